@@ -4,7 +4,49 @@
 
 namespace ql {
 
+TRadUpDown::TRadUpDown() {
+  SetDefaultSize(16, 24);
+  FBuddy = AddProperty<TStringProperty>(u"Buddy");
+  FBuddySide = AddIntegerProperty(u"BuddySide", 0);
+}
+
 WideString TRadUpDown::GetDisplayName() const { return res::SUpDown; }
+
+TRadControl* TRadUpDown::FindBuddy() const {
+  const TGraph* Parent = GetParent();
+  if (!Parent || GetBuddy().empty()) return nullptr;
+  for (int I = 0; I < Parent->GetChildCount(); ++I) {
+    TGraph* Child = Parent->GetChild(I);
+    if (Child != this && Child->AsControl() && Child->AsControl()->GetNameField() == GetBuddy())
+      return Child->AsControl();
+  }
+  return nullptr;
+}
+
+void TRadUpDown::AdjustViewRect(TRect& Rect) const {
+  TRadControl::AdjustViewRect(Rect);
+  const int32_t Side = GetBuddySide();
+  if (Side != 1 && Side != 2) return;
+  const TRadControl* Buddy = FindBuddy();
+  // Aligned without a buddy, the control keeps its place at the system's width.
+  if (!Buddy) {
+    Rect.Right = Rect.Left + UpDownWidth;
+    return;
+  }
+  // The buddy's rectangle is already narrowed by the up-down's width; an edit with a sunken
+  // edge shares that edge with the up-down, which overlaps it by the edge's 2 pixels.
+  const TRect B = Buddy->GetViewRect();
+  const bool Edge = dynamic_cast<const TRadCustomEdit*>(Buddy) && (Buddy->GetEdgeFlags() & 4);
+  if (Side == 2) {
+    Rect.Left = B.Right - (Edge ? 2 : 0);
+    Rect.Right = Rect.Left + UpDownWidth;
+  } else {
+    Rect.Left = B.Left - UpDownWidth;
+    Rect.Right = B.Left + (Edge ? 2 : 0);
+  }
+  Rect.Top = B.Top;
+  Rect.Bottom = B.Bottom;
+}
 WideString TRadAnimate::GetDisplayName() const { return res::SAnimate; }
 
 TRadDateTimePicker::TRadDateTimePicker() {

@@ -12,9 +12,25 @@ class TRadUpDown : public TRadControl {
   QL_CLASS(TRadUpDown, TRadControl)
 
  public:
-  TRadUpDown() { SetDefaultSize(16, 24); }
+  TRadUpDown();
   WideString GetDisplayName() const override;
   int GetDialogZOrder() const override { return 3; }
+  // With a side, fitted to that side of its buddy as the system places it, or without a buddy
+  // given the system's width.
+  void AdjustViewRect(TRect& Rect) const override;
+
+  // The sibling the control attaches to (its name) and the side it aligns on: 0 none, 1 left,
+  // 2 right.
+  const WideString& GetBuddy() const { return FBuddy->GetValue(); }
+  void SetBuddy(const WideString& Value) { FBuddy->SetValue(Value); }
+  int32_t GetBuddySide() const { return FBuddySide->GetValue(); }
+  void SetBuddySide(int32_t Value) { FBuddySide->SetValue(Value); }
+  // The sibling named by Buddy; nullptr without one.
+  TRadControl* FindBuddy() const;
+
+ private:
+  TStringProperty* FBuddy;
+  TIntegerProperty* FBuddySide;
 };
 
 class TRadAnimate : public TRadControl {

@@ -36,9 +36,11 @@ TColor TRadShapePicture::GetColor() const {
 WideString TRadFramePicture::GetDisplayName() const { return res::SFramePicture; }
 WideString TRadRectanglePicture::GetDisplayName() const { return res::SRectanglePicture; }
 
+// Without its image the system keeps the control at the size the template gives it.
 int32_t TRadImagePicture::GetWidth() const {
   TGraphic* Graphic = GetGraphic();
-  int32_t Width = Graphic ? Graphic->GetWidth() : 20;
+  if (!Graphic) return TRadCustomPicture::GetWidth();
+  int32_t Width = Graphic->GetWidth();
   int32_t Edge = GetEdgeWidth();
   if (Edge > 0) Width += 2 * Edge;
   return ScreenToFormX(Width);
@@ -46,7 +48,8 @@ int32_t TRadImagePicture::GetWidth() const {
 
 int32_t TRadImagePicture::GetHeight() const {
   TGraphic* Graphic = GetGraphic();
-  int32_t Height = Graphic ? Graphic->GetHeight() : 20;
+  if (!Graphic) return TRadCustomPicture::GetHeight();
+  int32_t Height = Graphic->GetHeight();
   int32_t Edge = GetEdgeWidth();
   if (Edge > 0) Height += 2 * Edge;
   return ScreenToFormY(Height);

@@ -175,6 +175,9 @@ inline constexpr char16_t SFormsWindowsLook[] = u"Windows";
 // Layout editor.
 inline constexpr char16_t SInvalidTrackerHandle[] = u"Invalid tracker handle %d";
 inline constexpr char16_t SGraphViewBringToFront[] = u"Bring to Front";
+inline constexpr char16_t SOrderNotKept[] =
+    u"%0:s changes the order shown only: the form %1:s takes its order from its source again at the next scan or "
+    u"build, and the built file keeps that order.";
 inline constexpr char16_t SGraphViewSendToBack[] = u"Send to Back";
 inline constexpr char16_t SGraphViewPosition[] = u"Position";
 inline constexpr char16_t SGraphViewAlignToGrid[] = u"Align To Grid";

@@ -279,14 +279,18 @@ void TGraph::SetAbsRect(const TRect& R) {
   SetBounds(Left, Top, R.Right - R.Left, R.Bottom - R.Top);
 }
 
-int32_t TGraph::GetViewLeft() const {
-  int32_t Origin = FParent ? FParent->GetViewClientLeft() : (FView ? -FView->GetHorzScrollPos() : 0);
-  return FormToScreenX(GetLeft()) + Origin;
-}
-
-int32_t TGraph::GetViewTop() const {
-  int32_t Origin = FParent ? FParent->GetViewClientTop() : (FView ? -FView->GetVertScrollPos() : 0);
-  return FormToScreenY(GetTop()) + Origin;
+TRect TGraph::GetViewRect() const {
+  int32_t OriginX = FView ? -FView->GetHorzScrollPos() : 0, OriginY = FView ? -FView->GetVertScrollPos() : 0;
+  if (FParent) {
+    // The parent's rectangle once: each level asks its own parent a single time.
+    const TRect Parent = FParent->GetViewRect();
+    OriginX = Parent.Left + FParent->GetInsetLeft();
+    OriginY = Parent.Top + FParent->GetInsetTop();
+  }
+  const int32_t Left = FormToScreenX(GetLeft()) + OriginX, Top = FormToScreenY(GetTop()) + OriginY;
+  TRect Rect{Left, Top, Left + FormToScreenX(GetWidth()), Top + FormToScreenY(GetHeight())};
+  AdjustViewRect(Rect);
+  return Rect;
 }
 
 uint32_t TGraph::GetCodePage() const {

@@ -229,14 +229,21 @@ class TGraph : public TElement {
   TRect GetAbsRect() const { return {GetAbsLeft(), GetAbsTop(), GetAbsRight(), GetAbsBottom()}; }
   void SetAbsRect(const TRect& R);
 
-  // View coordinates (pixels of the view's client area, after scrolling).
-  int32_t GetViewLeft() const;
-  int32_t GetViewTop() const;
-  int32_t GetViewWidth() const { return FormToScreenX(GetWidth()); }
-  int32_t GetViewHeight() const { return FormToScreenY(GetHeight()); }
-  int32_t GetViewRight() const { return GetViewLeft() + GetViewWidth(); }
-  int32_t GetViewBottom() const { return GetViewTop() + GetViewHeight(); }
-  TRect GetViewRect() const { return {GetViewLeft(), GetViewTop(), GetViewRight(), GetViewBottom()}; }
+  // View coordinates (pixels of the view's client area, after scrolling): the design rectangle
+  // mapped to pixels, then as AdjustViewRect leaves it.
+  TRect GetViewRect() const;
+  int32_t GetViewLeft() const { return GetViewRect().Left; }
+  int32_t GetViewTop() const { return GetViewRect().Top; }
+  int32_t GetViewWidth() const {
+    const TRect R = GetViewRect();
+    return R.Right - R.Left;
+  }
+  int32_t GetViewHeight() const {
+    const TRect R = GetViewRect();
+    return R.Bottom - R.Top;
+  }
+  int32_t GetViewRight() const { return GetViewRect().Right; }
+  int32_t GetViewBottom() const { return GetViewRect().Bottom; }
   int32_t GetViewClientLeft() const { return GetInsetLeft() + GetViewLeft(); }
   int32_t GetViewClientTop() const { return GetInsetTop() + GetViewTop(); }
   int32_t GetViewClientRight() const { return GetViewRight() - GetInsetRight(); }
@@ -275,6 +282,9 @@ class TGraph : public TElement {
   // that passes the flags (htContainers, htSelectable); htSkipUnused leaves unused subtrees out.
   // Never the graph it starts on; nullptr for none.
   TGraph* HitTest(int32_t X, int32_t Y, int Flags);
+  // The pixels where the system's own layout puts a control other than its mapped rectangle
+  // (a list box cut to whole items, an up-down control fitted to its buddy); unchanged here.
+  virtual void AdjustViewRect(TRect& Rect) const { (void)Rect; }
   // Absolute design units; the left and top edges are outside.
   virtual bool ContainsPoint(int32_t X, int32_t Y) const;
   virtual void GetRegion(TRgn& Region) const;  // the rectangle in parent coordinates

@@ -70,6 +70,14 @@ TRadCustomListBox::TRadCustomListBox() {
   PaintItems = true;
 }
 
+void TRadCustomListBox::AdjustViewRect(TRect& Rect) const {
+  TRadListControl::AdjustViewRect(Rect);
+  const int32_t Item = IntegralItemHeight > 0 ? IntegralItemHeight : ItemHeight;
+  if (!GetIntegralHeight() || Item <= 0) return;
+  const int32_t Client = Rect.Bottom - Rect.Top - 2 * GetEdgeWidth();
+  if (Client > Item) Rect.Bottom -= Client % Item;
+}
+
 void TRadCustomListBox::AdjustSize() {
   TRadListControl::AdjustSize();
   const int32_t ClientHeight = GetViewClientHeight();

@@ -85,6 +85,10 @@ class TRadCustomListBox : public TRadListControl {
   AnsiString GetResourceType() const override { return "listbox"; }
   // Items stacked from the top; an item whose bottom passes the client area is not painted.
   void AdjustSize() override;
+  // With IntegralHeight the system cuts the box to whole items when it is taller than one.
+  void AdjustViewRect(TRect& Rect) const override;
+  // The item height the system cuts to when it is not the box's own ItemHeight (0); not stored.
+  int32_t IntegralItemHeight = 0;
 };
 
 class TRadListBox : public TRadCustomListBox {

@@ -159,6 +159,12 @@ void TRadControl::ClearUnchangedBounds() {
     if (Link->IsTranslated() && Link->IsSameAsNative()) Link->ClearTranslation();
 }
 
+void TRadControl::AdjustViewRect(TRect& Rect) const {
+  TRadComponent::AdjustViewRect(Rect);
+  if (UpDownSide == 1) Rect.Left = std::min(Rect.Left + UpDownWidth, Rect.Right);
+  else if (UpDownSide == 2) Rect.Right = std::max(Rect.Right - UpDownWidth, Rect.Left);
+}
+
 void TRadControl::AlignControls() {
   TRadComponent::AlignControls();
   int32_t FreeLeft = 0, FreeTop = 0, FreeRight = GetClientWidth(), FreeBottom = GetClientHeight();

@@ -10,6 +10,9 @@
 
 namespace ql {
 
+// The width in pixels the system gives an up-down control it fits to its buddy.
+inline constexpr int32_t UpDownWidth = 16;
+
 class TRadControl : public TRadComponent {
   QL_CLASS(TRadControl, TRadComponent)
 
@@ -170,6 +173,10 @@ class TRadControl : public TRadComponent {
   // The look's edge width for the edge flags; 0 without a look.
   int32_t GetEdgeWidth() const;
   int32_t GetEffectiveBorderWidth() const;
+  // The control is the buddy of an up-down control aligned on its left (1) or right (2) side:
+  // the system narrows it by the up-down's width. Not stored; set when the dialog is read.
+  int UpDownSide = 0;
+  void AdjustViewRect(TRect& Rect) const override;
 
  protected:
   // Lets a subclass give the inherited BorderStyle property another type (forms, static texts).

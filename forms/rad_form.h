@@ -36,9 +36,19 @@ class TRadForm : public TRadControl {
   // New virtual operations, in slot order: design units per screen pixel.
   virtual double GetUnitsPerPixelX() const { return 1.0; }
   virtual double GetUnitsPerPixelY() const { return 1.0; }
+  // A form laid out in dialog units answers its font's base units: the editor then maps each
+  // value as the dialog manager does (MulDiv by BaseX / 4 and BaseY / 8, halves away from zero)
+  // instead of dividing by the units per pixel. False for every other form.
+  virtual bool GetBaseUnits(int32_t& BaseX, int32_t& BaseY) const {
+    (void)BaseX, (void)BaseY;
+    return false;
+  }
   // The text height the form file stored, when Width and Height may be scaled by text height; 0
   // when they may not.
   virtual int32_t GetScalingTextHeight() const { return 0; }
+  // Whether the order of the children that Bring to Front and Send to Back change is stored and
+  // built; a form whose source file decides it at every scan answers false.
+  virtual bool KeepsChildOrder() const { return true; }
   // The registered look class the form editor draws this form with.
   virtual const char* GetLookClassName() const { return "TWindowsLook"; }
 

@@ -2,13 +2,17 @@
 # An independent peer for the layout of Windows dialogs: lets Wine's dialog manager lay out
 # dialogs under a private Xvfb server and compares every control's rectangle with the one the
 # layout editor gives it, twice: at the editor's own dialog base units (measured from the
-# dialog's font as the editor measures it) and at the base units Wine measured. The dialogs are
+# dialog's font as the editor measures it) and at the base units Wine measured; and, at Wine's
+# units, where each static text's drawn ink starts and how wide it is (the text drawn by its own
+# window in Wine, by itself in the editor). The dialogs are
 # the windres fixture dialogs (platform/tests/data/pe/make_dialog_fixtures.sh, built into a small
 # Windows program with MinGW-w64) and every dialog of the Windows binaries named on the command
 # line, by default ten of Wine's own (the wine64 package's x86_64-windows folder). Prints each
-# dialog's base units as Wine and as the editor measure them, the controls more than 1 pixel off
-# (every control with DIALOG_PEER_VERBOSE=1) and the counts; fails when a control is more than 1
-# pixel off at either scale, but for the differences the comparison knows and explains.
+# dialog's base units as Wine and as the editor measure them and the face Wine's font came out
+# as, the controls more than 1 pixel off and the texts whose ink is (every control with
+# DIALOG_PEER_VERBOSE=1) and the counts: exact, within 1 pixel, explained, unexplained; fails
+# when a control is more than 1 pixel off at either scale, but for the differences the
+# comparison knows and explains. QL_DIALOG_PICTURES=FOLDER keeps the editor's pictures.
 # Not run by CI; Wine comes from `install-deps.sh wine`.
 # Usage: dialog-peer.sh [BUILD_DIR [BINARY...]]
 set -euo pipefail
@@ -40,7 +44,7 @@ awk '/<<.RC.$/ {on = 1; next} /^RC$/ {on = 0} on' "$ROOT/platform/tests/data/pe/
 printf '#!/bin/sh\nfor A; do L="$A"; done\ncat "$L"\n' > "$T/pp.sh"
 chmod +x "$T/pp.sh"
 (cd "$T" && x86_64-w64-mingw32-windres --preprocessor="$T/pp.sh" dialogs.rc -O coff -o dialogs.o)
-x86_64-w64-mingw32-gcc -O2 -mconsole "$ROOT/scripts/dialog-peer/dialog_rects.c" "$T/dialogs.o" -lcomctl32 \
+x86_64-w64-mingw32-gcc -O2 -mconsole "$ROOT/scripts/dialog-peer/dialog_rects.c" "$T/dialogs.o" -lcomctl32 -lgdi32 \
   -o "$T/dialog_rects.exe"
 ninja -C "$BUILD" -j3 ql_dialog_rects >&2
 
@@ -91,7 +95,7 @@ import sys
 
 verbose = os.environ.get('DIALOG_PEER_VERBOSE') == '1'
 
-def read(path, has_id, notes=None):
+def read(path, has_id, notes=None, faces=None):
     dialogs, units, name = {}, {}, None
     for line in open(path):
         f = line.split()
@@ -104,42 +108,36 @@ def read(path, has_id, notes=None):
             if notes is not None:
                 notes.append(line.strip())
             name = None
+        elif f[0] == 'face' and name is not None and faces is not None:
+            faces[name] = ' '.join(f[1:])
         elif f[0] in ('base', 'units') and name is not None:
             units[name] = (int(f[1]), int(f[2]))
         elif f[0] == 'control' and name is not None:
+            at = 10
             if has_id:
-                dialogs[name].append((tuple(map(int, f[2:6])), tuple(map(int, f[6:10])), f[1]))
+                entry = [tuple(map(int, f[2:6])), tuple(map(int, f[6:10])), f[1]]
             else:
-                dialogs[name].append((tuple(map(int, f[1:5])), tuple(map(int, f[5:9])), f[9]))
+                entry = [tuple(map(int, f[1:5])), tuple(map(int, f[5:9])), f[9]]
+            ink = tuple(map(int, f[at + 1:at + 5])) if len(f) > at + 4 and f[at] == 'ink' else None
+            dialogs[name].append(tuple(entry) + (ink,))
     return dialogs, units
 
 # Where the layout editor deliberately differs from the dialog manager, with the reason: by class,
 # or by class and the shape of the difference.
-KNOWN = {
-    'TRadIconPicture': 'an icon static is shown 20 pixels square; the dialog manager sizes it to its icon',
-    'TRadBitmapPicture': 'a bitmap static is shown 20 pixels square; the dialog manager sizes it to its bitmap',
-    'TRadUpDown': 'the dialog manager fits an up-down control to its buddy; the editor keeps its size',
-}
-
 def near(a, b):
     return abs(a - b) <= 1
 
 def known(cls, wine, editor):
-    if cls in KNOWN:
-        return KNOWN[cls]
     x, y, w, h = wine
     ex, ey, ew, eh = editor
-    if cls == 'TRadListBox' and near(x, ex) and near(y, ey) and near(w, ew) and h < eh:
-        return ('the dialog manager shrinks a list box to whole items (owner-drawn ones by the height their '
-                'owner gives); the editor keeps the height of the template')
     if cls == 'TRadFramePicture' and near(x, ex) and near(y, ey) and near(w, ew + 2) and h == 2:
         return ("Wine's static control makes an etched line a static edge, 2 pixels longer than its "
                 'template; the editor keeps the rectangle of the template')
     return None
 
-def compare(wine, editor, dialog, scale, totals):
+def compare(wine, editor, dialog, scale, totals, texts=None):
     mine = list(editor[0].get(dialog, []))
-    for units, rect, ident in wine[0][dialog]:
+    for units, rect, ident, ink in wine[0][dialog]:
         match = next((m for m in mine if m[0] == units), None)
         if match is None:
             print(f'  {dialog} id {ident} {units}: not in the editor ({scale})')
@@ -148,6 +146,24 @@ def compare(wine, editor, dialog, scale, totals):
         mine.remove(match)
         diff = max(abs(a - b) for a, b in zip(rect, match[1]))
         totals['count'] += 1
+        totals['exact'] += diff == 0
+        # A static text drawn in both at the same size: where its ink starts and how wide it is.
+        # A static text drawn in both at the same size: where its ink starts and how wide it is;
+        # not compared where the texts differ (another language of a dialog) or where the look
+        # fills a disabled static's box with the inactive border colour.
+        if texts is not None and ink and match[3] and rect[2] == match[1][2]:
+            width, mine_width = ink[1] - ink[0] + 1, match[3][1] - match[3][0] + 1
+            if ink[2] != match[3][2]:
+                texts['other'] += 1
+            elif not match[3][3]:
+                texts['disabled'] += 1
+            else:
+                texts['count'] += 1
+                texts['width'] += abs(width - mine_width) <= 1
+                texts['left'] += abs(ink[0] - match[3][0]) <= 1
+                if verbose or abs(width - mine_width) > 1 or abs(ink[0] - match[3][0]) > 1:
+                    print(f'  {dialog} id {ident:>5} text ink wine from {ink[0]} {width} px, editor from '
+                          f'{match[3][0]} {mine_width} px')
         mark = ''
         reason = known(match[2], rect, match[1]) if diff > 1 else None
         if reason:
@@ -162,38 +178,53 @@ def compare(wine, editor, dialog, scale, totals):
             print(f'  {dialog} id {ident:>5} {match[2]:<22} {scale:<6} wine {rect}  editor {match[1]}  {diff}{mark}')
 
 failed = False
-grand = {'own': dict(count=0, within=0, known=0, off=0), 'wine': dict(count=0, within=0, known=0, off=0)}
+def tally():
+    return dict(count=0, exact=0, within=0, known=0, off=0)
+grand = {'own': tally(), 'wine': tally()}
+grand_texts = dict(count=0, width=0, left=0, other=0, disabled=0)
 binaries_total = {'dialogs': 0, 'controls': 0}
 for item in sys.argv[1:]:
     label, base = item.split('=', 1)
     notes = []
-    wine = read(base + '.wine.txt', True, notes)
+    faces = {}
+    wine = read(base + '.wine.txt', True, notes, faces)
     forced = read(base + '.forced.txt', False)
     own = read(base + '.own.txt', False)
-    totals = {'own': dict(count=0, within=0, known=0, off=0), 'wine': dict(count=0, within=0, known=0, off=0)}
+    totals = {'own': tally(), 'wine': tally()}
+    texts = dict(count=0, width=0, left=0, other=0, disabled=0)
     print(f'{label}: {len(wine[0])} dialogs')
     for note in notes:
         print(f' wine: {note} (not compared)')
     for dialog in sorted(wine[0], key=lambda d: (len(d), d)):
         print(f' dialog {dialog}: {len(wine[0][dialog])} controls; base units wine {wine[1].get(dialog)}, '
-              f'editor {own[1].get(dialog)}')
+              f'editor {own[1].get(dialog)}; Wine\'s face {faces.get(dialog)}')
         compare(wine, own, dialog, 'own', totals['own'])
-        compare(wine, forced, dialog, 'wine', totals['wine'])
+        compare(wine, forced, dialog, 'wine', totals['wine'], texts)
     for scale, name in (('own', "the editor's own units"), ('wine', "Wine's units")):
         t = totals[scale]
-        print(f'{label} at {name}: {t["count"]} controls compared, {t["within"]} within 1 pixel, '
+        print(f'{label} at {name}: {t["count"]} controls compared, {t["exact"]} exact, {t["within"]} within 1 pixel, '
               f'{t["known"]} known differences, {t["off"]} more than 1 pixel off')
         failed |= t['off'] > 0
         if label != 'fixtures':
             for key in t:
                 grand[scale][key] += t[key]
+    print(f'{label} static texts: {texts["count"]} drawn by both, ink width within 1 pixel for {texts["width"]}, '
+          f'ink start within 1 pixel for {texts["left"]}; not compared: {texts["other"]} of another text, '
+          f'{texts["disabled"]} disabled')
+    if label != 'fixtures':
+        for key in texts:
+            grand_texts[key] += texts[key]
     if label != 'fixtures':
         binaries_total['dialogs'] += len(wine[0])
 if len(sys.argv) > 2:
     print(f'all binaries: {binaries_total["dialogs"]} dialogs')
     for scale, name in (('own', "the editor's own units"), ('wine', "Wine's units")):
         t = grand[scale]
-        print(f'all binaries at {name}: {t["count"]} controls compared, {t["within"]} within 1 pixel, '
-              f'{t["known"]} known differences, {t["off"]} more than 1 pixel off')
+        print(f'all binaries at {name}: {t["count"]} controls compared, {t["exact"]} exact, {t["within"]} within 1 '
+              f'pixel, {t["known"]} known differences, {t["off"]} more than 1 pixel off')
+    t = grand_texts
+    print(f'all binaries static texts: {t["count"]} drawn by both, ink width within 1 pixel for {t["width"]}, '
+          f'ink start within 1 pixel for {t["left"]}; not compared: {t["other"]} of another text, '
+          f'{t["disabled"]} disabled')
 sys.exit(1 if failed else 0)
 PY

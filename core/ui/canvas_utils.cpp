@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <climits>
@@ -65,11 +66,80 @@ void WideTextOut(QPainter& Canvas, int X, int Y, WideStringView Text, uint32_t /
   Canvas.drawText(QPoint(X, Y + MetricsOf(Canvas).ascent()), ToQString(Text));
 }
 
+namespace {
+
+// The text without its prefix marks, as it is drawn: "&x" is x, "&&" is "&".
+QString WithoutPrefixes(const QString& Text) {
+  QString Out;
+  for (qsizetype I = 0; I < Text.size(); ++I) {
+    if (Text[I] == u'&' && I + 1 < Text.size()) ++I;
+    Out += Text[I];
+  }
+  return Out;
+}
+
+// A text drawn as the dialog manager draws it (a face's own bitmaps, without smoothing) is broken
+// into lines where DrawText breaks it: by the widths GDI measures the face with (its hinted
+// outlines), which may be wider than the bitmaps drawn. The lines come back joined by line feeds.
+QString BreakAsMeasured(const QFont& Drawn, const QString& Text, int Width, bool Prefixes) {
+  QFont Measured = Drawn;
+  Measured.setStyleStrategy(QFont::PreferDefault);
+  const QFontMetrics Metrics(Measured);
+  const auto Measure = [&](const QString& Line) {
+    return Metrics.horizontalAdvance(Prefixes ? WithoutPrefixes(Line) : Line);
+  };
+  QStringList Lines;
+  for (const QString& Paragraph : QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
+    QString Line;
+    for (const QString& Word : Paragraph.split(u' ')) {
+      const QString Longer = Line.isEmpty() ? Word : Line + u' ' + Word;
+      if (!Line.isEmpty() && Measure(Longer) > Width) {
+        Lines.push_back(Line);
+        Line = Word;
+      } else {
+        Line = Longer;
+      }
+    }
+    Lines.push_back(Line);
+  }
+  return Lines.join(u'\n');
+}
+
+}  // namespace
+
 int WideDrawText(QPainter& Canvas, int Left, int Top, int Width, int Height, WideStringView Text, uint32_t Format,
                  uint32_t CodePage) {
   if (Format & DT_CALCRECT) return WideTextHeight(Canvas, Text, Format, CodePage);
   const QRect Room(Left, Top, Width, Height);
   QString S = ToQString(Text);
+  const bool AsMeasured = (Canvas.font().styleStrategy() & QFont::NoAntialias) != 0;
+  if (AsMeasured && (Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE)) {
+    S = BreakAsMeasured(Canvas.font(), S, Width, !(Format & DT_NOPREFIX));
+    Format &= ~DT_WORDBREAK;
+  }
+  // Centred and right-aligned lines are placed by their measured width too.
+  if (AsMeasured && (Format & (DT_CENTER | DT_RIGHT)) && !S.isEmpty()) {
+    const uint32_t Leftward = Format & ~(DT_CENTER | DT_RIGHT);
+    QFont Measured = Canvas.font();
+    Measured.setStyleStrategy(QFont::PreferDefault);
+    const QFontMetrics Sizes(Measured);
+    const QFontMetrics Drawn = MetricsOf(Canvas);
+    const QStringList Lines = (Format & DT_SINGLELINE) ? QStringList{S} : S.split(u'\n');
+    const QRect Box = TextRect(Drawn, Room, Leftward, S);
+    Canvas.save();
+    if (!(Format & DT_NOCLIP)) Canvas.setClipRect(Room, Qt::IntersectClip);
+    int Y = (Format & DT_SINGLELINE) ? Box.top() : Top;
+    for (const QString& Line : Lines) {
+      const int W = Sizes.horizontalAdvance((Format & DT_NOPREFIX) ? Line : WithoutPrefixes(Line));
+      const int X = Left + ((Format & DT_RIGHT) ? Width - W : (Width - W) / 2);
+      const int Wide = std::max(W, Drawn.horizontalAdvance(Line)) + 1;
+      Canvas.drawText(QRect(X, Y, Wide, (Format & DT_SINGLELINE) ? Box.height() : Drawn.height()),
+                      DrawTextQtFlags(Leftward | DT_NOCLIP) & ~Qt::TextWordWrap, Line);
+      Y += Drawn.height();
+    }
+    Canvas.restore();
+    return Box.height();
+  }
   const QFontMetrics Metrics = MetricsOf(Canvas);
   if (Format & DT_END_ELLIPSIS) S = Metrics.elidedText(S, Qt::ElideRight, Width, DrawTextQtFlags(Format));
   const QRect Box = TextRect(Metrics, Room, Format, S);

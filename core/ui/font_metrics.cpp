@@ -42,9 +42,18 @@ QFont ToDrawingFont(const TFontData& Font) {
   Result.setFamily(Face.Family);
   Result.setPixelSize(Face.PixelSize);
   Result.setHintingPreference(QFont::PreferFullHinting);
-  // Windows draws a dialog's text without kerning.
+  // Drawn in black and white as the dialog manager draws without font smoothing: the faces' own
+  // bitmaps at the sizes that have them (Tahoma's 8 to 16 pixels), with the advances those give,
+  // else the hinted outline. Windows draws a dialog's text without kerning.
+  Result.setStyleStrategy(QFont::NoAntialias);
   Result.setKerning(false);
   if (Face.Emboldened && Font.Style.Contains(fsBold)) Result.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  return Result;
+}
+
+QFont ToMeasuringFont(const TFontData& Font) {
+  QFont Result = ToDrawingFont(Font);
+  Result.setStyleStrategy(QFont::PreferDefault);
   return Result;
 }
 

@@ -6,6 +6,7 @@
 #include "document/options.h"
 #include "forms/forms_strings.h"
 #include "forms/rad_form.h"
+#include "forms/rad_property.h"
 #include "forms/ui/windows_look.h"
 #include "views/environment.h"
 
@@ -53,8 +54,22 @@ double TRadFormEditor::UnitsY() const {
   return U > 0 && std::isfinite(U) ? U : 1.0;
 }
 
-int32_t TRadFormEditor::FormToScreenX(int32_t V) const { return FForm ? RoundHalfEven(V / UnitsX()) : V; }
-int32_t TRadFormEditor::FormToScreenY(int32_t V) const { return FForm ? RoundHalfEven(V / UnitsY()) : V; }
+// A dialog's units go to pixels as the dialog manager maps them: each value on its own, by
+// MulDiv with the base units, so that 7.5 pixels become 8 as on Windows.
+int32_t TRadFormEditor::FormToScreenX(int32_t V) const {
+  if (!FForm) return V;
+  int32_t BaseX = 0, BaseY = 0;
+  if (FForm->GetBaseUnits(BaseX, BaseY) && BaseX > 0) return MulDiv(V, BaseX, 4);
+  return RoundHalfEven(V / UnitsX());
+}
+
+int32_t TRadFormEditor::FormToScreenY(int32_t V) const {
+  if (!FForm) return V;
+  int32_t BaseX = 0, BaseY = 0;
+  if (FForm->GetBaseUnits(BaseX, BaseY) && BaseY > 0) return MulDiv(V, BaseY, 8);
+  return RoundHalfEven(V / UnitsY());
+}
+
 int32_t TRadFormEditor::ScreenToFormX(int32_t V) const { return FForm ? RoundHalfEven(UnitsX() * V) : V; }
 int32_t TRadFormEditor::ScreenToFormY(int32_t V) const { return FForm ? RoundHalfEven(UnitsY() * V) : V; }
 

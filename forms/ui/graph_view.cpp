@@ -9,7 +9,9 @@
 
 #include "core/ui/virtual_keys.h"
 #include "core/ui/widgets/menu_controls.h"
+#include "core/task.h"
 #include "forms/forms_strings.h"
+#include "forms/rad_form.h"
 #include "forms/ui/painting.h"
 
 namespace ql {
@@ -279,6 +281,18 @@ TQlPopupMenu& TGraphView::BuildPopupMenu(int32_t X, int32_t Y) {
   return *FMenu;
 }
 
+namespace {
+
+// Tells the user once per use when the form does not keep the order just changed.
+void NoteOrderNotKept(TGraph& Graph, const char16_t* Command) {
+  auto* Component = dynamic_cast<TRadComponent*>(&Graph);
+  TRadForm* Form = Component ? Component->GetForm() : nullptr;
+  if (!Form || Form->KeepsChildOrder()) return;
+  if (TTask* Task = GlobalTask()) Task->WriteHintFmt(res::SOrderNotKept, {WideString(Command), Form->GetNameField()});
+}
+
+}  // namespace
+
 void TGraphView::FillPopupMenu(TQlPopupMenu& Menu) {
   if (FReadOnly) return;
   if (TGraph* Single = GetSelected()) {
@@ -288,12 +302,14 @@ void TGraphView::FillPopupMenu(TQlPopupMenu& Menu) {
       Single->Invalidate();
       Single->Changed();
       update();
+      NoteOrderNotKept(*Single, res::SGraphViewBringToFront);
     });
     Menu.AddItem(res::SGraphViewSendToBack, "GraphViewSendToBack", [this, Single](TQlMenuItem&) {
       Single->SendToBack();
       Single->Invalidate();
       Single->Changed();
       update();
+      NoteOrderNotKept(*Single, res::SGraphViewSendToBack);
     });
   }
   if (FSelection.Count() > 0) {

@@ -115,14 +115,14 @@ int32_t WindowsTextHeight(const TFontData& Font, const QFontMetrics& Metrics, in
 }  // namespace
 
 int32_t TRender::TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format, uint32_t) {
-  const QFontMetrics Metrics(ToDrawingFont(FFont));
+  const QFontMetrics Metrics(ToMeasuringFont(FFont));
   const QRect Bounds =
       Metrics.boundingRect(QRect(0, 0, std::max(Width, 0), 0), DrawTextQtFlags(Format), QText(Text));
   return WindowsTextHeight(FFont, Metrics, Bounds.height());
 }
 
 void TRender::GetTextExtent(WideStringView Text, uint32_t Format, uint32_t, TSize& Size) {
-  const QFontMetrics Metrics(ToDrawingFont(FFont));
+  const QFontMetrics Metrics(ToMeasuringFont(FFont));
   const QRect Bounds =
       Metrics.boundingRect(QRect(0, 0, 0, 0), DrawTextQtFlags(Format & ~DT_WORDBREAK), QText(Text));
   Size = {Bounds.width(), WindowsTextHeight(FFont, Metrics, Bounds.height())};

@@ -5,7 +5,9 @@
  * window rectangle in pixels relative to the dialog's client area:
  *   dialog NAME
  *   base BX BY
- *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT
+ *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT [ink FIRST LAST LENGTH ENABLED]
+ * (the ink: the first and last pixel column a static text control draws its text in, the length
+ * of its text and whether it is enabled)
  * A dialog of several languages is taken in the one the converter's reader takes: neutral, else
  * English (United States), else English, else the first.
  * Built with MinGW-w64 and run under Wine by scripts/dialog-peer.sh.
@@ -94,6 +96,69 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
     P = (const WORD*)((const BYTE*)(P + 1) + *P); /* creation data */
   }
   return I;
+}
+
+/* Where a static text control draws its text: the first and last pixel column (relative to the
+ * control's window) that its own painting, asked for with WM_PRINTCLIENT into a bitmap filled
+ * with the dialog's face colour, leaves in another colour; 0 for a control that is no text static
+ * or draws nothing. */
+static int InkColumns(HWND Child, int* First, int* Last) {
+  wchar_t Class[32];
+  LONG Style = GetWindowLongW(Child, GWL_STYLE), Type = Style & SS_TYPEMASK;
+  RECT Client;
+  BITMAPINFO Info;
+  void* Bits;
+  HDC Dc;
+  HBITMAP Bitmap, Old;
+  HBRUSH Face;
+  POINT Origin = {0, 0};
+  RECT Window;
+  int X, Y, Found = 0;
+  if (!GetClassNameW(Child, Class, 32) || lstrcmpiW(Class, L"Static") != 0) return 0;
+  if (Type != SS_LEFT && Type != SS_CENTER && Type != SS_RIGHT && Type != SS_LEFTNOWORDWRAP && Type != SS_SIMPLE)
+    return 0;
+  if (GetWindowTextLengthW(Child) == 0) return 0;
+  GetClientRect(Child, &Client);
+  if (Client.right <= 0 || Client.bottom <= 0) return 0;
+  ZeroMemory(&Info, sizeof Info);
+  Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+  Info.bmiHeader.biWidth = Client.right;
+  Info.bmiHeader.biHeight = -Client.bottom;
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 32;
+  Dc = CreateCompatibleDC(NULL);
+  Bitmap = CreateDIBSection(Dc, &Info, DIB_RGB_COLORS, &Bits, NULL, 0);
+  if (!Bitmap) {
+    DeleteDC(Dc);
+    return 0;
+  }
+  Old = SelectObject(Dc, Bitmap);
+  Face = GetSysColorBrush(COLOR_BTNFACE);
+  FillRect(Dc, &Client, Face);
+  SendMessageW(Child, WM_PRINTCLIENT, (WPARAM)Dc, PRF_CLIENT | PRF_ERASEBKGND);
+  GdiFlush();
+  {
+    const DWORD* Pixels = (const DWORD*)Bits;
+    const COLORREF C = GetSysColor(COLOR_BTNFACE);
+    const DWORD Background = (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C);
+    for (X = 0; X < Client.right; ++X)
+      for (Y = 0; Y < Client.bottom; ++Y)
+        if ((Pixels[Y * Client.right + X] & 0xFFFFFF) != Background) {
+          if (!Found) *First = X;
+          *Last = X;
+          Found = 1;
+          break;
+        }
+  }
+  SelectObject(Dc, Old);
+  DeleteObject(Bitmap);
+  DeleteDC(Dc);
+  /* Columns of the window: the client area starts inside the control's edges. */
+  GetWindowRect(Child, &Window);
+  ClientToScreen(Child, &Origin);
+  *First += Origin.x - Window.left;
+  *Last += Origin.x - Window.left;
+  return Found;
 }
 
 static BOOL CALLBACK AddLanguage(HMODULE Module, LPCWSTR Type, LPCWSTR Name, WORD Language, LONG_PTR Param) {
@@ -189,11 +254,29 @@ int main(int Argc, char** Argv) {
     MapDialogRect(Window, &Units);
     ClientToScreen(Window, &Origin);
     printf("dialog %s\nbase %ld %ld\n", Text, Units.right, Units.bottom);
+    {
+      /* The face the dialog's font came out as, for the reader of the output. */
+      HDC Dc = GetDC(Window);
+      HGDIOBJ Old = SelectObject(Dc, (HFONT)SendMessageW(Window, WM_GETFONT, 0, 0));
+      wchar_t Face[64] = L"";
+      char Utf8[256];
+      TEXTMETRICW Metrics;
+      GetTextFaceW(Dc, 64, Face);
+      GetTextMetricsW(Dc, &Metrics);
+      WideCharToMultiByte(CP_UTF8, 0, Face, -1, Utf8, sizeof Utf8, NULL, NULL);
+      printf("face %s %ld\n", Utf8, Metrics.tmHeight);
+      SelectObject(Dc, Old);
+      ReleaseDC(Window, Dc);
+    }
     for (Child = GetWindow(Window, GW_CHILD); Child && I < Count; Child = GetWindow(Child, GW_HWNDNEXT), ++I) {
       RECT R;
+      int First = 0, Last = 0;
       GetWindowRect(Child, &R);
-      printf("control %d %d %d %d %d  %ld %ld %ld %ld\n", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
+      printf("control %d %d %d %d %d  %ld %ld %ld %ld", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
              Items[I].CY, R.left - Origin.x, R.top - Origin.y, R.right - R.left, R.bottom - R.top);
+      if (InkColumns(Child, &First, &Last))
+        printf("  ink %d %d %d %d", First, Last, GetWindowTextLengthW(Child), IsWindowEnabled(Child) ? 1 : 0);
+      printf("\n");
     }
     DestroyWindow(Window);
   }

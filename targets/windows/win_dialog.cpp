@@ -17,6 +17,10 @@ namespace ql {
 namespace {
 constexpr uint32_t DS_SETFONT = 0x40;
 constexpr uint32_t DS_FIXEDSYS = 0x08;
+// The message-box font as Wine gives it on its own faces.
+constexpr uint16_t MessageBoxFontSize = 0x7FFF;
+constexpr char16_t MessageBoxFontName[] = u"Tahoma";
+constexpr int MessageBoxFontPoints = 8;
 }  // namespace
 
 void NeedBytes(TWinBinaryStream& Stream, int64_t Count, const char16_t* Template) {
@@ -222,14 +226,19 @@ void TWinBinaryDialogNode::ProcessResource(TWinBinaryStream& Stream) {
     if (!Current && FontLink->HasTranslation()) Current = FontLink->GetValue();
     return Current;
   };
-  if (!Data.typeface.empty()) {
+  // A size of 0x7FFF without a face asks for the message-box font (user32's MSGBOX template):
+  // the dialog is shown in it, and the template keeps the request unless the font is translated.
+  const bool MessageBoxFont = Data.pointsize == MessageBoxFontSize && Data.typeface.empty();
+  const WideString Typeface = MessageBoxFont ? WideString(MessageBoxFontName) : Data.typeface;
+  const int PointSize = MessageBoxFont ? MessageBoxFontPoints : Data.pointsize;
+  if (!Typeface.empty()) {
     FontLink->ApplyExclusion({});
-    if (TValueFont* Native = Form.GetNativeFont()) Native->SetName(Data.typeface);
+    if (TValueFont* Native = Form.GetNativeFont()) Native->SetName(Typeface);
     if (const TValueFont* Font = CurrentFont()) Out.typeface = Font->GetName();
   }
-  if (Data.pointsize != 0) {
+  if (PointSize != 0) {
     FontLink->ApplyExclusion({});
-    if (TValueFont* Native = Form.GetNativeFont()) Native->SetSize(Data.pointsize);
+    if (TValueFont* Native = Form.GetNativeFont()) Native->SetSize(PointSize);
     if (const TValueFont* Font = CurrentFont())
       Out.pointsize = static_cast<uint16_t>(std::clamp(Font->GetIntSize(), 0, 0xFFFF));
   }
@@ -261,6 +270,12 @@ void TWinBinaryDialogNode::ProcessResource(TWinBinaryStream& Stream) {
     if (!Control->IsWidthOverridden()) Written.cx = Clamp16(Control->GetWidthLink()->GetValue());
     if (!Control->IsHeightOverridden()) Written.cy = Clamp16(Control->GetHeightLink()->GetValue());
     if (!Item.title.IsOrdinal) Written.title.Name = Control->GetLocalizedText();
+    // Kept as it is, but said: a size below 0 (an older project may hold one) is no size on Windows.
+    for (const auto& [Value, Message] :
+         {std::pair{Written.cx, res::SNegativeDialogWidth}, std::pair{Written.cy, res::SNegativeDialogHeight}})
+      if (Value < 0)
+        if (TTask* Task = GlobalTask())
+          Task->WriteWarningFmt(Message, {GetNameField(), Control->GetNameField(), static_cast<int32_t>(Value)});
     WriteDialogItem(Stream, Written, Extended);
   }
   // Bytes after the last item are no field of the template: they stay as they are.

@@ -12,7 +12,10 @@
 #include "core/str_utils.h"
 #include "document/storage_targets.h"
 #include "document/typed_links.h"
+#include "forms/common_controls.h"
 #include "forms/control_variants.h"
+#include "forms/list_controls.h"
+#include "forms/rad_property.h"
 #include "forms/vcl_types.h"
 
 namespace ql {
@@ -67,6 +70,20 @@ void TWinForm::BeginScan() {
 void TWinForm::Loaded() {
   TRadForm::Loaded();
   MeasureDialogUnits();
+  AttachUpDowns();
+}
+
+void TWinForm::AttachUpDowns() {
+  for (int I = 0; I < GetChildCount(); ++I)
+    if (TRadControl* Control = GetControl(I)) {
+      Control->UpDownSide = 0;
+      // A dialog's list box gets the dialog's font only after it is made: the system cuts it to
+      // whole lines of the system font.
+      if (auto* List = dynamic_cast<TRadCustomListBox*>(Control)) List->IntegralItemHeight = TDialogBaseUnits{}.Y;
+    }
+  for (int I = 0; I < GetChildCount(); ++I)
+    if (auto* UpDown = dynamic_cast<TRadUpDown*>(GetChild(I)))
+      if (TRadControl* Buddy = UpDown->FindBuddy()) Buddy->UpDownSide = UpDown->GetBuddySide();
 }
 
 void TWinForm::SetStyles(uint32_t AStyle, uint32_t AExStyle) {
@@ -216,6 +233,7 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   Control->SetNativeHeight(cy);
   Control->SetNativeText(Title);
   Control->SetEnabled((AStyle & WS_DISABLED) == 0);
+  Control->UpDownSide = 0;
 
   // 7. Values of the class.
   const WideString Shade[3] = {u"skBlack", u"skGray", u"skWhite"};
@@ -266,7 +284,10 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
         if (const uint32_t Style = AStyle & 0xF; Style >= 1 && Style <= 3) SetProp(*Control, u"Style", Styles[Style]);
         SetFlag(*Control, u"IntegralHeight", (AStyle & 0x400) == 0);
       } else if (ComponentClass->Name == std::string_view("TRadListBox")) {
-        SetFlag(*Control, u"IntegralHeight", (AStyle & 0x100) == 0);
+        // LBS_OWNERDRAWVARIABLE items have heights of their own: the system cuts nothing then.
+        SetFlag(*Control, u"IntegralHeight", (AStyle & (0x100 | 0x20)) == 0);
+        // The list box draws a border as a sunken client edge.
+        if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
       } else if (ComponentClass->Name == std::string_view("TRadScrollBar")) {
         if ((AStyle & 0xF) <= 1) SetProp(*Control, u"Kind", (AStyle & 0xF) == 0 ? u"sbHorizontal" : u"sbVertical");
       } else if (ComponentClass->Name == std::string_view("TRadProgressBar")) {
@@ -281,6 +302,14 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
         SetFlag(*Control, u"EnableSelection", (AStyle & 0x20) != 0);
       } else if (ComponentClass->Name == std::string_view("TRadDateTimePicker")) {
         if (AStyle & 0x2) SetFlag(*Control, u"ShowCheckbox", true);
+      } else if (auto* UpDown = dynamic_cast<TRadUpDown*>(Control)) {
+        // UDS_AUTOBUDDY takes the control before it in the template as its buddy; with
+        // UDS_ALIGNRIGHT or UDS_ALIGNLEFT the system moves it onto that side of the buddy.
+        TRadControl* Buddy = (AStyle & 0x10) != 0 && Index > 0 ? FLastAdded : nullptr;
+        const int32_t Side = (AStyle & 0x4) ? 2 : (AStyle & 0x8) ? 1 : 0;
+        UpDown->SetBuddy(Buddy ? Buddy->GetNameField() : WideString());
+        UpDown->SetBuddySide(Side);
+        if (Buddy && Side != 0) Buddy->UpDownSide = Side;
       }
   }
 
@@ -292,12 +321,14 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
 
   // 9. The item's place among the form's children.
   Control->SetIndex(std::clamp(Index, 0, GetChildCount() - 1));
+  FLastAdded = Control;
   return Control;
 }
 
 void TWinForm::FinishControls() {
   RemoveStaleComponents();
   ArrangeZOrder();
+  AttachUpDowns();
 }
 
 void TWinForm::ArrangeZOrder() {
@@ -323,11 +354,22 @@ TDialogBaseUnits TWinForm::GetDialogBaseUnits() const {
 
 void TWinForm::MeasureDialogUnits() {
   const TDialogBaseUnits Base = GetDialogBaseUnits();
+  SetBaseUnits(Base.X, Base.Y);
+}
+
+void TWinForm::SetBaseUnits(int32_t X, int32_t Y) {
+  BaseUnitsX = std::max(X, 1);
+  BaseUnitsY = std::max(Y, 1);
   // The rectangle (0, 0, 1000, 1000) in pixels, as the dialog manager maps it.
-  const double Right = std::round(1000.0 * Base.X / 4);
-  const double Bottom = std::round(1000.0 * Base.Y / 8);
-  UnitsPerPixelX = static_cast<float>(1000 / Right);
-  UnitsPerPixelY = static_cast<float>(1000 / Bottom);
+  UnitsPerPixelX = static_cast<float>(1000.0 / MulDiv(1000, BaseUnitsX, 4));
+  UnitsPerPixelY = static_cast<float>(1000.0 / MulDiv(1000, BaseUnitsY, 8));
+}
+
+bool TWinForm::GetBaseUnits(int32_t& BaseX, int32_t& BaseY) const {
+  if (BaseUnitsX <= 0 || BaseUnitsY <= 0) return false;
+  BaseX = BaseUnitsX;
+  BaseY = BaseUnitsY;
+  return true;
 }
 
 }  // namespace ql

@@ -21,6 +21,10 @@ class TWinForm : public TRadForm {
   void Loaded() override;     // then the dialog units are measured
   double GetUnitsPerPixelX() const override { return UnitsPerPixelX; }
   double GetUnitsPerPixelY() const override { return UnitsPerPixelY; }
+  // The base units measured last; false until measured.
+  bool GetBaseUnits(int32_t& BaseX, int32_t& BaseY) const override;
+  // Every scan and build takes the order of the template again.
+  bool KeepsChildOrder() const override { return false; }
 
   // Stores both and sets the caption, border style and border icons they imply.
   void SetStyles(uint32_t AStyle, uint32_t AExStyle);
@@ -35,20 +39,27 @@ class TWinForm : public TRadForm {
   // draws them.
   void ArrangeZOrder();
   TRadControl* GetControl(int Index) const;
+  // Marks the buddies of the up-down controls that the system fits to them.
+  void AttachUpDowns();
   // The base units of the dialog's font as the text renderer measures them (estimated without
   // one); without a font the system font's 8 x 16.
   TDialogBaseUnits GetDialogBaseUnits() const;
-  // Dialog units per pixel from those base units.
+  // The base units and dialog units per pixel from them.
   void MeasureDialogUnits();
+  // Lays the dialog out at the given base units (those another dialog manager measured).
+  void SetBaseUnits(int32_t X, int32_t Y);
   TControlCounter& GetCounter() { return FCounter; }
 
   uint32_t Style = 0;
   uint32_t ExStyle = 0;
   float UnitsPerPixelX = 0;
   float UnitsPerPixelY = 0;
+  int32_t BaseUnitsX = 0;
+  int32_t BaseUnitsY = 0;
 
  private:
   TControlCounter FCounter;
+  TRadControl* FLastAdded = nullptr;  // the control of the previous item, while a template is read
 };
 
 }  // namespace ql

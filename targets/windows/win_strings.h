@@ -84,6 +84,10 @@ inline constexpr char16_t SShiftKey[] = u"Shift + ";
 // --- dialog and menu templates ---
 inline constexpr char16_t SUnknownDialogControl[] =
     u"Unknown control (id: %0:d, classId: %1:d, class: \"%2:s\", textId: %3:d, text: \"%4:s\", style: %5:d)";
+inline constexpr char16_t SNegativeDialogWidth[] =
+    u"Dialog %0:s, control %1:s: the width %2:d written is below 0; Windows shows the control 0 pixels wide.";
+inline constexpr char16_t SNegativeDialogHeight[] =
+    u"Dialog %0:s, control %1:s: the height %2:d written is below 0; Windows shows the control 0 pixels high.";
 inline constexpr char16_t STemplateEnds[] = u"The %0:s template ends at byte %1:d, inside one of its fields.";
 inline constexpr char16_t SDialogTemplate[] = u"dialog";
 inline constexpr char16_t SMenuTemplate[] = u"menu";

@@ -372,6 +372,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   WideString FTextBeforeEdit;
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
   TGridTranslationState FTranslationBeforeEdit;
+  bool FModifiedBeforeEdit = false;  // the document's unsaved-changes mark when the edit began
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
   std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu

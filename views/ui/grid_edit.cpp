@@ -308,6 +308,7 @@ void TGrid::BeginEdit(bool Typing) {
   FValueBeforeEdit.reset();
   if (const TField* Native = Col->GetNativeField(*Row); Native && Native->IsLiveEdit())
     if (const TField* Value = GetCellField(*Col, *Row)) FValueBeforeEdit = QlCast<TField>(Value->Clone());
+  FModifiedBeforeEdit = FDocument && FDocument->GetModified();
   TCellEdit& Edit = *FCellEdit;
   const TField* Native = Row->GetRow()->GetNative();
   if (dynamic_cast<const TFloatField*>(Native)) Edit.Filter = TCellFilter::cfReal;
@@ -414,11 +415,16 @@ void TGrid::CancelEdit(bool Focus) {
   TGridRow* Row = GetCurrentGridRow();
   // Only a live-edit field holds what was typed; any other cell never saw it. The value comes
   // back whole (a null, a text longer than the row's limit), not through its text.
+  // Its translation's status comes back too, the links that show it (a form) hear of the change,
+  // and a document that was saved before the edit is so again.
   if (Col && Row && Col == FEditCol && Row->GetRow() == FEditRow && FValueBeforeEdit)
     if (TField* Value = GetCellField(*Col, *Row)) {
       Value->Assign(*FValueBeforeEdit);
+      FTranslationBeforeEdit.Restore(*Col, *Row);
+      Row->GetRow()->Changed();
       CellsChanged(*Row);
       update();
+      if (FDocument && !FModifiedBeforeEdit && FDocument->GetModified()) FDocument->SetModified(false);
     }
   FValueBeforeEdit.reset();
   FEditRow = nullptr;

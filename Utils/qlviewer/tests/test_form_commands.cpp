@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/file_utils.h"
 #include "core/popup_menu.h"
+#include "core/task.h"
 #include "core/task_ui.h"
 #include "core/ui/qt_text.h"
 #include "document/document.h"
@@ -35,6 +38,7 @@
 #include "forms/ui/component_mapping_dialog.h"
 #include "forms/ui/form_editor.h"
 #include "platform/process.h"
+#include "platform/tests/wait_until.h"
 #include "targets/windows/ui/vcl_form_dialogs.h"
 #include "targets/windows/vb_targets.h"
 #include "targets/windows/vcl_form.h"
@@ -45,6 +49,7 @@
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
+#include "views/ui/grid_search.h"
 
 namespace ql::viewertest {
 namespace {
@@ -616,6 +621,118 @@ TEST_F(FormCommands, VisualBasicCodeOpensInTheSourceEditor) {
   Document().SelectNode(Module);
   EXPECT_EQ(Editor(), nullptr);
   Document().SetExchanged(false);
+}
+
+
+// The log's lines that hold Part.
+std::vector<WideString> LogLinesWith(TTask& Task, WideStringView Part) {
+  std::vector<WideString> Lines;
+  const TQlWideStringList& Log = Task.Log();
+  for (int I = 0; I < Log.Count(); ++I)
+    if (Log.GetString(I).find(Part) != WideString::npos) Lines.push_back(Log.GetString(I));
+  return Lines;
+}
+
+// A negative width or height that an older project holds is built as it is, and the build's log
+// names the dialog, the control, the value and what Windows makes of it.
+TEST_F(FormCommands, BuildSaysWhenItWritesASizeBelowZero) {
+  TNode* Node = OpenStackingDialog();
+  ASSERT_NE(Node, nullptr);
+  TTarget& Target = *dynamic_cast<TTarget*>(Document().GetNode(0));
+  TRadForm& Form = *dynamic_cast<TRadForm*>(Node->GetRootElement());
+  auto* Wide = dynamic_cast<TRadControl*>(Form.FindInRoot(u"4002"));
+  auto* High = dynamic_cast<TRadControl*>(Form.FindInRoot(u"4001"));
+  ASSERT_NE(Wide, nullptr);
+  ASSERT_NE(High, nullptr);
+  Wide->GetWidthLink()->SetTranslation(-25);
+  High->GetHeightLink()->SetTranslation(-3);
+  BuildDocument(Document(), &Target, 0);
+  EXPECT_EQ(LogLinesWith(Viewer->GetTask(), u"below 0"),
+            (std::vector<WideString>{
+                u"Warning: Dialog 400, control 4001: the height -3 written is below 0; Windows shows the control 0 "
+                u"pixels high.",
+                u"Warning: Dialog 400, control 4002: the width -25 written is below 0; Windows shows the control 0 "
+                u"pixels wide."}));
+}
+
+// Bring to Front and Send to Back on a dialog's control change the order shown; the dialog takes
+// the template's order again at the next scan, and the log says so when the command is used.
+TEST_F(FormCommands, BringToFrontOnADialogSaysTheOrderIsNotKept) {
+  TNode* Node = OpenStackingDialog();
+  ASSERT_NE(Node, nullptr);
+  Document().SelectNode(Node);
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  TRadForm& Form = *dynamic_cast<TRadForm*>(Node->GetRootElement());
+  auto* Control = dynamic_cast<TRadControl*>(Form.FindInRoot(u"4001"));
+  ASSERT_NE(Control, nullptr);
+  const int Before = Control->GetIndex();
+  ASSERT_LT(Before, Form.GetChildCount() - 1) << "the control is in front already";
+  const QPoint At(Control->GetViewCenterX(), Control->GetViewCenterY());
+  QTest::mouseClick(FormEditor, Qt::LeftButton, {}, At);
+  ASSERT_EQ(FormEditor->GetSelected(), Control);
+  TQlMenuItem* Front = FormEditor->BuildPopupMenu(At.x(), At.y()).FindPath({u"Bring to Front"});
+  ASSERT_NE(Front, nullptr);
+  Front->Click();
+  EXPECT_EQ(Control->GetIndex(), Form.GetChildCount() - 1);
+  EXPECT_EQ(LogLinesWith(Viewer->GetTask(), u"changes the order shown only"),
+            std::vector<WideString>{u"Hint: Bring to Front changes the order shown only: the form 400 takes its order "
+                                    u"from its source again at the next scan or build, and the built file keeps that "
+                                    u"order."});
+  // What the log said: the scan takes the template's order again.
+  ScanTargetCommand(*dynamic_cast<TTarget*>(Document().GetNode(0)));
+  EXPECT_EQ(Control->GetIndex(), Before);
+}
+
+// Escape while a control's text is typed in the grid, the dialog shown in the form editor: the
+// text drawn, the translated count and the title's mark are as they were, and there is nothing to
+// undo.
+TEST_F(FormCommands, EscapeWhileTypingAControlsTextLeavesEverythingAsItWas) {
+  TNode* Node = OpenStackingDialog();
+  ASSERT_NE(Node, nullptr);
+  ASSERT_TRUE(Viewer->SaveProject());
+  Document().SelectNode(Node);
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  TRadForm& Form = *dynamic_cast<TRadForm*>(Node->GetRootElement());
+  auto* Ok = dynamic_cast<TRadControl*>(Form.FindInRoot(u"1"));
+  ASSERT_NE(Ok, nullptr);
+  QTest::mouseClick(FormEditor, Qt::LeftButton, {}, QPoint(Ok->GetViewCenterX(), Ok->GetViewCenterY()));
+  ASSERT_EQ(FormEditor->GetSelected(), Ok);
+  TNodeGrid& Grid = *Viewer->GetView()->GetNodeGrid();
+  ASSERT_NE(Grid.GetCurrentGridRow(), nullptr);
+  ASSERT_EQ(Grid.GetCurrentGridRow()->GetRow(), Ok->GetTextLink()->GetRow()) << "the grid follows the form";
+  ASSERT_TRUE(Grid.SelectColumnKind(ckTranslation));
+  QApplication::processEvents();
+  const WideString TextBefore = Ok->GetTextLink()->GetDisplayText();
+  const int CountBefore = Grid.GetSearch().CountTranslatedRows();
+  const QString StatusBefore = Viewer->GetTranslatedStatus()->text();
+  ASSERT_FALSE(Viewer->isWindowModified());
+  ASSERT_FALSE(Document().GetUndoStack().CanUndo());
+  Grid.setFocus();
+  QApplication::processEvents();
+  const QImage FormBefore = FormEditor->grab().toImage();
+
+  QTest::keyClicks(&Grid, QStringLiteral("Abbruch"));
+  ASSERT_TRUE(Grid.GetCellEdit().isVisible());
+  QApplication::processEvents();
+  ASSERT_NE(FormEditor->grab().toImage(), FormBefore) << "the form shows the text as it is typed";
+  QTest::keyClick(&Grid.GetCellEdit(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(Grid.GetCellEdit().isVisible());
+  EXPECT_EQ(Ok->GetTextLink()->GetDisplayText(), TextBefore);
+  EXPECT_TRUE(FormEditor->grab().toImage() == FormBefore) << "the form shows the text as it was";
+  EXPECT_EQ(Grid.GetSearch().CountTranslatedRows(), CountBefore);
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        QApplication::processEvents();
+        return Viewer->GetTranslatedStatus()->text() == StatusBefore;
+      },
+      "the status bar's count as before the edit"))
+      << Viewer->GetTranslatedStatus()->text().toStdString();
+  EXPECT_FALSE(Viewer->isWindowModified());
+  EXPECT_FALSE(Document().GetModified());
+  EXPECT_FALSE(Document().GetUndoStack().CanUndo());
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include <vector>
 
 #include "core/dialog_units.h"
+#include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
 #include "core/ui/text_renderer.h"
 #include "core/ui/windows_faces.h"
@@ -80,9 +83,9 @@ TEST(WindowsFaces, DialogFontsMeasureAsWinesDialogManagerMeasuresThem) {
   }
 }
 
-// What fits in the editor fits in the program: the forms' text is drawn in the stand-in, the
-// letters as wide as Wine draws them and the lines as high, whichever face fontconfig would give
-// for the Windows name.
+// What fits in the editor fits in the program: the forms' text is drawn in the stand-in and
+// measured by it, the letters as wide as Wine measures them and the lines as high, whichever face
+// fontconfig would give for the Windows name.
 TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
   REQUIRE_STAND_INS();
   for (const TWineRow& Row : WineRows) {
@@ -91,7 +94,7 @@ TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
     Font.Name = Row.Name;
     Font.Size = Row.Points;
     if (Row.Bold) Font.Style.Set(fsBold, true);
-    const QFontMetrics Metrics(ToDrawingFont(Font));
+    const QFontMetrics Metrics(ToMeasuringFont(Font));
     const int Width = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     if (Row.Drawn)
       EXPECT_EQ(Width, Row.LettersWidth);
@@ -108,6 +111,11 @@ TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
   Dialog.Size = 8;
   EXPECT_EQ(QFontInfo(ToDrawingFont(Dialog)).family(), QStringLiteral("Tahoma"));
   EXPECT_EQ(ToDrawingFont(Dialog).pixelSize(), 11);
+  // Drawn without smoothing, from Tahoma's own 11-pixel bitmaps as Wine draws it: narrower than
+  // the outlines measure ("Alignment" 47 pixels against 54).
+  EXPECT_TRUE(ToDrawingFont(Dialog).styleStrategy() & QFont::NoAntialias);
+  EXPECT_EQ(QFontMetrics(ToDrawingFont(Dialog)).horizontalAdvance(QStringLiteral("Alignment")), 47);
+  EXPECT_EQ(QFontMetrics(ToMeasuringFont(Dialog)).horizontalAdvance(QStringLiteral("Alignment")), 54);
   // Other names are drawn as before.
   TFontData Other;
   Other.Name = u"DejaVu Sans";
@@ -115,6 +123,75 @@ TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
   int Height = 0;
   EXPECT_FALSE(WindowsLineHeight(Other, Height));
   EXPECT_EQ(ToDrawingFont(Other), ToQFont(Other));
+}
+
+// The columns of Image that hold a pixel other than white: first and last; -1 for none.
+std::pair<int, int> InkColumns(const QImage& Image) {
+  int First = -1, Last = -1;
+  for (int X = 0; X < Image.width(); ++X)
+    for (int Y = 0; Y < Image.height(); ++Y)
+      if ((Image.pixel(X, Y) & 0xFFFFFF) != 0xFFFFFF) {
+        if (First < 0) First = X;
+        Last = X;
+        break;
+      }
+  return {First, Last};
+}
+
+// The rows of Image that hold ink: how many separate bands (lines of text).
+int InkLines(const QImage& Image) {
+  int Lines = 0;
+  bool Before = false;
+  for (int Y = 0; Y < Image.height(); ++Y) {
+    bool Ink = false;
+    for (int X = 0; X < Image.width() && !Ink; ++X) Ink = (Image.pixel(X, Y) & 0xFFFFFF) != 0xFFFFFF;
+    Lines += Ink && !Before;
+    Before = Ink;
+  }
+  return Lines;
+}
+
+// A dialog's text drawn as the dialog manager draws it: Tahoma's 11-pixel bitmaps (narrower than
+// the outlines), broken into lines and aligned by the widths GDI measures. "Alignment" is drawn
+// 47 pixels wide but measured 54: in a box 50 pixels wide it fits as drawn, yet DrawText breaks
+// before it, and a right-aligned one starts 54 pixels from the box's right edge.
+TEST(WindowsFaces, DialogTextIsBrokenAndAlignedByTheMeasuredWidths) {
+  REQUIRE_STAND_INS();
+  TFontData Font;
+  Font.Name = u"MS Shell Dlg";
+  Font.Size = 8;
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    uint32_t Format;
+    int Width;
+    int Lines;
+    int First;  // the first column of ink; -1: not checked
+  } Rows[] = {
+      {"FitsByTheMeasureOnOneLine", u"Go Alignment", DT_WORDBREAK, 80, 1, 0},
+      {"BreaksWhereOnlyTheMeasureDoesNotFit", u"Go Alignment", DT_WORDBREAK, 66, 2, 0},
+      {"LongWordStaysWholeOnItsLine", u"Alignment", DT_WORDBREAK, 30, 1, 0},
+      {"RightAlignedByTheMeasuredWidth", u"Alignment", DT_RIGHT | DT_SINGLELINE, 100, 1, 100 - 54},
+      {"CentredByTheMeasuredWidth", u"Alignment", DT_CENTER | DT_SINGLELINE, 100, 1, (100 - 54) / 2},
+  };
+  // The box of the break lies between the drawn and the measured width.
+  ASSERT_LE(QFontMetrics(ToDrawingFont(Font)).horizontalAdvance(QStringLiteral("Go Alignment")), 66);
+  ASSERT_GT(QFontMetrics(ToMeasuringFont(Font)).horizontalAdvance(QStringLiteral("Go Alignment")), 66);
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    QImage Image(120, 60, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    {
+      QPainter Canvas(&Image);
+      Canvas.setFont(ToDrawingFont(Font));
+      Canvas.setPen(Qt::black);
+      WideDrawText(Canvas, 0, 0, Row.Width, 60, Row.Text, Row.Format | DT_NOCLIP, 0);
+    }
+    EXPECT_EQ(InkLines(Image), Row.Lines);
+    const auto [First, Last] = InkColumns(Image);
+    if (Row.First >= 0) EXPECT_NEAR(First, Row.First, 1);
+    EXPECT_GE(Last, 0);
+  }
 }
 
 // The faces loaded for the dialogs are not fonts of the machine: the font lists stay as they were.

@@ -497,9 +497,10 @@ TEST_F(ComponentPainting, EachClassPaintsAtItsOwnCoordinates) {
        [](const QImage& I, TRadControl&, const TRect& R, const TRect&) {
          EXPECT_EQ(Pixel(I, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2), 0x808080u);
        }},
-      {"IconPictureWithoutIconIsAnOutlineOfTwentyPixels", Component("TRadIconPicture", "C", 20, 20, 75, 75),
+      {"IconPictureWithoutIconKeepsItsSizeAsAnOutline", Component("TRadIconPicture", "C", 20, 20, 75, 75),
        [](const QImage& I, TRadControl&, const TRect& R, const TRect&) {
-         EXPECT_EQ(R.Right - R.Left, 20);
+         EXPECT_EQ(R.Right - R.Left, 75);
+         EXPECT_EQ(R.Bottom - R.Top, 75);
          EXPECT_EQ(Pixel(I, R.Left, R.Top + 10), 0u);
          EXPECT_TRUE(Face(Pixel(I, R.Left + 10, R.Top + 10)));
        }},

@@ -157,8 +157,9 @@ TEST_F(DialogResources, ControlsBecomeComponentsOfTheirClasses) {
       {u"100", "#static1", "TRadLabel", "static", 10, 66, 40, 8, "Left", u"Alignment", "taLeftJustify"},
       {u"100", "#static2", "TRadLabel", "static", 60, 66, 40, 8, "Centre", u"Alignment", "taCenter"},
       {u"100", "#static3", "TRadLabel", "static", 110, 66, 40, 8, "Right", u"Alignment", "taRightJustify"},
-      // windres gives an icon no size: the picture shows the size of its image.
-      {u"100", "#static4", "TRadIconPicture", "static", 200, 10, 20, 20, "", u"IconName", "101"},
+      // windres gives an icon no size: the picture shows the size of its image, and without one
+      // (no editor has loaded it here) the template's, as the dialog manager keeps it.
+      {u"100", "#static4", "TRadIconPicture", "static", 200, 10, 0, 0, "", u"IconName", "101"},
       {u"100", "1004", "TRadListBox", "listbox", 10, 80, 60, 40, "", u"IntegralHeight", "0"},
       {u"100", "1005", "TRadComboBox", "combobox", 80, 80, 60, 50, "", u"Style", "csDropDownList"},
       {u"100", "1006", "TRadScrollBar", "scrollbar", 150, 80, 10, 40, "", u"Kind", "sbVertical"},

@@ -5,12 +5,19 @@
 // dialog's client area; before them the base units the editor itself derives from the dialog's
 // font:
 //   units BX BY
-//   control X Y CX CY  LEFT TOP WIDTH HEIGHT CLASS
+//   control X Y CX CY  LEFT TOP WIDTH HEIGHT CLASS [ink FIRST LAST LENGTH ENABLED]
+// (the ink: the first and last pixel column, relative to the control, a static text's text is
+// drawn in, the text drawn by itself; then the length of the text and whether it is enabled)
 // Usage: ql_dialog_rects [--own] BINARY DIALOG BASE_X BASE_Y [DIALOG BASE_X BASE_Y ...]
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +26,11 @@
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/shots/shot_targets.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
+#include "core/ui/font_metrics.h"
 #include "document/editor_factories.h"
+#include "forms/standard_controls.h"
+#include "forms/ui/look.h"
+#include "forms/ui/painting.h"
 #include "forms/rad_form.h"
 #include "forms/ui/form_editor.h"
 #include "targets/windows/win_form.h"
@@ -29,15 +40,50 @@ using namespace ql;
 
 namespace {
 
-void PrintControls(const TGraph& Graph, const TRadForm& Form) {
+// The first and last pixel column (relative to the control) of a static text's drawn text: the
+// columns of its client area that hold a colour other than the look's body colours, the text
+// drawn by itself as its window draws it, without the controls that overlap it.
+bool InkColumns(const TRadFormEditor& Editor, TRadControl& Control, int& First, int& Last) {
+  if (!dynamic_cast<const TRadLabel*>(&Control) || Control.GetTextLink()->GetDisplayText().empty()) return false;
+  QImage Image(Editor.size(), QImage::Format_RGB32);
+  Image.fill(ToQColor(clBtnFace));
+  {
+    QPainter Painter(&Image);
+    TLook* Look = Editor.GetLook();
+    if (!Look) return false;
+    Look->Canvas = &Painter;
+    PaintAll(Control);
+    Look->Canvas = nullptr;
+  }
+  static const QRgb Body[] = {ToQColor(clBtnFace).rgb(), ToQColor(clBtnShadow).rgb(), ToQColor(clBtnHighlight).rgb(),
+                              ToQColor(cl3DDkShadow).rgb(), ToQColor(cl3DLight).rgb(), ToQColor(clWindow).rgb()};
+  const TRect R = Control.GetViewClientRect();
+  bool Found = false;
+  for (int X = std::max(R.Left, 0); X < std::min(R.Right, Image.width()); ++X)
+    for (int Y = std::max(R.Top, 0); Y < std::min(R.Bottom, Image.height()); ++Y)
+      if (std::find(std::begin(Body), std::end(Body), Image.pixel(X, Y) | 0xFF000000u) == std::end(Body)) {
+        if (!Found) First = X - Control.GetViewLeft();
+        Last = X - Control.GetViewLeft();
+        Found = true;
+        break;
+      }
+  return Found;
+}
+
+void PrintControls(const TGraph& Graph, const TRadForm& Form, const TRadFormEditor& Editor) {
   for (int I = 0; I < Graph.GetChildCount(); ++I) {
-    const TRadControl* Control = Graph.GetChild(I)->AsControl();
+    TRadControl* Control = Graph.GetChild(I)->AsControl();
     if (!Control) continue;
-    std::printf("control %d %d %d %d  %d %d %d %d %s\n", Control->GetNativeLeft(), Control->GetNativeTop(),
+    std::printf("control %d %d %d %d  %d %d %d %d %s", Control->GetNativeLeft(), Control->GetNativeTop(),
                 Control->GetWidthLink()->GetNative(), Control->GetHeightLink()->GetNative(),
                 Control->GetViewLeft() - Form.GetViewClientLeft(), Control->GetViewTop() - Form.GetViewClientTop(),
                 Control->GetViewWidth(), Control->GetViewHeight(), Control->ClassType().Name);
-    PrintControls(*Control, Form);
+    int First = 0, Last = 0;
+    if (InkColumns(Editor, *Control, First, Last))
+      std::printf("  ink %d %d %zu %d", First, Last, Control->GetTextLink()->GetDisplayText().size(),
+                  Control->GetEnabled() ? 1 : 0);
+    std::printf("\n");
+    PrintControls(*Control, Form, Editor);
   }
 }
 
@@ -55,17 +101,19 @@ bool Show(TStorageTarget& Target, const fs::path& Binary, const char* Dialog, in
   auto* Form = dynamic_cast<TWinForm*>(Node->GetRootElement());
   if (!Form) return false;
   const TDialogBaseUnits Units = Form->GetDialogBaseUnits();
-  if (!Own) {
-    Form->UnitsPerPixelX = static_cast<float>(1000 / std::round(1000.0 * BaseX / 4));
-    Form->UnitsPerPixelY = static_cast<float>(1000 / std::round(1000.0 * BaseY / 8));
-  }
+  if (!Own) Form->SetBaseUnits(BaseX, BaseY);
   QWidget Window;
   TNodeEditor* Editor = CreateRegisteredEditor(*Node, &Window);
   auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor);
   if (!FormEditor || !FormEditor->GetForm()) return false;
-  FormEditor->resize(800, 600);
+  TRadForm& Shown = *FormEditor->GetForm();
+  FormEditor->resize(std::max(Shown.GetViewRight() + 8, 200), std::max(Shown.GetViewBottom() + 8, 100));
+  const QImage Image = FormEditor->grab().toImage();
+  // The pictures the ink was measured on, for a reader of the peer's results.
+  if (const QByteArray Folder = qgetenv("QL_DIALOG_PICTURES"); !Folder.isEmpty())
+    Image.save(QString::fromUtf8(Folder) + '/' + QString::fromUtf8(Dialog) + (Own ? "_own.png" : ".png"));
   std::printf("dialog %s\nunits %d %d\n", Dialog, Units.X, Units.Y);
-  PrintControls(*FormEditor->GetForm(), *FormEditor->GetForm());
+  PrintControls(Shown, Shown, *FormEditor);
   delete Editor;
   return true;
 }
