@@ -189,7 +189,9 @@ TEST(WindowsFaces, DialogTextIsBrokenAndAlignedByTheMeasuredWidths) {
     }
     EXPECT_EQ(InkLines(Image), Row.Lines);
     const auto [First, Last] = InkColumns(Image);
-    if (Row.First >= 0) EXPECT_NEAR(First, Row.First, 1);
+    if (Row.First >= 0) {
+      EXPECT_NEAR(First, Row.First, 1);
+    }
     EXPECT_GE(Last, 0);
   }
 }
