@@ -107,15 +107,7 @@ class ViewerTest : public ::testing::Test {
   QAction* MenuAction(std::initializer_list<const char*> Path) {
     QMenu* Menu = Viewer->GetProjectMenu();
     emit Menu->aboutToShow();
-    QAction* Found = nullptr;
-    for (const char* Caption : Path) {
-      Found = nullptr;
-      for (QAction* Action : Menu->actions())
-        if (Action->text() == QString::fromUtf8(Caption)) Found = Action;
-      if (!Found) return nullptr;
-      if (Found->menu()) Menu = Found->menu();
-    }
-    return Found;
+    return FindMenuEntry(*Menu, Path);
   }
   TRow* FindRow(const char16_t* Name) {
     TNode* Target = Viewer->GetDocument()->GetNode(0);

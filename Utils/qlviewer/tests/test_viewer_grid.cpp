@@ -108,18 +108,7 @@ class ViewerGridTest : public ::testing::Test {
     }
     return Out;
   }
-  static QAction* Find(const QMenu& Menu, std::initializer_list<const char*> Path) {
-    const QMenu* In = &Menu;
-    QAction* Found = nullptr;
-    for (const char* Caption : Path) {
-      Found = nullptr;
-      for (QAction* Action : In->actions())
-        if (Action->text() == QString::fromUtf8(Caption)) Found = Action;
-      if (!Found) return nullptr;
-      if (Found->menu()) In = Found->menu();
-    }
-    return Found;
-  }
+  static QAction* Find(const QMenu& Menu, std::initializer_list<const char*> Path) { return FindMenuEntry(Menu, Path); }
   void Click(QMenu& Menu, std::initializer_list<const char*> Path) {
     QAction* Action = Find(Menu, Path);
     ASSERT_NE(Action, nullptr) << Items(Menu);

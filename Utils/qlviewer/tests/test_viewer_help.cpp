@@ -99,19 +99,7 @@ class ViewerHelpTest : public ::testing::Test {
     if (Grid().GetRowCount() > 0) Collect(*Grid().BuildRowMenu(0), Keywords);
     Collect(*Grid().BuildViewMenu(), Keywords);
   }
-  // The entry of that caption path in Menu as it shows now.
-  static QAction* Find(QMenu& Menu, std::initializer_list<const char*> Path) {
-    QMenu* In = &Menu;
-    QAction* Found = nullptr;
-    for (const char* Caption : Path) {
-      Found = nullptr;
-      for (QAction* Action : In->actions())
-        if (Action->text() == QString::fromUtf8(Caption)) Found = Action;
-      if (!Found) return nullptr;
-      if (Found->menu()) In = Found->menu();
-    }
-    return Found;
-  }
+  static QAction* Find(const QMenu& Menu, std::initializer_list<const char*> Path) { return FindMenuEntry(Menu, Path); }
 
   std::filesystem::path HelpFile, SavedFile, Folder;
   std::unique_ptr<TTestViewer> Viewer;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -59,6 +60,21 @@ using testfiles::ReadBytes;
 using testfiles::WriteBytes;
 
 // A folder of its own for the running test, emptied first.
+// The entry of a caption path in Menu as it shows now (the submenus' entries by their captions);
+// nullptr when a caption is not there.
+inline QAction* FindMenuEntry(const QMenu& Menu, std::initializer_list<const char*> Path) {
+  const QMenu* In = &Menu;
+  QAction* Found = nullptr;
+  for (const char* Caption : Path) {
+    Found = nullptr;
+    for (QAction* Action : In->actions())
+      if (Action->text() == QString::fromUtf8(Caption)) Found = Action;
+    if (!Found) return nullptr;
+    if (Found->menu()) In = Found->menu();
+  }
+  return Found;
+}
+
 inline std::filesystem::path TestFolder() { return testfiles::MakeTestFolder("ql_viewer_tests"); }
 
 }  // namespace ql::viewertest
