@@ -439,8 +439,10 @@ AnsiString RefusalOfIndex(const AnsiString& TableName, const TIndexTag& Tag, con
 
 }  // namespace
 
-TFileFacts ReadFacts(const fs::path& File) {
-  const TFile Whole = Parse(File, ReadWhole(File));
+TFileFacts ReadFacts(const fs::path& File) { return ReadFacts(File, ReadWhole(File)); }
+
+TFileFacts ReadFacts(const fs::path& File, std::string Bytes) {
+  const TFile Whole = Parse(File, std::move(Bytes));
   TFileFacts Facts;
   Facts.Fields = Whole.Fields;
   Facts.Ldid = static_cast<int>(U8(Whole.Bytes, 29));
@@ -466,8 +468,8 @@ AnsiString Declaration(const TField& F) {
   }
 }
 
-void FillMirror(sqlite3* Db, const AnsiString& Table, const fs::path& File, int CodePage) {
-  const TFile F = Parse(File, ReadWhole(File));
+void FillMirror(sqlite3* Db, const AnsiString& Table, const fs::path& File, std::string Bytes, int CodePage) {
+  const TFile F = Parse(File, std::move(Bytes));
   TMemo Memo;
   const bool HasMemo = std::any_of(F.Fields.begin(), F.Fields.end(), [](const TField& Field) { return Field.Type == 'M'; });
   if (HasMemo) Memo.Load(Sibling(File.parent_path(), File.stem().string(), ".dbt"), Db4Memo(F.Bytes));

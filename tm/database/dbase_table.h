@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -29,7 +30,9 @@ struct TFileFacts {
   bool ProductionIndex = false;  // the header says NAME.MDX belongs to the table
 };
 
-// Reads the header and the fields' descriptions; a header that does not fit the file is refused.
+// Reads the header and the fields' descriptions from the bytes of File (or from the file); a header
+// that does not fit the file is refused.
+TFileFacts ReadFacts(const std::filesystem::path& File, std::string Bytes);
 TFileFacts ReadFacts(const std::filesystem::path& File);
 
 // The SQLite declaration of a field: numbers as exact as their width allows (whole numbers of up
@@ -38,8 +41,9 @@ AnsiString Declaration(const TField& Field);
 
 // Fills the SQLite table Table (made with the fields' declarations, in their order) with the
 // records that are not deleted, each under its record number as its rowid. Texts are turned from
-// the code page into UTF-8.
-void FillMirror(sqlite3* Db, const AnsiString& Table, const std::filesystem::path& File, int CodePage);
+// the code page into UTF-8. Bytes are File's, already read.
+void FillMirror(sqlite3* Db, const AnsiString& Table, const std::filesystem::path& File, std::string Bytes,
+                int CodePage);
 
 // How files are put in place: a new file beside the final one, removed on failure, renamed over it.
 struct TFileHelpers {

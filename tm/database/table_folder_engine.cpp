@@ -1005,7 +1005,8 @@ class TFolderState {
     std::string Bytes;
     if (!ReadAll(Fd, Bytes)) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
     CheckDBaseFile(T.File, Bytes);
-    const dbase::TFileFacts Facts = dbase::ReadFacts(T.File);
+    // The table is read once, from the file that was looked at and opened.
+    const dbase::TFileFacts Facts = dbase::ReadFacts(T.File, Bytes);
     T.Ldid = Facts.Ldid;
     T.CodePage = CodePageOfLdid(T.Ldid);
     if (!CodePageKnown(T)) return;
@@ -1023,7 +1024,7 @@ class TFolderState {
     bool HasIndexFile = false;
     if (!ReadSide(T, ".qlx", IndexText, HasIndexFile)) return;
     CreateMirror(T, 0, ParseIndexLines(IndexText));
-    dbase::FillMirror(Db, T.Name, T.File, T.CodePage);
+    dbase::FillMirror(Db, T.Name, T.File, std::move(Bytes), T.CodePage);
   }
 
   // ---- writing the files back ----
