@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       } catch (const Exception&) {
       }
       if (!WriteBack) continue;
-      for (const AnsiString Sql : {"DELETE FROM \"" + Name + "\" WHERE rowid = (SELECT max(rowid) FROM \"" + Name + "\")",
+      for (const AnsiString& Sql : {"DELETE FROM \"" + Name + "\" WHERE rowid = (SELECT max(rowid) FROM \"" + Name + "\")",
                                    "INSERT INTO \"" + Name + "\" SELECT * FROM \"" + Name + "\" LIMIT 1"}) {
         try {
           Db.ExecSQL(Sql);
