@@ -295,6 +295,9 @@ void TMySQLTranslationMemory::Open() {
   // Each statement sees what other writers committed, so a new id asked for again after a
   // collision is a fresh one.
   FDatabase->ExecSQL("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  // A duplicate key can be met while the row that holds it is not yet seen by plain reads (the
+  // other writer's commit still under way): the look-ups after it read as a locking read does.
+  FCommittedRead = " LOCK IN SHARE MODE";
   TRDBMSTranslationMemory::Open();
 }
 
@@ -323,9 +326,9 @@ TTmSegmentList TMySQLTranslationMemory::QueryFuzzyCandidates(const std::vector<i
 
 void TOdbcTranslationMemory::Open() {
   FDatabase->Connect();
-  const AnsiString Dbms = UpperCaseAscii(FDatabase->GetDBMSName());
-  if (Dbms.find("MARIADB") != AnsiString::npos || Dbms.find("MYSQL") != AnsiString::npos)
-    FDatabase->ExecSQL("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  const bool MySql = IsPlatformOdbcDbms(FDatabase->GetDBMSName());
+  if (MySql) FDatabase->ExecSQL("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  FCommittedRead = MySql ? " LOCK IN SHARE MODE" : "";
   TRDBMSTranslationMemory::Open();
 }
 

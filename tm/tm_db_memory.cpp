@@ -831,7 +831,8 @@ int TDatabaseTranslationMemory::InsertObject(TTmBaseObject& Record) {
       // A duplicate of another key (a text another writer stored first) is the caller's to handle.
       const TTmTableDef* Table = FindTmTableDef(Record.GetTableName());
       if (!Table ||
-          ScalarQuery(AnsiString("SELECT COUNT(*) FROM ") + Table->Name + " WHERE ID=:ID", {IdRecord->GetId()}, 0) == 0)
+          ScalarQuery(AnsiString("SELECT COUNT(*) FROM ") + Table->Name + " WHERE ID=:ID" + FCommittedRead,
+                      {IdRecord->GetId()}, 0) == 0)
         throw;
       if (Attempt >= 30) throw TmException(Format(res::STmIdsExhausted, {Utf8ToWide(Record.GetTableName())}));
       // Another writer took the id since it was read: a new one, past the taken one, and further

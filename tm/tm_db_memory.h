@@ -348,6 +348,10 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   int64_t ScalarQuery(const AnsiString& Sql, const std::vector<TQlVariant>& Values, int64_t IfNull);
 
   TQlDatabase* FDatabase = nullptr;
+  // Appended to the look-ups that follow a duplicate key: on servers whose plain reads may not yet
+  // show a row another writer committed (the one the duplicate met), a read that waits for that
+  // writer and reads its row. Empty elsewhere.
+  AnsiString FCommittedRead;
   std::unique_ptr<TQlDatabase> FOwnedDatabase;
   std::unique_ptr<TTmLanguageObject> FLanguageObject;
   std::unique_ptr<TTmDataSetList> FTables;

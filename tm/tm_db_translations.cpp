@@ -426,7 +426,8 @@ int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
   } catch (const Exception& E) {
     // Another writer stored the stem since it was looked up: that row is the stem.
     if (!IsDuplicateKeyError(E)) throw;
-    const int64_t Stored = ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
+    const int64_t Stored =
+        ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA") + FCommittedRead, {StemValue(Stem)}, -1);
     if (Stored == -1) throw;
     return static_cast<int>(Stored);
   }
@@ -444,7 +445,7 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
     // Another writer stored the same stems since they were looked up, with their links.
     if (!IsDuplicateKeyError(E)) throw;
     const int64_t Stored =
-        ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE DATA=:DATA", {TQlVariant(WideToUtf8(StemText))}, -1);
+        ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE DATA=:DATA" + FCommittedRead, {TQlVariant(WideToUtf8(StemText))}, -1);
     if (Stored == -1) throw;
     return static_cast<int>(Stored);
   }
