@@ -20,6 +20,8 @@ class TNetForm : public TRadForm {
 
  public:
   WideString GetDisplayName() const override;
+  // Every scan takes the order of the resource's Z-order again.
+  bool KeepsChildOrder() const override { return false; }
 
   // Not stored: the reader sets them from the resource each scan.
   bool Localizable = false;

@@ -27,6 +27,8 @@ class TVbForm : public TRadForm {
   TVbForm();
   double GetUnitsPerPixelX() const override { return 14.3; }
   double GetUnitsPerPixelY() const override { return 14.3; }
+  // Every scan and build reads the controls in the order of the form text again.
+  bool KeepsChildOrder() const override { return false; }
 
   // Reads the root block of the form text into the form and its components.
   void ReadForm(TVbStream& Stream);

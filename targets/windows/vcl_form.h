@@ -24,6 +24,8 @@ class TVclForm : public TRadForm {
   void ReadVclProperty(TVclProperty& Property) override;
   // TextHeight for a form of kind fkForm whose stream had no "Scaled" property; else 0.
   int32_t GetScalingTextHeight() const override;
+  // Every scan and build reads the children in the order of the form's stream again.
+  bool KeepsChildOrder() const override { return false; }
 
   // Reads the stream behind its "TPF0" into the form model; with Localize 1 also writes the
   // localized stream to Output (the caller has written the signature). Read errors and "Unknown

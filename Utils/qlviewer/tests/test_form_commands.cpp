@@ -765,3 +765,37 @@ TEST_F(FormCommands, EveryNodeOfTheSamplesOpens) {
 
 }  // namespace
 }  // namespace ql::viewertest
+namespace ql::viewertest {
+namespace {
+
+// A Delphi form takes its children's order from its stream at every scan and build as a dialog
+// does from its template: Bring to Front and Send to Back say so there too, and the build shows
+// why.
+TEST_F(FormCommands, SendToBackOnADelphiFormSaysTheOrderIsNotKept) {
+  TTarget& Target = OpenDelphi("pagesapp.exe");
+  TVclFormNode* Node = FormNode(Target, u"TPAGESFORM");
+  ASSERT_NE(Node, nullptr);
+  Document().SelectNode(Node);
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  auto* Ok = dynamic_cast<TRadControl*>(Node->GetForm().FindInRoot(u"OkButton"));
+  ASSERT_NE(Ok, nullptr);
+  const int Before = Ok->GetIndex();
+  ASSERT_GT(Before, 0) << "the button is at the back already";
+  const QPoint At(Ok->GetViewCenterX(), Ok->GetViewCenterY());
+  QTest::mouseClick(FormEditor, Qt::LeftButton, {}, At);
+  ASSERT_EQ(FormEditor->GetSelected(), Ok);
+  TQlMenuItem* Back = FormEditor->BuildPopupMenu(At.x(), At.y()).FindPath({u"Send to Back"});
+  ASSERT_NE(Back, nullptr);
+  Back->Click();
+  EXPECT_EQ(Ok->GetIndex(), 0);
+  EXPECT_EQ(LogLinesWith(Viewer->GetTask(), u"changes the order shown only"),
+            std::vector<WideString>{u"Hint: Send to Back changes the order shown only: the form PagesForm takes its "
+                                    u"order from its source again at the next scan or build, and the built file keeps "
+                                    u"that order."});
+  BuildDocument(Document(), &Target, 0);
+  EXPECT_EQ(Ok->GetIndex(), Before) << "the build read the stream's order again";
+}
+
+}  // namespace
+}  // namespace ql::viewertest
