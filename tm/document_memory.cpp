@@ -257,15 +257,36 @@ int TranslateUsingMachineTranslation(TDocument& Document, TMachineTranslators& T
   return Translators.GetTranslationCount();
 }
 
+namespace {
+
+// Why the active memory is not open: the reason OpenActive dropped (when it was the last to try),
+// else which memory, where, and whether it exists yet.
+WideString NotOpenReason(const TTranslationMemories& Memories, bool OpenedByOpenActive) {
+  if (OpenedByOpenActive && !Memories.GetOpenError().empty()) return Memories.GetOpenError();
+  TTranslationMemory& Active = *Memories.GetActiveMemory();
+  const TQlDatabase& Database = Active.GetDatabase();
+  const WideString Address = Database.GetAddress();
+  const WideString Where = Address.empty() ? Database.GetDatabaseName() : Address + u":" + Database.GetDatabaseName();
+  const bool Missing = !Active.GetMemory() || Active.GetMemory()->GetVersion() == 0;
+  return Format(Missing ? res::STmNotMadeYet : res::STmNotOpened, {Active.Name, Where});
+}
+
+}  // namespace
+
 // ---- storing a project's translations ------------------------------------------------------------------
 
 int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories) {
   TTranslationMemory* Memory = Memories.GetActiveMemory();
   if (!Memory) return 0;
+  TTask* Task = GlobalTask();
   if (!Memory->IsOpen()) Memories.OpenActive(false);
   Memory = Memories.GetActiveMemory();
-  if (!Memory || !Memory->IsOpen()) return 0;
-  TTask* Task = GlobalTask();
+  if (!Memory) return 0;
+  if (!Memory->IsOpen()) {
+    // The project is saved all the same; its log says why its translations were not.
+    if (Task) Task->WriteError(NotOpenReason(Memories, true));
+    return 0;
+  }
   int Count = 0;
   bool SameLanguageReported = false;
   // The memory's errors go to this save's task log, and only while it runs: the handler it had
@@ -342,6 +363,7 @@ class TTmRowBatch : public ITmRowBatch {
 
 }  // namespace
 
+
 TTranslationMemories& OpenActiveMemory(bool CreateIfMissing) {
   TOptions* Options = GlobalOptions();
   TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
@@ -349,15 +371,9 @@ TTranslationMemories& OpenActiveMemory(bool CreateIfMissing) {
     throw Exception(Format(res::SNoMemorySetUp, {Utf8ToWide(UserOptionsFileName().string())}));
   if (CreateIfMissing) Memories->GetActiveMemory()->Open(true);
   else if (!Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
-  TTranslationMemory& Active = *Memories->GetActiveMemory();
-  if (Active.IsOpen()) return *Memories;
-  // Opened without failing, yet not usable: tell which memory, where, and why when known.
-  if (!Memories->GetOpenError().empty()) throw Exception(Memories->GetOpenError());
-  const TQlDatabase& Database = Active.GetDatabase();
-  const WideString Address = Database.GetAddress();
-  const WideString Where = Address.empty() ? Database.GetDatabaseName() : Address + u":" + Database.GetDatabaseName();
-  const bool Missing = !Active.GetMemory() || Active.GetMemory()->GetVersion() == 0;
-  throw Exception(Format(Missing ? res::STmNotMadeYet : res::STmNotOpened, {Active.Name, Where}));
+  if (Memories->GetActiveMemory()->IsOpen()) return *Memories;
+  // Opened without failing, yet not usable.
+  throw Exception(NotOpenReason(*Memories, !CreateIfMissing));
 }
 
 void RegisterDocumentMemoryServices() {
