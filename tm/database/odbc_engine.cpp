@@ -477,8 +477,10 @@ class TOdbcStatement : public TQlSqlStatement {
     std::string& Data = FChunks;
     Data.clear();
     char Buffer[4096];
-    for (;;) {
+    for (bool First = true;; First = false) {
       const SQLRETURN Rc = Odbc().SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
+      // mdbtools' driver tells a null of a type it cannot name by having no data at all.
+      if (Rc == SQL_NO_DATA && First && Narrow) return false;
       if (Rc == SQL_NO_DATA) break;
       CheckColumn(Rc, Info, Binary ? "SQL_C_BINARY" : Narrow ? "SQL_C_CHAR" : "SQL_C_WCHAR");
       if (Indicator == SQL_NULL_DATA) return false;

@@ -52,6 +52,7 @@ const TColumnCase ColumnCases[] = {
     {"Boolean", Accdb, "MSysACEs", "FInheritable", kInteger},
     {"Binary", Accdb, "MSysACEs", "SID", kBytes},
     {"BinaryWithNulls", Accdb, "MSysObjects", "Owner", kBytes},
+    {"BinaryAllNull", Accdb, "MSysQueries", "Order", kBytes},
     {"Jet4LongInteger", Jet4, "DateTest", "IDCol", kInteger},
     {"Jet4Integer", Jet4, "MSysObjects", "Type", kInteger},
     {"Jet4DateTime", Jet4, "DateTest", "DateTimeCol", kText},
