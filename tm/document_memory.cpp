@@ -369,6 +369,10 @@ TTranslationMemories& OpenActiveMemory(bool CreateIfMissing) {
   TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
   if (!Memories || !Memories->GetActiveMemory())
     throw Exception(Format(res::SNoMemorySetUp, {Utf8ToWide(UserOptionsFileName().string())}));
+  // The first memory stood in at an earlier command for the one the options name: that one is
+  // tried again, and an import fills it, not the stand-in.
+  const int32_t Named = Memories->GetDefaultIndex();
+  if (Memories->GetActiveIndex() != Named && Named < Memories->GetCount()) Memories->SetActiveIndex(Named);
   if (CreateIfMissing) Memories->GetActiveMemory()->Open(true);
   else if (!Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
   if (Memories->GetActiveMemory()->IsOpen()) return *Memories;

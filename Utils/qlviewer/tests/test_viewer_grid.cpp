@@ -849,6 +849,52 @@ TEST_F(ViewerGridTest, AMemoryOnParadoxTablesIsMadeFromTheViewerAndKeepsItsPairs
   CreateOptions(ProgramFolder());
 }
 
+// With the embedded memory first and a memory on Paradox tables named as the default, translating
+// before that memory exists lets the first stand in; the next commands try the named one again, so
+// an import makes and fills it, and translating then takes its pairs.
+TEST_F(ViewerGridTest, TheMemoryTheOptionsNameIsTriedAgainAfterTheFirstStoodInForIt) {
+  const std::filesystem::path Tables = Folder / "named" / "tm";
+  std::filesystem::create_directories(UserOptionsFileName().parent_path());
+  WriteBytes(UserOptionsFileName(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<options><tms default=\"1\">"
+                                    "<item name=\"Embedded\"/><item name=\"Tables\"><database type=\"Paradox\" "
+                                    "name=\"" + Tables.string() + "\"/></item></tms></options>\n");
+  CreateOptions(ProgramFolder());
+  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
+  ASSERT_EQ(Memories.GetCount(), 2);
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+
+  Viewer->TranslateFromMemoryCommand();
+  EXPECT_FALSE(Memories.GetItem(1)->IsOpen());
+
+  Viewer->TmxAnswer = WritePairsTmx();
+  emit Viewer->GetProjectMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetProjectMenu()->actions())
+    if (Action->text() == "Import TMX into Memory...") Action->trigger();
+  EXPECT_TRUE(Viewer->Errors.empty()) << WideToUtf8(Viewer->Errors.back());
+  ASSERT_EQ(Memories.GetActiveMemory(), Memories.GetItem(1));
+  ASSERT_TRUE(Memories.GetItem(1)->IsOpen());
+  bool Information = false;
+  for (const auto& Entry : std::filesystem::directory_iterator(Tables)) {
+    std::string Name = Entry.path().filename().string();
+    std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::toupper(C); });
+    Information = Information || Name == "QLINFORMATION.DB";
+  }
+  EXPECT_TRUE(Information) << "the import made the named memory's tables";
+  // The project afresh: the stand-in may have translated it already.
+  Memories.GetItem(1)->Close();
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+  ASSERT_EQ(Translation(u"greeting"), "~");
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
+  EXPECT_EQ(Memories.GetActiveMemory(), Memories.GetItem(1));
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
 // A project saved with "savemode" automatic puts its translations into a memory on Paradox tables;
 // while that memory cannot be opened the project is saved all the same and the log says why (the
 // folder's own failure, then that the memory does not exist yet), and the next save tries again.
