@@ -271,6 +271,14 @@ WideString NotOpenReason(const TTranslationMemories& Memories, bool OpenedByOpen
   return Format(Missing ? res::STmNotMadeYet : res::STmNotOpened, {Active.Name, Where});
 }
 
+// The first memory stood in at an earlier command for the one the options name: that one is
+// tried again, and an import or a save fills it, not the stand-in.
+void BackToTheNamedMemory(TTranslationMemories& Memories) {
+  const int32_t Named = Memories.GetDefaultIndex();
+  if (Memories.GetActiveMemory() && Memories.GetActiveIndex() != Named && Named < Memories.GetCount())
+    Memories.SetActiveIndex(Named);
+}
+
 }  // namespace
 
 // ---- storing a project's translations ------------------------------------------------------------------
@@ -369,10 +377,7 @@ TTranslationMemories& OpenActiveMemory(bool CreateIfMissing) {
   TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
   if (!Memories || !Memories->GetActiveMemory())
     throw Exception(Format(res::SNoMemorySetUp, {Utf8ToWide(UserOptionsFileName().string())}));
-  // The first memory stood in at an earlier command for the one the options name: that one is
-  // tried again, and an import fills it, not the stand-in.
-  const int32_t Named = Memories->GetDefaultIndex();
-  if (Memories->GetActiveIndex() != Named && Named < Memories->GetCount()) Memories->SetActiveIndex(Named);
+  BackToTheNamedMemory(*Memories);
   if (CreateIfMissing) Memories->GetActiveMemory()->Open(true);
   else if (!Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
   if (Memories->GetActiveMemory()->IsOpen()) return *Memories;
@@ -384,8 +389,10 @@ void RegisterDocumentMemoryServices() {
   TDocumentServices& Services = DocumentServices();
   Services.SaveToTranslationMemory = [](TDocument& Document) {
     TOptions* Options = GlobalOptions();
-    if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr)
+    if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr) {
+      BackToTheNamedMemory(*Memories);
       SaveToTranslationMemory(Document, *Memories);
+    }
   };
   Services.BeginTmRowBatch = [](TDocument& Document, int RowCount, int LanguageIndex) -> std::unique_ptr<ITmRowBatch> {
     return std::make_unique<TTmRowBatch>(Document, OpenActiveMemory(false), RowCount, LanguageIndex);

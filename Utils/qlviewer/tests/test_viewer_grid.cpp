@@ -850,12 +850,13 @@ TEST_F(ViewerGridTest, AMemoryOnParadoxTablesIsMadeFromTheViewerAndKeepsItsPairs
 }
 
 // With the embedded memory first and a memory on Paradox tables named as the default, translating
-// before that memory exists lets the first stand in; the next commands try the named one again, so
-// an import makes and fills it, and translating then takes its pairs.
+// before that memory exists lets the first stand in; the next commands try the named one again: a
+// save says that it does not open, an import makes and fills it, and translating takes its pairs.
 TEST_F(ViewerGridTest, TheMemoryTheOptionsNameIsTriedAgainAfterTheFirstStoodInForIt) {
   const std::filesystem::path Tables = Folder / "named" / "tm";
   std::filesystem::create_directories(UserOptionsFileName().parent_path());
-  WriteBytes(UserOptionsFileName(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<options><tms default=\"1\">"
+  WriteBytes(UserOptionsFileName(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<options><tms default=\"1\" "
+                                    "savemode=\"taAutomatic\">"
                                     "<item name=\"Embedded\"/><item name=\"Tables\"><database type=\"Paradox\" "
                                     "name=\"" + Tables.string() + "\"/></item></tms></options>\n");
   CreateOptions(ProgramFolder());
@@ -866,6 +867,12 @@ TEST_F(ViewerGridTest, TheMemoryTheOptionsNameIsTriedAgainAfterTheFirstStoodInFo
 
   Viewer->TranslateFromMemoryCommand();
   EXPECT_FALSE(Memories.GetItem(1)->IsOpen());
+  GlobalTask()->ClearLog();
+  // Under a name of its own: the stand-in may have translated the project.
+  ASSERT_TRUE(Viewer->SaveProjectAs(Folder / "examples" / "stood-in.qpr"));
+  std::string Log;
+  for (int I = 0; I < GlobalTask()->Log().Count(); ++I) Log += WideToUtf8(GlobalTask()->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("'" + Tables.string() + "'"), std::string::npos) << Log;
 
   Viewer->TmxAnswer = WritePairsTmx();
   emit Viewer->GetProjectMenu()->aboutToShow();
@@ -881,7 +888,7 @@ TEST_F(ViewerGridTest, TheMemoryTheOptionsNameIsTriedAgainAfterTheFirstStoodInFo
     Information = Information || Name == "QLINFORMATION.DB";
   }
   EXPECT_TRUE(Information) << "the import made the named memory's tables";
-  // The project afresh: the stand-in may have translated it already.
+  // The project afresh.
   Memories.GetItem(1)->Close();
   Open();
   Document().SelectNode(Document().GetNode(1));
