@@ -257,15 +257,44 @@ int TranslateUsingMachineTranslation(TDocument& Document, TMachineTranslators& T
   return Translators.GetTranslationCount();
 }
 
+namespace {
+
+// Why the active memory is not open: the reason OpenActive dropped (when it was the last to try),
+// else which memory, where, and whether it exists yet.
+WideString NotOpenReason(const TTranslationMemories& Memories, bool OpenedByOpenActive) {
+  if (OpenedByOpenActive && !Memories.GetOpenError().empty()) return Memories.GetOpenError();
+  TTranslationMemory& Active = *Memories.GetActiveMemory();
+  const TQlDatabase& Database = Active.GetDatabase();
+  const WideString Address = Database.GetAddress();
+  const WideString Where = Address.empty() ? Database.GetDatabaseName() : Address + u":" + Database.GetDatabaseName();
+  const bool Missing = !Active.GetMemory() || Active.GetMemory()->GetVersion() == 0;
+  return Format(Missing ? res::STmNotMadeYet : res::STmNotOpened, {Active.Name, Where});
+}
+
+// The first memory stood in at an earlier command for the one the options name: that one is
+// tried again, and an import or a save fills it, not the stand-in.
+void BackToTheNamedMemory(TTranslationMemories& Memories) {
+  const int32_t Named = Memories.GetDefaultIndex();
+  if (Memories.GetActiveMemory() && Memories.GetActiveIndex() != Named && Named < Memories.GetCount())
+    Memories.SetActiveIndex(Named);
+}
+
+}  // namespace
+
 // ---- storing a project's translations ------------------------------------------------------------------
 
 int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories) {
   TTranslationMemory* Memory = Memories.GetActiveMemory();
   if (!Memory) return 0;
+  TTask* Task = GlobalTask();
   if (!Memory->IsOpen()) Memories.OpenActive(false);
   Memory = Memories.GetActiveMemory();
-  if (!Memory || !Memory->IsOpen()) return 0;
-  TTask* Task = GlobalTask();
+  if (!Memory) return 0;
+  if (!Memory->IsOpen()) {
+    // The project is saved all the same; its log says why its translations were not.
+    if (Task) Task->WriteError(NotOpenReason(Memories, true));
+    return 0;
+  }
   int Count = 0;
   bool SameLanguageReported = false;
   // The memory's errors go to this save's task log, and only while it runs: the handler it had
@@ -342,30 +371,28 @@ class TTmRowBatch : public ITmRowBatch {
 
 }  // namespace
 
+
 TTranslationMemories& OpenActiveMemory(bool CreateIfMissing) {
   TOptions* Options = GlobalOptions();
   TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
   if (!Memories || !Memories->GetActiveMemory())
     throw Exception(Format(res::SNoMemorySetUp, {Utf8ToWide(UserOptionsFileName().string())}));
+  BackToTheNamedMemory(*Memories);
   if (CreateIfMissing) Memories->GetActiveMemory()->Open(true);
   else if (!Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
-  TTranslationMemory& Active = *Memories->GetActiveMemory();
-  if (Active.IsOpen()) return *Memories;
-  // Opened without failing, yet not usable: tell which memory, where, and why when known.
-  if (!Memories->GetOpenError().empty()) throw Exception(Memories->GetOpenError());
-  const TQlDatabase& Database = Active.GetDatabase();
-  const WideString Address = Database.GetAddress();
-  const WideString Where = Address.empty() ? Database.GetDatabaseName() : Address + u":" + Database.GetDatabaseName();
-  const bool Missing = !Active.GetMemory() || Active.GetMemory()->GetVersion() == 0;
-  throw Exception(Format(Missing ? res::STmNotMadeYet : res::STmNotOpened, {Active.Name, Where}));
+  if (Memories->GetActiveMemory()->IsOpen()) return *Memories;
+  // Opened without failing, yet not usable.
+  throw Exception(NotOpenReason(*Memories, !CreateIfMissing));
 }
 
 void RegisterDocumentMemoryServices() {
   TDocumentServices& Services = DocumentServices();
   Services.SaveToTranslationMemory = [](TDocument& Document) {
     TOptions* Options = GlobalOptions();
-    if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr)
+    if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr) {
+      BackToTheNamedMemory(*Memories);
       SaveToTranslationMemory(Document, *Memories);
+    }
   };
   Services.BeginTmRowBatch = [](TDocument& Document, int RowCount, int LanguageIndex) -> std::unique_ptr<ITmRowBatch> {
     return std::make_unique<TTmRowBatch>(Document, OpenActiveMemory(false), RowCount, LanguageIndex);

@@ -273,6 +273,7 @@ class TOdbcStatement : public TQlSqlStatement {
  private:
   void Describe() {
     FColumns.clear();
+    FNarrow.clear();
     SQLSMALLINT Count = 0;
     if (Odbc().SQLNumResultCols(FStmt, &Count) != SQL_SUCCESS) return;
     for (SQLSMALLINT C = 1; C <= Count; ++C) {
@@ -286,6 +287,9 @@ class TOdbcStatement : public TQlSqlStatement {
                                             static_cast<size_t>(std::min<SQLSMALLINT>(NameLength, 255))));
       Info.DataType = FieldTypeOfSql(Type);
       if (Info.DataType == ftString || Info.DataType == ftWideString) Info.Size = static_cast<int>(Size);
+      // mdbtools' driver names binary, replication-id and decimal columns -1 and breaks down when
+      // asked for them as wide text; as 8-bit text it gives them as mdb-export prints them.
+      FNarrow.push_back(FTextRead == trAllText && Type == SQL_LONGVARCHAR);
       FColumns.push_back(Info);
     }
   }
@@ -412,6 +416,12 @@ class TOdbcStatement : public TQlSqlStatement {
       else V.SetFloat(Value);
       return;
     }
+    if (Column <= FNarrow.size() && FNarrow[Column - 1]) {
+      if (!GetChunks(Column, Info, false, true)) return V.SetNull();
+      // Bytes that are no UTF-8 are made so (each bad byte a replacement character).
+      WideToUtf8Into(Utf8ToWide(FChunks), V.TextStorage());
+      return;
+    }
     const bool Bytes = Utf8Bytes && IsText(Type);
     const bool Binary = IsBinary(Type) || Bytes;
     if (!GetChunks(Column, Info, Binary)) return V.SetNull();
@@ -458,22 +468,26 @@ class TOdbcStatement : public TQlSqlStatement {
                                                          Format(res::SColumnNotNumber, {Utf8ToWide(Text)})}));
   }
 
-  // The column's value into FChunks, part by part: bytes (Binary) or UTF-16 text. False for null.
-  bool GetChunks(SQLUSMALLINT Column, const TQlColumnInfo& Info, bool Binary) {
+  // The column's value into FChunks, part by part: bytes (Binary), 8-bit text (Narrow) or UTF-16
+  // text. False for null.
+  bool GetChunks(SQLUSMALLINT Column, const TQlColumnInfo& Info, bool Binary, bool Narrow = false) {
     SQLLEN Indicator = 0;
-    const SQLSMALLINT CType = Binary ? SQL_C_BINARY : SQL_C_WCHAR;
+    const SQLSMALLINT CType = Binary ? SQL_C_BINARY : Narrow ? SQL_C_CHAR : SQL_C_WCHAR;
+    const size_t Terminator = Binary ? 0 : Narrow ? 1 : sizeof(char16_t);
     std::string& Data = FChunks;
     Data.clear();
     char Buffer[4096];
-    for (;;) {
+    for (bool First = true;; First = false) {
       const SQLRETURN Rc = Odbc().SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
+      // mdbtools' driver tells a null of a type it cannot name by having no data at all.
+      if (Rc == SQL_NO_DATA && First && Narrow) return false;
       if (Rc == SQL_NO_DATA) break;
-      CheckColumn(Rc, Info, Binary ? "SQL_C_BINARY" : "SQL_C_WCHAR");
+      CheckColumn(Rc, Info, Binary ? "SQL_C_BINARY" : Narrow ? "SQL_C_CHAR" : "SQL_C_WCHAR");
       if (Indicator == SQL_NULL_DATA) return false;
       // The part that came: the whole buffer (less the terminator) while more is pending.
       size_t Got;
       if (Rc == SQL_SUCCESS_WITH_INFO && (Indicator == SQL_NO_TOTAL || Indicator >= static_cast<SQLLEN>(sizeof Buffer)))
-        Got = Binary ? sizeof Buffer : sizeof Buffer - sizeof(char16_t);
+        Got = sizeof Buffer - Terminator;
       else
         Got = static_cast<size_t>(Indicator);
       Data.append(Buffer, Got);
@@ -493,6 +507,7 @@ class TOdbcStatement : public TQlSqlStatement {
   int64_t FAffected = 0;
   TTextRead FTextRead;
   std::vector<bool> FCast;                  // per column: a text the statement gives as a BLOB
+  std::vector<bool> FNarrow;                // per column: read as 8-bit text (types mdbtools cannot name)
   std::vector<TQlColumnInfo> FCastColumns;  // the columns as the query without casts has them
   std::string FChunks;   // a text or binary value as it comes, part by part
   WideString FWideText;  // the same text as UTF-16

@@ -849,6 +849,110 @@ TEST_F(ViewerGridTest, AMemoryOnParadoxTablesIsMadeFromTheViewerAndKeepsItsPairs
   CreateOptions(ProgramFolder());
 }
 
+// With the embedded memory first and a memory on Paradox tables named as the default, translating
+// before that memory exists lets the first stand in; the next commands try the named one again: a
+// save says that it does not open, an import makes and fills it, and translating takes its pairs.
+TEST_F(ViewerGridTest, TheMemoryTheOptionsNameIsTriedAgainAfterTheFirstStoodInForIt) {
+  const std::filesystem::path Tables = Folder / "named" / "tm";
+  std::filesystem::create_directories(UserOptionsFileName().parent_path());
+  WriteBytes(UserOptionsFileName(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<options><tms default=\"1\" "
+                                    "savemode=\"taAutomatic\">"
+                                    "<item name=\"Embedded\"/><item name=\"Tables\"><database type=\"Paradox\" "
+                                    "name=\"" + Tables.string() + "\"/></item></tms></options>\n");
+  CreateOptions(ProgramFolder());
+  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
+  ASSERT_EQ(Memories.GetCount(), 2);
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+
+  Viewer->TranslateFromMemoryCommand();
+  EXPECT_FALSE(Memories.GetItem(1)->IsOpen());
+  GlobalTask()->ClearLog();
+  // Under a name of its own: the stand-in may have translated the project.
+  ASSERT_TRUE(Viewer->SaveProjectAs(Folder / "examples" / "stood-in.qpr"));
+  std::string Log;
+  for (int I = 0; I < GlobalTask()->Log().Count(); ++I) Log += WideToUtf8(GlobalTask()->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("'" + Tables.string() + "'"), std::string::npos) << Log;
+
+  Viewer->TmxAnswer = WritePairsTmx();
+  emit Viewer->GetProjectMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetProjectMenu()->actions())
+    if (Action->text() == "Import TMX into Memory...") Action->trigger();
+  EXPECT_TRUE(Viewer->Errors.empty()) << WideToUtf8(Viewer->Errors.back());
+  ASSERT_EQ(Memories.GetActiveMemory(), Memories.GetItem(1));
+  ASSERT_TRUE(Memories.GetItem(1)->IsOpen());
+  bool Information = false;
+  for (const auto& Entry : std::filesystem::directory_iterator(Tables)) {
+    std::string Name = Entry.path().filename().string();
+    std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::toupper(C); });
+    Information = Information || Name == "QLINFORMATION.DB";
+  }
+  EXPECT_TRUE(Information) << "the import made the named memory's tables";
+  // The project afresh.
+  Memories.GetItem(1)->Close();
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+  ASSERT_EQ(Translation(u"greeting"), "~");
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
+  EXPECT_EQ(Memories.GetActiveMemory(), Memories.GetItem(1));
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
+// A project saved with "savemode" automatic puts its translations into a memory on Paradox tables;
+// while that memory cannot be opened the project is saved all the same and the log says why (the
+// folder's own failure, then that the memory does not exist yet), and the next save tries again.
+TEST_F(ViewerGridTest, SavingIntoAMemoryThatDoesNotOpenLogsWhyAndTheNextSaveTriesAgain) {
+  const std::filesystem::path Tables = Folder / "saved" / "tm";
+  std::filesystem::create_directories(Tables.parent_path());
+  WriteBytes(Tables, "a file where the memory's folder belongs");
+  std::filesystem::create_directories(UserOptionsFileName().parent_path());
+  WriteBytes(UserOptionsFileName(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<options><tms savemode=\"taAutomatic\" "
+                                    "savestatus=\"tsUntranslated\"><item name=\"Tables\"><database type=\"Paradox\" "
+                                    "name=\"" + Tables.string() + "\"/></item></tms></options>\n");
+  CreateOptions(ProgramFolder());
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+  TTask& Task = *GlobalTask();
+  const auto Save = [&] {
+    Task.ClearLog();
+    EXPECT_TRUE(Viewer->SaveProject()) << "the project is saved whatever the memory does";
+    std::string Text;
+    for (int I = 0; I < Task.Log().Count(); ++I) Text += WideToUtf8(Task.Log().GetString(I)) + "\n";
+    return Text;
+  };
+  const std::string Saved = "translations saved to translation memory";
+
+  std::string Log = Save();
+  EXPECT_NE(Log.find("'" + Tables.string() + "'"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find(Saved), std::string::npos) << Log;
+
+  std::filesystem::remove(Tables);
+  std::filesystem::create_directory(Tables);
+  Log = Save();
+  EXPECT_NE(Log.find("The translation memory \"Tables\" does not exist yet in '" + Tables.string() + "'"),
+            std::string::npos)
+      << Log;
+
+  Viewer->TmxAnswer = WritePairsTmx();
+  emit Viewer->GetProjectMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetProjectMenu()->actions())
+    if (Action->text() == "Import TMX into Memory...") Action->trigger();
+  ASSERT_TRUE(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->IsOpen());
+  GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->Close();
+  Log = Save();
+  EXPECT_NE(Log.find(Saved), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("'" + Tables.string() + "'"), std::string::npos) << Log;
+  EXPECT_TRUE(Viewer->Errors.empty()) << WideToUtf8(Viewer->Errors.back());
+
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
 // A memory that overwrites only when asked asks, in a message box, for each translation it would
 // replace: No to All leaves this and every further one alone; Yes replaces them one by one.
 TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {

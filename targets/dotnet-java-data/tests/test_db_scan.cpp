@@ -1080,9 +1080,10 @@ TEST_F(DbLocalTablesTest, AccessFileIsReadNotWritten) {
   SetStartFolder(Start);
 }
 
-// Real Access files that no code here wrote: the keyed table scans with the key and texts that
-// mdb-export prints for its rows; the table without a primary key or unique index is refused by
-// name; a build into either file is refused and leaves it as it was, byte for byte.
+// Real Access files that no code here wrote: the keyed tables scan with the key and texts that
+// mdb-export prints for their rows, also beside binary columns that mdbtools' driver cannot name;
+// the table without a primary key or unique index is refused by name; a build into either file is
+// refused and leaves it as it was, byte for byte.
 TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
   if (!HaveProgram("mdb-export")) GTEST_SKIP() << "mdb-export (package mdbtools) is not installed";
   const struct {
@@ -1091,9 +1092,16 @@ TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
     const char* Table;
     const char* Key;  // nullptr: the table has none
     std::vector<const char*> Texts;
+    std::vector<std::pair<const char*, int>> Lengths;  // declared lengths, in characters
   } Cases[] = {
-      {"KeyedAccdb", "ASampleDatabase.accdb", "Asset Items", "Asset No", {"Description", "Make", "Model"}},
-      {"UnkeyedJet4", "DateTestDatabase.mdb", "DateTest", nullptr, {"ShortTextCol"}},
+      {"KeyedAccdb",
+       "ASampleDatabase.accdb",
+       "Asset Items",
+       "Asset No",
+       {"Description", "Make", "Model"},
+       {{"Description", 40}, {"Make", 25}}},
+      {"KeyedBesideBinaryColumns", "ASampleDatabase.accdb", "MSysObjects", "Id", {"Name"}, {{"Name", 255}}},
+      {"UnkeyedJet4", "DateTestDatabase.mdb", "DateTest", nullptr, {"ShortTextCol"}, {}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -1140,7 +1148,7 @@ TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
       // The declared lengths, in characters, as the file's table definition has them.
       const TNode* TableNode = Raw->FindNode(Utf8ToWide(Case.Table), nullptr, false);
       ASSERT_NE(TableNode, nullptr);
-      for (const auto& [Column, Length] : {std::pair{"Description", 40}, {"Make", 25}}) {
+      for (const auto& [Column, Length] : Case.Lengths) {
         const TNode* Field = TableNode->FindNode(Utf8ToWide(Column), nullptr, false);
         ASSERT_NE(Field, nullptr) << Column;
         EXPECT_EQ(Field->GetDefaultMaxChars(), Length) << Column;

@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 constexpr const char* Accdb = "ASampleDatabase.accdb";
 constexpr const char* Jet4 = "DateTestDatabase.mdb";
 
-// How a column's values are compared with what mdb-export prints.
-enum TKind { kInteger, kNumber, kText };
+// How a column's values are compared with what mdb-export prints. kBytes: raw bytes, read as
+// text whose bytes that are no UTF-8 are replacement characters.
+enum TKind { kInteger, kNumber, kText, kBytes };
 
 struct TColumnCase {
   const char* Name;
@@ -49,6 +50,9 @@ const TColumnCase ColumnCases[] = {
     {"Integer", Accdb, "MSysQueries", "Flag", kInteger},
     {"NegativeLongInteger", Accdb, "MSysQueries", "ObjectId", kInteger},
     {"Boolean", Accdb, "MSysACEs", "FInheritable", kInteger},
+    {"Binary", Accdb, "MSysACEs", "SID", kBytes},
+    {"BinaryWithNulls", Accdb, "MSysObjects", "Owner", kBytes},
+    {"BinaryAllNull", Accdb, "MSysQueries", "Order", kBytes},
     {"Jet4LongInteger", Jet4, "DateTest", "IDCol", kInteger},
     {"Jet4Integer", Jet4, "MSysObjects", "Type", kInteger},
     {"Jet4DateTime", Jet4, "DateTest", "DateTimeCol", kText},
@@ -102,6 +106,7 @@ TEST_P(AccessColumns, ReadAsMdbExportPrintsThem) {
         EXPECT_DOUBLE_EQ(Value.AsFloat(), std::stod(*Want));
         break;
       case kText: EXPECT_EQ(Value.AsString(), *Want); break;
+      case kBytes: EXPECT_EQ(Value.AsString(), WideToUtf8(Utf8ToWide(*Want))); break;
     }
   }
   EXPECT_EQ(Row, Expected.size()) << "fewer rows than mdb-export prints";
