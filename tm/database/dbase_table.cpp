@@ -662,14 +662,11 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
     IndexTemps.push_back(Helpers.Reserve(Index, ".ndx"));
     WriteFile(IndexTemps.back(), Data);
   }
-  if (Memo.Grown) Helpers.Replace(MemoTemp, Memo.File);
-  MemoTemp.clear();
-  Helpers.Replace(Temp, File);
-  Temp.clear();
-  for (size_t I = 0; I < Indexes.size(); ++I) {
-    Helpers.Replace(IndexTemps[I], Indexes[I].first);
-    IndexTemps[I].clear();
-  }
+  TFileHelpers::TRenames Renames;
+  if (Memo.Grown) Renames.emplace_back(MemoTemp, Memo.File);
+  Renames.emplace_back(Temp, File);
+  for (size_t I = 0; I < Indexes.size(); ++I) Renames.emplace_back(IndexTemps[I], Indexes[I].first);
+  Helpers.Replace(Renames);
   Done = true;
   std::vector<std::pair<int64_t, int64_t>> Real;
   for (const auto& M : Moves)
