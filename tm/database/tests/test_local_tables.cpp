@@ -847,6 +847,43 @@ TEST_F(DBaseTablesTest, TableMadeByAStatementIsWrittenWholeThenInPlace) {
   EXPECT_EQ(Peer({Python, "-c", Dump, (Folder / "T.dbf").string()}), "*|20|n20\n |40|x\n |5|five\n");
 }
 
+// A memo a record points at that cannot be read (past the end of the memo file, or no memo file):
+// the table is refused as damaged rather than read with that memo empty, and its files stay.
+TEST_F(DBaseTablesTest, MemoThatCannotBeReadRefusesTheTable) {
+  const fs::path Table = Folder / "PRODUCTS.DBF", Memos = Folder / "PRODUCTS.DBT";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Damage;
+  };
+  const TCase Cases[] = {
+      {"pointer past the end of the memo file",
+       [&] {
+         std::string B = dbtest::FileBytes(Table);
+         const size_t Header = static_cast<unsigned char>(B[8]) | static_cast<unsigned char>(B[9]) << 8;
+         // DESCR of the first record: after the deletion mark, CODE (6), NAME (30), NAME_DE (30) and NOTE (40).
+         B.replace(Header + 1 + 6 + 30 + 30 + 40, 10, "      9999");
+         std::ofstream(Table, std::ios::binary | std::ios::trunc) << B;
+       }},
+      {"memo file missing", [&] { fs::remove(Memos); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove(Table, E);
+    fs::remove(Memos, E);
+    CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT"});
+    Case.Damage();
+    const std::string TableBefore = dbtest::FileBytes(Table), MemosBefore = dbtest::FileBytes(Memos);
+    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + Table.string() +
+                                                      " is damaged: the memo of the field 'DESCR' in record 1 cannot "
+                                                      "be read from " +
+                                                      Memos.string());
+    EXPECT_FALSE(Db.IsConnected());
+    EXPECT_EQ(dbtest::FileBytes(Table), TableBefore);
+    EXPECT_EQ(dbtest::FileBytes(Memos), MemosBefore);
+  }
+}
+
 // A memo file that is a pipe is not read (that would wait for a writer): the table is refused,
 // naming it, rather than read with its memos empty; nothing is written.
 TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
