@@ -996,6 +996,52 @@ TEST_F(LocalTablesTest, WriteBackKeepsModeAndGroup) {
   }
 }
 
+// The same for a dBase table, the .NDX file its write makes anew and its side file of index lines:
+// each file is replaced (another inode) and keeps its mode, group and owner.
+TEST_F(DBaseTablesTest, WriteBackKeepsModeAndGroupOfEveryFile) {
+  CopyFixtures({"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+  std::ofstream(Folder / "ITEMS.qlx") << "index\tBYGERMAN\tTITLE_DE\n";
+  const fs::path Files[] = {Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", Folder / "ITEMS.qlx"};
+  const bool Root = geteuid() == 0;
+  struct TCase {
+    const char* Name;
+    mode_t Mode;
+    gid_t Group;  // -1: the file's own
+  };
+  const TCase Cases[] = {
+      {"readable by all", 0644, static_cast<gid_t>(-1)},
+      {"written by the group", 0664, static_cast<gid_t>(-1)},
+      {"group only", 0640, Root ? 4242 : static_cast<gid_t>(-1)},
+      {"owner only", 0600, static_cast<gid_t>(-1)},
+  };
+  int Round = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::vector<struct stat> Before;
+    for (const fs::path& File : Files) {
+      ASSERT_EQ(chmod(File.c_str(), Case.Mode), 0);
+      if (Case.Group != static_cast<gid_t>(-1)) {
+        ASSERT_EQ(chown(File.c_str(), static_cast<uid_t>(-1), Case.Group), 0);
+      }
+      Before.emplace_back();
+      ASSERT_EQ(stat(File.c_str(), &Before.back()), 0);
+    }
+    Connect(dtDbase);
+    // A new title is a new key of ITEMS_TITLE.NDX.
+    Exec("UPDATE ITEMS SET TITLE = :a WHERE ID = 2", {TQlVariant("T" + std::to_string(Round++))});
+    for (size_t I = 0; I < std::size(Files); ++I) {
+      struct stat After;
+      ASSERT_EQ(stat(Files[I].c_str(), &After), 0);
+      EXPECT_NE(After.st_ino, Before[I].st_ino) << Files[I] << " was written anew";
+      EXPECT_EQ(After.st_mode & 07777, Case.Mode) << Files[I];
+      EXPECT_EQ(After.st_gid, Before[I].st_gid) << Files[I];
+      EXPECT_EQ(After.st_uid, Before[I].st_uid) << Files[I];
+    }
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+    Db.Disconnect();
+  }
+}
+
 // What Action answers, run in a child process of its own: "aborted" when it ended by a signal,
 // "hung" when it did not end in time (it is killed then).
 std::string InChild(const std::function<std::string()>& Action) {
