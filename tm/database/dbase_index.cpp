@@ -128,21 +128,27 @@ void ReadNdx(const fs::path& File, const std::vector<AnsiString>& FieldNames, st
 
 }  // namespace
 
+bool IsIndexFileOf(const AnsiString& Name, const AnsiString& TableName, bool ProductionIndex) {
+  const fs::path Path(Name);
+  const AnsiString Stem = Path.stem().string(), Extension = Path.extension().string();
+  if (SameTextAscii(Extension, ".mdx")) return ProductionIndex && SameTextAscii(Stem, TableName);
+  return SameTextAscii(Extension, ".ndx") &&
+         (SameTextAscii(Stem, TableName) || (Stem.size() > TableName.size() + 1 &&
+                                             SameTextAscii(Stem.substr(0, TableName.size()), TableName) &&
+                                             Stem[TableName.size()] == '_'));
+}
+
 std::vector<TIndexTag> ReadIndexTags(const fs::path& Folder, const AnsiString& TableName, bool ProductionIndex,
                                      const std::vector<AnsiString>& FieldNames) {
   std::vector<TIndexTag> Tags;
   std::vector<fs::path> Mdx, Ndx;
   std::error_code E;
   for (const auto& Entry : fs::directory_iterator(Folder, E)) {
-    if (!Entry.is_regular_file(E)) continue;
-    const AnsiString Stem = Entry.path().stem().string(), Extension = Entry.path().extension().string();
-    if (SameTextAscii(Extension, ".mdx") && SameTextAscii(Stem, TableName)) Mdx.push_back(Entry.path());
-    const bool Named = SameTextAscii(Stem, TableName) ||
-                       (Stem.size() > TableName.size() + 1 && SameTextAscii(Stem.substr(0, TableName.size()), TableName) &&
-                        Stem[TableName.size()] == '_');
-    if (SameTextAscii(Extension, ".ndx") && Named) Ndx.push_back(Entry.path());
+    if (!Entry.is_regular_file(E) || !IsIndexFileOf(Entry.path().filename().string(), TableName, ProductionIndex))
+      continue;
+    (SameTextAscii(Entry.path().extension().string(), ".mdx") ? Mdx : Ndx).push_back(Entry.path());
   }
-  if (ProductionIndex && !Mdx.empty()) ReadMdx(Mdx.front(), FieldNames, Tags);
+  if (!Mdx.empty()) ReadMdx(Mdx.front(), FieldNames, Tags);
   std::sort(Ndx.begin(), Ndx.end());
   for (const fs::path& File : Ndx) ReadNdx(File, FieldNames, Tags);
   return Tags;

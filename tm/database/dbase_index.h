@@ -32,6 +32,10 @@ struct TIndexTag {
 std::vector<TIndexTag> ReadIndexTags(const std::filesystem::path& Folder, const AnsiString& TableName,
                                      bool ProductionIndex, const std::vector<AnsiString>& FieldNames);
 
+// Whether the folder's entry Name is an index file of the table: its production index NAME.MDX
+// (only when the table's header flags one), NAME.NDX or NAME_ANYTHING.NDX.
+bool IsIndexFileOf(const AnsiString& Name, const AnsiString& TableName, bool ProductionIndex);
+
 // The key the tags give: the fields of the last unique tag of plain field names; empty when none.
 std::vector<AnsiString> KeyOfTags(const std::vector<TIndexTag>& Tags);
 

@@ -478,13 +478,31 @@ void FillMirror(sqlite3* Db, const AnsiString& Table, const fs::path& File, std:
   Insert += ") VALUES (?";
   for (size_t I = 0; I < F.Fields.size(); ++I) Insert += ", ?";
   TStatement S(Db, Insert + ")");
+  // A memo a record points at that cannot be read makes the table damaged: read as empty, it
+  // would never reach a translator.
+  const fs::path MemoName = !Memo.File.empty() ? Memo.File
+                            : File.parent_path() / (File.stem().string() +
+                                                    (File.extension().string() == ".DBF" ? ".DBT" : ".dbt"));
+  auto CheckMemo = [&](uint32_t R, size_t I) {
+    const TField& Field = F.Fields[I];
+    if (Field.Type != 'M' || Field.Length != 10) return;
+    const AnsiString Text = Trimmed(F.Raw(R, I));
+    if (Text.empty() || !std::all_of(Text.begin(), Text.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)); }))
+      return;
+    const uint64_t Block = std::strtoull(Text.c_str(), nullptr, 10);
+    if (Block != 0 && !Memo.Read(Block))
+      Fail("The table " + File.string() + " is damaged: the memo of the field '" + Field.Name + "' in record " +
+           std::to_string(R + 1) + " cannot be read from " + MemoName.string());
+  };
   Exec(Db, "SAVEPOINT dbaseload");
   try {
     for (uint32_t R = 0; R < F.Count; ++R) {
       if (F.Deleted(R)) continue;
       sqlite3_bind_int64(S.S, 1, static_cast<int64_t>(R) + 1);
-      for (size_t I = 0; I < F.Fields.size(); ++I)
+      for (size_t I = 0; I < F.Fields.size(); ++I) {
+        CheckMemo(R, I);
         Bind(S.S, static_cast<int>(I) + 2, Decode(F.Fields[I], F.Raw(R, I), CodePage, Memo));
+      }
       S.Step();
       sqlite3_reset(S.S);
       sqlite3_clear_bindings(S.S);
@@ -662,14 +680,11 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
     IndexTemps.push_back(Helpers.Reserve(Index, ".ndx"));
     WriteFile(IndexTemps.back(), Data);
   }
-  if (Memo.Grown) Helpers.Replace(MemoTemp, Memo.File);
-  MemoTemp.clear();
-  Helpers.Replace(Temp, File);
-  Temp.clear();
-  for (size_t I = 0; I < Indexes.size(); ++I) {
-    Helpers.Replace(IndexTemps[I], Indexes[I].first);
-    IndexTemps[I].clear();
-  }
+  TFileHelpers::TRenames Renames;
+  if (Memo.Grown) Renames.emplace_back(MemoTemp, Memo.File);
+  Renames.emplace_back(Temp, File);
+  for (size_t I = 0; I < Indexes.size(); ++I) Renames.emplace_back(IndexTemps[I], Indexes[I].first);
+  Helpers.Replace(Renames);
   Done = true;
   std::vector<std::pair<int64_t, int64_t>> Real;
   for (const auto& M : Moves)

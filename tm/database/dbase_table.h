@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -45,11 +46,14 @@ AnsiString Declaration(const TField& Field);
 void FillMirror(sqlite3* Db, const AnsiString& Table, const std::filesystem::path& File, std::string Bytes,
                 int CodePage);
 
-// How files are put in place: a new file beside the final one, removed on failure, renamed over it.
+// How files are put in place: a new file beside the final one, removed on failure, renamed over it;
+// the files of one write (table, memo file, index files) are renamed as one, so that a writer
+// killed between them is completed by the next connection.
 struct TFileHelpers {
+  using TRenames = std::vector<std::pair<std::filesystem::path, std::filesystem::path>>;  // from, to
   std::function<std::filesystem::path(const std::filesystem::path& Final, const char* Extension)> Reserve;
   std::function<void(const std::filesystem::path&)> Remove;
-  std::function<void(const std::filesystem::path& From, const std::filesystem::path& To)> Replace;
+  std::function<void(const TRenames&)> Replace;
 };
 
 // Writes what the SQLite table Table holds to File. When File exists with the same fields, only

@@ -54,7 +54,7 @@ bool SameAscii(std::string_view A, std::string_view B) {
 // Stored passwords this long or longer are enciphered; shorter ones are the older scrambled form.
 constexpr size_t EncipheredMinLength = 48;
 
-// Paradox and dBase names are folders of tables, kept relative to the project's folder.
+// Paradox and dBase names are folders of tables; a relative one is taken from the project's folder.
 bool IsTableFolderType(TQlDatabaseType Type) { return Type == dtParadox || Type == dtDbase; }
 
 bool& StartFolderSet() {
@@ -236,7 +236,8 @@ void TQlDatabase::WriteAttributes(TQlXmlAttributes& A) const {
   A.WriteString(u"type", AsciiToWide(DatabaseDataOf(FDatabaseType).ShortName), false, {});
   A.WriteString(u"protocol", AnsiToWide(FProtocol, 0), true, {});
   WideString Name = FDatabaseName;
-  if (IsTableFolderType(FDatabaseType)) Name = Utf8ToWide(MakeRelativePath(WideToUtf8(Name), GetStartFolder(false)));
+  // Only Paradox names are stored relative: other readers of the project take a dBase name as it stands.
+  if (FDatabaseType == dtParadox) Name = Utf8ToWide(MakeRelativePath(WideToUtf8(Name), GetStartFolder(false)));
   A.WriteString(u"name", Name, true, {});
   A.WriteString(u"address", FAddress, true, {});
   A.WriteString(u"user", FUserName, true, {});

@@ -1015,6 +1015,19 @@ class TFolderState {
       T.Columns.push_back(TColumn{F.Name, F.Type, F.Length, F.Decimals});
       Names.push_back(F.Name);
     }
+    // Its memo and index files are looked at before anything reads them: whatever else stands at
+    // one of their names refuses the table, named (memos read as empty would be lost, an index
+    // passed over would no longer match the table).
+    const bool HasMemo = std::any_of(Facts.Fields.begin(), Facts.Fields.end(), [](const dbase::TField& F) { return F.Type == 'M'; });
+    for (const std::string& Name : FolderNames(Folder)) {
+      if (!(HasMemo && SameTextAscii(Name, T.Name + ".dbt")) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
+        continue;
+      const AnsiString Problem = NotARegularFile(Folder / Name);
+      if (!Problem.empty()) {
+        T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
+        return;
+      }
+    }
     // A damaged index file leaves the table readable without its key; a write over it is refused.
     try {
       T.IndexKey = dbase::KeyOfTags(dbase::ReadIndexTags(Folder, T.Name, Facts.ProductionIndex, Names));
@@ -1330,8 +1343,7 @@ class TFolderState {
   void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, const AnsiString& Mirror) {
     std::vector<dbase::TField> Fields;
     for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals});
-    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly,
-                                      PutInPlace};
+    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly, PutInPlaceTogether};
     // The code page the file's texts are in now; a new language driver has them written anew.
     int FileCodePage = T.CodePage;
     std::error_code E;

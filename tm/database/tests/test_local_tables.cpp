@@ -847,21 +847,57 @@ TEST_F(DBaseTablesTest, TableMadeByAStatementIsWrittenWholeThenInPlace) {
   EXPECT_EQ(Peer({Python, "-c", Dump, (Folder / "T.dbf").string()}), "*|20|n20\n |40|x\n |5|five\n");
 }
 
-// A memo file that is a pipe is not read (that would wait for a writer): the memos read as
-// empty, and a memo cannot be written.
+// A memo a record points at that cannot be read (past the end of the memo file, or no memo file):
+// the table is refused as damaged rather than read with that memo empty, and its files stay.
+TEST_F(DBaseTablesTest, MemoThatCannotBeReadRefusesTheTable) {
+  const fs::path Table = Folder / "PRODUCTS.DBF", Memos = Folder / "PRODUCTS.DBT";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Damage;
+  };
+  const TCase Cases[] = {
+      {"pointer past the end of the memo file",
+       [&] {
+         std::string B = dbtest::FileBytes(Table);
+         const size_t Header = static_cast<unsigned char>(B[8]) | static_cast<unsigned char>(B[9]) << 8;
+         // DESCR of the first record: after the deletion mark, CODE (6), NAME (30), NAME_DE (30) and NOTE (40).
+         B.replace(Header + 1 + 6 + 30 + 30 + 40, 10, "      9999");
+         std::ofstream(Table, std::ios::binary | std::ios::trunc) << B;
+       }},
+      {"memo file missing", [&] { fs::remove(Memos); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove(Table, E);
+    fs::remove(Memos, E);
+    CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT"});
+    Case.Damage();
+    const std::string TableBefore = dbtest::FileBytes(Table), MemosBefore = dbtest::FileBytes(Memos);
+    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + Table.string() +
+                                                      " is damaged: the memo of the field 'DESCR' in record 1 cannot "
+                                                      "be read from " +
+                                                      Memos.string());
+    EXPECT_FALSE(Db.IsConnected());
+    EXPECT_EQ(dbtest::FileBytes(Table), TableBefore);
+    EXPECT_EQ(dbtest::FileBytes(Memos), MemosBefore);
+  }
+}
+
+// A memo file that is a pipe is not read (that would wait for a writer): the table is refused,
+// naming it, rather than read with its memos empty; nothing is written.
 TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
   CopyFixtures({"PRODUCTS.DBF"});
   ASSERT_EQ(mkfifo((Folder / "PRODUCTS.DBT").c_str(), 0600), 0);
   const std::string Table = dbtest::FileBytes(Folder / "PRODUCTS.DBF");
   Connect(dtDbase);
-  EXPECT_EQ(Rows("SELECT CODE, DESCR FROM PRODUCTS WHERE CODE IN ('A1', 'C3')"), "A1|-\nC3|-\n");
-  EXPECT_EQ(Failure([&] { Exec("UPDATE PRODUCTS SET DESCR_DE = 'x' WHERE CODE = 'A1'"); }),
-            "The memo field 'DESCR_DE' of the table 'PRODUCTS' cannot be written: its memo file is missing");
+  const std::string Refusal = "The table 'PRODUCTS' cannot be read: " + (Folder / "PRODUCTS.DBT").string() +
+                              " is no file but a FIFO, a device or a socket";
+  EXPECT_EQ(Failure([&] { Rows("SELECT CODE, DESCR FROM PRODUCTS WHERE CODE IN ('A1', 'C3')"); }), Refusal);
+  EXPECT_EQ(Failure([&] { Exec("UPDATE PRODUCTS SET DESCR_DE = 'x' WHERE CODE = 'A1'"); }), Refusal);
   EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF"), Table);
   EXPECT_TRUE(fs::is_fifo(Folder / "PRODUCTS.DBT"));
 }
-
-
 
 // ---- the folder's files as the folder had them --------------------------------------------------
 
@@ -954,6 +990,52 @@ TEST_F(LocalTablesTest, WriteBackKeepsModeAndGroup) {
       EXPECT_EQ(After.st_mode & 07777, Case.Mode) << File;
       EXPECT_EQ(After.st_gid, Before.st_gid) << File;
       EXPECT_EQ(After.st_uid, Before.st_uid) << File;
+    }
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+    Db.Disconnect();
+  }
+}
+
+// The same for a dBase table, the .NDX file its write makes anew and its side file of index lines:
+// each file is replaced (another inode) and keeps its mode, group and owner.
+TEST_F(DBaseTablesTest, WriteBackKeepsModeAndGroupOfEveryFile) {
+  CopyFixtures({"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+  std::ofstream(Folder / "ITEMS.qlx") << "index\tBYGERMAN\tTITLE_DE\n";
+  const fs::path Files[] = {Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", Folder / "ITEMS.qlx"};
+  const bool Root = geteuid() == 0;
+  struct TCase {
+    const char* Name;
+    mode_t Mode;
+    gid_t Group;  // -1: the file's own
+  };
+  const TCase Cases[] = {
+      {"readable by all", 0644, static_cast<gid_t>(-1)},
+      {"written by the group", 0664, static_cast<gid_t>(-1)},
+      {"group only", 0640, Root ? 4242 : static_cast<gid_t>(-1)},
+      {"owner only", 0600, static_cast<gid_t>(-1)},
+  };
+  int Round = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::vector<struct stat> Before;
+    for (const fs::path& File : Files) {
+      ASSERT_EQ(chmod(File.c_str(), Case.Mode), 0);
+      if (Case.Group != static_cast<gid_t>(-1)) {
+        ASSERT_EQ(chown(File.c_str(), static_cast<uid_t>(-1), Case.Group), 0);
+      }
+      Before.emplace_back();
+      ASSERT_EQ(stat(File.c_str(), &Before.back()), 0);
+    }
+    Connect(dtDbase);
+    // A new title is a new key of ITEMS_TITLE.NDX.
+    Exec("UPDATE ITEMS SET TITLE = :a WHERE ID = 2", {TQlVariant("T" + std::to_string(Round++))});
+    for (size_t I = 0; I < std::size(Files); ++I) {
+      struct stat After;
+      ASSERT_EQ(stat(Files[I].c_str(), &After), 0);
+      EXPECT_NE(After.st_ino, Before[I].st_ino) << Files[I] << " was written anew";
+      EXPECT_EQ(After.st_mode & 07777, Case.Mode) << Files[I];
+      EXPECT_EQ(After.st_gid, Before[I].st_gid) << Files[I];
+      EXPECT_EQ(After.st_uid, Before[I].st_uid) << Files[I];
     }
     EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
     Db.Disconnect();
@@ -1078,6 +1160,68 @@ TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
       return Rows;
     });
     EXPECT_NE(Answer.find(Case.Answer), std::string::npos) << Answer;
+  }
+}
+
+// Whatever stands at the name of a dBase table's memo file or of one of its index files, other
+// than a file, refuses that table, naming the entry (memos read as empty, or an index passed
+// over, would be lost or left stale by the next write); the folder's other table reads as before.
+TEST_F(DBaseTablesTest, HostileEntriesAtMemoAndIndexNamesRefuseTheirTable) {
+  struct TCase {
+    const char* Name;
+    const char* Entry;
+    std::function<void(const fs::path&)> Plant;
+    const char* Reason;
+  };
+  auto Fifo = [](const fs::path& At) { ASSERT_EQ(mkfifo(At.c_str(), 0644), 0); };
+  auto Zero = [](const fs::path& At) { fs::create_symlink("/dev/zero", At); };
+  auto Dangling = [](const fs::path& At) { fs::create_symlink("nowhere", At); };
+  auto Folder_ = [](const fs::path& At) { fs::create_directory(At); };
+  const char* Special = "is no file but a FIFO, a device or a socket";
+  const TCase Cases[] = {
+      {"dangling link at the memo file", "PRODUCTS.DBT", Dangling, "is a link that leads nowhere"},
+      {"link to a device at the memo file", "PRODUCTS.DBT", Zero, Special},
+      {"folder at the production index", "PRODUCTS.MDX", Folder_, "is a folder, not a file"},
+      {"FIFO at the production index", "PRODUCTS.MDX", Fifo, Special},
+      {"FIFO at an index file", "ITEMS_TITLE.NDX", Fifo, Special},
+      {"dangling link at an index file", "ITEMS.NDX", Dangling, "is a link that leads nowhere"},
+  };
+  const char* Files[] = {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Folder);
+    for (const char* Name : Files)
+      if (std::string(Name) != Case.Entry) CopyFixtures({Name});
+    Case.Plant(Folder / Case.Entry);
+    const bool AboutItems = std::string(Case.Entry).rfind("ITEMS", 0) == 0;
+    const char* Table = AboutItems ? "ITEMS" : "PRODUCTS";
+    const std::string Answer = InChild([&] {
+      TQlDatabase Db;
+      Db.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      std::string Message = "no failure";
+      try {
+        Db.ExecSQL(AnsiString("UPDATE ") + Table + " SET " + (AboutItems ? "TITLE_DE" : "NOTE") + " = 'x'");
+      } catch (const Exception& Error) {
+        Message = WideToUtf8(Error.Message());
+      }
+      return Message + "\n" + tmtest::DataSetRows(Db, AboutItems ? "SELECT COUNT(*) FROM PRODUCTS" : "SELECT COUNT(*) FROM ITEMS");
+    });
+    const size_t End = Answer.find('\n');
+    ASSERT_NE(End, std::string::npos) << Answer;
+    EXPECT_EQ(Answer.substr(0, End).rfind("The table '" + std::string(Table) + "' cannot be read: " +
+                                              (Folder / Case.Entry).string() + " " + Case.Reason,
+                                          0),
+              0u)
+        << Answer;
+    EXPECT_EQ(Answer.substr(End + 1), AboutItems ? "5\n" : "3\n") << "the other table reads as before";
+    for (const char* Name : Files) {
+      if (std::string(Name) != Case.Entry) {
+        EXPECT_EQ(dbtest::FileBytes(Folder / Name), dbtest::FileBytes(dbtest::DBaseFixtures() / Name)) << Name;
+      }
+    }
   }
 }
 
@@ -1233,6 +1377,49 @@ TEST_F(LocalTablesTest, WriteBackKilledAnywhereLeavesTablesBeforeOrAfter) {
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
     EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "left by the killed writer";
     Db.Disconnect();
+  }
+}
+
+// The same for a dBase table whose write also makes its .NDX files anew: after a writer killed at
+// any moment, the next connection finds the table and each index as one write left them (Perl's
+// XBase reads every key as the table holds it), and no file of the killed writer.
+TEST_F(DBaseTablesTest, WriteBackKilledAnywhereLeavesTableAndIndexesTogether) {
+  if (dbtest::XBasePerl().empty()) GTEST_SKIP() << "Perl's XBase module (package libdbd-xbase-perl) is not installed";
+  CopyFixtures({"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+  // Titles of plain letters from here on, each after "Gone" (the deleted record's key).
+  Connect(dtDbase);
+  Exec("UPDATE ITEMS SET TITLE = 'T'");
+  Db.Disconnect();
+  for (int Round = 0; Round < 10; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    const pid_t Child = fork();
+    if (Child == 0) {
+      // Every write gives all titles one new value: the key of ITEMS_TITLE.NDX.
+      try {
+        TQlDatabase Writer;
+        Writer.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+        Writer.Connect();
+        for (int N = 0;; ++N) tmtest::ExecSql(Writer, "UPDATE ITEMS SET TITLE = :a", {TQlVariant("T" + std::to_string(N))});
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
+    kill(Child, SIGKILL);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFSIGNALED(Status)) << "the writer ran until it was killed";
+    Connect(dtDbase);
+    const std::string Titles = Rows("SELECT DISTINCT TITLE FROM ITEMS");
+    Db.Disconnect();
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "left by the killed writer";
+    ASSERT_EQ(std::count(Titles.begin(), Titles.end(), '\n'), 1) << Titles;
+    const std::string Title = Titles.substr(0, Titles.size() - 1);
+    // The deleted record keeps its key; every other entry has the title the table holds.
+    std::string Expected = "Gone|3|*3\n";
+    for (const char* Entry : {"|1|9876543210\n", "|2|2\n", "|4|4\n"}) Expected += Title + Entry;
+    EXPECT_EQ(dbtest::XBaseIndex(Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", "", Status), Expected);
+    EXPECT_EQ(Status, 0);
   }
 }
 

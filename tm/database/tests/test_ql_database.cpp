@@ -118,7 +118,8 @@ TEST(QlDatabase, TableFolderNamesRelativeToStartFolder) {
     TQlDatabaseType Type;
     const char16_t* Stored;  // the "name" a folder inside the start folder is stored as
   };
-  for (const TRow& Row : {TRow{"paradox", dtParadox, u"tables"}, TRow{"dbase", dtDbase, u"tables"},
+  // A dBase name is stored as it stands (other readers of the project do not expand it).
+  for (const TRow& Row : {TRow{"paradox", dtParadox, u"tables"}, TRow{"dbase keeps its name", dtDbase, u"/data/projects/tables"},
                           TRow{"dbisam keeps its name", dtDbisam, u"/data/projects/tables"}}) {
     SCOPED_TRACE(Row.Name);
     TQlDatabase Db;
@@ -132,13 +133,15 @@ TEST(QlDatabase, TableFolderNamesRelativeToStartFolder) {
     // A project moved elsewhere finds its tables beside it.
     SetStartFolder("/moved/project");
     Read.ReadAttributes(A);
-    EXPECT_EQ(Read.GetDatabaseName(), Row.Type == dtDbisam ? u"/data/projects/tables" : u"/moved/project/tables");
+    EXPECT_EQ(Read.GetDatabaseName(), Row.Type == dtParadox ? u"/moved/project/tables" : u"/data/projects/tables");
     SetStartFolder("/data/projects/");
   }
   TQlDatabase Read;
   for (const char16_t* Type : {u"Paradox", u"dBase"}) {
     Read.ReadAttributes(*Attributes({{u"type", Type}}));
     EXPECT_EQ(Read.GetDatabaseName(), u"/data/projects") << "an empty name is the start folder";
+    Read.ReadAttributes(*Attributes({{u"type", Type}, {u"name", u"tables"}}));
+    EXPECT_EQ(Read.GetDatabaseName(), u"/data/projects/tables") << "a relative name is taken from the start folder";
   }
   SetStartFolder({});
 }
