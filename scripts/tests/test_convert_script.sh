@@ -31,7 +31,9 @@ check missing_name 2 "missing.qpr" missing.qpr
 mkdir -p "$WORK/bin"
 printf '#!/bin/sh\nshift 2\nfor p; do printf "%%s:not-installed " "$p"; done\n' >"$WORK/bin/dpkg-query"
 printf '#!/bin/sh\necho "E: Could not get lock /var/lib/dpkg/lock-frontend" >&2\nexit 100\n' >"$WORK/bin/apt-get"
-chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get"
+# Not as root the script asks sudo, whose own path would reach the real apt-get.
+printf '#!/bin/sh\nexec "$@"\n' >"$WORK/bin/sudo"
+chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get" "$WORK/bin/sudo"
 export QL_APT_LOCKS="$WORK/no-lock"  # no lock of this machine's package manager delays it
 rm -f "$WORK/sample.qpr.q7p"
 CHECK_PATH="$WORK/bin:$PATH" check install_failed_converter_runs 0 \
