@@ -319,6 +319,10 @@ TEST_F(ConverterProgram, CommandLines) {
       {"refused_upgrade", "", "refused/old.qpr", "", ceFailed, {"Reading project:\t"},
        {"refused/old.qpr: Could not upgrade Quillory 5.x project:\n", "any more.\nrefused/old.qpr: Keep using"}, {},
        false, nullptr, {"refused/old.qpr: "}},
+      // No target left but unknown ones: what the upgrade met is said with the failure.
+      {"upgrade_of_unknown_targets_only", "", "unknown5.qpr", "", ceFailed, {"Reading project:\t"},
+       {"unknown5.qpr: Warning: \tUnknown target TELEPATHY\nunknown5.qpr: Could not upgrade Quillory 5.x project\n"},
+       {}, false, nullptr, {"unknown5.qpr: "}},
       {"same_project_twice", "", "a.qpr ./a.qpr a.qpr", "", ceDone, {"Writing project:\t"},
        {CantConvert, "./a.qpr: Not converted again: the same file as \"a.qpr\", named before (its new project is "
                      "\"@DIR@/a.qpr.q7p\")\na.qpr: Not converted again: the same file as \"a.qpr\""},
@@ -550,6 +554,8 @@ TEST_F(ConverterProgram, CommandLines) {
       {"languages.qpr", Replaced(SampleBytes, "<lang id=\"fi\"/>", "<lang id=\"fi\"/><lang id=\"de\"/>")},
       {"entity.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>Cancel&nbsp;</native>")},
       {"reference.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>Can&#x110000;cel</native>")},
+      {"unknown5.qpr", "<?xml version=\"1.0\"?>\n<PROJECT>\n<DATA><LANGUAGES><LANGUAGE language=\"de\"/></LANGUAGES>"
+                       "</DATA>\n<TARGETS><TELEPATHY/></TARGETS>\n</PROJECT>\n"},
       {"nameless.qpr", Replaced(SampleBytes, "<row name=\"Title\"", "<row name=\"\"")},
       {"deeper.qpr", Deeper},
       {Japanese.c_str(), SampleBytes},
