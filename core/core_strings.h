@@ -60,6 +60,9 @@ inline constexpr char16_t SXmlLtInValue[] =
 inline constexpr char16_t SXmlNoTagName[] = u"XML error in line %0:d\rA \"<\" that begins no tag: \"%1:s\"";
 inline constexpr char16_t SXmlStartTagOpen[] =
     u"XML error in line %0:d\rThe start tag of the element \"%1:s\" does not end with \">\" or \"/>\"";
+inline constexpr char16_t SXmlBadCharacterReference[] =
+    u"XML error in line %0:d\rThe character reference \"%1:s\" names no character: \"&#\" and a decimal number, or "
+    u"\"&#x\" and a hexadecimal one, up to 10FFFF, then \";\"";
 inline constexpr char16_t SXmlTextOutsideRoot[] = u"XML error in line %0:d\rText outside the root element: \"%1:s\"";
 inline constexpr char16_t SXmlAfterRoot[] =
     u"XML error in line %0:d\rThe element \"%1:s\" follows the end of the root element";

@@ -84,7 +84,9 @@ std::string FormatDateTime(std::chrono::system_clock::time_point Time, int& Mill
 }
 
 bool WriteLineOnce(const fs::path& FileName, std::string_view Line) {
-  const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // A link at the log's name is not followed: without a home folder the log lies in the shared
+  // temporary folder, where another user may have planted one.
+  const int Fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (Fd < 0) return false;
   std::string Data(Line);
   Data += "\r\n";

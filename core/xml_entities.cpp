@@ -199,7 +199,10 @@ uint32_t ParseCharCode(WideStringView Digits, bool Hex) {
     WideString Shown(Hex ? u"$" : u"");
     Shown += Digits.substr(0, Quoted);
     if (Digits.size() > Quoted) Shown += u"...";
-    throw EConvertError(Format(res::SInvalidIntegerValue, {Shown}));
+    WideString Reference(Hex ? u"&#x" : u"&#");
+    Reference += Digits.substr(0, Quoted);
+    Reference += Digits.size() > Quoted ? u"..." : u";";
+    throw EXmlCharacterReference(Format(res::SInvalidIntegerValue, {Shown}), Reference);
   };
   if (Digits.empty()) return Fail();
   uint32_t Code = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/exceptions.h"
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 
@@ -68,6 +69,19 @@ void SetXmlExternalDocumentsAllowed(bool Value);
 // Upper bound of the characters that entity replacement may produce per table, declarations
 // included (entity amplification such as "billion laughs" fails instead of exhausting memory).
 inline constexpr uint64_t XmlDefaultExpansionLimit = 10'000'000;
+
+// A malformed character reference: the number parser's conversion error, and the reference as
+// the text holds it (its start only, for a long one), for a reading that says what is wrong.
+class EXmlCharacterReference : public EConvertError {
+ public:
+  EXmlCharacterReference(WideString Message, WideString Reference)
+      : EConvertError(std::move(Message)), FReference(std::move(Reference)) {}
+  WideString ClassName() const override { return u"EConvertError"; }
+  const WideString& Reference() const { return FReference; }
+
+ private:
+  WideString FReference;
+};
 
 class TQlXmlEntity : public TQlObject {
   QL_CLASS(TQlXmlEntity, TQlObject)

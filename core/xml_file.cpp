@@ -2928,6 +2928,11 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   } catch (const EEncodingError& E) {
     R.UnstashAll(Stack);
     throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, E.Message()}));
+  } catch (const EXmlCharacterReference& E) {
+    R.UnstashAll(Stack);
+    // A well-formed reading says which reference is wrong; a lenient one quotes the context.
+    if (WellFormed) throw XMLException(Format(res::SXmlBadCharacterReference, {R.LineAt(R.Pos), E.Reference()}));
+    throw XMLException(Format(res::SXmlError, {ThisRun.Line, AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0)}));
   } catch (...) {
     R.UnstashAll(Stack);
     // The context is quoted as 8-bit text in the system code page.
@@ -2990,6 +2995,9 @@ bool TQlXmlFile::PullFlatContent(TQlXmlTag& Element) {
     // As ParseMain does: a well-formed reading names the line of an unknown entity too.
     if (!WellFormed || E.Message().starts_with(u"XML error")) throw;
     throw XMLException(Format(res::SXmlError, {FReader->LineAt(FReader->Pos), E.Message()}));
+  } catch (const EXmlCharacterReference& E) {
+    if (!WellFormed) throw;
+    throw XMLException(Format(res::SXmlBadCharacterReference, {FReader->LineAt(FReader->Pos), E.Reference()}));
   }
 }
 

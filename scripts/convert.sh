@@ -21,7 +21,9 @@ for argument in "$@"; do
     # The program reads it from this folder, as named, so that its messages name it as the user did.
     arguments+=("$argument")
     # An empty name is the program's to refuse (realpath would stop the script instead).
-    if [ -n "$argument" ]; then projects+=("$(realpath -m -- "$argument")"); fi
+    # Made absolute by its name, links not followed: the program names the new file after the
+    # name given, a link's too.
+    if [ -n "$argument" ]; then projects+=("$(realpath -m -s -- "$argument")"); fi
   fi
 done
 if [ $# -eq 0 ]; then
@@ -47,9 +49,15 @@ marker="$(mktemp)"
 trap 'rm -f "$marker"' EXIT
 status=0
 "$program" "${arguments[@]}" || status=$?
-# Only files this run wrote.
+# Only files this run wrote, each once (two names of one file make one new project).
+said=()
 for project in "${projects[@]+"${projects[@]}"}"; do
   if [ -f "$project.q7p" ] && [ "$project.q7p" -nt "$marker" ]; then
+    written="$(realpath -m -- "$project.q7p")"
+    for before in "${said[@]+"${said[@]}"}"; do
+      if [ "$before" = "$written" ]; then continue 2; fi
+    done
+    said+=("$written")
     # Line feeds and tabs in the name shown escaped, as the converter shows them.
     shown="${project//$'\n'/\\x0A}"
     shown="${shown//$'\t'/\\x09}"

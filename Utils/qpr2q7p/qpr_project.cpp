@@ -196,7 +196,14 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   std::unique_ptr<TDocument, TDocumentCloser> Document(QlCreate<TDocument>().release());
   Log(res::SReadingProject, FileName);
   CheckProjectFile(FileName);
-  Document->LoadFromFile(WideToUtf8(FileName));
+  try {
+    Document->LoadFromFile(WideToUtf8(FileName));
+  } catch (...) {
+    // What the loading met before it failed (the unknown targets of an upgrade that then has
+    // none left) explains the failure: said before it.
+    LogTaskLines();
+    throw;
+  }
   // The reader's tag tree is gone: its memory goes back to the heap for the new tree.
   XmlReleasePool();
   Log(res::SFound, Format(res::STargetsFound, {Document->GetNodeCount()}));
@@ -204,6 +211,11 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   if (FTask->Warnings() > 0) Log(res::SWarningCaption, Format(res::SOpenWarnings, {FTask->Warnings()}));
   // Errors of loading are reported as a warning of the conversion.
   if (FTask->Errors() > 0) Log(res::SWarningCaption, Format(res::SOpenErrors, {FTask->Errors()}));
+  LogTaskLines();
+  return std::unique_ptr<TDocument>(Document.release());
+}
+
+void TQPRProject::LogTaskLines() {
   // What was counted, line by line (refused kinds, unknown targets and locations of an upgrade,
   // targets it had to leave out): warnings in the log and the debug log, errors as errors.
   const TQlWideStringList& TaskLog = FTask->Log();
@@ -221,7 +233,6 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
     Log(res::SWarningCaption, WideString(Text));
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   }
-  return std::unique_ptr<TDocument>(Document.release());
 }
 
 void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed) {

@@ -63,6 +63,8 @@ class TQPRProject {
 
  private:
   std::unique_ptr<TDocument> LoadDocument();
+  // The warning and error lines the loading left in the task, as log lines.
+  void LogTaskLines();
   // The targets, languages, excludes and infos under Root. Streamed: each target's rows are made
   // only as the document is written, and Document must live until then.
   void FillProject(TDocument& Document, TXmlNode* Root, bool Streamed);

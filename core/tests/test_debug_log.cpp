@@ -206,6 +206,25 @@ TEST_F(DebugLogTest, DirectLinesRetryUntilTheLogIsFree) {
   }
 }
 
+// A link planted at the log's name (in a shared folder) is never written through, nor is the
+// file it names made: the log is off for the run, and says why.
+TEST_F(DebugLogTest, LinkAtTheLogsNameIsNotFollowed) {
+  const fs::path Precious = Dir / "precious.txt", Nothing = Dir / "made.txt";
+  testfiles::WriteBytes(Precious, "precious");
+  for (const fs::path& Leads : {Precious, Nothing}) {
+    SCOPED_TRACE(Leads.string());
+    fs::remove(Log);
+    fs::create_symlink(Leads, Log);
+    InitializeDebugLog(Log);
+    EXPECT_NE(DebugLogOffReason().find("cannot write " + Log.string()), std::string::npos) << DebugLogOffReason();
+    DebugLog("lost", 1);
+    FinalizeDebugLog();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Log)));
+  }
+  EXPECT_EQ(testfiles::ReadBytes(Precious), "precious");
+  EXPECT_FALSE(fs::exists(Nothing));
+}
+
 TEST_F(DebugLogTest, PlaceOfTheLog) {
   const fs::path Beside = Dir / "bin";
   fs::create_directories(Beside);

@@ -382,6 +382,36 @@ TEST(XmlReader, WellFormedReadingRefusesWhatALenientOneReadsPast) {
         << WellFormedRows[I].Name << ": xmllint says\n" << Verdicts;
 }
 
+// A character reference that names no character fails either way; a well-formed reading says
+// which reference it is and on which line, a lenient one quotes what it read around it.
+TEST(XmlReader, WellFormedReadingNamesAMalformedCharacterReference) {
+  const TWellFormedRow Rows[] = {
+      {"beyond_the_last_character", "<a>\n<b>x&#x110000;y</b></a>",
+       "XML error in line 2\rThe character reference \"&#x110000;\" names no character"},
+      {"decimal_beyond_the_last", "<a>&#1114112;</a>", "XML error in line 1\rThe character reference \"&#1114112;\""},
+      {"no_hexadecimal_digits", "<a>\n\n<b k=\"&#xZZ;\"/></a>", "XML error in line 3\rThe character reference \"&#xZZ;\""},
+  };
+  for (const TWellFormedRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    for (const bool WellFormed : {true, false}) {
+      TQlXmlFile F;
+      F.WellFormed = WellFormed;
+      std::string Failure;
+      try {
+        Parse(F, Row.Input, None);
+      } catch (const XMLException& E) {
+        Failure = WideToUtf8(E.Message());
+      }
+      if (WellFormed) {
+        EXPECT_EQ(Failure.rfind(Row.Failure, 0), 0u) << Failure;
+      } else {
+        EXPECT_EQ(Failure.rfind("XML error in line ", 0), 0u) << Failure;
+        EXPECT_EQ(Failure.find("character reference"), std::string::npos) << Failure;
+      }
+    }
+  }
+}
+
 // Outside the root, white space goes as it is read; a text piece of any size ends after a blank.
 TEST(XmlReader, PaddingOutsideTheRootIsNeverHeld) {
   const std::string Padding((3u << 20) + 5, ' ');

@@ -26,12 +26,32 @@ check() {  # name, expected status, text the standard error must hold, [argument
 check empty_name 2 "An empty name was given where a project file was expected" ''
 check empty_name_beside_a_project 2 "An empty name was given where a project file was expected" '' sample.qpr
 check missing_name 2 "missing.qpr" missing.qpr
+# Each new project is named once, by the name given: a link's own (not its file's), and one line
+# for two names of one file.
+ln -s sample.qpr "$WORK/link.qpr"
+#   name, arguments, the new project files named on the standard output (in order)
+while IFS='|' read -r name arguments expected; do
+  rm -f "$WORK"/*.q7p
+  # shellcheck disable=SC2086
+  check "$name" 0 "Not converted again" $arguments
+  named="$(sed -n 's/^New project file: //p' "$WORK/out" | tr '\n' ' ')"
+  want=""
+  for file in $expected; do want+="$WORK/$file "; done
+  if [ "$named" != "$want" ]; then echo "FAILED $name: named \"$named\", expected \"$want\""; failed=1; fi
+done <<'CASES'
+link_then_its_file|link.qpr sample.qpr|link.qpr.q7p
+file_then_its_link|sample.qpr link.qpr|sample.qpr.q7p
+one_file_named_twice|sample.qpr ./sample.qpr|sample.qpr.q7p
+CASES
+rm -f "$WORK/link.qpr"
 # The package manager fails (busy, offline) while a package is missing: the converter built
 # before converts all the same, and the script says why it did not install.
 mkdir -p "$WORK/bin"
 printf '#!/bin/sh\nshift 2\nfor p; do printf "%%s:not-installed " "$p"; done\n' >"$WORK/bin/dpkg-query"
 printf '#!/bin/sh\necho "E: Could not get lock /var/lib/dpkg/lock-frontend" >&2\nexit 100\n' >"$WORK/bin/apt-get"
-chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get"
+# Not as root the script asks sudo, whose own path would reach the real apt-get.
+printf '#!/bin/sh\nexec "$@"\n' >"$WORK/bin/sudo"
+chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get" "$WORK/bin/sudo"
 export QL_APT_LOCKS="$WORK/no-lock"  # no lock of this machine's package manager delays it
 rm -f "$WORK/sample.qpr.q7p"
 CHECK_PATH="$WORK/bin:$PATH" check install_failed_converter_runs 0 \

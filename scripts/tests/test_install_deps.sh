@@ -32,7 +32,10 @@ if [ -f "$WORK/apt-status" ]; then exit "\$(cat "$WORK/apt-status")"; fi
 if [[ " \$* " == *" install "* ]]; then : >"$WORK/state"; fi
 exit 0
 EOF
-chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get"
+# sudo (the script's way to apt when not run as root) would find the real apt-get on its own
+# secure path: this one runs the stand-in.
+printf '#!/bin/sh\nexec "$@"\n' >"$WORK/bin/sudo"
+chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get" "$WORK/bin/sudo"
 
 # Polls for a condition with a generous deadline.
 wait_until() {

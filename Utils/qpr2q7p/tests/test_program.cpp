@@ -319,6 +319,10 @@ TEST_F(ConverterProgram, CommandLines) {
       {"refused_upgrade", "", "refused/old.qpr", "", ceFailed, {"Reading project:\t"},
        {"refused/old.qpr: Could not upgrade Quillory 5.x project:\n", "any more.\nrefused/old.qpr: Keep using"}, {},
        false, nullptr, {"refused/old.qpr: "}},
+      // No target left but unknown ones: what the upgrade met is said with the failure.
+      {"upgrade_of_unknown_targets_only", "", "unknown5.qpr", "", ceFailed, {"Reading project:\t"},
+       {"unknown5.qpr: Warning: \tUnknown target TELEPATHY\nunknown5.qpr: Could not upgrade Quillory 5.x project\n"},
+       {}, false, nullptr, {"unknown5.qpr: "}},
       {"same_project_twice", "", "a.qpr ./a.qpr a.qpr", "", ceDone, {"Writing project:\t"},
        {CantConvert, "./a.qpr: Not converted again: the same file as \"a.qpr\", named before (its new project is "
                      "\"@DIR@/a.qpr.q7p\")\na.qpr: Not converted again: the same file as \"a.qpr\""},
@@ -352,6 +356,10 @@ TEST_F(ConverterProgram, CommandLines) {
        {}, false, nullptr, {"languages.qpr: "}, {}, nullptr, {"Duplicate", ", 7, "}},
       {"undefined_entity", "", "entity.qpr", "", ceFailed, {"Reading project:\t"},
        {"entity.qpr: XML error in line 16\nentity.qpr: Entity \"&nbsp;\" is unknown."}, {}},
+      {"character_reference_beyond_unicode", "", "reference.qpr", "", ceFailed, {"Reading project:\t"},
+       {"reference.qpr: XML error in line 16\nreference.qpr: The character reference \"&#x110000;\" names no "
+        "character: \"&#\" and a decimal number, or \"&#x\" and a hexadecimal one, up to 10FFFF, then \";\"\n"},
+       {}},
       {"row_without_name", "", "nameless.qpr", "", ceFailed, {"Reading project:\t"},
        {"a \"row\" element in it has no \"name\"\n"}, {}, false, nullptr, {}, {}, nullptr,
        {"TStringLink", "Name can not"}},
@@ -545,6 +553,9 @@ TEST_F(ConverterProgram, CommandLines) {
       {"surrogateok.qpr", Replaced(SampleBytes, "<item>OK</item>", "<item>O&#xDC00;</item>")},
       {"languages.qpr", Replaced(SampleBytes, "<lang id=\"fi\"/>", "<lang id=\"fi\"/><lang id=\"de\"/>")},
       {"entity.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>Cancel&nbsp;</native>")},
+      {"reference.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>Can&#x110000;cel</native>")},
+      {"unknown5.qpr", "<?xml version=\"1.0\"?>\n<PROJECT>\n<DATA><LANGUAGES><LANGUAGE language=\"de\"/></LANGUAGES>"
+                       "</DATA>\n<TARGETS><TELEPATHY/></TARGETS>\n</PROJECT>\n"},
       {"nameless.qpr", Replaced(SampleBytes, "<row name=\"Title\"", "<row name=\"\"")},
       {"deeper.qpr", Deeper},
       {Japanese.c_str(), SampleBytes},
@@ -859,6 +870,7 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"a.qpr", SampleBytes},
       {"languages.qpr", Replaced("<lang id=\"fi\"/>", "<lang id=\"fi\"/><lang id=\"de\"/>")},
       {"entity.qpr", Replaced("<native>Cancel</native>", "<native>Cancel&nbsp;</native>")},
+      {"reference.qpr", Replaced("<native>Cancel</native>", "<native>Can&#x110000;cel</native>")},
       {"nameless.qpr", Replaced("<row name=\"Title\"", "<row name=\"\"")},
       {"surrogate.qpr", Replaced("<native>Cancel</native>", "<native>Can&#xD800;cel</native>")},
       {"broken.qpr", "<document>\n<targets>\n<target"},
@@ -872,6 +884,7 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"language_twice", "languages.qpr", "is listed twice"},
       {"undefined_entity", "entity.qpr", "XML error in line"},
       {"undefined_entity_named", "entity.qpr", "is unknown"},
+      {"character_reference_named", "reference.qpr", "names no character"},
       {"cut_off", "broken.qpr", "The file ends before the element \"document\" is closed."},
       {"row_without_name", "nameless.qpr", "element in it has no \"name\""},
       {"lone_surrogate", "surrogate.qpr", "a lone surrogate"},
