@@ -139,6 +139,18 @@ class FormCommands : public ::testing::Test {
     return Forms ? dynamic_cast<TVclFormNode*>(Forms->FindNode(Name, nullptr, false)) : nullptr;
   }
   TNodeEditor* Editor() const { return Viewer->GetView()->GetNodeEdit()->GetEditor(); }
+  // The pages form of pagesapp.exe, scanned and selected in the form editor (null where missing).
+  struct TShownForm {
+    TTarget& Target;
+    TVclFormNode* Node;
+    TRadFormEditor* FormEditor;
+  };
+  TShownForm ShowPagesForm() {
+    TTarget& Target = OpenDelphi("pagesapp.exe");
+    TVclFormNode* Node = FormNode(Target, u"TPAGESFORM");
+    if (Node) Document().SelectNode(Node);
+    return {Target, Node, Node ? dynamic_cast<TRadFormEditor*>(Editor()) : nullptr};
+  }
   // The node's popup menu as the node tree builds it.
   TQlPopupMenu& NodeMenu(TNode& Node) {
     FMenu = std::make_unique<TQlPopupMenu>();
@@ -157,11 +169,8 @@ QRgb Drawn(TColor Colour) {
 }
 
 TEST_F(FormCommands, MapComponentChangesTheMappingAndTheFormIsDrawnWithTheMappedClass) {
-  TTarget& Target = OpenDelphi("pagesapp.exe");
-  TVclFormNode* Node = FormNode(Target, u"TPAGESFORM");
+  auto [Target, Node, FormEditor] = ShowPagesForm();
   ASSERT_NE(Node, nullptr);
-  Document().SelectNode(Node);
-  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
   ASSERT_NE(FormEditor, nullptr);
   TRadForm& Form = Node->GetForm();
   auto* Ok = dynamic_cast<TRadControl*>(Form.FindInRoot(u"OkButton"));
@@ -772,11 +781,8 @@ namespace {
 // does from its template: Bring to Front and Send to Back say so there too, and the build shows
 // why.
 TEST_F(FormCommands, SendToBackOnADelphiFormSaysTheOrderIsNotKept) {
-  TTarget& Target = OpenDelphi("pagesapp.exe");
-  TVclFormNode* Node = FormNode(Target, u"TPAGESFORM");
+  auto [Target, Node, FormEditor] = ShowPagesForm();
   ASSERT_NE(Node, nullptr);
-  Document().SelectNode(Node);
-  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
   ASSERT_NE(FormEditor, nullptr);
   auto* Ok = dynamic_cast<TRadControl*>(Node->GetForm().FindInRoot(u"OkButton"));
   ASSERT_NE(Ok, nullptr);

@@ -954,43 +954,53 @@ TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
   }
 }
 
+// The modes and groups a shared folder may give its files (another group only where we may give it).
+struct TSharedMode {
+  const char* Name;
+  mode_t Mode;
+  gid_t Group;  // -1: the file's own
+};
+std::vector<TSharedMode> SharedModes() {
+  const gid_t Own = static_cast<gid_t>(-1);
+  return {{"readable by all", 0644, Own},
+          {"written by the group", 0664, Own},
+          {"group only", 0640, geteuid() == 0 ? 4242 : Own},
+          {"owner only", 0600, Own}};
+}
+// Gives File the case's mode and group; the state it has then.
+struct stat GiveSharedMode(const fs::path& File, const TSharedMode& Case) {
+  struct stat Now {};
+  EXPECT_EQ(chmod(File.c_str(), Case.Mode), 0) << File;
+  if (Case.Group != static_cast<gid_t>(-1)) {
+    EXPECT_EQ(chown(File.c_str(), static_cast<uid_t>(-1), Case.Group), 0);
+  }
+  EXPECT_EQ(stat(File.c_str(), &Now), 0) << File;
+  return Now;
+}
+// File, rewritten, kept the mode, group and owner it had Before; its new inode when it was replaced.
+ino_t ExpectSharedModeKept(const fs::path& File, const TSharedMode& Case, const struct stat& Before) {
+  struct stat After {};
+  EXPECT_EQ(stat(File.c_str(), &After), 0) << File;
+  EXPECT_EQ(After.st_mode & 07777, Case.Mode) << File;
+  EXPECT_EQ(After.st_gid, Before.st_gid) << File;
+  EXPECT_EQ(After.st_uid, Before.st_uid) << File;
+  return After.st_ino;
+}
+
 // A rewritten table and blob file keep the mode and group the folder gave them (other users of a
 // shared folder keep their access), and no file of the write-back stays.
 TEST_F(LocalTablesTest, WriteBackKeepsModeAndGroup) {
   const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
   Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
-  const bool Root = geteuid() == 0;
-  struct TCase {
-    const char* Name;
-    mode_t Mode;
-    gid_t Group;  // -1: the file's own
-  };
-  const TCase Cases[] = {
-      {"readable by all", 0644, static_cast<gid_t>(-1)},
-      {"written by the group", 0664, static_cast<gid_t>(-1)},
-      {"group only", 0640, Root ? 4242 : static_cast<gid_t>(-1)},
-      {"owner only", 0600, static_cast<gid_t>(-1)},
-  };
   int Round = 0;
-  for (const TCase& Case : Cases) {
+  for (const TSharedMode& Case : SharedModes()) {
     SCOPED_TRACE(Case.Name);
-    for (const fs::path& File : {Table, Blobs}) {
-      ASSERT_EQ(chmod(File.c_str(), Case.Mode), 0);
-      if (Case.Group != static_cast<gid_t>(-1)) {
-        ASSERT_EQ(chown(File.c_str(), static_cast<uid_t>(-1), Case.Group), 0);
-      }
-    }
-    struct stat Before;
-    ASSERT_EQ(stat(Table.c_str(), &Before), 0);
+    std::vector<struct stat> Before;
+    for (const fs::path& File : {Table, Blobs}) Before.push_back(GiveSharedMode(File, Case));
     Connect(dtParadox);
     Exec("UPDATE NOTES SET BODY = :a WHERE ID = 2", {TQlVariant(std::string(700 + Round++, 'x'))});
-    for (const fs::path& File : {Table, Blobs}) {
-      struct stat After;
-      ASSERT_EQ(stat(File.c_str(), &After), 0);
-      EXPECT_EQ(After.st_mode & 07777, Case.Mode) << File;
-      EXPECT_EQ(After.st_gid, Before.st_gid) << File;
-      EXPECT_EQ(After.st_uid, Before.st_uid) << File;
-    }
+    ExpectSharedModeKept(Table, Case, Before[0]);
+    ExpectSharedModeKept(Blobs, Case, Before[1]);
     EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
     Db.Disconnect();
   }
@@ -1002,41 +1012,16 @@ TEST_F(DBaseTablesTest, WriteBackKeepsModeAndGroupOfEveryFile) {
   CopyFixtures({"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
   std::ofstream(Folder / "ITEMS.qlx") << "index\tBYGERMAN\tTITLE_DE\n";
   const fs::path Files[] = {Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", Folder / "ITEMS.qlx"};
-  const bool Root = geteuid() == 0;
-  struct TCase {
-    const char* Name;
-    mode_t Mode;
-    gid_t Group;  // -1: the file's own
-  };
-  const TCase Cases[] = {
-      {"readable by all", 0644, static_cast<gid_t>(-1)},
-      {"written by the group", 0664, static_cast<gid_t>(-1)},
-      {"group only", 0640, Root ? 4242 : static_cast<gid_t>(-1)},
-      {"owner only", 0600, static_cast<gid_t>(-1)},
-  };
   int Round = 0;
-  for (const TCase& Case : Cases) {
+  for (const TSharedMode& Case : SharedModes()) {
     SCOPED_TRACE(Case.Name);
     std::vector<struct stat> Before;
-    for (const fs::path& File : Files) {
-      ASSERT_EQ(chmod(File.c_str(), Case.Mode), 0);
-      if (Case.Group != static_cast<gid_t>(-1)) {
-        ASSERT_EQ(chown(File.c_str(), static_cast<uid_t>(-1), Case.Group), 0);
-      }
-      Before.emplace_back();
-      ASSERT_EQ(stat(File.c_str(), &Before.back()), 0);
-    }
+    for (const fs::path& File : Files) Before.push_back(GiveSharedMode(File, Case));
     Connect(dtDbase);
     // A new title is a new key of ITEMS_TITLE.NDX.
     Exec("UPDATE ITEMS SET TITLE = :a WHERE ID = 2", {TQlVariant("T" + std::to_string(Round++))});
-    for (size_t I = 0; I < std::size(Files); ++I) {
-      struct stat After;
-      ASSERT_EQ(stat(Files[I].c_str(), &After), 0);
-      EXPECT_NE(After.st_ino, Before[I].st_ino) << Files[I] << " was written anew";
-      EXPECT_EQ(After.st_mode & 07777, Case.Mode) << Files[I];
-      EXPECT_EQ(After.st_gid, Before[I].st_gid) << Files[I];
-      EXPECT_EQ(After.st_uid, Before[I].st_uid) << Files[I];
-    }
+    for (size_t I = 0; I < std::size(Files); ++I)
+      EXPECT_NE(ExpectSharedModeKept(Files[I], Case, Before[I]), Before[I].st_ino) << Files[I] << " was written anew";
     EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
     Db.Disconnect();
   }
