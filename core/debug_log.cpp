@@ -228,12 +228,24 @@ fs::path ChooseDebugLogFileName(const fs::path& ProgramFile) {
   } else if (const char* H = std::getenv("HOME"); H && *H) {
     State = fs::path(H) / ".local" / "state";
   } else {
-    State = GetTempFolder();
+    // The temporary folder is everybody's: a folder of this user's own, which only it may enter.
+    const fs::path Own = fs::path(GetTempFolder()) / ("quillory-" + std::to_string(::geteuid()));
+    ::mkdir(Own.c_str(), 0700);
+    return Own / Name;
   }
   State /= "quillory";
   std::error_code Ec;
   fs::create_directories(State, Ec);
   return State / Name;
+}
+
+std::string ForeignLogFolder(const fs::path& FileName) {
+  const fs::path Folder = FileName.parent_path();
+  if (Folder.filename() != "quillory-" + std::to_string(::geteuid()) || Folder.parent_path() != GetTempFolder()) return {};
+  struct stat St {};
+  if (::lstat(Folder.c_str(), &St) != 0) return {};
+  if (S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & 077) == 0) return {};
+  return "the folder " + Folder.string() + " is not this user's own (another user's, a link, or open to others)";
 }
 
 // ---- events and the writer ------------------------------------------------------------------
@@ -371,10 +383,10 @@ void InitializeDebugLog(const fs::path& FileName) {
   // One try decides: a log that cannot be written would otherwise stall every line by its retries.
   const std::string First = LogTimeStamp(std::chrono::system_clock::now()) + "Application started";
   errno = 0;
-  const bool On = AppendLogLine(Name, First, 1);
+  std::string Reason = ForeignLogFolder(Name);
+  const bool On = Reason.empty() && AppendLogLine(Name, First, 1);
   const int Error = errno;
-  std::string Reason;
-  if (!On) {
+  if (!On && Reason.empty()) {
     Reason = "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
     // A folder missing because it cannot be made (a read-only home) is the cause to name, not
     // the file then missing in it.

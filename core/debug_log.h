@@ -101,8 +101,12 @@ std::string LogTimeStamp(std::chrono::system_clock::time_point Time);
 // Every CR LF of Text followed by Width blanks.
 std::string IndentContinuationLines(std::string_view Text, size_t Width);
 // prog -> prog_debug.log beside the program when that folder is writable, else in
-// $XDG_STATE_HOME/quillory (or ~/.local/state/quillory).
+// $XDG_STATE_HOME/quillory (or ~/.local/state/quillory; with no home, quillory-UID, the user's
+// own, in the temporary folder).
 std::filesystem::path ChooseDebugLogFileName(const std::filesystem::path& ProgramFile);
+// Why the log must not be written at FileName: its folder in the temporary folder is not this
+// user's own (another user made it first, or it is a link or open to others); empty otherwise.
+std::string ForeignLogFolder(const std::filesystem::path& FileName);
 // name.ext -> name_old.ext
 std::filesystem::path OldLogFileName(const std::filesystem::path& FileName);
 

@@ -1,3 +1,4 @@
+#include <optional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -223,6 +224,52 @@ TEST_F(DebugLogTest, LinkAtTheLogsNameIsNotFollowed) {
   }
   EXPECT_EQ(testfiles::ReadBytes(Precious), "precious");
   EXPECT_FALSE(fs::exists(Nothing));
+}
+
+// With no home the log goes to a folder of the user's own in the temporary folder; one that is not
+// (open to others, a link another user planted) turns the log off and nothing is written there.
+TEST_F(DebugLogTest, WithoutAHomeTheLogGoesToAFolderOfTheUsersOwn) {
+  struct TEnv {
+    const char* Name;
+    std::optional<std::string> Kept;
+  } Env[] = {{"HOME", {}}, {"XDG_STATE_HOME", {}}, {"TMPDIR", {}}};
+  for (TEnv& E : Env)
+    if (const char* V = std::getenv(E.Name)) E.Kept = V;
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_STATE_HOME");
+  ::setenv("TMPDIR", Dir.c_str(), 1);
+  const fs::path Own = Dir / ("quillory-" + std::to_string(::geteuid()));
+  const fs::path Chosen = ChooseDebugLogFileName(Dir / "missing" / "prog");
+  EXPECT_EQ(Chosen, Own / "prog_debug.log");
+  EXPECT_EQ(fs::status(Own).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(ForeignLogFolder(Chosen), "");
+
+  const fs::path Elsewhere = Dir / "elsewhere";
+  fs::create_directories(Elsewhere);
+  for (const char* Case : {"open to others", "a link"}) {
+    SCOPED_TRACE(Case);
+    fs::remove_all(Own);
+    if (std::string(Case) == "a link") {
+      fs::create_directory_symlink(Elsewhere, Own);
+    } else {
+      fs::create_directory(Own);
+      fs::permissions(Own, fs::perms::all);
+    }
+    EXPECT_EQ(ChooseDebugLogFileName(Dir / "missing" / "prog"), Chosen);
+    InitializeDebugLog(Chosen);
+    EXPECT_NE(DebugLogOffReason().find("is not this user's own"), std::string::npos) << DebugLogOffReason();
+    DebugLog("not for others", 1);
+    FinalizeDebugLog();
+    EXPECT_FALSE(fs::exists(Chosen));
+    EXPECT_TRUE(fs::is_empty(Elsewhere));
+  }
+  for (TEnv& E : Env) {
+    if (E.Kept) {
+      ::setenv(E.Name, E.Kept->c_str(), 1);
+    } else {
+      ::unsetenv(E.Name);
+    }
+  }
 }
 
 TEST_F(DebugLogTest, PlaceOfTheLog) {
