@@ -371,7 +371,6 @@ class TTmRowBatch : public ITmRowBatch {
 
 }  // namespace
 
-
 TTranslationMemories& OpenActiveMemory(bool CreateIfMissing) {
   TOptions* Options = GlobalOptions();
   TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
