@@ -24,6 +24,9 @@ inline constexpr char16_t SDateTimeOutOfRange[] = u"Date-time value outside the 
 inline constexpr char16_t SXmlNotEnumType[] = u"Type %s in not an enumeration type";
 inline constexpr char16_t SXmlError[] = u"XML error in line %d\r%s";
 inline constexpr char16_t STmxCutShort[] = u"the file ends inside an element: it was cut short";
+inline constexpr char16_t SXmlVersionNotRead[] =
+    u"The declaration names XML version \"%s\", and this program reads version 1.0 only: write version=\"1.0\" in "
+    u"it (a project uses nothing that later versions add)";
 inline constexpr char16_t SXmlDeclaredUtf16[] =
     u"the file declares the encoding \"%s\" but is written one byte a character";
 inline constexpr char16_t SXmlUnknownEntity[] =

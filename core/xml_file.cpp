@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <array>
 #include <cstdio>
@@ -204,6 +205,17 @@ std::string XmlEncodingName(WideStringView Declared) {
       return std::string(RowName);
   }
   return Name;
+}
+
+// An encoding of 16 or 32 bits a character ("UTF-16LE", "UCS-4"...), whatever the text file
+// makes of its name: a file whose declaration was read a byte a character is in none of them.
+bool NamesWideEncoding(WideStringView Name) {
+  std::string Lower;
+  for (const WideChar C : Name)
+    if (C != u'-' && C != u'_') Lower += static_cast<char>(C < 0x80 ? std::tolower(static_cast<int>(C)) : '?');
+  for (const char* Prefix : {"utf16", "utf32", "ucs2", "ucs4"})
+    if (Lower.starts_with(Prefix)) return true;
+  return false;
 }
 
 // The lowest address of the calling thread's stack; 0 when the system does not say.
@@ -649,7 +661,7 @@ struct TQlXmlFile::TReader {
   int64_t FileCountedTo = 0;         // the file's line feeds counted before this offset
   int FileCountedLines = 1;          // make the line there
   struct TPlace {
-    int64_t Value;  // a unit offset in the block, or (Block < 0) the line
+    int32_t Value;  // a unit offset in the block, or (Block < 0) the line
     int32_t Block;
   };
   std::vector<TPlace> Places;
@@ -707,9 +719,9 @@ struct TQlXmlFile::TReader {
   int32_t MarkPlace(size_t At) {
     const size_t Offset = BlockOffsetOf(At);
     if (InFileBlock && Offset != NPos)
-      Places.push_back({static_cast<int64_t>(Offset), static_cast<int32_t>(BlockStarts.size() - 1)});
+      Places.push_back({static_cast<int32_t>(Offset), static_cast<int32_t>(BlockStarts.size() - 1)});
     else
-      Places.push_back({LineAt(At), -1});
+      Places.push_back({static_cast<int32_t>(LineAt(At)), -1});
     return static_cast<int32_t>(Places.size());
   }
   int LineOfPlace(int32_t Number) {
@@ -2274,7 +2286,9 @@ struct TQlXmlFile::TReader {
       // Mostly there is none, neither read nor stored (a blank bit or a side-table entry).
       if (!Space.empty() || (Parent.FBlank & (TQlXmlTag::HasSideSpaces | (1u << TQlXmlTag::spFourth))))
         if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
-      if (Stack.back().TextStashed) {
+      if (F.TextAsXml && !Stack.back().TextStashed && JoinTextParts(Parent)) {
+        // Read as XML: one text made of its parts.
+      } else if (Stack.back().TextStashed) {
         // The fold of a text child into its parent, the text being in place already.
         Stack.back().TextStashed = false;
         Parent.SetLeadingSpace({});
@@ -2310,6 +2324,49 @@ struct TQlXmlFile::TReader {
     if (!NameStack.empty()) NameStack.pop_back();
   }
 
+  // Texts as XML (TextAsXml): an element whose children are texts, CDATA sections, comments and
+  // processing instructions, one of them not a text, gets them as its one text: texts and CDATA
+  // joined with the white space between the parts, comments and instructions passed over. False
+  // for any other element (one that holds an element keeps its children as they are).
+  bool JoinTextParts(TQlXmlTag& Parent) {
+    bool Markup = false;
+    for (const TQlXmlTag* C : Parent.FChildren.Span()) {
+      switch (C->Kind) {
+        case xkText:
+        case xkWhiteSpace:
+          break;
+        case xkCData:
+        case xkComment:
+        case xkProcessingInstruction:
+          Markup = true;
+          break;
+        default:
+          return false;
+      }
+    }
+    if (!Markup) return false;
+    WideString Text;
+    for (const TQlXmlTag* C : Parent.FChildren.Span()) {
+      Text += C->LeadingSpace();
+      if (C->Kind == xkText || C->Kind == xkWhiteSpace || C->Kind == xkCData) Text += C->TextView();
+      if (C->Kind == xkText) Text += C->TrailingSpace();
+    }
+    // White space between the last part and the end tag.
+    if (PendingSpace) {
+      Text += PendingSpace.Text;
+      PendingSpace.reset();
+    }
+    if (Numbering) Closed -= static_cast<int32_t>(Parent.FChildren.size());  // the last ones numbered
+    for (TQlXmlTag* C : Parent.FChildren.Span()) delete C;
+    Parent.FChildren.clear();
+    Parent.SetLeadingSpace({});
+    Parent.FText.Assign(Text);
+    Parent.HasTextChild = !Text.empty();
+    Parent.Changed();
+    Parent.SetTrailingSpace({});
+    return true;
+  }
+
   // An end tag named Name closes the innermost element open, and ends at Gt after its name and
   // white space.
   [[gnu::noinline]] void CheckEndTag(WideStringView Name, size_t Gt) {
@@ -2332,7 +2389,8 @@ struct TQlXmlFile::TReader {
     while (auto A = ReadAttribute(u"?xml")) {
       if (SameTextAscii(A->Name(), u"version")) {
         F.Version = A->GetValue();
-        if (F.Version != u"1.0") throw Exception(u"XML version");
+        if (F.Version != u"1.0")
+          throw XMLException(Format(res::SXmlError, {MessageLine(), Format(res::SXmlVersionNotRead, {F.Version})}));
       } else if (SameTextAscii(A->Name(), u"encoding")) {
         // A byte-order mark has already told the encoding; a contrary declaration would turn the
         // rest of the file into garbage.
@@ -2341,7 +2399,9 @@ struct TQlXmlFile::TReader {
           TF.SetEncoding(XmlEncodingName(A->GetValueView()));
           // The declaration itself was read one byte a character: the file is no UTF-16, and
           // reading the rest as such would make it garbage without a word.
-          if (TF.StrictEncoding && Bytes && TF.GetFormat() != tffUtf8 && TF.GetFormat() != tffAnsi)
+          const bool Wide = TF.GetFormat() != tffUtf8 && TF.GetFormat() != tffAnsi;
+          const bool Said = Wide || NamesWideEncoding(A->GetValueView());
+          if (Bytes && ((TF.StrictEncoding && Wide) || (F.WellFormed && Said)))
             throw EEncodingError(Format(res::SXmlDeclaredUtf16, {A->GetValue()}));
         }
       }
@@ -2840,6 +2900,15 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       const TParseBuffer& B = R.Buf;
       const size_t P = R.Pos;
       const WideChar First = P < B.size() ? B[P] : 0;
+      // Texts as XML: the white space before markup inside an element may belong to its text.
+      const auto PlaceInText = [&](std::unique_ptr<TQlXmlTag> Node, const WideString& Space) {
+        if (!Space.empty()) Node->SetLeadingSpace(Space);
+        R.Place(Stack, std::move(Node));
+      };
+      const auto SpaceBefore = [&] {
+        const bool Kept = TextAsXml && !Preserve && R.PendingSpace && !Stack.empty();
+        return Kept ? WideString(R.PendingSpace.Text) : WideString();
+      };
       if (First == u'?') {
         ++R.Pos;
         const size_t NameStart = R.Pos;
@@ -2849,12 +2918,14 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
           if (DeclarationOnly) Stop = true;
         } else {
           R.Pos = NameStart;
-          R.Place(Stack, TQlXmlTag::CreateProcessingInstruction(R.TakeUpTo(u"?>")));
+          const WideString Space = SpaceBefore();
+          PlaceInText(TQlXmlTag::CreateProcessingInstruction(R.TakeUpTo(u"?>")), Space);
         }
       } else if (First == u'!' && StartsAt(B, P, u"![CDATA[")) {
         if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<![CDATA[");
         R.Pos += 8;
-        R.Place(Stack, TQlXmlTag::CreateCData(R.TakeUpTo(u"]]>")));
+        const WideString Space = SpaceBefore();
+        PlaceInText(TQlXmlTag::CreateCData(R.TakeUpTo(u"]]>")), Space);
       } else if (First == u'!' && StartsAt(B, P, u"!DOCTYPE")) {
         if (WellFormed && (R.RootSeen || !R.NameStack.empty())) R.FailOutsideRoot(u"<!DOCTYPE");
         R.Pos = std::min(R.Pos + 9, R.Buf.size());
@@ -2876,7 +2947,8 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         R.Place(Stack, TQlXmlTag::CreateScript(R.TakeUpTo(u"%>")));
       } else if (First == u'!' && StartsAt(B, P, u"!--")) {
         R.Pos += 3;
-        R.Place(Stack, TQlXmlTag::CreateComment(R.TakeUpTo(u"-->")));
+        const WideString Space = SpaceBefore();
+        PlaceInText(TQlXmlTag::CreateComment(R.TakeUpTo(u"-->")), Space);
       } else if (First == u'!') {
         if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<!");
         R.TakeUpTo(u">");

@@ -83,6 +83,11 @@ class TQlXmlFile {
   // elements a pull session hands out are told to OnDroppedText. Error messages then name the
   // exact line of the input instead of the count of chunks read.
   bool WellFormed = false;
+  // Texts read as XML defines them: in an element that holds no element, a CDATA section is
+  // text and a comment or processing instruction is passed over, the text around it joined into
+  // the element's one text (white space included). Off, such an element keeps them as children,
+  // so that a file can be written back in its own shape.
+  bool TextAsXml = false;
   // A pull session dropped Text (not white space only), read at Line inside the element Parent.
   std::function<void(WideStringView Text, int Line, WideStringView Parent)> OnDroppedText;
   bool CurrentTagParsed = false;

@@ -822,13 +822,36 @@ TEST(XmlReader, ChildrenOfOpenElementsStayAfterAFailureCancelOrEnd) {
   EXPECT_EQ(DumpNodes(Cancelled), "r{a{b/ c\"t\" d/}}");  // the tag read with the cancelling report
 }
 
-TEST(XmlReader, VersionErrorHasEmptyContext) {
-  TQlXmlFile F;
-  try {
-    Parse(F, "<?xml version=\"1.1\"?>\n<a/>", None);
-    FAIL();
-  } catch (const XMLException& E) {
-    EXPECT_EQ(E.Message(), u"XML error in line 1\r");
+// A version other than 1.0 is refused on its line, with the reason instead of a quote of input.
+TEST(XmlReader, VersionErrorSaysWhy) {
+  for (const bool WellFormed : {false, true}) {
+    TQlXmlFile F;
+    F.WellFormed = WellFormed;
+    try {
+      Parse(F, "<?xml version=\"1.1\"?>\n<a/>", None);
+      FAIL();
+    } catch (const XMLException& E) {
+      EXPECT_EQ(E.Message(), u"XML error in line 1\rThe declaration names XML version \"1.1\", and this program reads "
+                             u"version 1.0 only: write version=\"1.0\" in it (a project uses nothing that later versions "
+                             u"add)");
+    }
+  }
+}
+
+// A file of single bytes that declares a 16- or 32-bit encoding: a well-formed reading (a
+// project's) says so instead of reading the rest as garbage.
+TEST(XmlReader, DeclaredEncodingTheBytesDoNotMatchIsSaid) {
+  for (const char* Name : {"UTF-16", "utf-16le", "UTF-16BE", "UTF-32", "ucs-2"}) {
+    SCOPED_TRACE(Name);
+    TQlXmlFile F;
+    F.WellFormed = true;
+    try {
+      Parse(F, std::string("<?xml version=\"1.0\" encoding=\"") + Name + "\"?>\n<a>Cancel</a>\n", None);
+      FAIL();
+    } catch (const XMLException& E) {
+      EXPECT_EQ(WideToUtf8(E.Message()), std::string("XML error in line 1\rthe file declares the encoding \"") + Name +
+                                             "\" but is written one byte a character");
+    }
   }
 }
 
@@ -1606,6 +1629,107 @@ TEST(XmlReader, EscapeCancelsOnlyWhenAllowed) {
     SetTaskUI(nullptr);
   }
   FreeGlobalProgress();
+}
+
+// Texts read as XML defines them (TextAsXml, as projects are read): a CDATA section is text, a
+// comment or processing instruction inside a text is passed over, and the parts are joined with
+// the white space between them; an element that holds an element keeps its children. Read whole
+// and element by element alike, and python3's XML parser reads every text the same.
+TEST(XmlReader, TextsAsXmlJoinCDataCommentsAndInstructions) {
+  struct TRow {
+    const char* Name;
+    const char* Content;   // of the element t
+    const char* Text;      // its text
+    const char* Children;  // Dump of its children, when it keeps them
+  };
+  const TRow Rows[] = {
+      {"cdata_alone", "<![CDATA[Cancel]]>", "Cancel", ""},
+      {"cdata_keeps_markup_characters", "<![CDATA[<b>&amp;]]>", "<b>&amp;", ""},
+      {"comment_inside", "Can<!-- note -->cel", "Cancel", ""},
+      {"instruction_inside", "Can<?note x?>cel", "Cancel", ""},
+      {"references_then_cdata", "a &lt; <![CDATA[b & c]]> d", "a < b & c d", ""},
+      {"space_between_parts", "<![CDATA[a]]> <!--x--> <![CDATA[b]]>", "a  b", ""},
+      {"space_before_and_after", "  <!--x-->x  ", "  x  ", ""},
+      {"space_after_the_last_part", "x<!--x-->  ", "x  ", ""},
+      {"comment_alone", "<!-- none -->", "", ""},
+      {"empty_cdata", "<![CDATA[]]>", "", ""},
+      {"cdata_over_lines", "<![CDATA[one\ntwo]]>", "one\ntwo", ""},
+      {"cdata_of_spaces", "<![CDATA[  ]]>", "  ", ""},
+      {"element_keeps_its_children", "<n>x</n><!--c--><l>y</l>", "", "n\"x\" !\"c\" l\"y\""},
+  };
+  TTempDir Folder;
+  std::vector<std::string> Files;
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const std::string Bytes =
+        std::string("<?xml version=\"1.0\"?>\n<r>\n  <t>") + Row.Content + "</t>\n  <u>after</u>\n</r>\n";
+    Files.push_back((Folder.Path / (std::string(Row.Name) + ".xml")).string());
+    WriteFileBytes(Files.back(), Bytes);
+    const auto Check = [&](const TQlXmlTag& Root) {
+      const TQlXmlTag* T = Root.FindChild(u"t");
+      ASSERT_NE(T, nullptr);
+      EXPECT_EQ(WideToUtf8(T->Text()), Row.Text);
+      std::string Children;
+      for (int I = 0; I < T->GetChildCount(); ++I) Children += (I ? " " : "") + Dump(*T->GetChild(I));
+      EXPECT_EQ(Children, Row.Children);
+      const TQlXmlTag* U = Root.FindChild(u"u");
+      ASSERT_NE(U, nullptr);
+      EXPECT_EQ(WideToUtf8(U->Text()), "after");
+    };
+    {
+      TQlXmlFile F;
+      F.Options = None;
+      F.WellFormed = true;
+      F.TextAsXml = true;
+      ASSERT_TRUE(F.LoadFromFile(Files.back()));
+      ASSERT_NE(F.Root(), nullptr);
+      Check(*F.Root());
+    }
+    {
+      // Element by element, a decoded block at a time, as a project is read.
+      TQlXmlFile F;
+      F.Options = None;
+      F.WellFormed = true;
+      F.TextAsXml = true;
+      F.ProgressByPercent = true;
+      F.OnProgress = [](TQlXmlFile&, int, bool&) {};
+      std::unique_ptr<TQlXmlTag> Root = F.BeginPull(Files.back());
+      ASSERT_NE(Root, nullptr);
+      F.PullContent(*Root);
+      Check(*Root);
+    }
+    // Off, the parts stay children, for files written back in their own shape.
+    TQlXmlFile F;
+    F.Options = None;
+    ASSERT_TRUE(F.LoadFromFile(Files.back()));
+    if (std::string_view(Row.Content).find("<!") != std::string_view::npos ||
+        std::string_view(Row.Content).find("<?") != std::string_view::npos) {
+      EXPECT_GT(F.Root()->FindChild(u"t")->GetChildCount(), 0);
+    }
+  }
+  if (!testtools::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  // The text python3 reads in each file's t, its characters as code points.
+  const std::string Script =
+      "import sys, xml.etree.ElementTree as E\n"
+      "for f in sys.argv[1:]:\n"
+      "    t = E.parse(f).getroot().find('t')\n"
+      "    print(' '.join(str(ord(c)) for c in ('' if len(t) else ''.join(t.itertext()))))\n";
+  std::vector<std::string> Arguments{"-c", Script};
+  Arguments.insert(Arguments.end(), Files.begin(), Files.end());
+  const TProcessResult Peer = testtools::RunTool("python3", Arguments);
+  ASSERT_EQ(Peer.ExitCode, 0) << Peer.ErrorOutput;
+  std::vector<std::string> Lines;
+  for (size_t At = 0; At < Peer.Output.size();) {
+    const size_t End = std::min(Peer.Output.find('\n', At), Peer.Output.size());
+    Lines.push_back(Peer.Output.substr(At, End - At));
+    At = End + 1;
+  }
+  ASSERT_EQ(Lines.size(), std::size(Rows));
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    std::string Ours;
+    for (const WideChar C : Utf8ToWide(Rows[I].Text)) Ours += (Ours.empty() ? "" : " ") + std::to_string(int(C));
+    EXPECT_EQ(Lines[I], Ours) << Rows[I].Name;
+  }
 }
 
 // ---- files ----
