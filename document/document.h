@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ql_lists.h"
@@ -175,6 +176,13 @@ class TDocument : public TNode {
   void AddExcludedContext(const WideString& Context);
   void ClearExcludedContexts() { FExcludedContexts.clear(); }
   bool IsExcludedContext(WideStringView Context) const;
+  // Where the load met rows of a case-sensitive item whose names differ only in case (" near
+  // line N"): a reader that keys names without regard to case can say which row it leaves out.
+  void NoteRowPlace(const TRow* Row, WideString Place) { FRowPlaces[Row] = std::move(Place); }
+  WideString RowPlace(const TRow* Row) const {
+    const auto It = FRowPlaces.find(Row);
+    return It == FRowPlaces.end() ? WideString() : It->second;
+  }
   TFieldList& GetExcludedNatives() const { return *FExcludedNatives; }
   TExcludedValidationList* GetExcludedValidations() const { return FExcludedValidations.get(); }
   bool UseExcludedChars = true;
@@ -271,6 +279,7 @@ class TDocument : public TNode {
   void AddTranslationToRows(TNode& Node);
 
   std::unique_ptr<TDocumentBookmark> FBookmark;
+  std::unordered_map<const TRow*, WideString> FRowPlaces;
   AnsiString FVersion;
   std::unique_ptr<TUndoStack> FUndoStack;
   // The rows by native text: made as a view shows the document, and again by an edit that finds

@@ -69,6 +69,7 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
   // rows go first.
   FUndoStack->Clear();
   if (FValidator) FValidator->ClearResults();
+  FRowPlaces.clear();
   SetFileName(FileName);
   SetState(dsLoading);
   if (TTask* Task = GlobalTask()) Task->Start(res::SLoad, 3, true);
@@ -145,6 +146,9 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   // A fault read past would lose what follows it without a word: the load fails instead and says
   // where. What the readers pass over on purpose is told with its line.
   XmlFile.WellFormed = true;
+  // Valid XML that other tools write into a project (a CDATA section, a comment inside a text)
+  // reads as the text XML defines, not as an empty one.
+  XmlFile.TextAsXml = true;
   XmlFile.OnDroppedText = [Task](WideStringView Text, int Line, WideStringView Parent) {
     if (Task && !IsXmlWhiteSpaceOnly(Text))
       Task->WriteWarning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), MessagePiece(Text)}));

@@ -50,6 +50,20 @@ inline constexpr char16_t SUnknownRowAttribute[] =
 inline constexpr char16_t SUnknownTranslationAttribute[] =
     u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the attribute \"%3:s\", which no translation has: it "
     u"was passed over";
+inline constexpr char16_t SSecondRowLeftOut[] =
+    u"Row \"%0:s\"%1:s has the name of the row \"%2:s\" before it, and a project holds one row of a name (names "
+    u"are compared without regard to case): it was left out with its native and translations, and \"%2:s\" kept "
+    u"whole";
+inline constexpr char16_t SUnreadableTranslationStatus[] =
+    u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the status \"%3:s\", which is no status of a "
+    u"translation (0 to 5): it was taken as %4:d (%5:s)";
+inline constexpr char16_t SUnreadableRowStatus[] =
+    u"Row \"%0:s\"%1:s has the status \"%2:s\", which is no status of a row (0 to 3): it was taken as %3:d (%4:s)";
+inline constexpr char16_t SUnreadableNodeStatus[] =
+    u"The element \"%0:s\" named \"%1:s\"%2:s has the status \"%3:s\", which is no status (0 to 3): it was taken "
+    u"as %4:d (%5:s)";
+inline constexpr char16_t SLooseRowText[] =
+    u"Row \"%0:s\"%1:s holds the text \"%2:s\" beside its elements, where a row holds none: it was passed over";
 inline constexpr char16_t SElementNotRead[] = u"%0:s%1:s could not be read: %2:s";
 inline constexpr char16_t SElementNotReadWithin[] = u"%0:s, in the element \"%1:s\"%2:s, could not be read: %3:s";
 inline constexpr char16_t SSecondTarget[] = u": it is a second target named \"%s\"";
@@ -325,6 +339,11 @@ inline constexpr char16_t SConvertedToBinary[] =
 inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
 inline constexpr char16_t STargetLeftOut[] =
     u"%s: the target is left out of the upgraded project, and its old translations are not carried over.";
+inline constexpr char16_t SUpgradeElementMissing[] =
+    u"Could not upgrade Quillory 5.x project: it has no %s element, so it names no target or row to upgrade.";
+inline constexpr char16_t SUpgradeWindowsFileMissing[] =
+    u"The file \"%0:s\" of the %1:s target is missing: it was looked for at \"%2:s\" and, by its name, beside the "
+    u"project at \"%3:s\"; the target stays empty, and its old translations are not carried over.";
 inline constexpr char16_t SUpgradeFileMissing[] =
     u"The file \"%0:s\" of the %1:s target is missing: the target stays empty, and its old translations are not "
     u"carried over.";

@@ -10,12 +10,16 @@
 #include <optional>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "core/code_pages.h"
 #include "core/debug_log.h"
 #include "core/format.h"
+#include "core/task.h"
+#include "core/translation_enums.h"
 #include "core/xliff_types.h"
+#include "core/xml_attribute_values.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -29,6 +33,7 @@
 #include "document/name_order.h"
 #include "document/nodes.h"
 #include "document/pool_batch.h"
+#include "document/project_stream.h"
 #include "document/rows.h"
 #include "platform/system_settings.h"
 
@@ -239,6 +244,11 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   // The reader that created the item has already filed it under this name: mostly no copy.
   if (const WideStringView Name = Attributes.ReadView(u"name", FName); !SameUnits(Name, FName)) FName.assign(Name);
   FStatus = Attributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse);
+  const TQlXmlAttribute* const Status = Attributes.Find(u"status");
+  if (Status && XmlEnumValue(Status, RowStatusNames(), -1) < 0)
+    if (TTask* Task = GlobalTask())
+      Task->WriteWarning(Format(res::SUnreadableNodeStatus, {Tag.Name(), FName, NearLine(Tag), Status->GetValue(),
+                                                             int(rsInUse), WideString(RowStatusTexts[rsInUse])}));
 
   for (int I = 0; I < FProperties.Count(); ++I) {
     auto* Property = FProperties.ItemAs<TProperty>(I);
@@ -258,6 +268,49 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
 
   WideString Name, Id, Property, StoredId;  // of the row being read
   AnsiString ClassName;
+  // The links the item held before this element (mostly none): a link found under a row's name
+  // that this element made already is a second row of that name.
+  std::vector<const TLink*> Before;
+  for (int I = 0; I < FLinks.Count(); ++I) Before.push_back(FLinks.ItemAs<TLink>(I));
+  std::sort(Before.begin(), Before.end());
+  const auto MadeHere = [&](const TLink* Link) { return !std::binary_search(Before.begin(), Before.end(), Link); };
+  // A second row of a name would mix its texts into the first: it is left out, with a word.
+  const auto LeaveOut = [&](const TLink& First, const TQlXmlTag& Second, const WideString& SecondName) {
+    TTask* Task = GlobalTask();
+    if (!Task) return;
+    const WideString Kept = First.GetContextPath();
+    const WideString& FirstName = First.GetName();
+    const WideString Path = Kept.size() >= FirstName.size() && Kept.ends_with(FirstName)
+                                ? Kept.substr(0, Kept.size() - FirstName.size()) + SecondName
+                                : SecondName;
+    WideString Where = RowNearLine(Second);
+    if (Where.empty()) {
+      const WideString Line = NearLine(Tag);
+      if (!Line.empty()) Where = Format(res::SWithinElement, {Tag.Name(), Line});
+    }
+    Task->WriteWarning(Format(res::SSecondRowLeftOut, {Path, Where, Kept}));
+  };
+  // A case-sensitive item holds rows whose names differ only in case; their places are noted
+  // for readers that key names without regard to case.
+  TDocument* const Document = IsCaseSensitive() ? GetDocument() : nullptr;
+  std::unordered_map<WideString, std::pair<const TLink*, const TQlXmlTag*>> Folded;
+  const auto NoteFolded = [&](const WideString& RowName, const TQlXmlTag& Element) {
+    if (!Document || !ProjectStreaming()) return;
+    WideString Key = RowName;
+    for (WideChar& C : Key) C = static_cast<WideChar>(u_foldCase(C, U_FOLD_CASE_DEFAULT));
+    bool Found;
+    const int Place = SearchLinks(RowName, Found);
+    if (!Found) return;
+    const TLink* Link = FLinks.ItemAs<TLink>(Place);
+    const auto [It, New] = Folded.try_emplace(std::move(Key), Link, &Element);
+    if (New || It->second.first == Link) return;
+    if (It->second.second) {
+      if (const TRow* First = It->second.first->GetRow())
+        Document->NoteRowPlace(First, RowNearLine(*It->second.second));
+      It->second.second = nullptr;  // noted
+    }
+    if (const TRow* Row = Link->GetRow()) Document->NoteRowPlace(Row, RowNearLine(Element));
+  };
   // Taken once: most rows name no class and are made of the item's link class.
   const AnsiString LinkClassName = GetLinkClass()->Name;
   const bool RowsReadOnce = GRowsReadOnceTag == &Tag;
@@ -271,7 +324,9 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
       if (FieldName.empty()) throw Exception(Format(res::SRowWithoutName, {WideString(Child.Name())}));
       bool Found;
       const int Place = SearchLinks(FieldName, Found);
-      if (Found) {
+      if (Found && MadeHere(FLinks.ItemAs<TLink>(Place))) {
+        LeaveOut(*FLinks.ItemAs<TLink>(Place), Child, FieldName);
+      } else if (Found) {
         TLink* Link = FLinks.ItemAs<TLink>(Place);
         Link->SetName(FieldName);
         Link->LoadFromTag(&Child);
@@ -323,7 +378,9 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         const WideString& Key = Id.empty() ? Name : Id;
         bool Found;
         const int Place = SearchLinks(Key, Found);
-        if (Found) {
+        if (Found && MadeHere(FLinks.ItemAs<TLink>(Place))) {
+          LeaveOut(*FLinks.ItemAs<TLink>(Place), Child, Name);
+        } else if (Found) {
           TLink* Link = FLinks.ItemAs<TLink>(Place);
           Link->SetName(Name);
           Link->LoadFromTag(&Child);
@@ -334,6 +391,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
           CreateLinkByClassAt(Child, ClassName, Name, StoredId, &Key == &Name ? Place : -1);
         }
       }
+      if (Document) NoteFolded(Name, Child);
       // Read for good: while the document loads, the element is freed now, while it is in the cache.
       if (RowsReadOnce) XmlDoneWith(Child);
     }

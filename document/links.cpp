@@ -13,6 +13,7 @@
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_primitives.h"
+#include "core/translation_enums.h"
 #include "core/xml_attribute_values.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
@@ -61,6 +62,10 @@ void WriteTextTranslation(TQlXmlFile& XmlFile, const TTranslation& Translation, 
   if (!(Omit && Translation.GetStatus() == tsReady)) Pairs[Count++] = {u"status", Status};
   XmlFile.WriteStringElementWithPairs(u"lang", Value.EncodeXmlText(Value.GetStoredText()),
                                       std::span<const TQlXmlFile::TPair>(Pairs, Count));
+}
+
+bool IsXmlWhiteSpaceText(WideStringView Text) {
+  return std::all_of(Text.begin(), Text.end(), [](WideChar C) { return IsXmlSpace(C); });
 }
 
 bool HasChildElements(const TQlXmlTag& Tag) {
@@ -306,6 +311,18 @@ WideString WhereRowsStand() {
   if (!GRowsElement) return {};
   const WideString Line = NearLine(*GRowsElement);
   return Line.empty() ? WideString() : Format(res::SWithinElement, {GRowsElement->Name(), Line});
+}
+
+// Where a row stands: its own line while the project is read element by element, else where the
+// element holding the rows stands.
+WideString WhereRowIs(const TQlXmlTag& Row) {
+  const WideString Line = RowNearLine(Row);
+  return Line.empty() ? WhereRowsStand() : Line;
+}
+
+// A status value that is no number or name of Names.
+bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
+  return Found.Present && XmlEnumValue(Found.Value, Names, -1) < 0;
 }
 
 }  // namespace
@@ -643,6 +660,11 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
         if (A.Unknown || A.RowOnly) TellUnknownAttributes(Attributes, TranslationAttributeNames, Id);
+        if (IsUnreadable(A.Status, Values.TranslationStatuses()))
+          if (TTask* Task = GlobalTask())
+            Task->WriteWarning(Format(res::SUnreadableTranslationStatus,
+                                      {GetContextPath(), WhereRowIs(Tag), WideString(Id), WideString(A.Status.Value),
+                                       int(tsReady), WideString(TranslationStatusTexts[tsReady])}));
       }
     };
     if (Flat) {
@@ -653,7 +675,14 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
       }
     } else {
       for (const TQlXmlTag* ChildTag : Tag.Children()) {
-        if (!IsElementTag(*ChildTag)) continue;
+        if (!IsElementTag(*ChildTag)) {
+          // Text beside the row's elements belongs to none of them.
+          if ((ChildTag->Kind == xkText || ChildTag->Kind == xkCData) && !IsXmlWhiteSpaceText(ChildTag->TextView()))
+            if (TTask* Task = GlobalTask())
+              Task->WriteWarning(
+                  Format(res::SLooseRowText, {GetContextPath(), WhereRowIs(Tag), MessagePiece(ChildTag->TextView())}));
+          continue;
+        }
         TRowElement Child(*ChildTag);
         ReadElement(ChildTag->Name(), Child, ChildTag->Attributes());
       }
@@ -661,6 +690,10 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
   }
   const TRowAttributes A(Tag.Attributes());
   if (A.Unknown || A.TranslationOnly) TellUnknownAttributes(Tag.Attributes(), RowAttributeNames, {});
+  if (IsUnreadable(A.Status, RowStatusNames()))
+    if (TTask* Task = GlobalTask())
+      Task->WriteWarning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Tag), WideString(A.Status.Value),
+                                                            int(rsInUse), WideString(RowStatusTexts[rsInUse])}));
   const bool Enabled = A.Enabled.Present ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
   Row.SetFieldsFromFile(A.Comment.Value, Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
                         EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),

@@ -50,13 +50,9 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
 
 bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   if (Element.Kind != xkElement) return false;  // an empty-element tag holds nothing
-  // The rows of a head, by the hundred thousand, go without their places (their readers name
-  // them by their context paths).
-  const auto Next = [this] {
-    std::unique_ptr<TQlXmlTag> Child = Pull(false);
-    if (Child && !NameIs(Child->Name(), u"row")) Child->Ordinal = FFile.MarkPlace();
-    return Child;
-  };
+  // Rows too hold their places (eight bytes a row): what their readers pass over, and a second
+  // row of a name, is told with its line.
+  const auto Next = [this] { return Pull(); };
   // The first child comes before the head's arena: a head that is nothing but the split (a node
   // that holds only nodes) then takes no arena, whose slab would be held, one a level, until the
   // whole subtree below it was read.
@@ -134,10 +130,16 @@ WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root) {
   return Line > 0 ? Format(res::SXmlError, {Line, Text}) : Text;
 }
 
-WideString NearLine(const TQlXmlTag& Tag) {
+WideString RowNearLine(const TQlXmlTag& Tag) {
   if (!GTagLines || !GStream || Tag.Ordinal <= 0) return {};
   const int Line = GStream->LineOf(Tag);
   return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
+}
+
+WideString NearLine(const TQlXmlTag& Tag) {
+  // A row is named by the line of the element that holds it (its own goes to RowNearLine).
+  if (NameIs(Tag.Name(), u"row")) return {};
+  return RowNearLine(Tag);
 }
 
 int TProjectStream::LineOf(const TQlXmlTag& Tag) { return FFile.LineOfPlace(Tag.Ordinal); }

@@ -61,9 +61,9 @@ class TProjectStream {
 };
 
 // While one lives on a thread, the elements of the project that loads there element by element
-// hold their places in their Ordinal (the stream marks them, TQlXmlFile::MarkPlace; the rows and
-// fields of a head and what elements hold go without), so that readers passing an element over
-// can say on which line it is.
+// hold their places in their Ordinal (the stream marks them, TQlXmlFile::MarkPlace, the rows of a
+// head too; what elements hold goes without), so that readers passing an element over can say on
+// which line it is.
 class TTagLinesScope {
  public:
   TTagLinesScope();
@@ -75,7 +75,10 @@ class TTagLinesScope {
   bool FSaved;
 };
 // " near line N" for an element of the project loading on this thread (SNearLine); else nothing.
+// A row has nothing here: the messages that name one say where the element holding it stands.
 WideString NearLine(const TQlXmlTag& Tag);
+// The same for any element, a row too.
+WideString RowNearLine(const TQlXmlTag& Tag);
 // "XML error in line N" (the file's last line) and that the file ends before Root is closed.
 WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root);
 

@@ -61,6 +61,11 @@ inline constexpr char16_t SControlCharactersExclude[] =
 inline constexpr char16_t SLoneSurrogate[] =
     u"%0:s: a lone surrogate (U+%1:s), which UTF-8 cannot hold, written as U+FFFD";
 inline constexpr char16_t SRowOfTarget[] = u"row \"%0:s\" of target \"%1:s\"";
+// Two old rows that become one row of the new project (names differing only in case).
+inline constexpr char16_t SRowLeftOutOfNewProject[] =
+    u"row \"%0:s\"%1:s of target \"%2:s\" becomes the row \"%3:s\" of the new project, as row \"%4:s\"%5:s "
+    u"before it does, and the new project holds one row of a name (names are compared without regard to case): it "
+    u"was left out with its native and translations, and \"%4:s\" kept whole";
 inline constexpr char16_t SExcludedText[] = u"excluded text \"%s\"";
 inline constexpr char16_t SExcludedContextOfTarget[] = u"excluded context \"%0:s\" of target \"%1:s\"";
 inline constexpr char16_t SControlCharactersContext[] =

@@ -29,6 +29,7 @@
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
+#include "document/rows.h"
 #include "document/targets.h"
 
 namespace ql {
@@ -297,6 +298,18 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
     WarnLoneSurrogate(
         Format(res::SExcludedContextOfTarget, {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName)}),
         Unit);
+  };
+  Converter.OnRowLeftOut = [this](const WideString& TargetName, WideStringView NewName, const TRow& Kept,
+                                  const TRow& LeftOut) {
+    const TDocument* Document = LeftOut.GetDocument();
+    const auto Place = [Document](const TRow& Row) { return Document ? Document->RowPlace(&Row) : WideString(); };
+    const WideString Text =
+        Format(res::SRowLeftOutOfNewProject,
+               {EscapeControlCharacters(LeftOut.GetContextPath()), Place(LeftOut), EscapeControlCharacters(TargetName),
+                EscapeControlCharacters(WideString(NewName)), EscapeControlCharacters(Kept.GetContextPath()),
+                Place(Kept)});
+    Log(res::SWarningCaption, Text);
+    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   };
   if (Converter.GetKind() == ckNone) {
     // The kind, then which target it is: a project often holds several of one kind.

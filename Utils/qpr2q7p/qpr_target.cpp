@@ -118,7 +118,7 @@ class TNameStore {
 };
 
 // The index entries of one target sorted by key; the entries of one key (old rows that convert
-// to the same name) stay in the order met, the first of them giving the row.
+// to the same name) stay in the order met, the first of them giving the row whole.
 class TQPRRowIndex {
  public:
   struct TLanguageEntry {
@@ -169,7 +169,7 @@ class TQPRRowIndex {
 
   // The "row" element of converted row Number with its "native" and "lang" children.
   void AppendRow(size_t Number, TXmlNode& StringData) const {
-    const size_t First = Starts[Number], End = Starts[Number + 1];
+    const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
     TProjectRow Values;
     Values.Name = SortedName(First);
@@ -183,18 +183,14 @@ class TQPRRowIndex {
                    HasXmlControlCharacters(Values.Comment);
     char16_t Lone = OnLoneSurrogate ? LoneSurrogateOf({Values.Name, Values.Native, Values.Comment}) : 0;
     for (const TLanguageEntry& Language : Languages) {
-      // The first old row of the name that has a translation in the language gives it.
-      for (size_t I = First; I < End; ++I) {
-        const TRow& Old = SortedRow(I);
-        if (Language.Index >= Old.GetTranslationCount()) continue;
-        const TTranslation* Translation = Old.GetTranslation(Language.Index);
-        WideString Copy;
-        const WideStringView Value = FieldView(Translation->GetValue(), Copy);
-        Control = Control || HasXmlControlCharacters(Value) || HasXmlControlCharacters(Translation->GetComment());
-        if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
-        AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
-        break;
-      }
+      // The row of the name kept gives its own translations, never another's.
+      if (Language.Index >= Row.GetTranslationCount()) continue;
+      const TTranslation* Translation = Row.GetTranslation(Language.Index);
+      WideString Copy;
+      const WideStringView Value = FieldView(Translation->GetValue(), Copy);
+      Control = Control || HasXmlControlCharacters(Value) || HasXmlControlCharacters(Translation->GetComment());
+      if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
+      AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
     }
     if (Control && OnControlCharacters) OnControlCharacters(Values.Name);
     if (Lone) OnLoneSurrogate(Values.Name, Lone);
@@ -202,7 +198,7 @@ class TQPRRowIndex {
 
   // The same row written straight through Writer (made for this index's languages).
   void WriteRow(size_t Number, TRowElementWriter& Writer) const {
-    const size_t First = Starts[Number], End = Starts[Number + 1];
+    const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
     // Copies hold the texts of fields that are not plain strings, one per value.
     const size_t Count = Languages.size();
@@ -215,15 +211,11 @@ class TQPRRowIndex {
       Text = TLangText{};
       Text.Language = L;
       const int Index = Languages[L].Index;
-      for (size_t I = First; I < End; ++I) {
-        const TRow& Old = SortedRow(I);
-        if (Index >= Old.GetTranslationCount()) continue;
-        const TTranslation* Translation = Old.GetTranslation(Index);
-        Text.Value = FieldView(Translation->GetValue(), Copies[L]);
-        Text.Comment = Translation->GetComment();
-        Text.Status = uint8_t(Translation->GetStatus());
-        break;
-      }
+      if (Index >= Row.GetTranslationCount()) continue;
+      const TTranslation* Translation = Row.GetTranslation(Index);
+      Text.Value = FieldView(Translation->GetValue(), Copies[L]);
+      Text.Comment = Translation->GetComment();
+      Text.Status = uint8_t(Translation->GetStatus());
     }
     const WideStringView Native = FieldView(Row.GetNative(), Copies[Count]);
     // The writer finds the controls as it escapes the texts.
@@ -311,6 +303,13 @@ void TQPRTarget::CollectRows() {
   }
   Index->Finish(FKeys);
   FRowCount = static_cast<int>(Index->RowCount());
+  // Old rows that become one row of the new project: the first is kept whole, the others are
+  // left out, each with a word.
+  if (OnRowLeftOut)
+    for (size_t Number = 0; Number < Index->RowCount(); ++Number)
+      for (size_t I = Index->Starts[Number] + 1; I < Index->Starts[Number + 1]; ++I)
+        if (const TRow& Kept = Index->SortedRow(Index->Starts[Number]); &Index->SortedRow(I) != &Kept)
+          OnRowLeftOut(FName, Index->SortedName(Index->Starts[Number]), Kept, Index->SortedRow(I));
   FIndex = std::move(Index);
 }
 

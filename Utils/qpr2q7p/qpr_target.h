@@ -15,6 +15,7 @@
 namespace ql {
 
 class TNode;
+class TRow;
 class TTarget;
 class TXmlNode;
 
@@ -68,6 +69,11 @@ class TQPRTarget {
   // The same for texts that hold a lone surrogate (written as U+FFFD), with the first of them.
   std::function<void(const WideString& TargetName, WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
   std::function<void(const WideString& TargetName, WideStringView Context, char16_t Unit)> OnLoneSurrogateContext;
+  // Told each old row that becomes the same row of the new project as an old row before it (the
+  // new project keys names without regard to case): Kept gives that row whole, LeftOut is left
+  // out (set before CollectRows; called by it).
+  std::function<void(const WideString& TargetName, WideStringView NewName, const TRow& Kept, const TRow& LeftOut)>
+      OnRowLeftOut;
 
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);

@@ -507,7 +507,9 @@ TEST_F(Items, ReadLinksTakeTheOrderOfLinksMadeOneByOne) {
 
 // Rows and fields read without a class find or make their link by one search, whose place the
 // new link then takes; the links end as finding each name and attaching a new link one by one
-// (a search of its own for every link) leaves them: the same names and ids in the same order.
+// (a search of its own for every link) leaves them: the same names and ids in the same order. A
+// second row of a name in one element is left out (its link made by that element keeps its name);
+// a link the item held before takes the name of the row read into it.
 TEST_F(Items, LinksReadWithoutAClassEndAsLinksFoundOrAttachedOneByOne) {
   struct TElementRow {
     bool Field;
@@ -544,6 +546,7 @@ TEST_F(Items, LinksReadWithoutAClassEndAsLinksFoundOrAttachedOneByOne) {
     auto Plain = MakeElement();
     for (TItemsTestElement* Item : {Read.get(), Plain.get()}) Item->SetName(u"Button1");
     for (const auto& Elements : C.Reads) {
+      std::vector<const TLink*> MadeHere;
       AnsiString Xml = "<e name=\"Button1\">";
       for (const TElementRow& E : Elements) {
         const WideString Name = Utf8ToWide(E.Name), Id = Utf8ToWide(E.Id);
@@ -551,7 +554,7 @@ TEST_F(Items, LinksReadWithoutAClassEndAsLinksFoundOrAttachedOneByOne) {
                (E.Id.empty() ? "" : " id=\"" + E.Id + "\"") + "/>";
         const WideString& Key = Id.empty() ? Name : Id;
         if (TLink* Found = Plain->FindLink(Key, nullptr)) {
-          Found->SetName(Name);
+          if (std::find(MadeHere.begin(), MadeHere.end(), Found) == MadeHere.end()) Found->SetName(Name);
           continue;
         }
         auto Link = QlCreate<TStringLink>();
@@ -559,7 +562,7 @@ TEST_F(Items, LinksReadWithoutAClassEndAsLinksFoundOrAttachedOneByOne) {
         Link->SetName(Name);
         Link->SetParent(Plain.get());
         Link->SetClassStored(true);
-        Link.release();  // the item holds it now
+        MadeHere.push_back(Link.release());  // the item holds it now
       }
       Read->ReadFromTag(*testdoc::LoadXmlText(Xml + "</e>")->Root());
     }
