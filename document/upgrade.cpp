@@ -1,5 +1,6 @@
 #include "document/upgrade.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -95,13 +96,22 @@ const TRecipe Recipes[] = {
 const TQlXmlTag* UpgradeChild(const TQlXmlTag& Tag, WideStringView Name) { return Child(Tag, Name); }
 WideString UpgradeChildText(const TQlXmlTag& Tag, WideStringView Name) { return ChildText(Tag, Name); }
 
-WideString UpgradeContextPath(const TQlXmlTag& Location) {
+bool IsWindowsAbsolutePath(WideStringView Path) {
+  const auto Separator = [](WideChar C) { return C == u'\\' || C == u'/'; };
+  const bool Letter = !Path.empty() && (Path[0] | 0x20) >= u'a' && (Path[0] | 0x20) <= u'z';
+  if (Path.size() >= 3 && Letter && Path[1] == u':' && Separator(Path[2])) return true;
+  return Path.size() >= 3 && Path[0] == u'\\' && Path[1] == u'\\' && !Separator(Path[2]);
+}
+
+WideString UpgradeContextPath(const TQlXmlTag& Location, WideStringView Target) {
   const WideString Type = ChildText(Location, u"TYPE");
   for (const TRecipe& Recipe : Recipes) {
     if (Type != Recipe.Type) continue;
     WideString Path;
     for (const char16_t* Part : Recipe.Parts) {
-      const WideString Text = Part[0] == u'=' ? WideString(Part + 1) : ChildText(Location, Part);
+      const WideString Text = Part[0] == u'=' ? WideString(Part + 1)
+                              : !Target.empty() && WideStringView(Part) == u"TARGET" ? WideString(Target)
+                                                                                     : ChildText(Location, Part);
       if (Text.empty()) continue;
       if (!Path.empty()) Path += u'.';
       Path += Text;
@@ -115,7 +125,8 @@ WideString UpgradeContextPath(const TQlXmlTag& Location) {
 
 namespace {
 
-std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag& Location, TDocument& Document) {
+std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag& Location, TDocument& Document,
+                                     WideStringView Target) {
   auto Data = std::make_unique<TImportData>(Document.GetLanguageCount());
   Data->Native = Decode(ChildText(Row, u"NATIVE"));
   for (const TQlXmlTag* C : Row.Children()) {
@@ -133,7 +144,7 @@ std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag& Loca
   Data->MessageString = static_cast<TMessageString>(static_cast<uint8_t>(ChildInt(Row, u"MESSAGESTRING", 0)));
   Data->MaxChars = static_cast<int32_t>(ChildInt(Location, u"CHARS", 0));
   Data->MaxPixels = static_cast<int32_t>(ChildInt(Location, u"PIXELS", 0));
-  Data->Context = UpgradeContextPath(Location);
+  Data->Context = UpgradeContextPath(Location, Target);
   return Data;
 }
 
@@ -160,6 +171,34 @@ void ResetUpgradeHooks() {
 }
 
 // ---- Targets --------------------------------------------------------------------------------
+
+namespace {
+
+// The file (or, for a pattern of files, its folder) is there to be scanned.
+bool TargetFileFound(const AnsiString& FileName) {
+  std::error_code Error;
+  const std::filesystem::path Path = ToSystemPath(FileName);
+  if (FileName.find_first_of("*?") != AnsiString::npos) return std::filesystem::is_directory(Path.parent_path(), Error);
+  return std::filesystem::exists(Path, Error);
+}
+
+// The file's name after its last separator ("\\" or "/").
+AnsiString StoredFileName(const AnsiString& Path) {
+  const size_t Slash = Path.find_last_of("\\/");
+  return Slash == AnsiString::npos ? Path : Path.substr(Slash + 1);
+}
+
+// Where a target's file is: as the project names it (relative to the project's folder). A
+// Windows path whose drive or share is not there is looked for beside the project, by its file
+// name, where a user on this system can put it.
+AnsiString TargetFilePath(const TDocument& Document, const WideString& Name) {
+  const AnsiString Path = Document.AbsolutePath(WideToUtf8(Name));
+  if (!IsWindowsAbsolutePath(Name) || TargetFileFound(Path)) return Path;
+  const AnsiString Beside = Document.AbsolutePath(StoredFileName(WideToUtf8(Name)));
+  return TargetFileFound(Beside) ? Beside : Path;
+}
+
+}  // namespace
 
 TTarget* TQpr51Reader::AddTarget(std::string_view ClassName, const AnsiString& FileName, const TQlXmlTag& Element) {
   // A kind made from a file has its name from it: without one it could not be scanned, and a
@@ -210,11 +249,11 @@ void TQpr51Reader::CreateTarget(const TQlXmlTag& Element) {
   const WideString& Kind = Element.Name();
   const AnsiString FileName = [&] {
     const WideString Name = ChildText(Element, u"FILENAME");
-    return Name.empty() ? AnsiString() : Document->AbsolutePath(WideToUtf8(Name));
+    return Name.empty() ? AnsiString() : TargetFilePath(*Document, Name);
   }();
   const AnsiString ProjectFile = [&] {
     const WideString Name = ChildText(Element, u"PROJECTFILE");
-    return Name.empty() ? AnsiString() : Document->AbsolutePath(WideToUtf8(Name));
+    return Name.empty() ? AnsiString() : TargetFilePath(*Document, Name);
   }();
   struct TSimple {
     const char16_t* Element;
@@ -286,31 +325,25 @@ void TQpr51Reader::CreateTarget(const TQlXmlTag& Element) {
 
 // ---- The upgrade ----------------------------------------------------------------------------
 
-namespace {
-
-// The file (or, for a pattern of files, its folder) is there to be scanned.
-bool TargetFileFound(const AnsiString& FileName) {
-  std::error_code Error;
-  const std::filesystem::path Path = ToSystemPath(FileName);
-  if (FileName.find_first_of("*?") != AnsiString::npos) return std::filesystem::is_directory(Path.parent_path(), Error);
-  return std::filesystem::exists(Path, Error);
-}
-
-}  // namespace
-
 bool TQpr51Reader::Execute() {
   TTask* Task = GlobalTask();
   if (Task) Task->Verbose = false;
   for (auto& List : FRefused) List.clear();
   const TQlXmlTag& Project = *ProjectTag;
-  auto Invalid = [&] {
-    if (Task) Task->WriteFailed(res::SInvalidProjectFile);
-    return false;
-  };
 
+  // A project without these names no target or row to upgrade: refused as a whole, before
+  // anything is made of it.
   const TQlXmlTag* Data = Child(Project, u"DATA");
   const TQlXmlTag* Languages = Data ? Child(*Data, u"LANGUAGES") : nullptr;
-  if (!Languages) return Invalid();
+  const TQlXmlTag* Rows = Data ? Child(*Data, u"ROWS") : nullptr;
+  const TQlXmlTag* Targets = Child(Project, u"TARGETS");
+  if (!Targets) Targets = Child(Project, u"SCANTARGETS");
+  const auto RefuseWithout = [](const char16_t* Absent) {
+    throw EUnsupportedProject(Format(res::SUpgradeElementMissing, {WideString(Absent)}));
+  };
+  if (!Targets) RefuseWithout(u"PROJECT/TARGETS");
+  if (!Data) RefuseWithout(u"PROJECT/DATA");
+  if (!Languages) RefuseWithout(u"PROJECT/DATA/LANGUAGES");
   for (const TQlXmlTag* L : Languages->Children()) {
     if (!IsElementTag(*L) || L->Name() != u"LANGUAGE") continue;
     // The attribute wins even when it is empty.
@@ -320,11 +353,21 @@ bool TQpr51Reader::Execute() {
   }
   if (Document->GetLanguageCount() > 0) Document->SwitchLanguage(0);
 
-  const TQlXmlTag* Targets = Child(Project, u"TARGETS");
-  if (!Targets) Targets = Child(Project, u"SCANTARGETS");
-  if (!Targets) return Invalid();
-  for (const TQlXmlTag* Element : Targets->Children())
-    if (IsElementTag(*Element)) CreateTarget(*Element);
+  FStoredNames.clear();
+  for (const TQlXmlTag* Element : Targets->Children()) {
+    if (!IsElementTag(*Element)) continue;
+    std::vector<const TNode*> Before;
+    for (int I = 0; I < Document->GetNodeCount(); ++I) Before.push_back(Document->GetNode(I));
+    CreateTarget(*Element);
+    // The target it made, if any: the one not there before.
+    for (int I = 0; I < Document->GetNodeCount(); ++I) {
+      const auto* Made = dynamic_cast<const TTarget*>(Document->GetNode(I));
+      if (!Made || std::find(Before.begin(), Before.end(), Made) != Before.end()) continue;
+      for (const char16_t* Name : {u"FILENAME", u"PROJECTFILE"})
+        if (const WideString Stored = ChildText(*Element, Name); !Stored.empty())
+          FStoredNames.emplace_back(Stored, Made);
+    }
+  }
   if (Task) Task->Stop();
 
   bool HasTarget = false;
@@ -342,6 +385,10 @@ bool TQpr51Reader::Execute() {
     throw EUnsupportedProject(res::SUpgradeFailed);
   }
 
+  // Without rows there is nothing to carry over: refused before the targets are scanned (a project
+  // whose targets all fail says that first).
+  if (!Rows) RefuseWithout(u"PROJECT/DATA/ROWS");
+
   // A target whose file is not where the project says is not scanned (its scan would fail with
   // the system's message, or find nothing); the translations the older project holds for it then
   // find no rows, which the user is told, file by file.
@@ -350,7 +397,13 @@ bool TQpr51Reader::Execute() {
     const auto* Storage = dynamic_cast<const TStorageTarget*>(Document->GetNode(I));
     if (!Storage || Storage->FileName.empty() || TargetFileFound(Storage->FileName)) continue;
     Missing.push_back(Storage);
-    if (Task)
+    if (!Task) continue;
+    if (IsWindowsAbsolutePath(Utf8ToWide(Storage->FileName)))
+      Task->WriteError(Format(res::SUpgradeWindowsFileMissing,
+                              {Utf8ToWide(Storage->FileName), Utf8ToWide(Storage->GetKindName()),
+                               Utf8ToWide(ToSystemPath(Storage->FileName).string()),
+                               Utf8ToWide(Document->AbsolutePath(StoredFileName(Storage->FileName)))}));
+    else
       Task->WriteError(
           Format(res::SUpgradeFileMissing, {Utf8ToWide(Storage->FileName), Utf8ToWide(Storage->GetKindName())}));
   }
@@ -359,14 +412,27 @@ bool TQpr51Reader::Execute() {
   ScanAll(*Document, Missing);
   Document->SetState(State);
 
-  const TQlXmlTag* Rows = Child(*Data, u"ROWS");
-  if (!Rows) return Invalid();
+  // A location names its target as the project wrote it, in any letter case: the target made
+  // of that name (or named so) takes its rows, as its file was found whatever the case.
+  const auto TargetOf = [&](const TQlXmlTag& Location) -> WideString {
+    const WideString Named = ChildText(Location, u"TARGET");
+    if (Named.empty()) return {};
+    WideString Found;
+    for (int I = 0; I < Document->GetNodeCount(); ++I) {
+      const TNode* Node = Document->GetNode(I);
+      if (Node->GetName() == Named) return {};  // as written
+      if (Found.empty() && WideCompareText(Node->GetName(), Named) == 0) Found = Node->GetName();
+    }
+    for (const auto& [Stored, Target] : FStoredNames)
+      if (Found.empty() && WideCompareText(Stored, Named) == 0) Found = Target->GetName();
+    return Found;
+  };
   TImportDatas Datas;
   if (Task) Task->Start(res::SReadingOldData, Rows->GetChildCount(), true);
   for (const TQlXmlTag* Row : Rows->Children()) {
     if (IsElementTag(*Row) && Row->Name() == u"ROW") {
       if (const TQlXmlTag* Location = Child(*Row, u"LOCATION")) {
-        std::unique_ptr<TImportData> Entry = ReadRow(*Row, *Location, *Document);
+        std::unique_ptr<TImportData> Entry = ReadRow(*Row, *Location, *Document, TargetOf(*Location));
         if (!Entry->Context.empty()) Datas.Add(std::move(Entry));
       }
     }

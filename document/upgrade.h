@@ -50,11 +50,17 @@ class TQpr51Reader : public TDocumentWorker {
   void CreateFromProject(const TQlXmlTag& Element, bool CBuilder);
 
   std::vector<WideString> FRefused[3];  // not yet supported, migration, no longer supported
+  // The FILENAME (or PROJECTFILE) of each target element as the project writes it, and the target
+  // made of it: the rows' locations name their target so.
+  std::vector<std::pair<WideString, const TTarget*>> FStoredNames;
 };
 
 // The context path of a version-5 "LOCATION" by its TYPE's recipe; empty for types whose rows
 // are dropped (an unknown type also logs a warning).
-WideString UpgradeContextPath(const TQlXmlTag& Location);
+// With Target, that name stands for the location's TARGET (the name of the target it found).
+WideString UpgradeContextPath(const TQlXmlTag& Location, WideStringView Target = {});
+// A path that names a Windows drive ("C:\\Projects\\app.ini") or share ("\\\\server\\x").
+bool IsWindowsAbsolutePath(WideStringView Path);
 // The first child element of that exact name (nil when none), and its text ("" when none): how the
 // older files are read, also by the target kinds' settings hooks.
 const TQlXmlTag* UpgradeChild(const TQlXmlTag& Tag, WideStringView Name);

@@ -363,11 +363,12 @@ TEST_F(ProjectFiles, UnknownClassesAndOlderProjectsReachTheCaller) {
   EXPECT_THROW(Document->LoadFromFile(Unknown.string()), EClassNotFound);
   Document.reset();  // the caller frees the document
 
-  // An older project is upgraded: without its parts the upgrade fails quietly on the log.
+  // An older project is upgraded: one without its parts names nothing to upgrade, and the
+  // refusal reaches the caller as the other refusals of an upgrade do.
   const fs::path Old = Folder / "old.qpr";
   WriteBytes(Old, "<PROJECT><VERSION>4</VERSION><TARGETS/></PROJECT>");
   auto OldDocument = QlCreate<TDocument>();
-  OldDocument->LoadFromFile(Old.string());
+  EXPECT_THROW(OldDocument->LoadFromFile(Old.string()), EUnsupportedProject);
   EXPECT_EQ(OldDocument->GetNodeCount(), 0);
 }
 

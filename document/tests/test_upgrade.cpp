@@ -170,7 +170,7 @@ TEST_F(UpgradeTest, RefusedKindsOnlyRaiseTheirListsMessage) {
   }
 }
 
-TEST_F(UpgradeTest, KindsDecidedByExtensionAndMissingPartsFailQuietly) {
+TEST_F(UpgradeTest, KindsDecidedByExtensionAndMissingPartsRefused) {
   auto Report = LoadOld(std::string(Languages) +
                         "<ROWS/></DATA><TARGETS><FORM><FILENAME>Report.RTM</FILENAME></FORM>"
                         "<VISUAL_BASIC_PROJECT><PROJECTFILE>Pocket.EBP</PROJECTFILE><ACTION>1</ACTION>"
@@ -182,11 +182,27 @@ TEST_F(UpgradeTest, KindsDecidedByExtensionAndMissingPartsFailQuietly) {
   EXPECT_EQ(Classes, (std::vector<std::string>{"TEmbeddedVisualBasicProjectTarget", "TReportBuilderTarget"}));
   EXPECT_NE(Log().find("to a source localization target"), std::string::npos) << Log();
 
-  // No DATA: a failure on the log line, and the loader goes on with an empty document.
-  auto Empty = LoadOld("<VERSION>4</VERSION><TARGETS/>");
-  EXPECT_EQ(Empty->GetNodeCount(), 0);
+  // Without DATA, LANGUAGES, TARGETS or ROWS the project names nothing to upgrade: refused (no
+  // empty document goes on to be saved), the missing element named; the version is told first.
+  const std::pair<std::string, const char*> Missing[] = {
+      {"<DATA><ROWS/></DATA><TARGETS/>", "PROJECT/DATA/LANGUAGES"},
+      {std::string(Languages) + "<ROWS/></DATA>", "PROJECT/TARGETS"},
+      {std::string(Languages) + "</DATA><TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>",
+       "PROJECT/DATA/ROWS"},
+      {"<VERSION>4</VERSION><TARGETS/>", "PROJECT/DATA"},  // last: the log is that of the last load
+  };
+  for (const auto& [Body, Element] : Missing) {
+    SCOPED_TRACE(Element);
+    try {
+      LoadOld(Body);
+      ADD_FAILURE() << "not refused";
+    } catch (const EUnsupportedProject& E) {
+      EXPECT_EQ(WideToUtf8(E.Message()), std::string("Could not upgrade Quillory 5.x project: it has no ") + Element +
+                                             " element, so it names no target or row to upgrade.");
+    }
+  }
   EXPECT_NE(Log().find("Quillory 4."), std::string::npos);
-  EXPECT_NE(Log().find("Invalid project file"), std::string::npos);
+  EXPECT_EQ(Log().find("Invalid project file"), std::string::npos);
 }
 
 // A target that names no file has no name to save under: it is left out with a warning, the

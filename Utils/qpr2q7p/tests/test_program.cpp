@@ -684,6 +684,177 @@ TEST_F(ConverterProgram, CommandLines) {
   }
 }
 
+// What the reader takes from a project, run as a user types it: texts as XML defines them, rows
+// of one name kept apart, version 5 targets found whatever the letter case or drive, what is
+// passed over named with its line, and XML declarations it cannot follow said as such.
+TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
+  struct Row {
+    const char* Name;
+    const char* Arguments;
+    int Status;
+    std::vector<std::string> Err;        // each must appear
+    std::vector<const char*> Written;    // new project files that must exist afterwards
+    std::vector<std::string> InWritten;  // must appear in the first new project file
+    std::vector<std::string> NotInWritten = {};
+    std::vector<std::string> NotInErr = {};
+  };
+  const std::string SampleBytes = test::ReadBytes(Sample);
+  // The sample without its byte-order mark, so that its declaration decides the encoding.
+  const std::string Plain = SampleBytes.substr(SampleBytes.rfind("<?xml", 8));
+  const auto Replaced = [](std::string Text, const std::vector<std::pair<std::string, std::string>>& Changes) {
+    for (const auto& [From, To] : Changes) {
+      const size_t At = Text.find(From);
+      EXPECT_NE(At, std::string::npos) << From;
+      if (At != std::string::npos) Text.replace(At, From.size(), To);
+    }
+    return Text;
+  };
+  const std::string Ini5 = test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr");
+  const std::string Windows5 =
+      Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>C:\\Projects\\app.ini</TARGET>"},
+                      {"<FILENAME>app.ini</FILENAME>", "<FILENAME>C:\\Projects\\app.ini</FILENAME>"}});
+  const std::pair<const char*, std::string> Fixtures[] = {
+      {"xmltexts.qpr",
+       Replaced(SampleBytes, {{"<native>Cancel</native>", "<native><![CDATA[Cancel]]></native>"},
+                              {">Abbrechen<", ">Abbr<!-- checked -->echen<"},
+                              {">Peruuta<", "><![CDATA[Peru]]><?review done?>uta<"},
+                              {">Quit<", ">Q<!-- c -->uit<"},
+                              {"<item>OK</item>", "<item><![CDATA[OK]]></item>"}})},
+      // A second "cancel" in one node of an ini file (names without regard to case), and a
+      // "Greeting" beside "greeting" in a Java bundle, whose keys the new project holds once.
+      {"twice.qpr",
+       Replaced(SampleBytes, {{"<row name=\"SaveQuestion\"", "<row name=\"cancel\""},
+                              {"  <row name=\"files\"",
+                               "  <row name=\"Greeting\" status=\"0\">\n      <native>Hi there</native>\n"
+                               "      <lang id=\"fi\" status=\"3\">Terve</lang>\n    </row>\n    <row name=\"files\""}})},
+      {"statuses.qpr",
+       Replaced(SampleBytes, {{"<lang id=\"de\" status=\"3\">Abbrechen", "<lang id=\"de\" status=\"99\">Abbrechen"},
+                              {"<lang id=\"fi\" status=\"3\">Peruuta", "<lang id=\"fi\" status=\"abc\">Peruuta"},
+                              {"<row name=\"SaveQuestion\" status=\"0\"", "<row name=\"SaveQuestion\" status=\"7\""},
+                              {"<node name=\"General\" class=\"TIniNode\" status=\"0\"",
+                               "<node name=\"General\" class=\"TIniNode\" status=\"x\""},
+                              {"<row name=\"Welcome\" status=\"0\">", "<row name=\"Welcome\" status=\"0\">loose"}})},
+      {"utf16.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"UTF-16\""}})},
+      {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
+      {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
+      {"case5/app.ini", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/app.ini")},
+      {"notargets5.qpr", Replaced(Ini5, {{"<TARGETS>", "<OLDTARGETS>"}, {"</TARGETS>", "</OLDTARGETS>"}})},
+      {"norows5.qpr", Replaced(Ini5, {{"<ROWS>", "<OLDROWS>"}, {"</ROWS>", "</OLDROWS>"}})},
+      {"windows5/old.qpr", Windows5},
+      {"windows5/app.ini", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/app.ini")},
+      {"nowindows5/old.qpr", Windows5},
+  };
+  const std::string Cancel = "<native>&quot;Cancel&quot;</native>";
+  const Row Rows[] = {
+      {"cdata_comments_and_instructions_in_texts", "xmltexts.qpr", ceDone, {CantConvert},
+       {"xmltexts.qpr.q7p"},
+       {Cancel, "&quot;Abbrechen&quot;</lang>", "&quot;Peruuta&quot;</lang>", "<native>&quot;Quit&quot;</native>",
+        ">OK</exclude>"},
+       {"<native>&quot;&quot;</native>"},
+       {"Warning"}},
+      {"rows_of_one_name", "twice.qpr", ceDone,
+       {"twice.qpr: Warning: \tRow \"app.ini.Dialogs.cancel\" near line 21 has the name of the row "
+        "\"app.ini.Dialogs.Cancel\" before it, and a project holds one row of a name (names are compared without "
+        "regard to case): it was left out with its native and translations, and \"app.ini.Dialogs.Cancel\" kept whole\n",
+        "twice.qpr: Warning: \trow \"java\\Messages.properties.greeting\" near line 86 of target "
+        "\"java\\Messages.properties\" becomes the row \"Greeting\" of the new project, as row "
+        "\"java\\Messages.properties.Greeting\" near line 78 before it does, and the new project holds one row of a "
+        "name (names are compared without regard to case): it was left out with its native and translations, and "
+        "\"java\\Messages.properties.Greeting\" kept whole\n"},
+       {"twice.qpr.q7p"},
+       {Cancel + "\n          <lang id=\"de\" status=\"translated\">&quot;Abbrechen&quot;</lang>\n          <lang "
+                 "id=\"fi\" status=\"translated\">&quot;Peruuta&quot;</lang>\n        </row>",
+        "<native>&quot;Hi there&quot;</native>\n          <lang id=\"fi\" status=\"translated\">&quot;Terve&quot;</lang>\n"
+        "        </row>"},
+       {"Do you want to save", "Hello, {0}!", "Hallo, {0}!", "Hei, {0}!"}},
+      {"values_passed_over", "statuses.qpr", ceDone,
+       {"statuses.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a translation into \"de\" with the "
+        "status \"99\", which is no status of a translation (0 to 5): it was taken as 5 (Ready)\n",
+        "statuses.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a translation into \"fi\" with the "
+        "status \"abc\", which is no status of a translation (0 to 5): it was taken as 5 (Ready)\n",
+        "statuses.qpr: Warning: \tRow \"app.ini.Dialogs.SaveQuestion\" near line 21 has the status \"7\", which is no "
+        "status of a row (0 to 3): it was taken as 2 (In use)\n",
+        "statuses.qpr: Warning: \tThe element \"node\" named \"General\" near line 26 has the status \"x\", which is no "
+        "status (0 to 3): it was taken as 2 (In use)\n",
+        "statuses.qpr: Warning: \tRow \"app.ini.General.Welcome\" near line 33 holds the text \"loose\" beside its "
+        "elements, where a row holds none: it was passed over\n"},
+       {"statuses.qpr.q7p"},
+       {}},
+      {"declared_utf16_in_single_bytes", "utf16.qpr", ceFailed,
+       {"utf16.qpr: XML error in line 1\nutf16.qpr: the file declares the encoding \"UTF-16\" but is written one byte "
+        "a character\n"},
+       {},
+       {}},
+      {"xml_version_1_1", "xml11.qpr", ceFailed,
+       {"xml11.qpr: XML error in line 1\nxml11.qpr: The declaration names XML version \"1.1\", and this program reads "
+        "version 1.0 only: write version=\"1.0\" in it"},
+       {},
+       {}},
+      {"version5_location_in_another_case", "case5/old.qpr", ceDone, {"Wap localization"}, {"case5/old.qpr.q7p"},
+       {"<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"},
+       {},
+       {"Error:"}},
+      {"version5_without_targets", "notargets5.qpr", ceFailed,
+       {"notargets5.qpr: Could not upgrade Quillory 5.x project: it has no PROJECT/TARGETS element, so it names no "
+        "target or row to upgrade.\n"},
+       {},
+       {},
+       {},
+       {"Invalid project file"}},
+      {"version5_without_rows", "norows5.qpr", ceFailed,
+       {"norows5.qpr: Could not upgrade Quillory 5.x project: it has no PROJECT/DATA/ROWS element"}, {}, {}, {},
+       {"Invalid project file"}},
+      {"version5_windows_path_beside_the_project", "windows5/old.qpr", ceDone, {"Wap localization"},
+       {"windows5/old.qpr.q7p"},
+       {"<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"},
+       {},
+       {"Error:"}},
+      {"version5_windows_path_missing", "nowindows5/old.qpr", ceIncomplete,
+       {"nowindows5/old.qpr: Error:\tThe file \"C:\\Projects\\app.ini\" of the Ini file target is missing: it was "
+        "looked for at \"/Projects/app.ini\" and, by its name, beside the project at \"@DIR@/nowindows5/app.ini\"; the "
+        "target stays empty, and its old translations are not carried over.\n"},
+       {"nowindows5/old.qpr.q7p"},
+       {}},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::filesystem::path Case = Dir / R.Name;
+    std::filesystem::create_directories(Case);
+    for (const auto& [File, Bytes] : Fixtures) {
+      std::filesystem::create_directories((Case / File).parent_path());
+      test::WriteBytes(Case / File, Bytes);
+    }
+    const TRun Result = RunProgram(Case, "", R.Arguments);
+    const auto Expand = [&](std::string Text) {
+      for (size_t At = Text.find("@DIR@"); At != std::string::npos; At = Text.find("@DIR@", At))
+        Text.replace(At, 5, Case.string());
+      return Text;
+    };
+    EXPECT_EQ(Result.Status, R.Status) << Result.Out << Result.Err;
+    for (const std::string& Part : R.Err) {
+      if (Part.empty())
+        EXPECT_EQ(Result.Err, "");
+      else
+        EXPECT_NE(Result.Err.find(Expand(Part)), std::string::npos)
+            << "missing: " << Expand(Part) << "\nin: " << Result.Err;
+    }
+    for (const std::string& Part : R.NotInErr) EXPECT_EQ(Result.Err.find(Part), std::string::npos) << Result.Err;
+    // A refused project leaves no new file.
+    if (R.Written.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(Case / (std::string(R.Arguments) + ".q7p")));
+    }
+    for (const char* Name : R.Written) EXPECT_TRUE(std::filesystem::exists(Case / Name)) << Name;
+    if (R.Written.empty()) continue;
+    // Its lines end in CR LF.
+    std::string Written = test::ReadBytes(Case / R.Written.at(0));
+    std::erase(Written, '\r');
+    for (const std::string& Part : R.InWritten)
+      EXPECT_NE(Written.find(Part), std::string::npos) << "missing in " << R.Written.at(0) << ": " << Part;
+    for (const std::string& Part : R.NotInWritten)
+      EXPECT_EQ(Written.find(Part), std::string::npos) << "in " << R.Written.at(0) << ": " << Part;
+  }
+}
+
 // The README's table of exit statuses, row by row: every status it lists comes out of the cases
 // its meaning names, and the program gives no status the table lacks.
 TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
