@@ -1063,7 +1063,10 @@ TEST_F(DbLocalTablesTest, AccessFileIsReadNotWritten) {
   } catch (const Exception& E) {
     Task->WriteException(E);
   }
-  EXPECT_NE(Log().find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("The Access file '" + File.string() +
+                       "' could not be read: it is not an Access file (it does not begin as a Jet or ACE database does)"),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(Log().find("is currently not supported"), std::string::npos) << Log();
   Task->ClearLog();
   try {
