@@ -16,6 +16,18 @@ namespace ql::testtools {
 inline std::filesystem::path AccessTestFile(const std::string& Name) {
   return std::filesystem::path(QL_ACCESS_TEST_FILES) / Name;
 }
+
+// Writes To: a copy of ASampleDatabase.accdb with names and keys patched in its catalogue (as
+// make_patched_copy.py beside the files says: a table and columns named in German and Greek,
+// MSysObjects keyed by ParentId and its binary column Owner, MSysNavPaneGroups by values that
+// repeat). Empty when made, else what went wrong.
+inline std::string MakePatchedAccessFile(const std::filesystem::path& To) {
+  const TProcessResult Result = RunTool(
+      "python3", {AccessTestFile("make_patched_copy.py").string(), AccessTestFile("ASampleDatabase.accdb").string(),
+                  To.string()});
+  if (Result.StartError != 0 || Result.ExitCode != 0) return "make_patched_copy.py failed: " + Result.ErrorOutput;
+  return {};
+}
 #endif
 
 // Dates as "YYYY-MM-DD hh:mm:ss"; a null value is nullopt.

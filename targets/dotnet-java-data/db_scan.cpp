@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -727,7 +728,7 @@ struct TRun {
         return nullptr;
       }
       // A row without a key fails as it would have, after the rows before it.
-      MakeDeferredLinks();
+      MakeDeferredLinks(true);
     }
     return MakeLink(Source, *FieldNode, Key, Native, State.Length);
   }
@@ -736,6 +737,11 @@ struct TRun {
   TStringLink* MakeLink(TQlDataSet& Source, TDatabaseFieldNode& FieldNode, const WideString& Key,
                         const WideString& Native, int Length) {
     TStringLink* Link = FieldNode.FindOrCreateStringLink(Key);
+    // A row with the key of an earlier row of the run is left out: one link stands for one row.
+    if (!Linked[&FieldNode].insert(Link).second) {
+      NoteRepeatedKey(Key);
+      return nullptr;
+    }
     Link->MarkUsed();
     Link->SetNative(Native);
     FieldNode.SetDefaultMaxChars(Length);
@@ -830,8 +836,9 @@ struct TRun {
     return true;
   }
 
-  // Makes the deferred links, and every later row of the run makes its link at once.
-  void MakeDeferredLinks() {
+  // Makes the deferred links, and every later row of the run makes its link at once (RowsFollow:
+  // rows are still to come, which must not take the links made here).
+  void MakeDeferredLinks(bool RowsFollow = false) {
     Deferring = false;
     std::vector<std::unique_ptr<TDeferred>> Waiting;
     Waiting.swap(Deferred);
@@ -841,11 +848,35 @@ struct TRun {
       State.Deferred = nullptr;
       Nodes.push_back(State.Node);
     }
-    for (const std::unique_ptr<TDeferred>& D : Waiting) MakeLinks(*D);
+    for (const std::unique_ptr<TDeferred>& D : Waiting) MakeLinks(*D, RowsFollow);
     for (TDatabaseFieldNode* FieldNode : Nodes) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
+    if (!RowsFollow) ReportRepeatedKeys();
   }
 
-  void MakeLinks(TDeferred& D) {
+  // A key that a row of the run had after an earlier one (in the node's comparison), noted once.
+  void NoteRepeatedKey(WideStringView Key) {
+    if (RepeatedKeySet.emplace(Key).second) RepeatedKeys.emplace_back(Key);
+  }
+  // The rows left out for their repeated keys, said once for the run, before its summary.
+  void ReportRepeatedKeys() {
+    if (RepeatedKeys.empty()) return;
+    // In one order however they were found (row by row, or in key order).
+    std::sort(RepeatedKeys.begin(), RepeatedKeys.end());
+    WideString List;
+    for (size_t I = 0; I < RepeatedKeys.size() && I < MaxRepeatedKeysNamed; ++I) {
+      List += I ? u", '" : u"'";
+      // A key of bytes may hold control characters: they are no line breaks of the log.
+      for (const char16_t C : RepeatedKeys[I]) List += C < u' ' ? u'\uFFFD' : C;
+      List += u"'";
+    }
+    if (RepeatedKeys.size() > MaxRepeatedKeysNamed) List += u", ...";
+    if (Task)
+      Task->WriteWarningFmt(res::SDbRepeatedKeys,
+                            {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), List});
+    RepeatedKeys.clear();
+  }
+
+  void MakeLinks(TDeferred& D, bool RowsFollow) {
     TDatabaseFieldNode& FieldNode = *D.Node;
     const size_t Count = D.Count;
     const TDeferred::TEntry* Entries = D.Entries.data();
@@ -888,6 +919,8 @@ struct TRun {
     const TPoolAllocateBatch Objects;
     WideString Key;
     std::vector<TStringLink*> LinkOf = TKeptVector<TStringLink*, 0>::Take(Count);
+    std::vector<bool> LeftOut;  // rows with the key of an earlier row; empty while there are none
+    std::unordered_set<const TStringLink*>& Made = Linked[&FieldNode];
     if (Keyed) {
       // One link per run of equal keys (the first row's key), all appended in key order at once.
       const TSortedKeys::TKeyed* Order = Sorted->Order.data();
@@ -899,6 +932,13 @@ struct TRun {
       FieldNode.AppendStringLinks(Names.data(), Names.size(), Links.data());
       for (size_t I = 0, Run = 0; I < Count; ++I) {
         if (I != 0 && !Sorted->Same(I - 1, I)) ++Run;
+        // The later rows of a key (equal keys are in table order) are left out.
+        if (I != 0 && Sorted->Same(I - 1, I)) {
+          if (LeftOut.empty()) LeftOut.resize(Count);
+          LeftOut[Order[I].Index] = true;
+          const TDeferred::TEntry& E = Entries[Order[I].Index];
+          NoteRepeatedKey(WideStringView(E.Text, E.KeyLength));
+        }
         LinkOf[Order[I].Index] = Links[Run];
       }
       TKeptVector<TStringLink*, 1>::GiveBack(Links);
@@ -916,10 +956,17 @@ struct TRun {
       const char16_t* Text = E.Text;
       const WideStringView Native(Text + E.KeyLength, E.NativeLength);
       TStringLink* Link = LinkOf[I];
+      if (!LeftOut.empty() && LeftOut[I]) continue;
       if (!Link) {
         Key.assign(Text, E.KeyLength);
         Link = FieldNode.FindOrCreateStringLink(Key);
+        if (!Made.insert(Link).second) {
+          NoteRepeatedKey(Key);
+          continue;
+        }
         Link->MarkUsed();
+      } else if (RowsFollow) {
+        Made.insert(Link);
       }
       // A link appended above is in use already: marking it changes nothing.
       Link->SetFirstNative(Native, Checks);
@@ -998,6 +1045,12 @@ struct TRun {
   std::vector<std::unique_ptr<TItem::TLinkKeyScope>> KeyScopes;  // one per field node, for the run
   bool Deferring = true;
   std::vector<std::unique_ptr<TDeferred>> Deferred;
+  // The links that rows of the run made or found one by one, by field node (a run that makes
+  // links in key order finds the repeated keys by that order).
+  std::map<const TDatabaseFieldNode*, std::unordered_set<const TStringLink*>> Linked;
+  static constexpr size_t MaxRepeatedKeysNamed = 10;
+  std::vector<WideString> RepeatedKeys;
+  std::unordered_set<WideString> RepeatedKeySet;
   WideString Comment;
 };
 

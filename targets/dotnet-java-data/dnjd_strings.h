@@ -97,5 +97,8 @@ inline constexpr char16_t SDbNoKeyDbase[] =
     u"names in its production index (%0:s.MDX) or in an index file %0:s.NDX, or name its key fields in the file "
     u"\"%0:s.qlx\" beside it (a line: unique, a tab, a name, a tab, the fields joined by \";\")";
 inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";
+inline constexpr char16_t SDbRepeatedKeys[] =
+    u"Table '%0:s': rows that cannot be told apart share the value of the key (%1:s): only the first row of each "
+    u"value was scanned, the others are left out (%2:s)";
 
 }  // namespace ql::res

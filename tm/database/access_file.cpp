@@ -4,6 +4,16 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "core/file_utils.h"
 #include "core/format.h"
 #include "platform/client_library.h"
 #include "tm/database/database_strings.h"
@@ -33,6 +43,7 @@ constexpr unsigned char PrimaryKeyIndex = 1;
 class TMdbTable {
  public:
   TMdbTable(const AnsiString& File, const AnsiString& Table) {
+    TAccessDriverOutput Output;
     FHandle = Mdb().mdb_open(File.c_str(), MDB_NOFLAGS);
     if (!FHandle) throw QlDBException(Format(res::SAccessFileUnreadable, {Utf8ToWide(File), res::SAccessNoCatalog}));
     if (!Mdb().mdb_read_catalog(FHandle, MDB_TABLE)) {
@@ -48,6 +59,7 @@ class TMdbTable {
     Mdb().mdb_read_columns(FTable);
   }
   ~TMdbTable() {
+    TAccessDriverOutput Output;
     Mdb().mdb_free_tabledef(FTable);
     Mdb().mdb_close(FHandle);
   }
@@ -62,12 +74,22 @@ class TMdbTable {
   MdbTableDef* FTable = nullptr;
 };
 
+// The one capture of the standard error at a time, and how deep the thread is in it.
+std::mutex& OutputLock() {
+  static std::mutex Lock;
+  return Lock;
+}
+thread_local int OutputDepth = 0;
+
 }  // namespace
 
 std::vector<AnsiString> AccessKeyFields(const AnsiString& File, const AnsiString& Table) {
   TMdbTable Access(File, Table);
   MdbTableDef& Def = Access.Def();
-  Mdb().mdb_read_indices(&Def);
+  {
+    TAccessDriverOutput Output;
+    Mdb().mdb_read_indices(&Def);
+  }
   const MdbIndex* Primary = nullptr;
   const MdbIndex* Unique = nullptr;
   for (guint I = 0; Def.indices && I < Def.indices->len; ++I) {
@@ -98,6 +120,87 @@ std::vector<int> AccessTextLengths(const AnsiString& File, const AnsiString& Tab
     Lengths.push_back(Column->col_type != MDB_TEXT ? 0 : Access.Jet3() ? Column->col_size : Column->col_size / 2);
   }
   return Lengths;
+}
+
+bool HasAccessHeader(const AnsiString& File) {
+  char Head[20] = {};
+  std::ifstream In(ToSystemPath(File), std::ios::binary);
+  if (!In.read(Head, sizeof Head)) return false;
+  // The first page's type (0) and "Standard Jet DB" or "Standard ACE DB", whatever the version.
+  return std::memcmp(Head, "\0\1\0\0Standard Jet DB\0", 20) == 0 ||
+         std::memcmp(Head, "\0\1\0\0Standard ACE DB\0", 20) == 0;
+}
+
+TAccessDriverOutput::TAccessDriverOutput() {
+  if (OutputDepth++ > 0) return;
+  OutputLock().lock();
+  std::fflush(stderr);
+  FFile = memfd_create("mdbtools-stderr", MFD_CLOEXEC);
+  if (FFile >= 0) FSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (FSaved >= 0 && dup2(FFile, STDERR_FILENO) >= 0) {
+    FActive = true;
+    return;
+  }
+  // Without a file of ours the lines go where they went.
+  if (FSaved >= 0) close(FSaved);
+  if (FFile >= 0) close(FFile);
+  FSaved = FFile = -1;
+  OutputLock().unlock();
+}
+
+void TAccessDriverOutput::Restore() {
+  if (!FActive) return;
+  FActive = false;
+  std::fflush(stderr);
+  dup2(FSaved, STDERR_FILENO);
+  close(FSaved);
+  std::string Text;
+  char Buffer[4096];
+  for (off_t At = 0;;) {
+    const ssize_t Got = pread(FFile, Buffer, sizeof Buffer, At);
+    if (Got <= 0) break;
+    Text.append(Buffer, static_cast<size_t>(Got));
+    At += Got;
+  }
+  close(FFile);
+  OutputLock().unlock();
+  for (size_t Start = 0; Start < Text.size();) {
+    const size_t End = std::min(Text.find('\n', Start), Text.size());
+    AnsiString Line = Text.substr(Start, End - Start);
+    while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ')) Line.pop_back();
+    // Names the driver was given in another code page come as bytes that are no UTF-8.
+    if (!Line.empty()) FLines.push_back(WideToUtf8(Utf8ToWide(Line)));
+    Start = End + 1;
+  }
+}
+
+TAccessDriverOutput::~TAccessDriverOutput() {
+  Restore();
+  --OutputDepth;
+  for (const AnsiString& Line : FLines) std::fprintf(stderr, "mdbtools: %s\n", Line.c_str());
+}
+
+std::vector<AnsiString> TAccessDriverOutput::Take() {
+  Restore();
+  std::vector<AnsiString> Lines;
+  for (AnsiString& Line : FLines) {
+    // "Got no result for '<statement>' command" only restates what failed.
+    if (Line.rfind("Got no result for ", 0) == 0) continue;
+    // A reason printed twice, as a line and as the end of the line before ("Error at Line :
+    // syntax error", "syntax error"), is given once.
+    if (!Lines.empty() && Lines.back().size() >= Line.size() &&
+        Lines.back().compare(Lines.back().size() - Line.size(), Line.size(), Line) == 0)
+      continue;
+    Lines.push_back(std::move(Line));
+  }
+  FLines.clear();
+  return Lines;
+}
+
+AnsiString TAccessDriverOutput::Reason(const AnsiString& Fallback) {
+  AnsiString Text;
+  for (const AnsiString& Line : Take()) Text += (Text.empty() ? "" : "; ") + Line;
+  return Text.empty() ? Fallback : Text;
 }
 
 }  // namespace ql

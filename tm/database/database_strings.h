@@ -27,6 +27,9 @@ inline constexpr char16_t SAccessFileUnreadable[] = u"The Access file '%0:s' cou
 inline constexpr char16_t SAccessLibraryMissing[] =
     u"The keys of Access tables are read through mdbtools' library, which cannot be loaded (package libmdb3): %s";
 inline constexpr char16_t SAccessNoCatalog[] = u"mdbtools' library finds no table catalogue in it";
+inline constexpr char16_t SAccessNotAccessFile[] =
+    u"it is not an Access file (it does not begin as a Jet or ACE database does)";
+inline constexpr char16_t SAccessStatementFailed[] = u"mdbtools' driver could not run \"%0:s\": %1:s";
 inline constexpr char16_t SColumnUnreadable[] = u"The column '%0:s' could not be read as %1:s: %2:s";
 inline constexpr char16_t SColumnNotNumber[] = u"the driver gave '%s', which is no number";
 inline constexpr char16_t SNoDriverReason[] = u"the ODBC driver gave no reason";

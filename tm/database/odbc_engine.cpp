@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,10 +27,10 @@ namespace ql {
 namespace {
 
 #define QL_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindParameter) X(SQLColumns) X(SQLDataSources) \
-  X(SQLDescribeColW) X(SQLDrivers) X(SQLDisconnect) X(SQLDriverConnectW) X(SQLEndTran) X(SQLExecute) X(SQLFetch) \
-  X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) \
-  X(SQLNumParams) X(SQLNumResultCols) X(SQLPrepareW) X(SQLPrimaryKeys) X(SQLRowCount) X(SQLSetConnectAttr) \
-  X(SQLSetEnvAttr) X(SQLStatistics) X(SQLTables)
+  X(SQLDescribeCol) X(SQLDescribeColW) X(SQLDrivers) X(SQLDisconnect) X(SQLDriverConnect) X(SQLDriverConnectW) \
+  X(SQLEndTran) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetData) \
+  X(SQLGetDiagRec) X(SQLGetInfo) X(SQLNumParams) X(SQLNumResultCols) X(SQLPrepare) X(SQLPrepareW) X(SQLPrimaryKeys) \
+  X(SQLRowCount) X(SQLSetConnectAttr) X(SQLSetEnvAttr) X(SQLStatistics) X(SQLTables)
 
 QL_CLIENT_TABLE(TOdbcCalls, QL_ODBC_FUNCTIONS)
 
@@ -99,7 +100,10 @@ bool IsText(TFieldType T) { return T == ftString || T == ftWideString || T == ft
 // length they are whole: MariaDB's give a text column's bytes in the connection's character set
 // (UTF-8 read as such), and SQLite's give the bytes of a text only when the statement casts it
 // to a BLOB. mdbtools' driver gives every value rightly as text only (numbers it fails or gives
-// wrong), so there numbers are read as text and converted here (trAllText).
+// wrong), so there numbers are read as text and converted here (trAllText). That driver has no
+// wide calls: the driver manager would hand it statements and names in Latin-1 and take its
+// UTF-8 names as Latin-1, so its statements, connection and column names travel narrow, as
+// UTF-8 (trAllText too).
 enum TTextRead : uint8_t { trWide, trUtf8Bytes, trSqliteCast, trAllText };
 
 AnsiString QuotedName(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
@@ -178,7 +182,8 @@ class TOdbcStatement : public TQlSqlStatement {
   TOdbcStatement(SQLHDBC Dbc, const AnsiString& Sql, TTextRead TextRead = trWide) : FTextRead(TextRead) {
     Check(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &FStmt), SQL_HANDLE_DBC, Dbc);
     if (Sql.empty()) return;
-    if (!Prepare(FStmt, Sql)) {
+    if (TextRead == trAllText) FSql = Sql;
+    if (!Prepare(FStmt, Sql, TextRead == trAllText)) {
       const AnsiString Message = Diagnostics(SQL_HANDLE_STMT, FStmt);
       Odbc().SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
       throw QlDBException(Utf8ToWide(Message));
@@ -242,7 +247,17 @@ class TOdbcStatement : public TQlSqlStatement {
       }
       Check(Rc, SQL_HANDLE_STMT, FStmt);
     }
-    Check(Odbc().SQLExecute(FStmt), SQL_HANDLE_STMT, FStmt);
+    if (FTextRead == trAllText) {
+      // mdbtools' driver reads the statement here and says why it cannot only on the standard
+      // error ("Couldn't parse SQL" is all its diagnostic says).
+      TAccessDriverOutput Output;
+      const SQLRETURN Rc = Odbc().SQLExecute(FStmt);
+      if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO && Rc != SQL_NO_DATA)
+        throw QlDBException(Format(res::SAccessStatementFailed,
+                                   {Utf8ToWide(FSql), Utf8ToWide(Output.Reason(Diagnostics(SQL_HANDLE_STMT, FStmt)))}));
+    } else {
+      Check(Odbc().SQLExecute(FStmt), SQL_HANDLE_STMT, FStmt);
+    }
     SQLLEN Count = 0;
     FAffected = Odbc().SQLRowCount(FStmt, &Count) == SQL_SUCCESS ? Count : 0;
     Describe();
@@ -254,6 +269,9 @@ class TOdbcStatement : public TQlSqlStatement {
 
   bool Fetch(std::vector<TQlVariant>& Row) override {
     if (FColumns.empty()) return false;
+    // mdbtools writes on the standard error of values it cannot read (marked as its lines).
+    std::optional<TAccessDriverOutput> Output;
+    if (FTextRead == trAllText) Output.emplace();
     const SQLRETURN Rc = Odbc().SQLFetch(FStmt);
     if (Rc == SQL_NO_DATA) return false;
     Check(Rc, SQL_HANDLE_STMT, FStmt);
@@ -277,14 +295,23 @@ class TOdbcStatement : public TQlSqlStatement {
     SQLSMALLINT Count = 0;
     if (Odbc().SQLNumResultCols(FStmt, &Count) != SQL_SUCCESS) return;
     for (SQLSMALLINT C = 1; C <= Count; ++C) {
-      SQLWCHAR Name[256];
       SQLSMALLINT NameLength = 0, Type = 0, Digits = 0, Nullable = 0;
       SQLULEN Size = 0;
-      Odbc().SQLDescribeColW(FStmt, static_cast<SQLUSMALLINT>(C), Name, 256, &NameLength, &Type, &Size, &Digits,
-                             &Nullable);
       TQlColumnInfo Info;
-      Info.Name = WideToUtf8(WideStringView(reinterpret_cast<const char16_t*>(Name),
-                                            static_cast<size_t>(std::min<SQLSMALLINT>(NameLength, 255))));
+      if (FTextRead == trAllText) {
+        SQLCHAR Name[1024];
+        Odbc().SQLDescribeCol(FStmt, static_cast<SQLUSMALLINT>(C), Name, sizeof Name, &NameLength, &Type, &Size,
+                              &Digits, &Nullable);
+        const AnsiString Utf8(reinterpret_cast<const char*>(Name),
+                              static_cast<size_t>(std::clamp<SQLSMALLINT>(NameLength, 0, sizeof Name - 1)));
+        Info.Name = WideToUtf8(Utf8ToWide(Utf8));
+      } else {
+        SQLWCHAR Name[256];
+        Odbc().SQLDescribeColW(FStmt, static_cast<SQLUSMALLINT>(C), Name, 256, &NameLength, &Type, &Size, &Digits,
+                               &Nullable);
+        Info.Name = WideToUtf8(WideStringView(reinterpret_cast<const char16_t*>(Name),
+                                              static_cast<size_t>(std::clamp<SQLSMALLINT>(NameLength, 0, 255))));
+      }
       Info.DataType = FieldTypeOfSql(Type);
       if (Info.DataType == ftString || Info.DataType == ftWideString) Info.Size = static_cast<int>(Size);
       // mdbtools' driver names binary, replication-id and decimal columns -1 and breaks down when
@@ -294,7 +321,12 @@ class TOdbcStatement : public TQlSqlStatement {
     }
   }
 
-  static bool Prepare(SQLHSTMT Stmt, const AnsiString& Sql) {
+  static bool Prepare(SQLHSTMT Stmt, const AnsiString& Sql, bool Narrow = false) {
+    if (Narrow) {
+      const SQLRETURN Rc = Odbc().SQLPrepare(Stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Sql.c_str())),
+                                             static_cast<SQLINTEGER>(Sql.size()));
+      return Rc == SQL_SUCCESS || Rc == SQL_SUCCESS_WITH_INFO;
+    }
     const std::u16string Text = ToUtf16(Sql);
     const SQLRETURN Rc = Odbc().SQLPrepareW(Stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
                                             static_cast<SQLINTEGER>(Text.size()));
@@ -506,6 +538,7 @@ class TOdbcStatement : public TQlSqlStatement {
   std::vector<TQlColumnInfo> FColumns;
   int64_t FAffected = 0;
   TTextRead FTextRead;
+  AnsiString FSql;  // the statement, for mdbtools' driver's errors
   std::vector<bool> FCast;                  // per column: a text the statement gives as a BLOB
   std::vector<bool> FNarrow;                // per column: read as 8-bit text (types mdbtools cannot name)
   std::vector<TQlColumnInfo> FCastColumns;  // the columns as the query without casts has them
@@ -520,14 +553,25 @@ class TOdbcEngine : public TQlSqlEngine {
     Odbc().SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     Check(Odbc().SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &FDbc), SQL_HANDLE_ENV, FEnv);
     Odbc().SQLSetConnectAttr(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
-    const std::u16string Text = ToUtf16(ConnectionString);
-    SQLWCHAR Out[1024];
     SQLSMALLINT OutLength = 0;
-    const SQLRETURN Rc =
-        Odbc().SQLDriverConnectW(FDbc, nullptr, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
-                                 static_cast<SQLSMALLINT>(Text.size()), Out, 1024, &OutLength, SQL_DRIVER_NOPROMPT);
+    SQLRETURN Rc;
+    AnsiString Reason;
+    if (!FAccessFile.empty()) {
+      // The file's name as UTF-8, and the driver's reasons from its standard error.
+      TAccessDriverOutput Output;
+      SQLCHAR Out[1024];
+      Rc = Odbc().SQLDriverConnect(FDbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(ConnectionString.c_str())),
+                                   static_cast<SQLSMALLINT>(ConnectionString.size()), Out, sizeof Out, &OutLength,
+                                   SQL_DRIVER_NOPROMPT);
+      if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) Reason = Output.Reason(Diagnostics(SQL_HANDLE_DBC, FDbc));
+    } else {
+      const std::u16string Text = ToUtf16(ConnectionString);
+      SQLWCHAR Out[1024];
+      Rc = Odbc().SQLDriverConnectW(FDbc, nullptr, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
+                                    static_cast<SQLSMALLINT>(Text.size()), Out, 1024, &OutLength, SQL_DRIVER_NOPROMPT);
+    }
     if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
-      const AnsiString Message = Diagnostics(SQL_HANDLE_DBC, FDbc);
+      const AnsiString Message = Reason.empty() ? Diagnostics(SQL_HANDLE_DBC, FDbc) : Reason;
       Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
       Odbc().SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
       throw QlDBException(Utf8ToWide(Message));
@@ -564,6 +608,9 @@ class TOdbcEngine : public TQlSqlEngine {
   }
 
   std::vector<AnsiString> TableNames() override {
+    // mdbtools' lines on the standard error while a catalogue call runs, marked as theirs.
+    std::optional<TAccessDriverOutput> Output;
+    if (!FAccessFile.empty()) Output.emplace();
     auto S = Catalogue();
     const AnsiString Catalog = CurrentCatalog();
     Check(Odbc().SQLTables(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, nullptr, 0,
@@ -579,9 +626,14 @@ class TOdbcEngine : public TQlSqlEngine {
   std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) override {
     auto S = Catalogue();
     const AnsiString Catalog = CurrentCatalog();
-    Check(Odbc().SQLColumns(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, Sq(Table),
-                            SQL_NTS, nullptr, 0),
-          SQL_HANDLE_STMT, S->Handle());
+    {
+      // mdbtools' lines on the standard error while a catalogue call runs, marked as theirs.
+    std::optional<TAccessDriverOutput> Output;
+    if (!FAccessFile.empty()) Output.emplace();
+      Check(Odbc().SQLColumns(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, Sq(Table),
+                              SQL_NTS, nullptr, 0),
+            SQL_HANDLE_STMT, S->Handle());
+    }
     S->Described();
     std::vector<TQlColumnInfo> Columns;
     std::vector<TQlVariant> Row;

@@ -598,6 +598,9 @@ class TQlADOProvider : public TQlBaseProvider {
     // The driver takes the file name as it stands, without quoting.
     if (File.find_first_of(";{}") != AnsiString::npos)
       throw QlDBException(Format(res::SAccessFileName, {Utf8ToWide(File)}));
+    // mdbtools' driver fails on other files without a reason.
+    if (!HasAccessHeader(File))
+      throw QlDBException(Format(res::SAccessFileUnreadable, {Utf8ToWide(File), res::SAccessNotAccessFile}));
     try {
       return OpenOdbcEngine("DRIVER=" + Driver + ";DBQ=" + File, File);
     } catch (const QlDBException& Error) {

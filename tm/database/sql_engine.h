@@ -116,6 +116,32 @@ std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString,
 std::vector<AnsiString> AccessKeyFields(const AnsiString& File, const AnsiString& Table);
 // The declared length in characters of each text column of the table, in order; 0 for others.
 std::vector<int> AccessTextLengths(const AnsiString& File, const AnsiString& Table);
+// Whether the file begins as an Access file (Jet 3, Jet 4 or ACE) does; false when it cannot be read.
+bool HasAccessHeader(const AnsiString& File);
+
+// mdbtools' driver and library tell what went wrong only on the standard error. While one of
+// their calls runs, the standard error goes to a file of ours: a call that failed takes the lines
+// for its error (Take), and what a call that went well wrote goes on to the standard error when
+// this ends, each line marked as mdbtools'. One capture at a time in the process (others wait);
+// a capture within one on the same thread leaves the lines to the outer one.
+class TAccessDriverOutput {
+ public:
+  TAccessDriverOutput();
+  ~TAccessDriverOutput();
+  TAccessDriverOutput(const TAccessDriverOutput&) = delete;
+  TAccessDriverOutput& operator=(const TAccessDriverOutput&) = delete;
+  // The lines written so far, without the driver's restatement of a statement it did not run;
+  // the standard error is back where it was.
+  std::vector<AnsiString> Take();
+  // Take's lines joined by "; ", else Fallback.
+  AnsiString Reason(const AnsiString& Fallback);
+
+ private:
+  void Restore();
+  bool FActive = false;
+  int FFile = -1, FSaved = -1;
+  std::vector<AnsiString> FLines;  // read back, not yet taken
+};
 // The driver description of an ODBC data source name; empty when it is not defined.
 AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName);
 // Whether the driver manager knows a driver of that name (case ignored).

@@ -423,7 +423,7 @@ const TFirstScanCase FirstScanCases[] = {
     {"numbers_out_of_text_order",
      {{"10", "Ten", "x", nullptr}, {"9", "Nine", nullptr, "n"}, {"100", "Hundred", "", nullptr}, {"1", "One", "y", "o"},
       {"11", "", "z", nullptr}, {"2", nullptr, "w", nullptr}, {"20", "Twenty", "v", "t"}}},
-    {"case_variants_share_a_link",
+    {"case_variants_of_a_key",
      {{"b", "Bee", "1", "first"}, {"a", "Ay", "2", nullptr}, {"B", "Big bee", "3", "second"}, {"A", "Big ay", "", nullptr},
       {"c", "See", "4", nullptr}, {"C", "", "5", "last"}}},
     {"excluded_and_blank_natives",
@@ -1063,7 +1063,10 @@ TEST_F(DbLocalTablesTest, AccessFileIsReadNotWritten) {
   } catch (const Exception& E) {
     Task->WriteException(E);
   }
-  EXPECT_NE(Log().find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("The Access file '" + File.string() +
+                       "' could not be read: it is not an Access file (it does not begin as a Jet or ACE database does)"),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(Log().find("is currently not supported"), std::string::npos) << Log();
   Task->ClearLog();
   try {
@@ -1167,6 +1170,112 @@ TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
         << Log;
     EXPECT_EQ(ReadBytes(File), Bytes);
   }
+}
+
+// A copy of a real Access file patched in its catalogue: a table and columns named in German and
+// Greek scan as mdb-export prints them (key, texts, declared lengths); a table keyed with a binary
+// column, whose values repeat and partly read alike as text, and one keyed by values that repeat
+// never fold rows into one: the first row of each key value is scanned, the later ones are left
+// out with a warning that names the table, the key and the values, at each scan.
+TEST_F(DbLocalTablesTest, PatchedAccessFileNamesAndRepeatedKeys) {
+  if (!HaveProgram("mdb-export")) GTEST_SKIP() << "mdb-export (package mdbtools) is not installed";
+  const fs::path File = Folder / "patched" / "Geräte.accdb";
+  fs::create_directories(File.parent_path());
+  const std::string Made = testtools::MakePatchedAccessFile(File);
+  ASSERT_TRUE(Made.empty()) << Made;
+  const std::string Bytes = ReadBytes(File);
+  const struct {
+    const char* Name;
+    const char* Table;
+    std::vector<const char*> Key;
+    std::vector<const char*> Texts;
+    bool Repeats;
+  } Cases[] = {
+      {"NotAsciiNames", "Geräteliste", {"Gerät Nr"}, {"Description", "Maße", "Τύπος"}, false},
+      {"WithABinaryKeyColumn", "MSysObjects", {"ParentId", "Owner"}, {"Name"}, true},
+      {"RepeatedKey", "MSysNavPaneGroups", {"GroupCategoryID"}, {"Name"}, true},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Task->ClearLog();
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = Case.Table;
+    Table->Method = 2;
+    for (const char* Text : Case.Texts) {
+      auto* Field = QlCreate<TQlDatabaseField>().release();
+      Field->Name = Text;
+      Field->Tagged = true;
+      Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field));
+    }
+    TQlDatabase Connection;
+    Connection.CreateConnection(dtAccess, {}, Utf8ToWide(File.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
+    ScanAll(*Document);
+    std::string Log;
+    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    EXPECT_EQ(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
+
+    const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table);
+    ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
+    // Each row's key as text, its values joined by ";", binary bytes that are no UTF-8 read as
+    // replacement characters.
+    std::vector<std::string> Keys(Peer.Rows.size());
+    std::string KeyName;
+    for (const char* Column : Case.Key) {
+      const auto Values = Peer.Column(Column);
+      ASSERT_EQ(Values.size(), Keys.size()) << Column;
+      for (size_t Row = 0; Row < Keys.size(); ++Row)
+        Keys[Row] += (KeyName.empty() ? "" : ";") + WideToUtf8(Utf8ToWide(Values[Row].value_or("")));
+      KeyName += (KeyName.empty() ? "" : ";") + std::string(Column);
+    }
+    // Each column's rows with a text in table order, but for those whose key an earlier row had.
+    std::string Expected;
+    std::set<std::string> Repeated;
+    for (const char* Text : Case.Texts) {
+      const auto Values = Peer.Column(Text);
+      std::set<std::string> Seen;
+      for (size_t Row = 0; Row < Keys.size(); ++Row) {
+        if (Values[Row].value_or("").empty()) continue;
+        const std::string& Key = Keys[Row];
+        if (!Seen.insert(Key).second) {
+          Repeated.insert(Key);
+          continue;
+        }
+        Expected += std::string(Case.Table) + "." + Text + "|" + DumpText(Utf8ToWide(Key)) + "|" +
+                    DumpText(Utf8ToWide(*Values[Row])) + "\n";
+      }
+    }
+    EXPECT_EQ(Dump(*Raw), Expected) << Log;
+    EXPECT_EQ(!Repeated.empty(), Case.Repeats);
+    const std::string Warning = std::string("Table '") + Case.Table +
+                                "': rows that cannot be told apart share the value of the key (" + KeyName + ")";
+    EXPECT_EQ(Log.find(Warning) != std::string::npos, Case.Repeats) << Log;
+    // The values named (those of control characters are written otherwise).
+    for (const std::string& Key : Repeated) {
+      if (std::any_of(Key.begin(), Key.end(), [](char C) { return C >= 0 && C < ' '; })) continue;
+      EXPECT_NE(Log.find("'" + Key + "'"), std::string::npos) << Key << "\n" << Log;
+    }
+    if (!Case.Repeats) {
+      // The declared lengths, in characters, as the file's table definition has them.
+      const TNode* TableNode = Raw->FindNode(Utf8ToWide(Case.Table), nullptr, false);
+      ASSERT_NE(TableNode, nullptr);
+      for (const char* Column : {"Maße", "Τύπος"}) {
+        const TNode* Field = TableNode->FindNode(Utf8ToWide(Column), nullptr, false);
+        ASSERT_NE(Field, nullptr) << Column;
+        EXPECT_EQ(Field->GetDefaultMaxChars(), 25) << Column;
+      }
+    }
+    // A second scan finds the same rows and leaves out the same ones.
+    const std::string First = Dump(*Raw);
+    Task->ClearLog();
+    ScanAll(*Document);
+    Log.clear();
+    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    EXPECT_EQ(Dump(*Raw), First);
+    EXPECT_EQ(Log.find(Warning) != std::string::npos, Case.Repeats) << Log;
+  }
+  EXPECT_EQ(ReadBytes(File), Bytes);
 }
 
 }  // namespace

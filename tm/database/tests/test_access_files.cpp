@@ -3,7 +3,9 @@
 // are those of their own index definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -155,6 +157,155 @@ TEST(AccessKeys, FromTheFilesIndexDefinitions) {
     Db.CreateConnection(dtAccess, {}, Utf8ToWide((Temp.Path() / File).string()), {}, {}, {}, {}, false);
     Db.Connect();
     EXPECT_EQ(Db.GetKeyFields(Table), Key) << Table;
+  }
+}
+
+bool HaveMdbTools() {
+  return testtools::HaveProgram("mdb-export") && (fs::exists("/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so") ||
+                                                  fs::exists("/usr/lib/odbc/libmdbodbc.so"));
+}
+
+// Table and column names that are not ASCII (German and Greek letters, in a copy of a real file
+// patched in its catalogue) reach mdbtools' driver as it reads them, and come back so: the table
+// is listed, its columns named and read, its key found, as mdb-export prints them.
+TEST(AccessNames, NotAsciiReadAsMdbExportPrintsThem) {
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools (packages mdbtools, odbc-mdbtools) is not installed";
+  const qltest::TTempFolder Temp("qpr2q7p-access-names");
+  const fs::path File = Temp.Path() / "Geräte.accdb";
+  const std::string Made = testtools::MakePatchedAccessFile(File);
+  ASSERT_TRUE(Made.empty()) << Made;
+  const std::string Table = "Geräteliste";
+  const testtools::TMdbExport Peer = testtools::MdbExport(File, Table);
+  ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
+  ASSERT_EQ(Peer.Columns.size(), 13u);
+  EXPECT_EQ(Peer.Columns[2], "Maße");
+
+  TQlDatabase Db;
+  Db.CreateConnection(dtAccess, {}, Utf8ToWide(File.string()), {}, {}, {}, {}, false);
+  ASSERT_TRUE(Db.Connect());
+  std::vector<AnsiString> Tables;
+  Db.GetTableNames(Tables);
+  EXPECT_NE(std::find(Tables.begin(), Tables.end(), Table), Tables.end());
+  EXPECT_EQ(Db.GetKeyFields(Table), "Gerät Nr");
+  const struct {
+    const char* Sql;
+    std::vector<std::string> Columns;  // empty: all of mdb-export's
+  } Queries[] = {{"SELECT * FROM [Geräteliste]", {}},
+                 {"SELECT [Gerät Nr], [Maße], [Τύπος] FROM [Geräteliste]", {"Gerät Nr", "Maße", "Τύπος"}}};
+  for (const auto& [Sql, Wanted] : Queries) {
+    SCOPED_TRACE(Sql);
+    const std::vector<std::string>& Columns = Wanted.empty() ? Peer.Columns : Wanted;
+    auto Query = Db.CreateQuery(Sql, false);
+    Db.OpenDataSet(*Query);
+    std::vector<std::string> Names;
+    for (int F = 0; F < Query->FieldCount(); ++F) Names.push_back(Query->Field(F).FieldName);
+    EXPECT_EQ(Names, Columns);
+    size_t Row = 0;
+    for (Query->First(); !Query->Eof(); Query->Next(), ++Row) {
+      ASSERT_LT(Row, Peer.Rows.size());
+      for (const std::string& Column : Columns) {
+        const TQlField* Field = Query->FindField(Column);
+        ASSERT_NE(Field, nullptr) << Column;
+        // Texts as they are; numbers and dates compared as the other columns' tests do.
+        if (Field->DataType != ftString && Field->DataType != ftWideString && Field->DataType != ftMemo) continue;
+        EXPECT_EQ(Field->Value().AsString(), Peer.Column(Column)[Row].value_or("")) << Column << ", row " << Row;
+      }
+    }
+    EXPECT_EQ(Row, Peer.Rows.size());
+  }
+}
+
+// What mdbtools' driver says only on the standard error is the reason of the statement's error,
+// with the statement, instead of its "Couldn't parse SQL"; nothing of it is left on the standard
+// error. A file cut after its first page fails its statements with the driver's reason.
+TEST(AccessStatements, FailWithTheDriversReason) {
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools (packages mdbtools, odbc-mdbtools) is not installed";
+  const qltest::TTempFolder Temp("qpr2q7p-access-reasons");
+  const fs::path File = Temp.Path() / "Geräte.accdb";
+  const std::string Made = testtools::MakePatchedAccessFile(File);
+  ASSERT_TRUE(Made.empty()) << Made;
+  const fs::path Cut = Temp.Path() / "cut.mdb";
+  {
+    const std::string Bytes = testfiles::ReadBytes(testtools::AccessTestFile(Jet4));
+    std::ofstream(Cut, std::ios::binary) << Bytes.substr(0, 4096);
+  }
+  const struct {
+    const char* Name;
+    fs::path File;
+    const char* Sql;
+    const char* Reason;
+  } Cases[] = {
+      {"NoSuchTable", File, "SELECT * FROM [Gerätelisten]", "Gerätelisten is not a table in this database"},
+      {"NoSuchColumn", File, "SELECT [Nummer] FROM [Geräteliste]", "Column Nummer not found"},
+      {"NoStatement", File, "SELECT FROM", "syntax error"},
+      {"FileCutShort", Cut, "SELECT * FROM [DateTest]", "Unable to read table MSysObjects"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    testing::internal::CaptureStderr();
+    std::string Message;
+    {
+      TQlDatabase Db;
+      Db.CreateConnection(dtAccess, {}, Utf8ToWide(Case.File.string()), {}, {}, {}, {}, false);
+      try {
+        Db.Connect();
+        auto Query = Db.CreateQuery(Case.Sql, false);
+        Db.OpenDataSet(*Query);
+      } catch (const QlDBException& E) {
+        Message = WideToUtf8(E.Message());
+      }
+    }
+    const std::string Stderr = testing::internal::GetCapturedStderr();
+    EXPECT_NE(Message.find("mdbtools' driver could not run \"" + std::string(Case.Sql) + "\": "), std::string::npos)
+        << Message;
+    EXPECT_NE(Message.find(Case.Reason), std::string::npos) << Message;
+    EXPECT_EQ(Message.find("Couldn't parse SQL"), std::string::npos) << Message;
+    EXPECT_EQ(Message.find("Got no result"), std::string::npos) << Message;
+    // Lines it wrote for calls that went well are marked as its own.
+    std::string Unmarked;
+    for (size_t Start = 0; Start < Stderr.size();) {
+      const size_t End = std::min(Stderr.find('\n', Start), Stderr.size());
+      const std::string Line = Stderr.substr(Start, End - Start);
+      if (!Line.empty() && Line.rfind("mdbtools: ", 0) != 0) Unmarked += Line + "\n";
+      Start = End + 1;
+    }
+    EXPECT_EQ(Unmarked, "");
+    EXPECT_EQ(Stderr.find(Case.Reason), std::string::npos) << Stderr;
+  }
+}
+
+// A file that is not an Access file says so when the connection opens, whatever its name.
+TEST(AccessFiles, OtherFilesAreNoAccessFiles) {
+  if (!HaveMdbTools()) GTEST_SKIP() << "mdbtools (packages mdbtools, odbc-mdbtools) is not installed";
+  const qltest::TTempFolder Temp("qpr2q7p-access-other");
+  const std::string Jet = testfiles::ReadBytes(testtools::AccessTestFile(Jet4));
+  const struct {
+    const char* Name;
+    const char* File;
+    std::string Bytes;
+  } Cases[] = {
+      {"Text", "notes.mdb", std::string(300, 'x') + "\nhello\n"},
+      {"Empty", "empty.accdb", ""},
+      {"ShorterThanTheHeader", "short.mdb", Jet.substr(0, 12)},
+      {"ZeroBytes", "zero.mdb", std::string(8192, '\0')},
+      {"SQLite", "cache.mdb", "SQLite format 3" + std::string(1, '\0') + std::string(4080, '\1')},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const fs::path File = Temp.Path() / Case.File;
+    std::ofstream(File, std::ios::binary) << Case.Bytes;
+    TQlDatabase Db;
+    Db.CreateConnection(dtAccess, {}, Utf8ToWide(File.string()), {}, {}, {}, {}, false);
+    std::string Message;
+    try {
+      Db.Connect();
+    } catch (const QlDBException& E) {
+      Message = WideToUtf8(E.Message());
+    }
+    EXPECT_EQ(Message, "The Access file '" + File.string() +
+                           "' could not be read: it is not an Access file (it does not begin as a Jet or ACE "
+                           "database does)");
+    EXPECT_EQ(testfiles::ReadBytes(File), Case.Bytes);
   }
 }
 
