@@ -490,6 +490,9 @@ void FillMirror(sqlite3* Db, const AnsiString& Table, const fs::path& File, std:
     if (Text.empty() || !std::all_of(Text.begin(), Text.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)); }))
       return;
     const uint64_t Block = std::strtoull(Text.c_str(), nullptr, 10);
+    if (Block != 0 && !Memo.Present)
+      Fail("The table " + File.string() + " cannot be read: its memo file " + MemoName.string() +
+           " is missing (the memo of the field '" + Field.Name + "' in record " + std::to_string(R + 1) + " is there)");
     if (Block != 0 && !Memo.Read(Block))
       Fail("The table " + File.string() + " is damaged: the memo of the field '" + Field.Name + "' in record " +
            std::to_string(R + 1) + " cannot be read from " + MemoName.string());

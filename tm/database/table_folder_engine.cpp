@@ -534,6 +534,7 @@ std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
 // in the block in 16-byte units.
 struct TBlobFile {
   std::string Bytes;
+  bool Missing = false;  // no blob file beside the table
   enum TResult { brNull, brValue, brDamaged };
   TResult Read(const char* Field, int Length, std::string& Value) const {
     if (Length < 10) return brDamaged;
@@ -682,6 +683,7 @@ class TFolderState {
       Load(P);
     }
     sqlite3_set_authorizer(Db, &Authorize, this);
+    Authorizing = true;
   }
 
   // Statements name the tables they write as they are prepared.
@@ -733,9 +735,48 @@ class TFolderState {
       ~TFdCloser() { ::close(Fd); }
     } FdCloser{Fd};
     TakeStamp(T);
-    if (Format == TQlTableFormat::Paradox) LoadParadox(T, Fd);
-    else LoadDBase(T, Fd);
+    LoadAlone(T, Fd);
     Tables[Upper(T.Name)] = std::move(T);
+  }
+
+  // Reads one table; a file that is no table of the folder's kind, or a damaged one, refuses that
+  // table alone (the statements that name it say why), never the folder and its other tables.
+  void LoadAlone(TTable& T, int Fd) {
+    try {
+      if (Format == TQlTableFormat::Paradox) LoadParadox(T, Fd);
+      else LoadDBase(T, Fd);
+      return;
+    } catch (const Exception& E) {
+      T.Refusal = WideToUtf8(E.Message());
+    } catch (const std::exception& E) {
+      T.Refusal = "The table '" + T.Name + "' cannot be read: " + E.what();
+    }
+    // What was read of it goes: it stays listed by name, with the reason.
+    if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const AnsiString Mirror = MirrorName(T.Name);
+    if (!Mirror.empty()) {
+      sqlite3_set_authorizer(Db, nullptr, nullptr);
+      sqlite3_exec(Db, ("DROP TABLE " + Q(Mirror)).c_str(), nullptr, nullptr, nullptr);
+      if (Authorizing) sqlite3_set_authorizer(Db, &Authorize, this);
+    }
+    T.Columns.clear();
+    T.IndexKey.clear();
+    T.ReadOnlyField.clear();
+  }
+  bool Authorizing = false;  // the authorizer is set (after the first reading of the folder)
+
+  // A side file of T as the folder spells it, or, when there is none, as the table's own file is
+  // spelled (NOTES.MB beside NOTES.DB, notes.mb beside notes.db).
+  fs::path SideFile(const TTable& T, const AnsiString& Extension) {
+    const fs::path Found = SiblingFile(Folder, T.Name, Extension);
+    std::error_code E;
+    if (fs::exists(fs::symlink_status(Found, E))) return Found;
+    const std::string Own = T.File.extension().string();
+    const bool Upper = !Own.empty() && std::none_of(Own.begin(), Own.end(), [](char C) { return C >= 'a' && C <= 'z'; });
+    AnsiString Spelled = Extension;
+    for (char& C : Spelled) C = Upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(C)))
+                                      : static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Folder / (T.Name + Spelled);
   }
 
   // A side file of T read whole; false with T refused when something else stands at its name.
@@ -858,7 +899,7 @@ class TFolderState {
         P.PX_delete(Doc);
       }
     } Closer{P, Doc};
-    if (P.PX_open_fp(Doc, Stream) < 0) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+    if (P.PX_open_fp(Doc, Stream) < 0) Fail("The table " + T.File.string() + " is no Paradox table: " + PxError);
     pxhead_t* Head = Doc->px_head;
     T.CodePage = Head->px_doscodepage > 0 ? Head->px_doscodepage : 1252;
     T.Protected = Head->px_encryption != 0;
@@ -892,11 +933,12 @@ class TFolderState {
     TBlobFile Blobs;
     if (HasBlob) {
       if (T.Protected) {
-        T.Refusal = ProtectedBlobs(T);
+        T.Refusal = "The table '" + T.Name + "' is protected by a password and has memo or blob fields: it cannot be read here";
         return;
       }
       bool Exists = false;
       if (!ReadSide(T, ".mb", Blobs.Bytes, Exists)) return;
+      Blobs.Missing = !Exists;
     }
     std::string IndexText;
     bool HasIndexFile = false;
@@ -919,10 +961,15 @@ class TFolderState {
       for (int I = 0; I < Count; ++I) {
         const TColumn& C = T.Columns[static_cast<size_t>(I)];
         // A memo lost now would be lost for good by the next write-back: the table is refused.
-        if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs))
-          Fail("The table " + T.File.string() + " is damaged: the " + (C.Type == pxfBLOb ? "blob" : "memo") +
-               " of the field '" + C.Name + "' in record " + std::to_string(R + 1) + " cannot be read from " +
-               SiblingFile(Folder, T.Name, ".mb").string());
+        if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs)) {
+          const AnsiString What = AnsiString(C.Type == pxfBLOb ? "blob" : "memo") + " of the field '" + C.Name +
+                                  "' in record " + std::to_string(R + 1);
+          if (Blobs.Missing)
+            Fail("The table " + T.File.string() + " cannot be read: its memo file " + SideFile(T, ".mb").string() +
+                 " is missing (the " + What + " is there)");
+          Fail("The table " + T.File.string() + " is damaged: the " + What + " cannot be read from " +
+               SideFile(T, ".mb").string());
+        }
         Offset += C.Length;
       }
       S.Step();

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <functional>
 #include <set>
 #include <fstream>
 
@@ -948,6 +950,140 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
   }
   for (const auto& Entry : fs::directory_iterator(DbFolder))
     EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
+}
+
+// A table of one translated column: Column with its German column Column_DE.
+TQlDatabaseTable* OneColumnTable(const char* Name, const char* Column) {
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = Name;
+  Table->Method = 1;
+  auto* Native = QlCreate<TQlDatabaseField>().release();
+  Native->Name = Column;
+  auto* German = QlCreate<TQlDatabaseField>().release();
+  German->Name = std::string(Column) + "_DE";
+  German->Lang = "de";
+  Native->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Native));
+  return Table;
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& Folder) {
+  std::map<std::string, std::string> Files;
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
+  return Files;
+}
+
+// In a folder of tables every table stands alone: a file that is no table of the folder's kind, or
+// a damaged table, beside a good one refuses itself by name when the target names it, and nothing
+// else; the good table is scanned and built, and the bad one's files stay as they were.
+TEST_F(DbLocalTablesTest, OneStrayOrDamagedFileRefusesOnlyItsTable) {
+  const fs::path DbFolder = Folder / "tables";
+  auto Cut = [](const fs::path& File, size_t Size) { fs::resize_file(File, Size); };
+  struct TCase {
+    const char* Name;
+    TQlDatabaseType Type;
+    std::function<void(const fs::path&)> Make;  // the bad file(s) in the folder
+    TQlDatabaseTable* (*BadTable)();
+    const char* BadFile;
+    const char* Refusal;  // what the refusal says after the bad file's path
+  };
+  const TCase Cases[] = {
+      {"a SQLite file named cache.db", dtParadox,
+       [&](const fs::path& F) {
+         Peer({"python3", "-c",
+               "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.execute('CREATE TABLE t (x TEXT)')\n"
+               "c.execute(\"INSERT INTO t VALUES ('a')\")\nc.commit()",
+               (F / "cache.db").string()});
+       },
+       [] { return OneColumnTable("cache", "x"); }, "cache.db", " is no Paradox table"},
+      {"a junk .DB", dtParadox, [&](const fs::path& F) { std::ofstream(F / "JUNK.DB") << std::string(3000, 'j'); },
+       [] { return OneColumnTable("JUNK", "x"); }, "JUNK.DB", " is no Paradox table"},
+      {"a cut .MB", dtParadox,
+       [&](const fs::path& F) {
+         Peer({dbtest::PxTableTool(), "memo", (F / "NOTES.DB").string(), (F / "NOTES.MB").string()});
+         Cut(F / "NOTES.MB", 4096);
+       },
+       [] { return OneColumnTable("NOTES", "BODY"); }, "NOTES.DB",
+       " is damaged: the memo of the field 'BODY' in record 1 cannot be read from "},
+      {"a Paradox memo pointer past the end", dtParadox,
+       [&](const fs::path& F) {
+         Peer({dbtest::PxTableTool(), "memo", (F / "NOTES.DB").string(), (F / "NOTES.MB").string()});
+         std::string B = dbtest::FileBytes(F / "NOTES.DB");
+         const size_t Header = static_cast<unsigned char>(B[2]) | static_cast<unsigned char>(B[3]) << 8;
+         B[Header + 6 + 4 + 1] = '\x7F';
+         B[Header + 6 + 4 + 2] = '\x7F';
+         std::ofstream(F / "NOTES.DB", std::ios::binary | std::ios::trunc) << B;
+       },
+       [] { return OneColumnTable("NOTES", "BODY"); }, "NOTES.DB",
+       " is damaged: the memo of the field 'BODY' in record 1 cannot be read from "},
+      {"a cut .DBT", dtDbase,
+       [&](const fs::path& F) {
+         for (const char* Name : {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, F / Name);
+         Cut(F / "PRODUCTS.DBT", 1024);
+       },
+       [] { return OneColumnTable("PRODUCTS", "DESCR"); }, "PRODUCTS.DBF",
+       " is damaged: the memo of the field 'DESCR_DE' in record 1 cannot be read from "},
+      {"a dBase memo pointer past the end", dtDbase,
+       [&](const fs::path& F) {
+         for (const char* Name : {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, F / Name);
+         std::string B = dbtest::FileBytes(F / "PRODUCTS.DBF");
+         const size_t Header = static_cast<unsigned char>(B[8]) | static_cast<unsigned char>(B[9]) << 8;
+         B.replace(Header + 1 + 6 + 30 + 30 + 40, 10, "      9999");
+         std::ofstream(F / "PRODUCTS.DBF", std::ios::binary | std::ios::trunc) << B;
+       },
+       [] { return OneColumnTable("PRODUCTS", "DESCR"); }, "PRODUCTS.DBF",
+       " is damaged: the memo of the field 'DESCR' in record 1 cannot be read from "},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(DbFolder, E);
+    fs::create_directories(DbFolder);
+    const bool Paradox = Case.Type == dtParadox;
+    // The good table: pxlib's PRODUCTS, or the dBase fixture ITEMS keyed by its ITEMS.NDX.
+    if (Paradox) {
+      Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+    } else {
+      for (const char* Name : {"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"})
+        fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+    }
+    Case.Make(DbFolder);
+    std::map<std::string, std::string> Bad = FolderFiles(DbFolder);
+    Bad.erase(Paradox ? "PRODUCTS.DB" : "ITEMS.DBF");
+
+    Task->ClearLog();
+    TQlDatabase Connection;
+    Connection.CreateConnection(Case.Type, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw =
+        NewDatabaseTarget(*Document, Connection, {Paradox ? Products() : OneColumnTable("ITEMS", "TITLE"), Case.BadTable()});
+    ScanAll(*Document);
+    const std::string Refusal = (DbFolder / Case.BadFile).string() + Case.Refusal;
+    ASSERT_EQ(Errors().size(), 1u) << Dump(*Raw);
+    EXPECT_EQ(Errors()[0].find("The table " + Refusal), 0u) << Errors()[0];
+    const char* Key = Paradox ? "1" : "2";
+    ASSERT_NE(FindRow(*Raw, Utf8ToWide(Key)), nullptr) << Dump(*Raw);
+    Translate(FindRow(*Raw, Utf8ToWide(Key)), 0, u"Gut");
+    Task->ClearLog();
+    BuildDocument(*Document, Raw, 0);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].find("The table " + Refusal), 0u) << Errors()[0];
+    Connection.Disconnect();
+    // The good table holds the translation, as a peer reads it; the bad files are as they were.
+    if (Paradox) {
+      EXPECT_NE(Peer({dbtest::PxTableTool(), "dump", (DbFolder / "PRODUCTS.DB").string()}).find("\n1|Apple|Gut|fruit\n"),
+                std::string::npos);
+    } else {
+      EXPECT_NE(dbtest::FileBytes(DbFolder / "ITEMS.DBF").find("Caf\xe9" + std::string(26, ' ') + "Gut"), std::string::npos);
+    }
+    std::map<std::string, std::string> After = FolderFiles(DbFolder);
+    After.erase(Paradox ? "PRODUCTS.DB" : "ITEMS.DBF");
+    EXPECT_EQ(After, Bad);
+  }
 }
 
 // A protected table keeps its protection and every field but the translated ones.

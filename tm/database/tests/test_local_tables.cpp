@@ -384,9 +384,11 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
     std::string Damaged = Table;
     Case.Damage(Damaged);
     std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
-    const std::string Message = Failure([&] { Connect(dtParadox); });
-    EXPECT_EQ(Message, "The table " + File.string() + " is damaged: " + Case.Message);
-    EXPECT_FALSE(Db.IsConnected());
+    // The folder connects; the table alone is refused, by name, whenever a statement uses it.
+    Connect(dtParadox);
+    EXPECT_EQ(Failure([&] { Rows("SELECT COUNT(*) FROM PRODUCTS"); }),
+              "The table " + File.string() + " is damaged: " + Case.Message);
+    EXPECT_EQ(Failure([&] { Exec("DELETE FROM PRODUCTS"); }), "The table " + File.string() + " is damaged: " + Case.Message);
     std::ifstream In(File, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
   }
@@ -437,8 +439,8 @@ TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
     std::string Damaged = Table;
     Case.Damage(Damaged);
     std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
-    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + File.string() + " is damaged: " + Case.Message);
-    EXPECT_FALSE(Db.IsConnected());
+    Connect(dtDbase);
+    EXPECT_EQ(Failure([&] { Rows("SELECT NAME FROM items"); }), "The table " + File.string() + " is damaged: " + Case.Message);
     std::ifstream In(File, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
   }
@@ -472,7 +474,8 @@ TEST_F(LocalTablesTest, TablesFoundByFuzzingAreRefusedAtOnce) {
     fs::remove(Folder / "T.db", E);
     fs::remove(Folder / "T.dbf", E);
     fs::copy_file(fs::path(QL_TEST_DATA) / "tables" / Case.Fixture, Folder / Case.File);
-    EXPECT_EQ(Failure([&] { Connect(Case.Type, u"secret"); }),
+    Connect(Case.Type, u"secret");
+    EXPECT_EQ(Failure([&] { Rows("SELECT * FROM T"); }),
               "The table " + (Folder / Case.File).string() + " is damaged: " + Case.Message);
   }
 }
@@ -874,11 +877,14 @@ TEST_F(DBaseTablesTest, MemoThatCannotBeReadRefusesTheTable) {
     CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT"});
     Case.Damage();
     const std::string TableBefore = dbtest::FileBytes(Table), MemosBefore = dbtest::FileBytes(Memos);
-    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + Table.string() +
-                                                      " is damaged: the memo of the field 'DESCR' in record 1 cannot "
-                                                      "be read from " +
-                                                      Memos.string());
-    EXPECT_FALSE(Db.IsConnected());
+    Connect(dtDbase);
+    // A memo file that is not there is called missing, in the spelling of the table's own file.
+    EXPECT_EQ(Failure([&] { Rows("SELECT CODE FROM PRODUCTS"); }),
+              std::string(Case.Name) == "memo file missing"
+                  ? "The table " + Table.string() + " cannot be read: its memo file " + Memos.string() +
+                        " is missing (the memo of the field 'DESCR' in record 1 is there)"
+                  : "The table " + Table.string() +
+                        " is damaged: the memo of the field 'DESCR' in record 1 cannot be read from " + Memos.string());
     EXPECT_EQ(dbtest::FileBytes(Table), TableBefore);
     EXPECT_EQ(dbtest::FileBytes(Memos), MemosBefore);
   }
@@ -918,7 +924,7 @@ std::vector<std::string> HiddenFiles(const fs::path& Folder) {
 // A memo the table's pointer leads nowhere with: the table is refused as damaged, not read as
 // empty (the next write-back would lose the memo for good), and its files stay.
 TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
-  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  const fs::path Table = Folder / "NOTES.DB", Blobs = Folder / "NOTES.MB";
   struct TCase {
     const char* Name;
     std::function<void()> Damage;
@@ -943,11 +949,13 @@ TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
     Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
     Case.Damage();
     const std::string TableBefore = FileBytes(Table), BlobsBefore = FileBytes(Blobs);
-    EXPECT_EQ(Failure([&] { Connect(dtParadox); }), "The table " + Table.string() +
-                                                        " is damaged: the memo of the field 'BODY' in record 1 "
-                                                        "cannot be read from " +
-                                                        Blobs.string());
-    EXPECT_FALSE(Db.IsConnected());
+    Connect(dtParadox);
+    EXPECT_EQ(Failure([&] { Rows("SELECT ID FROM NOTES"); }),
+              std::string(Case.Name) == "blob file missing"
+                  ? "The table " + Table.string() + " cannot be read: its memo file " + Blobs.string() +
+                        " is missing (the memo of the field 'BODY' in record 1 is there)"
+                  : "The table " + Table.string() + " is damaged: the memo of the field 'BODY' in record 1 cannot be read from " +
+                        Blobs.string());
     EXPECT_EQ(FileBytes(Table), TableBefore);
     EXPECT_EQ(FileBytes(Blobs), BlobsBefore);
     EXPECT_EQ(fs::exists(Blobs), std::string(Case.Name) != "blob file missing");
