@@ -659,6 +659,8 @@ struct TRun {
     bool Bytes = false;  // a column of bytes in a code page
   };
 
+  int KeylessRow = -1;  // the last row left out for its key, said once
+
   TColumnState& StateOf(TQlDataSet& Source, const AnsiString& Name) {
     TColumnState& State = FieldNodes[Name];
     if (State.Source != &Source) {
@@ -715,6 +717,14 @@ struct TRun {
       }
     }
     if (Native.empty()) return nullptr;
+    if (Mode == 0 && Key.empty()) {
+      // A row whose key cannot be read has no link to be found by: it is left out, said once.
+      if (KeylessRow != Rows && Task)
+        Task->WriteWarningFmt(res::SDbKeyUnreadable,
+                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Rows});
+      KeylessRow = Rows;
+      return nullptr;
+    }
     if (Mode != 0) {
       // The row is still in the database: it stays (or is again) in use.
       auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));

@@ -48,7 +48,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_get_data_bcd)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -210,7 +210,9 @@ AnsiString Declaration(const TColumn& C, TQlTableFormat Format) {
       case pxfGraphic:
       case pxfOLE:
       case pxfBytes: return "BLOB";
-      default: return "FLOAT";  // number, currency, BCD
+      // A BCD number keeps up to 32 digits: as its text, exact (a double would round it).
+      case pxfBCD: return "DECIMAL TEXT(32," + std::to_string(C.Decimals) + ")";
+      default: return "FLOAT";  // number, currency
     }
   }
   return dbase::Declaration({C.Name, C.Type, C.Length, C.Decimals});
@@ -962,7 +964,8 @@ class TFolderState {
         const TColumn& C = T.Columns[static_cast<size_t>(I)];
         // A memo lost now would be lost for good by the next write-back: the table is refused.
         if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs)) {
-          const AnsiString What = AnsiString(C.Type == pxfBLOb ? "blob" : "memo") + " of the field '" + C.Name +
+          const bool Memo = C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb;
+          const AnsiString What = AnsiString(Memo ? "memo" : "blob") + " of the field '" + C.Name +
                                   "' in record " + std::to_string(R + 1);
           if (Blobs.Missing)
             Fail("The table " + T.File.string() + " cannot be read: its memo file " + SideFile(T, ".mb").string() +
@@ -1025,14 +1028,24 @@ class TFolderState {
           sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
         }
         return true;
+      case pxfBCD:
+        if (P.PX_get_data_bcd(Doc, reinterpret_cast<unsigned char*>(Data), C.Decimals, &Text) > 0 && Text) {
+          const AnsiString D = Text;
+          Doc->free(Doc, Text);
+          sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
+        }
+        return true;
+      case pxfBytes: sqlite3_bind_blob(S, At, Data, C.Length, SQLITE_TRANSIENT); return true;
       case pxfMemoBLOb:
       case pxfFmtMemoBLOb:
-      case pxfBLOb: {
+      case pxfBLOb:
+      case pxfGraphic:
+      case pxfOLE: {
         std::string Value;
         const TBlobFile::TResult Found = Blobs.Read(Data, C.Length, Value);
         if (Found == TBlobFile::brDamaged) return false;
         if (Found == TBlobFile::brNull) return true;
-        if (C.Type == pxfBLOb) {
+        if (C.Type == pxfBLOb || C.Type == pxfGraphic || C.Type == pxfOLE) {
           sqlite3_bind_blob(S, At, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
         } else {
           const AnsiString U = FromCodePage(Value, CodePage);

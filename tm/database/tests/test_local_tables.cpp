@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -332,6 +333,44 @@ TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
   Other.Disconnect();
+}
+
+// pxlib's table keyed by a BCD field, with BCD, bytes, graphic and OLE values: each value is read
+// as pxlib reads it (BCD numbers exact, as their digits; bytes, pictures and OLE objects as their
+// bytes), every record a row, the record without a key among them.
+TEST_F(LocalTablesTest, BcdBytesGraphicAndOleValuesReadAsPxlibReadsThem) {
+  const fs::path File = Folder / "PRICES.DB", Blobs = Folder / "PRICES.MB";
+  Peer({dbtest::PxTableTool(), "bcd", File.string(), Blobs.string()});
+  // pxlib's values of the BCD, text and bytes fields; the blobs' bytes from the blob file.
+  std::string Expected = Peer({dbtest::PxTableTool(), "values", File.string()});
+  const std::string Raw = Peer({dbtest::PxTableTool(), "raw", File.string(), Blobs.string()});
+  for (const char* Field : {"PIC=", "OBJ="}) {
+    size_t Line = 0, At = 0;
+    for (size_t From = 0; (At = Raw.find(Field, From)) != std::string::npos; From = At + 1, ++Line) {
+      const size_t Start = At + strlen(Field), End = Raw.find_first_of("|\n", Start);
+      // The first "?" of the line in the peer's values is this field's.
+      size_t Row = 0;
+      for (size_t K = 0; K < Line; ++K) Row = Expected.find('\n', Row) + 1;
+      Expected.replace(Expected.find('?', Row), 1, Raw.substr(Start, End - Start));
+    }
+  }
+  ASSERT_EQ(Expected, "1234.56|Apple|-|98765432109876.5432|01020304|4749463839612070696374757265|004f4c45ff\n"
+                      "-7.50|Pear|-|-|-|-|-\n-|Plum|-|-|-|-|-\n");
+  Connect(dtParadox);
+  auto Hex = [](const char* Column) {
+    return "CASE WHEN " + std::string(Column) + " IS NULL THEN NULL ELSE lower(hex(" + Column + ")) END";
+  };
+  EXPECT_EQ(Rows("SELECT CODE, NAME, NAME_DE, AMOUNT, " + Hex("RAW") + ", " + Hex("PIC") + ", " + Hex("OBJ") +
+                 " FROM PRICES ORDER BY rowid"),
+            Expected);
+  EXPECT_EQ(Db.GetKeyFields("PRICES"), "CODE");
+  EXPECT_EQ(Rows("SELECT NAME FROM PRICES WHERE CODE = '1234.56'"), "Apple\n");
+  // Read, not written: a write is refused naming the field, and the files stay.
+  const std::string Table = dbtest::FileBytes(File);
+  EXPECT_EQ(Failure([&] { Exec("UPDATE PRICES SET NAME_DE = 'Apfel'"); }),
+            "The table 'PRICES' holds the field 'CODE' of a type that is read here but not written: nothing is written "
+            "to the table");
+  EXPECT_EQ(dbtest::FileBytes(File), Table);
 }
 
 // Damaged Paradox tables a user may be sent: the connection refuses them with the reason, at once
