@@ -485,6 +485,10 @@ struct TWriter {
   }
 };
 
+// While a Build's writes to a folder of tables wait for the end of each table's run, so does the
+// run's summary: it is written once the table is written back, never before a refusal.
+thread_local WideString* HeldSummary = nullptr;
+
 // The state of one table run.
 struct TRun {
   TRun(TDatabaseTableNode& ANode, TQlDatabase& ADb, TQlDatabaseTable& ATable, int AMode)
@@ -526,9 +530,14 @@ struct TRun {
     MakeDeferredLinks();
     FlushSteps();
     if (!Task) return;
-    Task->WriteFmt(res::SDbProcessedRows, {Rows});
-    if (Skipped) Task->WriteFmt(res::SDbSkippedRows, {Skipped});
-    if (Added) Task->WriteFmt(res::SDbAddedRows, {Added});
+    WideString Text = Format(res::SDbProcessedRows, {Rows});
+    if (Skipped) Text += Format(res::SDbSkippedRows, {Skipped});
+    if (Added) Text += Format(res::SDbAddedRows, {Added});
+    if (HeldSummary && Mode == 1) {
+      *HeldSummary += Text;
+      return;
+    }
+    Task->Write(Text);
     Task->WriteLn();
   }
 
@@ -1147,8 +1156,8 @@ void TDatabaseTarget::Scan(int Mode) {
     Db.Connect();
     // Paradox and dBase tables are rewritten whole by each write: a build writes each table back
     // once, when the connection closes.
-    if (Mode == 1 && Db.IsConnected() && Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde)
-      Db.GetProvider().GetConnection()->DeferWrites(true);
+    const bool Deferring = Mode == 1 && Db.IsConnected() && Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde;
+    if (Deferring) Db.GetProvider().GetConnection()->DeferWrites(true);
     if (Db.IsConnected()) {
       if (Mode == 1 && Task) {
         const WideString Language = Selected ? Utf8ToWide(Selected->GetDisplayName()) : WideString();
@@ -1160,6 +1169,11 @@ void TDatabaseTarget::Scan(int Mode) {
         auto* Node = dynamic_cast<TDatabaseTableNode*>(GetTableNode(Utf8ToWide(Table.Name)));
         if (!Node) continue;
         if (Mode == 0 && Task) Task->WriteScanning(Utf8ToWide(Table.Name), true);
+        WideString Held;
+        struct THold {
+          THold(WideString* Held) { HeldSummary = Held; }
+          ~THold() { HeldSummary = nullptr; }
+        } Hold(Deferring ? &Held : nullptr);
         try {
           switch (Table.Method) {
             case 1: Node->ProcessColumnsPerLanguage(Mode, Db, RescanAction, Table); break;
@@ -1173,6 +1187,14 @@ void TDatabaseTarget::Scan(int Mode) {
               break;
             case 4: Node->ProcessLocalizedCopy(Mode, Db, Table, Mode == 1 ? Copy.get() : nullptr); break;
             default: break;
+          }
+          // The table is written back now: what refuses it is said, and its summary only when it was written.
+          if (Deferring) {
+            Db.GetProvider().GetConnection()->Drain();
+            if (!Held.empty() && Task) {
+              Task->Write(Held);
+              Task->WriteLn();
+            }
           }
         } catch (const Exception& E) {
           LogDatabaseFailure(E);

@@ -404,6 +404,12 @@ bool TempFileIsStale(long Writer) {
   return ::kill(static_cast<pid_t>(Writer), 0) != 0 && errno == ESRCH;
 }
 
+// A file whose mode lets nobody write it is read-only whoever runs the program: access() answers
+// yes to root for any file.
+bool IsReadOnly(const fs::path& File, const struct stat& St) {
+  return (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(File.c_str(), W_OK) != 0;
+}
+
 // A file beside Final that nobody else can have made (a link planted at the name is not
 // followed), with Final's mode, owner and group where the system lets them be given (a new file
 // gets what the umask leaves), so that the file put in Final's place keeps who may use it.
@@ -411,8 +417,7 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
   struct stat Old;
   const bool Exists = ::stat(Final.c_str(), &Old) == 0;
   if (Exists && !S_ISREG(Old.st_mode)) Fail("Cannot write " + Final.string() + ": " + NotARegularFile(Final));
-  if (Exists && ::access(Final.c_str(), W_OK) != 0)
-    Fail("Cannot write " + Final.string() + ": the file is read-only");
+  if (Exists && IsReadOnly(Final, Old)) Fail("Cannot write " + Final.string() + ": the file is read-only");
   const std::string Base = (Final.parent_path() / ("." + Final.filename().string() + "." +
                                                    std::to_string(static_cast<long>(::getpid()))))
                                .string();
@@ -1250,6 +1255,7 @@ class TFolderState {
         Indexes.push_back(std::move(L));
       }
     }
+    CheckTextsFit(T, Name, Columns, !Key_.empty() ? Key_ : T.IndexKey);
     AnsiString Select = "SELECT ";
     for (size_t I = 0; I < Columns.size(); ++I) Select += (I ? ", " : "") + Q(Columns[I].Name);
     Select += " FROM " + Q(Name);
@@ -1284,6 +1290,43 @@ class TFolderState {
         }
       }
       PutInPlace(Temp, IndexFile);
+    }
+  }
+
+  // Every text of the table must be kept in its code page: the first that cannot refuses the
+  // write before anything is written, naming its field and its row's key (or record number).
+  void CheckTextsFit(const TTable& T, const AnsiString& Name, const std::vector<TColumn>& Columns,
+                     const std::vector<AnsiString>& Key) {
+    std::vector<const TColumn*> Texts;
+    for (const TColumn& C : Columns)
+      if (Format == TQlTableFormat::Paradox ? C.Type == pxfAlpha || C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb
+                                            : C.Type == 'C' || C.Type == 'M')
+        Texts.push_back(&C);
+    if (Texts.empty()) return;
+    AnsiString Select = "SELECT rowid";
+    for (const AnsiString& K : Key) Select += ", " + Q(K);
+    for (const TColumn* C : Texts) Select += ", " + Q(C->Name);
+    TStmt Rows(Db, Select + " FROM " + Q(Name) + " ORDER BY rowid");
+    const int First = 1 + static_cast<int>(Key.size());
+    const uint32_t CodePage = static_cast<uint32_t>(T.CodePage);
+    while (Rows.Step()) {
+      for (size_t I = 0; I < Texts.size(); ++I) {
+        const int At = First + static_cast<int>(I);
+        if (sqlite3_column_type(Rows.S, At) != SQLITE_TEXT) continue;
+        const AnsiString Text(reinterpret_cast<const char*>(sqlite3_column_text(Rows.S, At)),
+                              static_cast<size_t>(sqlite3_column_bytes(Rows.S, At)));
+        const WideString Wide = Utf8ToWide(Text);
+        if (AnsiToWide(WideToAnsi(Wide, CodePage), CodePage) == Wide) continue;
+        AnsiString Row;
+        for (size_t K = 0; K < Key.size(); ++K) {
+          const unsigned char* Value = sqlite3_column_text(Rows.S, 1 + static_cast<int>(K));
+          Row += (K ? ", " : "") + Key[K] + "=" + (Value ? reinterpret_cast<const char*>(Value) : "NULL");
+        }
+        Row = Key.empty() ? "record " + std::to_string(sqlite3_column_int64(Rows.S, 0)) : "the row of key " + Row;
+        Fail("The text '" + Text + "' of the field '" + Texts[I]->Name + "' in " + Row +
+             " cannot be kept in the code page " + std::to_string(T.CodePage) + " of the table '" + T.Name +
+             "': nothing of the table is written");
+      }
     }
   }
 

@@ -1086,6 +1086,154 @@ TEST_F(DbLocalTablesTest, OneStrayOrDamagedFileRefusesOnlyItsTable) {
   }
 }
 
+// A Build's log says what happened to each table of a folder, in order: a refusal found when the
+// table is written back comes before any success line of that table, which then has none (nor
+// its rows added); a Build that cannot connect says the building, not a scan, was cancelled.
+TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
+  const fs::path DbFolder = Folder / "tables";
+  struct TCase {
+    const char* Name;
+    TQlDatabaseType Type;
+    std::function<TQlDatabaseTable*()> Make;  // the folder's tables, and the target's
+    const char* Key;
+    const char16_t* Translation;
+    std::vector<std::string> Lines;  // in this order (each a part of a line)
+    std::vector<std::string> Absent;
+  };
+  const std::string Path = DbFolder.string() + "/";
+  const TCase Cases[] = {
+      {"written", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         return Products();
+       },
+       "1", u"Apfel",
+       {"Updating the German", "Updating localized columns in table 'PRODUCTS'", "Processed successfully 3 rows"},
+       {"Interrupted"}},
+      {"a translation the code page cannot hold", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         return Products();
+       },
+       "2", u"\u65e5\u672c",
+       {"Updating localized columns in table 'PRODUCTS'",
+        "The text '\u65e5\u672c' of the field 'NAME_DE' in the row of key ID=2 cannot be kept in the code page 1252 of "
+        "the table 'PRODUCTS': nothing of the table is written",
+        "Interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"a read-only table", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         fs::permissions(DbFolder / "PRODUCTS.DB", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return Products();
+       },
+       "1", u"Apfel",
+       {"Updating localized columns in table 'PRODUCTS'", "Cannot write " + Path + "PRODUCTS.DB: the file is read-only",
+        "Interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"a read-only dBase table", dtDbase,
+       [&] {
+         for (const char* Name : {"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+         fs::permissions(DbFolder / "ITEMS.DBF", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return OneColumnTable("ITEMS", "TITLE");
+       },
+       "2", u"Kaffee",
+       {"Updating localized columns in table 'ITEMS'", "Cannot write " + Path + "ITEMS.DBF: the file is read-only",
+        "Interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"an index whose keys would change", dtDbase,
+       [&] {
+         for (const char* Name : {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+         // DESCR's translations go into NAME, a key of the tag NAME.
+         auto* Table = QlCreate<TQlDatabaseTable>().release();
+         Table->Name = "PRODUCTS";
+         Table->Method = 1;
+         auto* Descr = QlCreate<TQlDatabaseField>().release();
+         Descr->Name = "DESCR";
+         auto* Into = QlCreate<TQlDatabaseField>().release();
+         Into->Name = "NAME";
+         Into->Lang = "de";
+         Descr->AddItem(std::unique_ptr<TQlDatabaseObject>(Into));
+         Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Descr));
+         return Table;
+       },
+       "A1", u"Ein Apfel",
+       {"Updating localized columns in table 'PRODUCTS'",
+        "The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index PRODUCTS.MDX",
+        "Interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"rows to add to a read-only language table", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         {
+           TQlDatabase Maker;
+           Maker.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+           Maker.Connect();
+           tmtest::ExecSql(Maker, "CREATE TABLE PRODUCTS_DE (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
+                                  "NAME_DE VARCHAR(20), NOTE VARCHAR(40))");
+           tmtest::ExecSql(Maker, "INSERT INTO PRODUCTS_DE (ID, NAME) VALUES (1, 'Apfel')");
+           Maker.Disconnect();
+         }
+         fs::permissions(DbFolder / "PRODUCTS_DE.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         auto* Table = QlCreate<TQlDatabaseTable>().release();
+         Table->Name = "PRODUCTS";
+         Table->Method = 2;
+         auto* Name = QlCreate<TQlDatabaseField>().release();
+         Name->Name = "NAME";
+         Name->Tagged = true;
+         Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+         auto* German = QlCreate<TQlDatabaseTable>().release();
+         German->Name = "PRODUCTS_DE";
+         German->Lang = "de";
+         Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+         return Table;
+       },
+       "2", u"Birne",
+       {"Updating table 'PRODUCTS_DE', localized version of 'PRODUCTS'",
+        "Cannot write " + Path + "PRODUCTS_DE.db: the file is read-only", "Interrupted due to fatal errors"},
+       {"Processed successfully", "where not found"}},
+      {"a folder that is not there", dtParadox, [&] { fs::remove_all(DbFolder); return Products(); }, nullptr, u"",
+       {"Building cancelled"}, {"Scanning cancelled", "Processed successfully"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(DbFolder, E);
+    fs::create_directories(DbFolder);
+    TQlDatabaseTable* Table = Case.Make();
+    const std::map<std::string, std::string> Before = fs::exists(DbFolder) ? FolderFiles(DbFolder) : std::map<std::string, std::string>{};
+    TQlDatabase Connection;
+    Connection.CreateConnection(Case.Type, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
+    if (Case.Key) {
+      ScanAll(*Document);
+      ASSERT_NE(FindRow(*Raw, Utf8ToWide(Case.Key)), nullptr) << Dump(*Raw);
+      Translate(FindRow(*Raw, Utf8ToWide(Case.Key)), 0, Case.Translation);
+    }
+    Task->ClearLog();
+    BuildDocument(*Document, Raw, 0);
+    Connection.Disconnect();
+    std::vector<std::string> Log;
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) {
+      Log.push_back(WideToUtf8(Task->Log().GetString(I)));
+      Text += Log.back() + "\n";
+    }
+    size_t At = 0;
+    for (const std::string& Line : Case.Lines) {
+      while (At < Log.size() && Log[At].find(Line) == std::string::npos) ++At;
+      EXPECT_LT(At, Log.size()) << "not found in order: " << Line << "\n" << Text;
+    }
+    for (const std::string& Line : Case.Absent) EXPECT_EQ(Text.find(Line), std::string::npos) << Text;
+    if (std::string(Case.Name) != "written" && fs::exists(DbFolder)) {
+      EXPECT_EQ(FolderFiles(DbFolder), Before);
+    }
+  }
+}
+
 // A protected table keeps its protection and every field but the translated ones.
 TEST_F(DbLocalTablesTest, ProtectedParadoxTableChangesOnlyItsTranslations) {
   const fs::path DbFolder = Folder / "paradox";

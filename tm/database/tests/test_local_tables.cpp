@@ -239,7 +239,8 @@ TEST_F(LocalTablesTest, WhatTheFilesCannotTakeIsRefusedAndTheFileKept) {
   };
   const TCase Cases[] = {
       {"outside the code page", "UPDATE PRODUCTS SET NAME = :a WHERE ID = 1", {TQlVariant(u"\u65e5\u672c")},
-       "cannot be kept in the code page 1252"},
+       "The text '\xe6\x97\xa5\xe6\x9c\xac' of the field 'NAME' in the row of key ID=1 cannot be kept in the code page "
+       "1252 of the table 'PRODUCTS': nothing of the table is written"},
       {"longer than the field", "UPDATE PRODUCTS SET NAME = :a WHERE ID = 1", {TQlVariant(std::string(21, 'x'))},
        "CHECK constraint failed"},
       {"renaming", "ALTER TABLE PRODUCTS RENAME TO OTHER", {}, "not authorized"},
@@ -765,7 +766,8 @@ TEST_F(DBaseTablesTest, WritesThatWouldBreakAnIndexOrAFieldAreRefused) {
       {"no date", "UPDATE PRODUCTS SET ADDED = 'tomorrow' WHERE CODE = 'A1'", "'tomorrow' is no date (field 'ADDED')"},
       {"no number", "UPDATE PRODUCTS SET PRICE = 'cheap' WHERE CODE = 'A1'", "'cheap' is no number (field 'PRICE')"},
       {"memo outside the code page", "UPDATE PRODUCTS SET DESCR_DE = '\xe6\x97\xa5' WHERE CODE = 'A1'",
-       "The text '\xe6\x97\xa5' cannot be kept in the code page 1252 of the table 'PRODUCTS'"},
+       "The text '\xe6\x97\xa5' of the field 'DESCR_DE' in the row of key CODE=A1 cannot be kept in the code page 1252 "
+       "of the table 'PRODUCTS': nothing of the table is written"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
