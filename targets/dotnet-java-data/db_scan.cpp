@@ -32,6 +32,7 @@
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "tm/database/ql_dataset.h"
+#include "tm/database/table_folder_engine.h"
 #include "tm/database/ql_provider.h"
 #include "tm/database/sql_engine.h"
 #include "tm/database/database_strings.h"
@@ -1036,6 +1037,10 @@ void RefuseAccessWrite(TQlDatabase& Db) {
 
 void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
   const AnsiString Key = Db.GetKeyFields(Table.Name);
+  // A folder of tables says what stands beside the table that gives it no key.
+  auto* Folder = Key.empty() && Db.IsConnected() ? dynamic_cast<TQlTableFolderEngine*>(Db.GetProvider().GetConnection()) : nullptr;
+  if (const AnsiString Reason = Folder ? Folder->NoKeyReason(Table.Name) : AnsiString(); !Reason.empty())
+    throw QlDBException(Format(res::SDbNoKeyBecause, {Utf8ToWide(Table.Name), Utf8ToWide(Reason)}));
   if (Key.empty())
     throw QlDBException(
         Format(Db.GetDatabaseType() == dtDbase ? res::SDbNoKeyDbase : res::SDbNoKey, {Utf8ToWide(Table.Name)}));

@@ -96,6 +96,8 @@ inline constexpr char16_t SDbNoKeyDbase[] =
     u"Table '%0:s' has no primary key or unique index to identify its rows: give it a unique index of plain field "
     u"names in its production index (%0:s.MDX) or in an index file %0:s.NDX, or name its key fields in the file "
     u"\"%0:s.qlx\" beside it (a line: unique, a tab, a name, a tab, the fields joined by \";\")";
+inline constexpr char16_t SDbNoKeyBecause[] =
+    u"Table '%0:s' has no primary key or unique index to identify its rows: %1:s";
 inline constexpr char16_t SDbKeyUnreadable[] =
     u"Table '%0:s': the key (%1:s) of record %2:d cannot be read; the row is left out";
 inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";

@@ -343,7 +343,8 @@ std::string Encode(const TField& F, sqlite3_stmt* S, int At, TContext& C) {
     }
     case 'L': {
       if (Width != 1) break;
-      if (Type == SQLITE_NULL) return " ";
+      // A logical not set: dBase's own mark, which python-dbf writes too (a copied record keeps it).
+      if (Type == SQLITE_NULL) return "?";
       if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT) return sqlite3_column_double(S, At) != 0 ? "T" : "F";
       if (Text.size() == 1 && strchr("TtYy1", Text[0])) return "T";
       if (Text.size() == 1 && strchr("FfNn0", Text[0])) return "F";

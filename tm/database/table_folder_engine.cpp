@@ -117,6 +117,7 @@ struct TTable {
   fs::file_time_type Stamp{};
   uintmax_t Size = 0;
   std::vector<AnsiString> IndexKey;  // a dBase table's key, from its own index files
+  AnsiString NoKeyReason;            // why what stands beside the table gives it no key
 };
 
 void TakeStamp(TTable& T) {
@@ -748,16 +749,84 @@ class TFolderState {
 
   // Reads one table; a file that is no table of the folder's kind, or a damaged one, refuses that
   // table alone (the statements that name it say why), never the folder and its other tables.
+  // Key lines of its .qlx whose fields repeat their values are passed over: the table is read
+  // without that key, and says why it has none.
   void LoadAlone(TTable& T, int Fd) {
-    try {
-      if (Format == TQlTableFormat::Paradox) LoadParadox(T, Fd);
-      else LoadDBase(T, Fd);
-      return;
-    } catch (const Exception& E) {
-      T.Refusal = WideToUtf8(E.Message());
-    } catch (const std::exception& E) {
-      T.Refusal = "The table '" + T.Name + "' cannot be read: " + E.what();
+    for (bool Retry = true;; Retry = false) {
+      SkipQlxKeys = !Retry;
+      try {
+        if (Format == TQlTableFormat::Paradox) LoadParadox(T, Fd);
+        else LoadDBase(T, Fd);
+        if (!Retry) T.NoKeyReason += (T.NoKeyReason.empty() ? "" : "; ") + QlxRepeats(T);
+        SkipQlxKeys = false;
+        return;
+      } catch (const Exception& E) {
+        T.Refusal = WideToUtf8(E.Message());
+      } catch (const std::exception& E) {
+        T.Refusal = "The table '" + T.Name + "' cannot be read: " + E.what();
+      }
+      SkipQlxKeys = false;
+      const bool Repeats = Retry && T.Refusal.find("UNIQUE constraint failed") != AnsiString::npos;
+      DropPartial(T);
+      if (!Repeats) return;
+      TTable Again;
+      Again.Name = T.Name;
+      Again.File = T.File;
+      T = std::move(Again);
+      TakeStamp(T);
+      ::lseek(Fd, 0, SEEK_SET);
     }
+  }
+  bool SkipQlxKeys = false;  // the table being read again without the keys of its .qlx
+
+  // The index lines of a .qlx as this reading takes them.
+  std::vector<TIndexLine> QlxLines(const std::string& Text) const {
+    std::vector<TIndexLine> Lines = ParseIndexLines(Text);
+    if (SkipQlxKeys) std::erase_if(Lines, [](const TIndexLine& L) { return L.Kind != "index"; });
+    return Lines;
+  }
+  AnsiString QlxRepeats(const TTable& T) {
+    std::string Text;
+    bool Exists = false;
+    AnsiString Problem, Keys;
+    ReadSideFile(SideFile(T, ".qlx"), Text, Exists, Problem);
+    for (const TIndexLine& L : ParseIndexLines(Text)) {
+      if (L.Kind == "index") continue;
+      AnsiString Fields;
+      for (const AnsiString& F : L.Fields) Fields += (Fields.empty() ? "" : ";") + F;
+      Keys += (Keys.empty() ? "" : ", ") + Fields;
+    }
+    return "the key fields its file " + SideFile(T, ".qlx").filename().string() + " names (" + Keys +
+           ") repeat their values: no key is taken from it";
+  }
+
+  // Why a dBase table has no key, from what stands beside it; empty when nothing does.
+  AnsiString DBaseNoKeyReason(const TTable& T, bool ProductionIndex, const std::vector<dbase::TIndexTag>& Tags,
+                              const AnsiString& IndexError) {
+    std::vector<AnsiString> Why;
+    if (!IndexError.empty()) Why.push_back("its index files cannot be read (" + IndexError + ")");
+    const fs::path Mdx = SiblingFile(Folder, T.Name, ".mdx");
+    std::error_code E;
+    const bool HasMdx = fs::exists(fs::symlink_status(Mdx, E));
+    if (ProductionIndex && !HasMdx)
+      Why.push_back("its production index " + SideFile(T, ".mdx").filename().string() +
+                    ", which its header names, is missing");
+    if (!ProductionIndex && HasMdx)
+      Why.push_back(Mdx.filename().string() + " beside it is not read: the table's header names no production index");
+    for (const dbase::TIndexTag& Tag : Tags) {
+      const bool Ndx = SameTextAscii(Tag.File.extension().string(), ".ndx");
+      const AnsiString Index = Ndx ? "the index " + Tag.File.filename().string()
+                                   : "the tag '" + Tag.Name + "' of " + Tag.File.filename().string();
+      if (!Tag.Unique) Why.push_back(Index + " (" + Tag.Expression + ") is not unique");
+      else if (!Tag.Plain) Why.push_back(Index + " (" + Tag.Expression + ") is over an expression, not plain field names");
+    }
+    AnsiString Text;
+    for (const AnsiString& W : Why) Text += (Text.empty() ? "" : "; ") + W;
+    return Text;
+  }
+
+  // What a failed reading of T left in the connection goes.
+  void DropPartial(TTable& T) {
     // What was read of it goes: it stays listed by name, with the reason.
     if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     const AnsiString Mirror = MirrorName(T.Name);
@@ -951,7 +1020,7 @@ class TFolderState {
     bool HasIndexFile = false;
     if (!ReadSide(T, ".qlx", IndexText, HasIndexFile)) return;
     const int KeyCount = Head->px_filetype == pxfFileTypIndexDB ? Head->px_primarykeyfields : 0;
-    CreateMirror(T, KeyCount, ParseIndexLines(IndexText));
+    CreateMirror(T, KeyCount, QlxLines(IndexText));
     AnsiString Insert = "INSERT INTO " + Q(T.Name) + " VALUES (";
     for (int I = 0; I < Count; ++I) Insert += I ? ", ?" : "?";
     TStmt S(Db, Insert + ")");
@@ -1094,14 +1163,19 @@ class TFolderState {
       }
     }
     // A damaged index file leaves the table readable without its key; a write over it is refused.
+    std::vector<dbase::TIndexTag> Tags;
+    AnsiString IndexError;
     try {
-      T.IndexKey = dbase::KeyOfTags(dbase::ReadIndexTags(Folder, T.Name, Facts.ProductionIndex, Names));
-    } catch (const Exception&) {
+      Tags = dbase::ReadIndexTags(Folder, T.Name, Facts.ProductionIndex, Names);
+      T.IndexKey = dbase::KeyOfTags(Tags);
+    } catch (const Exception& E) {
+      IndexError = WideToUtf8(E.Message());
     }
+    if (T.IndexKey.empty()) T.NoKeyReason = DBaseNoKeyReason(T, Facts.ProductionIndex, Tags, IndexError);
     std::string IndexText;
     bool HasIndexFile = false;
     if (!ReadSide(T, ".qlx", IndexText, HasIndexFile)) return;
-    CreateMirror(T, 0, ParseIndexLines(IndexText));
+    CreateMirror(T, 0, QlxLines(IndexText));
     dbase::FillMirror(Db, T.Name, T.File, std::move(Bytes), T.CodePage);
   }
 
@@ -1661,6 +1735,12 @@ class TFolderEngine : public TQlTableFolderEngine {
   TTableFacts Facts(const AnsiString& TableName) override {
     const TTable& T = Table(TableName);
     return {T.CodePage, T.Ldid, T.Protected};
+  }
+
+  AnsiString NoKeyReason(const AnsiString& TableName) override {
+    auto It = FState->Tables.find(Upper(TableName));
+    if (It == FState->Tables.end() || !KeyFields(TableName).empty()) return {};
+    return It->second.NoKeyReason;
   }
 
  private:

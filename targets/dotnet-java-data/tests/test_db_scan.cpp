@@ -777,7 +777,7 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
   German->Lang = "de";
   Descr->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
   Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Descr));
-  // NOTES has only a unique tag over an expression: it has no key, and says how to give it one.
+  // NOTES has only a unique tag over an expression: it has no key, and says why.
   auto* Notes = QlCreate<TQlDatabaseTable>().release();
   Notes->Name = "NOTES";
   Notes->Method = 1;
@@ -796,9 +796,9 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
   ScanAll(*Document);
   std::string Log;
   for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
-  EXPECT_NE(Log.find("Table 'NOTES' has no primary key or unique index to identify its rows: give it a unique index of "
-                     "plain field names in its production index (NOTES.MDX) or in an index file NOTES.NDX, or name its "
-                     "key fields in the file \"NOTES.qlx\" beside it"),
+  EXPECT_NE(Log.find("Table 'NOTES' has no primary key or unique index to identify its rows: the tag 'UTXT' of NOTES.MDX "
+                     "(UPPER(TXT)) is over an expression, not plain field names; the tag 'TXT' of NOTES.MDX (TXT) is "
+                     "not unique"),
             std::string::npos)
       << Log;
   EXPECT_EQ(Dump(*Raw),

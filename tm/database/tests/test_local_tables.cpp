@@ -118,7 +118,13 @@ TEST_F(LocalTablesTest, ProtectedParadoxTableOpensOnlyWithItsPassword) {
     EXPECT_EQ(Failure([&] { Db.GetKeyFields("PRODUCTS"); }), Message);
   }
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+  // A protected table with a memo is refused alone, with its password given: it cannot be read here.
+  Peer({dbtest::PxTableTool(), "memo", (Folder / "NOTES.DB").string(), (Folder / "NOTES.MB").string(), "secret"});
+  const std::string Notes = dbtest::FileBytes(Folder / "NOTES.DB");
   Connect(dtParadox, u"secret");
+  EXPECT_EQ(Failure([&] { Rows("SELECT ID FROM NOTES"); }),
+            "The table 'NOTES' is protected by a password and has memo or blob fields: it cannot be read here");
+  EXPECT_EQ(dbtest::FileBytes(Folder / "NOTES.DB"), Notes);
   Exec("UPDATE PRODUCTS SET NAME_DE = 'Apfel' WHERE ID = 1");
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=1\n1|Apple|Apfel|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n");
@@ -601,27 +607,50 @@ TEST_F(DBaseTablesTest, KeysComeFromTheTablesOwnIndexes) {
     std::function<void()> Change;
     const char* Table;
     AnsiString Key;
+    AnsiString Reason;
   };
   auto ClearProductionFlag = [&] {
     std::fstream F(Folder / "PRODUCTS.DBF", std::ios::in | std::ios::out | std::ios::binary);
     F.seekp(28);
     F.put('\0');
   };
+  auto SetProductionFlag = [&] {
+    std::fstream F(Folder / "PRODUCTS.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    F.seekp(28);
+    F.put('\1');
+  };
+  // Without a key the table says what stands beside it that gives none.
   const TCase Cases[] = {
-      {"unique tag of the production index", [] {}, "PRODUCTS", "CODE"},
-      {"unique .NDX named after the table", [] {}, "ITEMS", "ID"},
-      {"unique tag over an expression, non-unique tag", [] {}, "NOTES", ""},
+      {"unique tag of the production index", [] {}, "PRODUCTS", "CODE", ""},
+      {"unique .NDX named after the table", [] {}, "ITEMS", "ID", ""},
+      {"unique tag over an expression, non-unique tag", [] {}, "NOTES", "",
+       "the tag 'UTXT' of NOTES.MDX (UPPER(TXT)) is over an expression, not plain field names; the tag 'TXT' of "
+       "NOTES.MDX (TXT) is not unique"},
       {"an .NDX of another name is not the table's", [&] { fs::rename(Folder / "ITEMS.NDX", Folder / "OTHER.NDX"); },
-       "ITEMS", ""},
-      {"a production index the header does not flag", ClearProductionFlag, "PRODUCTS", ""},
+       "ITEMS", "", "the index ITEMS_TITLE.NDX (TITLE) is not unique"},
+      {"a production index the header does not flag", ClearProductionFlag, "PRODUCTS", "",
+       "PRODUCTS.MDX beside it is not read: the table's header names no production index"},
+      {"a production index the header flags that is missing",
+       [&] {
+         SetProductionFlag();
+         fs::remove(Folder / "PRODUCTS.MDX");
+       },
+       "PRODUCTS", "", "its production index PRODUCTS.MDX, which its header names, is missing"},
+      {"key fields of the side file whose values repeat",
+       [&] { std::ofstream(Folder / "ITEMS.qlx") << "primary\tKEY\tTITLE\n"; }, "ITEMS", "",
+       "the index ITEMS_TITLE.NDX (TITLE) is not unique; the key fields its file ITEMS.qlx names (TITLE) repeat their "
+       "values: no key is taken from it"},
       {"the side file gives a key", [&] { std::ofstream(Folder / "ITEMS.qlx") << "unique\tBYTITLE\tTITLE;ID\n"; },
-       "ITEMS", "TITLE;ID"},
+       "ITEMS", "TITLE;ID", ""},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Case.Change();
     Connect(dtDbase);
     EXPECT_EQ(Db.GetKeyFields(Case.Table), Case.Key);
+    EXPECT_EQ(Engine().NoKeyReason(Case.Table), Case.Reason);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM " + AnsiString(Case.Table)),
+              std::string(Case.Table) == "PRODUCTS" ? "5\n" : std::string(Case.Table) == "ITEMS" ? "3\n" : "2\n");
   }
 }
 
@@ -657,10 +686,10 @@ TEST_F(DBaseTablesTest, WriteBackChangesOnlyWhatTheStatementChanged) {
   EXPECT_EQ(dbtest::DbfChanges(Table, After),
             (std::set<std::string>{"date", "record 2 NAME_DE", "record 2 DESCR_DE", "record 3 NAME_DE", "record 3 QTY",
                                    "record 3 ADDED", "record 3 ACTIVE"}));
-  // dBase's own forms: a number right-aligned, blanks for what is empty.
+  // dBase's own forms: a number right-aligned, blanks for what is empty, '?' for a logical not set.
   EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(37, 30), std::string(30, ' '));
   EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(127, 12), "          12");
-  EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(187, 9), std::string(9, ' '));
+  EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(187, 9), std::string(8, ' ') + "?");
   EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.MDX"), Index);
   const std::string MemoAfter = dbtest::FileBytes(Folder / "PRODUCTS.DBT");
   EXPECT_EQ(MemoAfter.substr(4, Memo.size() - 4), Memo.substr(4)) << "memos are added after the others";
@@ -703,6 +732,9 @@ TEST_F(DBaseTablesTest, RowsAddedAndRemovedAsDBaseDoes) {
   Exec("INSERT INTO PRODUCTS (CODE, NAME) VALUES ('H8', 'Hazel')");
   Exec("UPDATE PRODUCTS SET NOTE = 'nut' WHERE CODE = 'H8'");
   EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF").size(), Table.size() + 2 * 196);
+  // A logical not set is written as dBase and Python's dbf module write it: '?', which a copied
+  // record keeps.
+  EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF")[417 + 7 * 196 + 195], '?');
   const std::string Python = dbtest::DbfPython();
   if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
   EXPECT_EQ(Peer({Python, "-c",

@@ -2,8 +2,9 @@
  *   px_table create FILE.db PASSWORD   a keyed table PRODUCTS (ID long key, NAME, NAME_DE, NOTE
  *                                      alpha) of three rows in code page 1252; "-" for no password
  *   px_table bytes FILE.db             the same table with a fifth field RAW of 4 bytes
- *   px_table memo FILE.db FILE.mb      a table NOTES (ID long key, BODY memo) of a short and a long
- *                                      memo, the memos in the blob file FILE.mb
+ *   px_table memo FILE.db FILE.mb [PASSWORD]
+ *                                      a table NOTES (ID long key, BODY memo) of a short and a long
+ *                                      memo, the memos in the blob file FILE.mb; protected by PASSWORD
  *   px_table dump FILE.db              the header's key count, code page and protection, then
  *                                      the rows as "a|b|c", nulls as "-", texts in UTF-8
  *   px_table alltypes FILE.db FILE.mb  a keyed table ITEMS of every field type pxlib writes, in
@@ -71,7 +72,7 @@ static int Create(const char *File, const char *Password, int WithBytes) {
   return 0;
 }
 
-static int Memo(const char *File, const char *BlobFile) {
+static int Memo(const char *File, const char *BlobFile, const char *Password) {
   pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
   const char *Names[] = {"ID", "BODY"};
   const char Types[] = {pxfLong, pxfMemoBLOb};
@@ -88,6 +89,7 @@ static int Memo(const char *File, const char *BlobFile) {
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "NOTES");
+  if (Password) PX_set_parameter(Doc, "password", Password);
   if (PX_set_blob_file(Doc, BlobFile) < 0) return 1;
   char Long[600];
   memset(Long, 'm', sizeof Long);
@@ -395,7 +397,8 @@ int main(int argc, char **argv) {
   int Rc = 3;
   if (argc == 4 && strcmp(argv[1], "create") == 0) Rc = Create(argv[2], argv[3], 0);
   else if (argc == 3 && strcmp(argv[1], "bytes") == 0) Rc = Create(argv[2], "-", 1);
-  else if (argc == 4 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3]);
+  else if (argc == 4 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3], NULL);
+  else if (argc == 5 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3], argv[4]);
   else if (argc == 3 && strcmp(argv[1], "dump") == 0) Rc = Dump(argv[2]);
   else if (argc == 4 && strcmp(argv[1], "alltypes") == 0) Rc = AllTypesTable(argv[2], argv[3]);
   else if (argc == 4 && strcmp(argv[1], "raw") == 0) Rc = Raw(argv[2], argv[3]);
