@@ -1203,7 +1203,7 @@ void TDatabaseTarget::Scan(int Mode) {
           }
         } catch (const Exception& E) {
           LogDatabaseFailure(E);
-          if (Task) Task->WriteLn(res::SDbInterrupted);
+          if (Task) Task->WriteLnFmt(res::SDbTableInterrupted, {Utf8ToWide(Table.Name)});
         }
       }
     }

@@ -1123,7 +1123,7 @@ TEST_F(ViewerGridTest, AccessTargetOfTheSampleScansTheRowsMdbExportPrintsAndIsNe
   Task.ClearLog();
   Assets->ScanCommand();
   std::string Text = Log();
-  EXPECT_EQ(Text.find("Interrupted due to fatal errors"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("due to fatal errors"), std::string::npos) << Text;
   const testtools::TMdbExport Peer = testtools::MdbExport(File, "Asset Items");
   ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
   const auto Keys = Peer.Column("Asset No");
@@ -1182,7 +1182,7 @@ TEST_F(ViewerGridTest, ParadoxTableKeyedByABcdFieldScansItsRecordsAsPxlibReadsTh
   EXPECT_NE(Text.find("Table 'PRICES': the key (CODE) of record 3 cannot be read; the row is left out"), std::string::npos)
       << Text;
   EXPECT_EQ(Text.find("can not be null"), std::string::npos) << Text;
-  EXPECT_EQ(Text.find("Interrupted"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("due to fatal errors"), std::string::npos) << Text;
 }
 #endif
 

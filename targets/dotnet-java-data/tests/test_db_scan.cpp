@@ -1109,7 +1109,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "1", u"Apfel",
        {"Updating the German", "Updating localized columns in table 'PRODUCTS'", "Processed successfully 3 rows"},
-       {"Interrupted"}},
+       {"due to fatal errors"}},
       {"a translation the code page cannot hold", dtParadox,
        [&] {
          Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
@@ -1119,7 +1119,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        {"Updating localized columns in table 'PRODUCTS'",
         "The text '\u65e5\u672c' of the field 'NAME_DE' in the row of key ID=2 cannot be kept in the code page 1252 of "
         "the table 'PRODUCTS': nothing of the table is written",
-        "Interrupted due to fatal errors"},
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"a read-only table", dtParadox,
        [&] {
@@ -1129,7 +1129,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "1", u"Apfel",
        {"Updating localized columns in table 'PRODUCTS'", "Cannot write " + Path + "PRODUCTS.DB: the file is read-only",
-        "Interrupted due to fatal errors"},
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"a read-only dBase table", dtDbase,
        [&] {
@@ -1140,7 +1140,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "2", u"Kaffee",
        {"Updating localized columns in table 'ITEMS'", "Cannot write " + Path + "ITEMS.DBF: the file is read-only",
-        "Interrupted due to fatal errors"},
+        "Table 'ITEMS' interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"an index whose keys would change", dtDbase,
        [&] {
@@ -1162,7 +1162,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        "A1", u"Ein Apfel",
        {"Updating localized columns in table 'PRODUCTS'",
         "The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index PRODUCTS.MDX",
-        "Interrupted due to fatal errors"},
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"rows to add to a read-only language table", dtParadox,
        [&] {
@@ -1192,7 +1192,8 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "2", u"Birne",
        {"Updating table 'PRODUCTS_DE', localized version of 'PRODUCTS'",
-        "Cannot write " + Path + "PRODUCTS_DE.db: the file is read-only", "Interrupted due to fatal errors"},
+        "Cannot write " + Path + "PRODUCTS_DE.db: the file is read-only",
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
        {"Processed successfully", "where not found"}},
       {"a folder that is not there", dtParadox, [&] { fs::remove_all(DbFolder); return Products(); }, nullptr, u"",
        {"Building cancelled"}, {"Scanning cancelled", "Processed successfully"}},
@@ -1231,6 +1232,43 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
     if (std::string(Case.Name) != "written" && fs::exists(DbFolder)) {
       EXPECT_EQ(FolderFiles(DbFolder), Before);
     }
+  }
+}
+
+// What a Build writes into the rows that have no translation, as the README says: with the default
+// settings their native text, over what the table held; a Scan that reads the language columns
+// first keeps those values; rows with an empty translation may also be left unwritten.
+TEST_F(DbLocalTablesTest, UntranslatedRowsGetTheNativeTextUnlessTheTableIsReadFirst) {
+  struct TCase {
+    const char* Name;
+    uint8_t Rescan, Incomplete;
+    const char* Rows;  // as the peer dumps them after the Build
+  };
+  const TCase Cases[] = {
+      {"default settings", 0, 0, "1|Apple|Apfel|fruit\n2|P\u00e9ar|P\u00e9ar|-\n3|Plum|Plum|-\n"},
+      {"translations the project lacks read first", 2, 0, "1|Apple|Apfel|fruit\n2|P\u00e9ar|P\u00e9ar|-\n3|Plum|Pflaume|-\n"},
+      {"rows without a translation not written", 0, 2, "1|Apple|Apfel|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const fs::path DbFolder = Folder / "paradox";
+    std::error_code E;
+    fs::remove_all(DbFolder, E);
+    fs::create_directories(DbFolder);
+    const std::string File = (DbFolder / "PRODUCTS.DB").string();
+    Peer({dbtest::PxTableTool(), "create", File, "-"});
+    TQlDatabase Connection;
+    Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Products()});
+    Raw->RescanAction = Case.Rescan;
+    Raw->IncompleteRowAction = Case.Incomplete;
+    ScanAll(*Document);
+    ASSERT_NE(FindRow(*Raw, u"1"), nullptr);
+    Translate(FindRow(*Raw, u"1"), 0, u"Apfel");
+    BuildDocument(*Document, Raw, 0);
+    Connection.Disconnect();
+    EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), std::string("keys=1 codepage=1252 protected=0\n") + Case.Rows);
   }
 }
 
@@ -1291,7 +1329,7 @@ TEST_F(DbLocalTablesTest, FieldThatCannotBeWrittenIsNamedBeforeAnyRow) {
                                                "here but not written: nothing is written to the table"})
       << Log;
   EXPECT_EQ(Log.find("Processed successfully"), std::string::npos) << Log;
-  EXPECT_NE(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Table 'PRODUCTS' interrupted due to fatal errors"), std::string::npos) << Log;
   std::ifstream In(File, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
 }
@@ -1428,7 +1466,7 @@ TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
                       DumpText(Utf8ToWide(Values[Row].value_or(""))) + "\n";
       }
       EXPECT_EQ(Dump(*Raw), Expected) << Log;
-      EXPECT_EQ(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
+      EXPECT_EQ(Log.find("due to fatal errors"), std::string::npos) << Log;
       // The declared lengths, in characters, as the file's table definition has them.
       const TNode* TableNode = Raw->FindNode(Utf8ToWide(Case.Table), nullptr, false);
       ASSERT_NE(TableNode, nullptr);
