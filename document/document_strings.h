@@ -262,6 +262,7 @@ inline constexpr char16_t SNodeStatusEvent[] = u"Status \"%s\"";
 inline constexpr char16_t SScan[] = u"Scan";
 inline constexpr char16_t SBuild[] = u"Build";
 inline constexpr char16_t SScanningCancelled[] = u"Scanning cancelled";
+inline constexpr char16_t SBuildingCancelled[] = u"Building cancelled";
 inline constexpr char16_t SNotInScanMode[] = u"Document is not in a scan mode";
 inline constexpr char16_t SNewItems[] = u"New items: %d";
 inline constexpr char16_t SUnusedItems[] = u"Unused items: %d";

@@ -228,7 +228,7 @@ void ScanOrBuildTarget(TTarget& Target, int Mode) {
     Target.StartScanTask();
     if (Task) Task->Step();
     if (!Target.PrepareScan(Mode, StepCount)) {
-      if (Task) Task->WriteLn(res::SScanningCancelled);
+      if (Task) Task->WriteLn(Mode == 1 ? res::SBuildingCancelled : res::SScanningCancelled);
       return;
     }
     int Count = 0;

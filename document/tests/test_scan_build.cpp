@@ -140,6 +140,13 @@ TEST_F(ScanBuild, FailuresAreLoggedAndTheRunGoesOn) {
                                                         "Scanning target \"c\""}));
   EXPECT_EQ(Task->Errors(), 1);
   EXPECT_THROW(ScanOrBuildTarget(*Third, 0), Exception) << "outside a run";
+  // A Build that cannot start says so in its own word.
+  Document->AddLanguageById("de");
+  Task->ClearLog();
+  BuildTargetCommand(*Second);
+  const std::vector<std::string> Lines = LogLines(*Task);
+  EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Building cancelled"), Lines.end());
+  EXPECT_EQ(std::find(Lines.begin(), Lines.end(), "Scanning cancelled"), Lines.end());
 }
 
 TEST_F(ScanBuild, StatusClearingAndSummary) {

@@ -33,6 +33,7 @@
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "tm/database/ql_dataset.h"
+#include "tm/database/table_folder_engine.h"
 #include "tm/database/ql_provider.h"
 #include "tm/database/sql_engine.h"
 #include "tm/database/database_strings.h"
@@ -486,6 +487,10 @@ struct TWriter {
   }
 };
 
+// While a Build's writes to a folder of tables wait for the end of each table's run, so does the
+// run's summary: it is written once the table is written back, never before a refusal.
+thread_local WideString* HeldSummary = nullptr;
+
 // The state of one table run.
 struct TRun {
   TRun(TDatabaseTableNode& ANode, TQlDatabase& ADb, TQlDatabaseTable& ATable, int AMode)
@@ -527,9 +532,14 @@ struct TRun {
     MakeDeferredLinks();
     FlushSteps();
     if (!Task) return;
-    Task->WriteFmt(res::SDbProcessedRows, {Rows});
-    if (Skipped) Task->WriteFmt(res::SDbSkippedRows, {Skipped});
-    if (Added) Task->WriteFmt(res::SDbAddedRows, {Added});
+    WideString Text = Format(res::SDbProcessedRows, {Rows});
+    if (Skipped) Text += Format(res::SDbSkippedRows, {Skipped});
+    if (Added) Text += Format(res::SDbAddedRows, {Added});
+    if (HeldSummary && Mode == 1) {
+      *HeldSummary += Text;
+      return;
+    }
+    Task->Write(Text);
     Task->WriteLn();
   }
 
@@ -660,6 +670,8 @@ struct TRun {
     bool Bytes = false;  // a column of bytes in a code page
   };
 
+  int KeylessRow = -1;  // the last row left out for its key, said once
+
   TColumnState& StateOf(TQlDataSet& Source, const AnsiString& Name) {
     TColumnState& State = FieldNodes[Name];
     if (State.Source != &Source) {
@@ -716,6 +728,14 @@ struct TRun {
       }
     }
     if (Native.empty()) return nullptr;
+    if (Mode == 0 && Key.empty()) {
+      // A row whose key cannot be read has no link to be found by: it is left out, said once.
+      if (KeylessRow != Rows && Task)
+        Task->WriteWarningFmt(res::SDbKeyUnreadable,
+                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Rows});
+      KeylessRow = Rows;
+      return nullptr;
+    }
     if (Mode != 0) {
       // The row is still in the database: it stays (or is again) in use.
       auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
@@ -1070,6 +1090,10 @@ void RefuseAccessWrite(TQlDatabase& Db) {
 
 void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
   const AnsiString Key = Db.GetKeyFields(Table.Name);
+  // A folder of tables says what stands beside the table that gives it no key.
+  auto* Folder = Key.empty() && Db.IsConnected() ? dynamic_cast<TQlTableFolderEngine*>(Db.GetProvider().GetConnection()) : nullptr;
+  if (const AnsiString Reason = Folder ? Folder->NoKeyReason(Table.Name) : AnsiString(); !Reason.empty())
+    throw QlDBException(Format(res::SDbNoKeyBecause, {Utf8ToWide(Table.Name), Utf8ToWide(Reason)}));
   if (Key.empty())
     throw QlDBException(
         Format(Db.GetDatabaseType() == dtDbase ? res::SDbNoKeyDbase : res::SDbNoKey, {Utf8ToWide(Table.Name)}));
@@ -1190,8 +1214,8 @@ void TDatabaseTarget::Scan(int Mode) {
     Db.Connect();
     // Paradox and dBase tables are rewritten whole by each write: a build writes each table back
     // once, when the connection closes.
-    if (Mode == 1 && Db.IsConnected() && Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde)
-      Db.GetProvider().GetConnection()->DeferWrites(true);
+    const bool Deferring = Mode == 1 && Db.IsConnected() && Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde;
+    if (Deferring) Db.GetProvider().GetConnection()->DeferWrites(true);
     if (Db.IsConnected()) {
       if (Mode == 1 && Task) {
         const WideString Language = Selected ? Utf8ToWide(Selected->GetDisplayName()) : WideString();
@@ -1203,6 +1227,11 @@ void TDatabaseTarget::Scan(int Mode) {
         auto* Node = dynamic_cast<TDatabaseTableNode*>(GetTableNode(Utf8ToWide(Table.Name)));
         if (!Node) continue;
         if (Mode == 0 && Task) Task->WriteScanning(Utf8ToWide(Table.Name), true);
+        WideString Held;
+        struct THold {
+          THold(WideString* Held) { HeldSummary = Held; }
+          ~THold() { HeldSummary = nullptr; }
+        } Hold(Deferring ? &Held : nullptr);
         try {
           switch (Table.Method) {
             case 1: Node->ProcessColumnsPerLanguage(Mode, Db, RescanAction, Table); break;
@@ -1217,9 +1246,17 @@ void TDatabaseTarget::Scan(int Mode) {
             case 4: Node->ProcessLocalizedCopy(Mode, Db, Table, Mode == 1 ? Copy.get() : nullptr); break;
             default: break;
           }
+          // The table is written back now: what refuses it is said, and its summary only when it was written.
+          if (Deferring) {
+            Db.GetProvider().GetConnection()->Drain();
+            if (!Held.empty() && Task) {
+              Task->Write(Held);
+              Task->WriteLn();
+            }
+          }
         } catch (const Exception& E) {
           LogDatabaseFailure(E);
-          if (Task) Task->WriteLn(res::SDbInterrupted);
+          if (Task) Task->WriteLnFmt(res::SDbTableInterrupted, {Utf8ToWide(Table.Name)});
         }
       }
     }

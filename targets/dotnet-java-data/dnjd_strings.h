@@ -76,6 +76,8 @@ inline constexpr char16_t STempFolderError[] = u"Cannot create a temporary folde
 // --- database targets ---
 inline constexpr char16_t SDbUpdatingVersion[] = u"Updating the %0:s version of \"%1:s\"";
 inline constexpr char16_t SDbInterrupted[] = u"Interrupted due to fatal errors";
+// After one table's failure: the run goes on with the next table.
+inline constexpr char16_t SDbTableInterrupted[] = u"Table '%s' interrupted due to fatal errors";
 inline constexpr char16_t SDbProcessedRows[] = u"Processed successfully %d rows ";
 inline constexpr char16_t SDbSkippedRows[] = u"%d rows skipped because incomplete";
 inline constexpr char16_t SDbAddedRows[] = u"%d rows where not found: added ";
@@ -96,6 +98,10 @@ inline constexpr char16_t SDbNoKeyDbase[] =
     u"Table '%0:s' has no primary key or unique index to identify its rows: give it a unique index of plain field "
     u"names in its production index (%0:s.MDX) or in an index file %0:s.NDX, or name its key fields in the file "
     u"\"%0:s.qlx\" beside it (a line: unique, a tab, a name, a tab, the fields joined by \";\")";
+inline constexpr char16_t SDbNoKeyBecause[] =
+    u"Table '%0:s' has no primary key or unique index to identify its rows: %1:s";
+inline constexpr char16_t SDbKeyUnreadable[] =
+    u"Table '%0:s': the key (%1:s) of record %2:d cannot be read; the row is left out";
 inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";
 inline constexpr char16_t SDbRepeatedKeys[] =
     u"Table '%0:s': rows that cannot be told apart share the value of the key (%1:s): only the first row of each "

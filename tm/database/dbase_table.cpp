@@ -343,7 +343,8 @@ std::string Encode(const TField& F, sqlite3_stmt* S, int At, TContext& C) {
     }
     case 'L': {
       if (Width != 1) break;
-      if (Type == SQLITE_NULL) return " ";
+      // A logical not set: dBase's own mark, which python-dbf writes too (a copied record keeps it).
+      if (Type == SQLITE_NULL) return "?";
       if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT) return sqlite3_column_double(S, At) != 0 ? "T" : "F";
       if (Text.size() == 1 && strchr("TtYy1", Text[0])) return "T";
       if (Text.size() == 1 && strchr("FfNn0", Text[0])) return "F";
@@ -490,6 +491,9 @@ void FillMirror(sqlite3* Db, const AnsiString& Table, const fs::path& File, std:
     if (Text.empty() || !std::all_of(Text.begin(), Text.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)); }))
       return;
     const uint64_t Block = std::strtoull(Text.c_str(), nullptr, 10);
+    if (Block != 0 && !Memo.Present)
+      Fail("The table " + File.string() + " cannot be read: its memo file " + MemoName.string() +
+           " is missing (the memo of the field '" + Field.Name + "' in record " + std::to_string(R + 1) + " is there)");
     if (Block != 0 && !Memo.Read(Block))
       Fail("The table " + File.string() + " is damaged: the memo of the field '" + Field.Name + "' in record " +
            std::to_string(R + 1) + " cannot be read from " + MemoName.string());

@@ -48,7 +48,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_get_data_bcd)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -117,6 +117,7 @@ struct TTable {
   fs::file_time_type Stamp{};
   uintmax_t Size = 0;
   std::vector<AnsiString> IndexKey;  // a dBase table's key, from its own index files
+  AnsiString NoKeyReason;            // why what stands beside the table gives it no key
 };
 
 void TakeStamp(TTable& T) {
@@ -210,7 +211,9 @@ AnsiString Declaration(const TColumn& C, TQlTableFormat Format) {
       case pxfGraphic:
       case pxfOLE:
       case pxfBytes: return "BLOB";
-      default: return "FLOAT";  // number, currency, BCD
+      // A BCD number keeps up to 32 digits: as its text, exact (a double would round it).
+      case pxfBCD: return "DECIMAL TEXT(32," + std::to_string(C.Decimals) + ")";
+      default: return "FLOAT";  // number, currency
     }
   }
   return dbase::Declaration({C.Name, C.Type, C.Length, C.Decimals});
@@ -402,6 +405,12 @@ bool TempFileIsStale(long Writer) {
   return ::kill(static_cast<pid_t>(Writer), 0) != 0 && errno == ESRCH;
 }
 
+// A file whose mode lets nobody write it is read-only whoever runs the program: access() answers
+// yes to root for any file.
+bool IsReadOnly(const fs::path& File, const struct stat& St) {
+  return (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(File.c_str(), W_OK) != 0;
+}
+
 // A file beside Final that nobody else can have made (a link planted at the name is not
 // followed), with Final's mode, owner and group where the system lets them be given (a new file
 // gets what the umask leaves), so that the file put in Final's place keeps who may use it.
@@ -409,8 +418,7 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
   struct stat Old;
   const bool Exists = ::stat(Final.c_str(), &Old) == 0;
   if (Exists && !S_ISREG(Old.st_mode)) Fail("Cannot write " + Final.string() + ": " + NotARegularFile(Final));
-  if (Exists && ::access(Final.c_str(), W_OK) != 0)
-    Fail("Cannot write " + Final.string() + ": the file is read-only");
+  if (Exists && IsReadOnly(Final, Old)) Fail("Cannot write " + Final.string() + ": the file is read-only");
   const std::string Base = (Final.parent_path() / ("." + Final.filename().string() + "." +
                                                    std::to_string(static_cast<long>(::getpid()))))
                                .string();
@@ -534,6 +542,7 @@ std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
 // in the block in 16-byte units.
 struct TBlobFile {
   std::string Bytes;
+  bool Missing = false;  // no blob file beside the table
   enum TResult { brNull, brValue, brDamaged };
   TResult Read(const char* Field, int Length, std::string& Value) const {
     if (Length < 10) return brDamaged;
@@ -682,6 +691,7 @@ class TFolderState {
       Load(P);
     }
     sqlite3_set_authorizer(Db, &Authorize, this);
+    Authorizing = true;
   }
 
   // Statements name the tables they write as they are prepared.
@@ -733,9 +743,116 @@ class TFolderState {
       ~TFdCloser() { ::close(Fd); }
     } FdCloser{Fd};
     TakeStamp(T);
-    if (Format == TQlTableFormat::Paradox) LoadParadox(T, Fd);
-    else LoadDBase(T, Fd);
+    LoadAlone(T, Fd);
     Tables[Upper(T.Name)] = std::move(T);
+  }
+
+  // Reads one table; a file that is no table of the folder's kind, or a damaged one, refuses that
+  // table alone (the statements that name it say why), never the folder and its other tables.
+  // Key lines of its .qlx whose fields repeat their values are passed over: the table is read
+  // without that key, and says why it has none.
+  void LoadAlone(TTable& T, int Fd) {
+    for (bool Retry = true;; Retry = false) {
+      SkipQlxKeys = !Retry;
+      try {
+        if (Format == TQlTableFormat::Paradox) LoadParadox(T, Fd);
+        else LoadDBase(T, Fd);
+        if (!Retry) T.NoKeyReason += (T.NoKeyReason.empty() ? "" : "; ") + QlxRepeats(T);
+        SkipQlxKeys = false;
+        return;
+      } catch (const Exception& E) {
+        T.Refusal = WideToUtf8(E.Message());
+      } catch (const std::exception& E) {
+        T.Refusal = "The table '" + T.Name + "' cannot be read: " + E.what();
+      }
+      SkipQlxKeys = false;
+      const bool Repeats = Retry && T.Refusal.find("UNIQUE constraint failed") != AnsiString::npos;
+      DropPartial(T);
+      if (!Repeats) return;
+      TTable Again;
+      Again.Name = T.Name;
+      Again.File = T.File;
+      T = std::move(Again);
+      TakeStamp(T);
+      ::lseek(Fd, 0, SEEK_SET);
+    }
+  }
+  bool SkipQlxKeys = false;  // the table being read again without the keys of its .qlx
+
+  // The index lines of a .qlx as this reading takes them.
+  std::vector<TIndexLine> QlxLines(const std::string& Text) const {
+    std::vector<TIndexLine> Lines = ParseIndexLines(Text);
+    if (SkipQlxKeys) std::erase_if(Lines, [](const TIndexLine& L) { return L.Kind != "index"; });
+    return Lines;
+  }
+  AnsiString QlxRepeats(const TTable& T) {
+    std::string Text;
+    bool Exists = false;
+    AnsiString Problem, Keys;
+    ReadSideFile(SideFile(T, ".qlx"), Text, Exists, Problem);
+    for (const TIndexLine& L : ParseIndexLines(Text)) {
+      if (L.Kind == "index") continue;
+      AnsiString Fields;
+      for (const AnsiString& F : L.Fields) Fields += (Fields.empty() ? "" : ";") + F;
+      Keys += (Keys.empty() ? "" : ", ") + Fields;
+    }
+    return "the key fields its file " + SideFile(T, ".qlx").filename().string() + " names (" + Keys +
+           ") repeat their values: no key is taken from it";
+  }
+
+  // Why a dBase table has no key, from what stands beside it; empty when nothing does.
+  AnsiString DBaseNoKeyReason(const TTable& T, bool ProductionIndex, const std::vector<dbase::TIndexTag>& Tags,
+                              const AnsiString& IndexError) {
+    std::vector<AnsiString> Why;
+    if (!IndexError.empty()) Why.push_back("its index files cannot be read (" + IndexError + ")");
+    const fs::path Mdx = SiblingFile(Folder, T.Name, ".mdx");
+    std::error_code E;
+    const bool HasMdx = fs::exists(fs::symlink_status(Mdx, E));
+    if (ProductionIndex && !HasMdx)
+      Why.push_back("its production index " + SideFile(T, ".mdx").filename().string() +
+                    ", which its header names, is missing");
+    if (!ProductionIndex && HasMdx)
+      Why.push_back(Mdx.filename().string() + " beside it is not read: the table's header names no production index");
+    for (const dbase::TIndexTag& Tag : Tags) {
+      const bool Ndx = SameTextAscii(Tag.File.extension().string(), ".ndx");
+      const AnsiString Index = Ndx ? "the index " + Tag.File.filename().string()
+                                   : "the tag '" + Tag.Name + "' of " + Tag.File.filename().string();
+      if (!Tag.Unique) Why.push_back(Index + " (" + Tag.Expression + ") is not unique");
+      else if (!Tag.Plain) Why.push_back(Index + " (" + Tag.Expression + ") is over an expression, not plain field names");
+    }
+    AnsiString Text;
+    for (const AnsiString& W : Why) Text += (Text.empty() ? "" : "; ") + W;
+    return Text;
+  }
+
+  // What a failed reading of T left in the connection goes.
+  void DropPartial(TTable& T) {
+    // What was read of it goes: it stays listed by name, with the reason.
+    if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const AnsiString Mirror = MirrorName(T.Name);
+    if (!Mirror.empty()) {
+      sqlite3_set_authorizer(Db, nullptr, nullptr);
+      sqlite3_exec(Db, ("DROP TABLE " + Q(Mirror)).c_str(), nullptr, nullptr, nullptr);
+      if (Authorizing) sqlite3_set_authorizer(Db, &Authorize, this);
+    }
+    T.Columns.clear();
+    T.IndexKey.clear();
+    T.ReadOnlyField.clear();
+  }
+  bool Authorizing = false;  // the authorizer is set (after the first reading of the folder)
+
+  // A side file of T as the folder spells it, or, when there is none, as the table's own file is
+  // spelled (NOTES.MB beside NOTES.DB, notes.mb beside notes.db).
+  fs::path SideFile(const TTable& T, const AnsiString& Extension) {
+    const fs::path Found = SiblingFile(Folder, T.Name, Extension);
+    std::error_code E;
+    if (fs::exists(fs::symlink_status(Found, E))) return Found;
+    const std::string Own = T.File.extension().string();
+    const bool Upper = !Own.empty() && std::none_of(Own.begin(), Own.end(), [](char C) { return C >= 'a' && C <= 'z'; });
+    AnsiString Spelled = Extension;
+    for (char& C : Spelled) C = Upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(C)))
+                                      : static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Folder / (T.Name + Spelled);
   }
 
   // A side file of T read whole; false with T refused when something else stands at its name.
@@ -858,7 +975,7 @@ class TFolderState {
         P.PX_delete(Doc);
       }
     } Closer{P, Doc};
-    if (P.PX_open_fp(Doc, Stream) < 0) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+    if (P.PX_open_fp(Doc, Stream) < 0) Fail("The table " + T.File.string() + " is no Paradox table: " + PxError);
     pxhead_t* Head = Doc->px_head;
     T.CodePage = Head->px_doscodepage > 0 ? Head->px_doscodepage : 1252;
     T.Protected = Head->px_encryption != 0;
@@ -892,17 +1009,18 @@ class TFolderState {
     TBlobFile Blobs;
     if (HasBlob) {
       if (T.Protected) {
-        T.Refusal = ProtectedBlobs(T);
+        T.Refusal = "The table '" + T.Name + "' is protected by a password and has memo or blob fields: it cannot be read here";
         return;
       }
       bool Exists = false;
       if (!ReadSide(T, ".mb", Blobs.Bytes, Exists)) return;
+      Blobs.Missing = !Exists;
     }
     std::string IndexText;
     bool HasIndexFile = false;
     if (!ReadSide(T, ".qlx", IndexText, HasIndexFile)) return;
     const int KeyCount = Head->px_filetype == pxfFileTypIndexDB ? Head->px_primarykeyfields : 0;
-    CreateMirror(T, KeyCount, ParseIndexLines(IndexText));
+    CreateMirror(T, KeyCount, QlxLines(IndexText));
     AnsiString Insert = "INSERT INTO " + Q(T.Name) + " VALUES (";
     for (int I = 0; I < Count; ++I) Insert += I ? ", ?" : "?";
     TStmt S(Db, Insert + ")");
@@ -919,10 +1037,16 @@ class TFolderState {
       for (int I = 0; I < Count; ++I) {
         const TColumn& C = T.Columns[static_cast<size_t>(I)];
         // A memo lost now would be lost for good by the next write-back: the table is refused.
-        if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs))
-          Fail("The table " + T.File.string() + " is damaged: the " + (C.Type == pxfBLOb ? "blob" : "memo") +
-               " of the field '" + C.Name + "' in record " + std::to_string(R + 1) + " cannot be read from " +
-               SiblingFile(Folder, T.Name, ".mb").string());
+        if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs)) {
+          const bool Memo = C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb;
+          const AnsiString What = AnsiString(Memo ? "memo" : "blob") + " of the field '" + C.Name +
+                                  "' in record " + std::to_string(R + 1);
+          if (Blobs.Missing)
+            Fail("The table " + T.File.string() + " cannot be read: its memo file " + SideFile(T, ".mb").string() +
+                 " is missing (the " + What + " is there)");
+          Fail("The table " + T.File.string() + " is damaged: the " + What + " cannot be read from " +
+               SideFile(T, ".mb").string());
+        }
         Offset += C.Length;
       }
       S.Step();
@@ -978,14 +1102,24 @@ class TFolderState {
           sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
         }
         return true;
+      case pxfBCD:
+        if (P.PX_get_data_bcd(Doc, reinterpret_cast<unsigned char*>(Data), C.Decimals, &Text) > 0 && Text) {
+          const AnsiString D = Text;
+          Doc->free(Doc, Text);
+          sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
+        }
+        return true;
+      case pxfBytes: sqlite3_bind_blob(S, At, Data, C.Length, SQLITE_TRANSIENT); return true;
       case pxfMemoBLOb:
       case pxfFmtMemoBLOb:
-      case pxfBLOb: {
+      case pxfBLOb:
+      case pxfGraphic:
+      case pxfOLE: {
         std::string Value;
         const TBlobFile::TResult Found = Blobs.Read(Data, C.Length, Value);
         if (Found == TBlobFile::brDamaged) return false;
         if (Found == TBlobFile::brNull) return true;
-        if (C.Type == pxfBLOb) {
+        if (C.Type == pxfBLOb || C.Type == pxfGraphic || C.Type == pxfOLE) {
           sqlite3_bind_blob(S, At, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
         } else {
           const AnsiString U = FromCodePage(Value, CodePage);
@@ -1029,14 +1163,19 @@ class TFolderState {
       }
     }
     // A damaged index file leaves the table readable without its key; a write over it is refused.
+    std::vector<dbase::TIndexTag> Tags;
+    AnsiString IndexError;
     try {
-      T.IndexKey = dbase::KeyOfTags(dbase::ReadIndexTags(Folder, T.Name, Facts.ProductionIndex, Names));
-    } catch (const Exception&) {
+      Tags = dbase::ReadIndexTags(Folder, T.Name, Facts.ProductionIndex, Names);
+      T.IndexKey = dbase::KeyOfTags(Tags);
+    } catch (const Exception& E) {
+      IndexError = WideToUtf8(E.Message());
     }
+    if (T.IndexKey.empty()) T.NoKeyReason = DBaseNoKeyReason(T, Facts.ProductionIndex, Tags, IndexError);
     std::string IndexText;
     bool HasIndexFile = false;
     if (!ReadSide(T, ".qlx", IndexText, HasIndexFile)) return;
-    CreateMirror(T, 0, ParseIndexLines(IndexText));
+    CreateMirror(T, 0, QlxLines(IndexText));
     dbase::FillMirror(Db, T.Name, T.File, std::move(Bytes), T.CodePage);
   }
 
@@ -1190,6 +1329,7 @@ class TFolderState {
         Indexes.push_back(std::move(L));
       }
     }
+    CheckTextsFit(T, Name, Columns, !Key_.empty() ? Key_ : T.IndexKey);
     AnsiString Select = "SELECT ";
     for (size_t I = 0; I < Columns.size(); ++I) Select += (I ? ", " : "") + Q(Columns[I].Name);
     Select += " FROM " + Q(Name);
@@ -1224,6 +1364,43 @@ class TFolderState {
         }
       }
       PutInPlace(Temp, IndexFile);
+    }
+  }
+
+  // Every text of the table must be kept in its code page: the first that cannot refuses the
+  // write before anything is written, naming its field and its row's key (or record number).
+  void CheckTextsFit(const TTable& T, const AnsiString& Name, const std::vector<TColumn>& Columns,
+                     const std::vector<AnsiString>& Key) {
+    std::vector<const TColumn*> Texts;
+    for (const TColumn& C : Columns)
+      if (Format == TQlTableFormat::Paradox ? C.Type == pxfAlpha || C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb
+                                            : C.Type == 'C' || C.Type == 'M')
+        Texts.push_back(&C);
+    if (Texts.empty()) return;
+    AnsiString Select = "SELECT rowid";
+    for (const AnsiString& K : Key) Select += ", " + Q(K);
+    for (const TColumn* C : Texts) Select += ", " + Q(C->Name);
+    TStmt Rows(Db, Select + " FROM " + Q(Name) + " ORDER BY rowid");
+    const int First = 1 + static_cast<int>(Key.size());
+    const uint32_t CodePage = static_cast<uint32_t>(T.CodePage);
+    while (Rows.Step()) {
+      for (size_t I = 0; I < Texts.size(); ++I) {
+        const int At = First + static_cast<int>(I);
+        if (sqlite3_column_type(Rows.S, At) != SQLITE_TEXT) continue;
+        const AnsiString Text(reinterpret_cast<const char*>(sqlite3_column_text(Rows.S, At)),
+                              static_cast<size_t>(sqlite3_column_bytes(Rows.S, At)));
+        const WideString Wide = Utf8ToWide(Text);
+        if (AnsiToWide(WideToAnsi(Wide, CodePage), CodePage) == Wide) continue;
+        AnsiString Row;
+        for (size_t K = 0; K < Key.size(); ++K) {
+          const unsigned char* Value = sqlite3_column_text(Rows.S, 1 + static_cast<int>(K));
+          Row += (K ? ", " : "") + Key[K] + "=" + (Value ? reinterpret_cast<const char*>(Value) : "NULL");
+        }
+        Row = Key.empty() ? "record " + std::to_string(sqlite3_column_int64(Rows.S, 0)) : "the row of key " + Row;
+        Fail("The text '" + Text + "' of the field '" + Texts[I]->Name + "' in " + Row +
+             " cannot be kept in the code page " + std::to_string(T.CodePage) + " of the table '" + T.Name +
+             "': nothing of the table is written");
+      }
     }
   }
 
@@ -1558,6 +1735,12 @@ class TFolderEngine : public TQlTableFolderEngine {
   TTableFacts Facts(const AnsiString& TableName) override {
     const TTable& T = Table(TableName);
     return {T.CodePage, T.Ldid, T.Protected};
+  }
+
+  AnsiString NoKeyReason(const AnsiString& TableName) override {
+    auto It = FState->Tables.find(Upper(TableName));
+    if (It == FState->Tables.end() || !KeyFields(TableName).empty()) return {};
+    return It->second.NoKeyReason;
   }
 
  private:

@@ -43,6 +43,9 @@ class TQlTableFolderEngine : public TQlSqlEngine {
     bool Protected = false;
   };
   virtual TTableFacts Facts(const AnsiString& TableName) = 0;
+  // Why the files beside a table give it no key (a production index its header names that is
+  // missing, an index that is not unique...); empty when the table has a key or nothing is there.
+  virtual AnsiString NoKeyReason(const AnsiString& TableName) = 0;
 };
 
 // Folder: an existing folder; Password: the password of protected Paradox tables (a protected

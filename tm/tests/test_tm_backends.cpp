@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -259,6 +260,38 @@ TEST(TmLocalTables, DBaseFolderCannotHoldAMemory) {
   std::vector<std::string> Left;
   for (const auto& Entry : fs::directory_iterator(Folder)) Left.push_back(Entry.path().filename().string());
   EXPECT_EQ(Left, std::vector<std::string>{});
+}
+
+// A memory's folder of Paradox tables may hold other files: a SQLite "cache.db" or a junk ".DB"
+// is refused on its own, and the memory is made, filled and used beside them, which stay as they were.
+TEST(TmLocalTables, StrayFilesInAParadoxFolderLeaveTheMemoryWorking) {
+  tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
+  RegisterSnowballStemmers();
+  const fs::path Folder = Temp.Path() / "paradox";
+  fs::create_directories(Folder);
+  const std::string Make = "python3 -c \"import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); "
+                           "c.execute('CREATE TABLE t (x TEXT)'); c.commit()\" '" +
+                           (Folder / "cache.db").string() + "'";
+  ASSERT_EQ(std::system(Make.c_str()), 0);
+  std::ofstream(Folder / "JUNK.DB") << std::string(3000, 'j');
+  const std::string Cache = testfiles::ReadBytes(Folder / "cache.db"), Junk = testfiles::ReadBytes(Folder / "JUNK.DB");
+  TQlDatabase Db;
+  Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+  {
+    IQlTranslationMemory M = CreateTranslationMemory("en", Db, true, tmoFuzzy);
+    std::vector<WideString> Errors;
+    M->SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+    ASSERT_TRUE(M->Login(u"quillory", u"parnovedik"));
+    auto* D = dynamic_cast<TDatabaseTranslationMemory*>(M.get());
+    ASSERT_NE(D, nullptr);
+    auto Doc = D->AddDocument(u"d", "en", u"");
+    ASSERT_TRUE(D->AddTranslation(u"Open", u"\u00d6ffnen", -1, tmsReady, "de", Doc.get()));
+    EXPECT_TRUE(D->FindSegment(u"Open", D->GetLanguageId("en", false), 4, true, -1));
+    EXPECT_TRUE(Errors.empty()) << WideToUtf8(Errors.front());
+    M->Disconnect(false);
+  }
+  EXPECT_EQ(testfiles::ReadBytes(Folder / "cache.db"), Cache);
+  EXPECT_EQ(testfiles::ReadBytes(Folder / "JUNK.DB"), Junk);
 }
 
 TEST(TmTrados, LoginSaysTheMemoryDoesNotExistHere) {

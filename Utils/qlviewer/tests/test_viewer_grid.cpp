@@ -1123,7 +1123,7 @@ TEST_F(ViewerGridTest, AccessTargetOfTheSampleScansTheRowsMdbExportPrintsAndIsNe
   Task.ClearLog();
   Assets->ScanCommand();
   std::string Text = Log();
-  EXPECT_EQ(Text.find("Interrupted due to fatal errors"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("due to fatal errors"), std::string::npos) << Text;
   const testtools::TMdbExport Peer = testtools::MdbExport(File, "Asset Items");
   ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
   const auto Keys = Peer.Column("Asset No");
@@ -1145,6 +1145,46 @@ TEST_F(ViewerGridTest, AccessTargetOfTheSampleScansTheRowsMdbExportPrintsAndIsNe
   EXPECT_NE(Text.find("Access files are read here but not written"), std::string::npos) << Text;
   EXPECT_EQ(ReadBytes(File), Bytes);
 }
+
+#ifdef QL_PX_TABLE_TOOL
+// A database target on pxlib's Paradox table keyed by a BCD field, scanned in the viewer as its
+// tree's Scan does: a row per record, keyed by the exact number pxlib reads; the record whose key
+// is null is left out with a warning naming its table and record, never in a class's words.
+TEST_F(ViewerGridTest, ParadoxTableKeyedByABcdFieldScansItsRecordsAsPxlibReadsThem) {
+  const std::filesystem::path Tables = Folder / "prices";
+  std::filesystem::create_directories(Tables);
+  const std::string Make = std::string("'") + QL_PX_TABLE_TOOL + "' bcd '" + (Tables / "PRICES.DB").string() + "' '" +
+                           (Tables / "PRICES.MB").string() + "'";
+  ASSERT_EQ(std::system(Make.c_str()), 0);
+  std::ofstream(Folder / "examples" / "prices.qpr")
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<document name=\"All\" class=\"TDocument\" version=\"6.2.21\">\n  <lang id=\"de\"/>\n"
+         "  <target name=\"Prices\" class=\"TDatabaseTarget\">\n"
+         "    <connection type=\"Paradox\" name=\"" + Tables.string() + "\"/>\n"
+         "    <table name=\"PRICES\" method=\"1\">\n"
+         "      <field name=\"NAME\"><field name=\"NAME_DE\" lang=\"de\"/></field>\n"
+         "    </table>\n  </target>\n</document>\n";
+  TDocument& Project = Open("prices.qpr");
+  auto* Prices = dynamic_cast<TTarget*>(Project.FindNode(u"Prices", nullptr, false));
+  ASSERT_NE(Prices, nullptr);
+  TTask& Task = *GlobalTask();
+  Task.ClearLog();
+  Prices->ScanCommand();
+  std::string Text;
+  for (int I = 0; I < Task.Log().Count(); ++I) Text += WideToUtf8(Task.Log().GetString(I)) + "\n";
+  TNode* Name = Prices->FindNode(u"PRICES", nullptr, false);
+  Name = Name ? Name->FindNode(u"NAME", nullptr, false) : nullptr;
+  ASSERT_NE(Name, nullptr) << Text;
+  std::string Rows;
+  for (int R = 0; R < Name->GetRowCount(); ++R)
+    Rows += WideToUtf8(Name->GetRow(R)->GetLink()->GetName()) + "|" + WideToUtf8(Name->GetRow(R)->GetNative()->GetText()) + "\n";
+  EXPECT_EQ(Rows, "1234.56|Apple\n-7.50|Pear\n") << Text;
+  EXPECT_NE(Text.find("Table 'PRICES': the key (CODE) of record 3 cannot be read; the row is left out"), std::string::npos)
+      << Text;
+  EXPECT_EQ(Text.find("can not be null"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("due to fatal errors"), std::string::npos) << Text;
+}
+#endif
 
 // F1 on the highlighted entry of each menu a user meets opens the topic of the entry's keyword:
 // the grid's cell, view, header and row menus, the tree's menu and the menu bar's. The help file

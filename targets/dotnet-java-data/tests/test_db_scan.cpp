@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <functional>
 #include <set>
 #include <fstream>
 
@@ -775,7 +777,7 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
   German->Lang = "de";
   Descr->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
   Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Descr));
-  // NOTES has only a unique tag over an expression: it has no key, and says how to give it one.
+  // NOTES has only a unique tag over an expression: it has no key, and says why.
   auto* Notes = QlCreate<TQlDatabaseTable>().release();
   Notes->Name = "NOTES";
   Notes->Method = 1;
@@ -794,9 +796,9 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
   ScanAll(*Document);
   std::string Log;
   for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
-  EXPECT_NE(Log.find("Table 'NOTES' has no primary key or unique index to identify its rows: give it a unique index of "
-                     "plain field names in its production index (NOTES.MDX) or in an index file NOTES.NDX, or name its "
-                     "key fields in the file \"NOTES.qlx\" beside it"),
+  EXPECT_NE(Log.find("Table 'NOTES' has no primary key or unique index to identify its rows: the tag 'UTXT' of NOTES.MDX "
+                     "(UPPER(TXT)) is over an expression, not plain field names; the tag 'TXT' of NOTES.MDX (TXT) is "
+                     "not unique"),
             std::string::npos)
       << Log;
   EXPECT_EQ(Dump(*Raw),
@@ -950,6 +952,326 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
     EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
 }
 
+// A table of one translated column: Column with its German column Column_DE.
+TQlDatabaseTable* OneColumnTable(const char* Name, const char* Column) {
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = Name;
+  Table->Method = 1;
+  auto* Native = QlCreate<TQlDatabaseField>().release();
+  Native->Name = Column;
+  auto* German = QlCreate<TQlDatabaseField>().release();
+  German->Name = std::string(Column) + "_DE";
+  German->Lang = "de";
+  Native->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Native));
+  return Table;
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& Folder) {
+  std::map<std::string, std::string> Files;
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
+  return Files;
+}
+
+// In a folder of tables every table stands alone: a file that is no table of the folder's kind, or
+// a damaged table, beside a good one refuses itself by name when the target names it, and nothing
+// else; the good table is scanned and built, and the bad one's files stay as they were.
+TEST_F(DbLocalTablesTest, OneStrayOrDamagedFileRefusesOnlyItsTable) {
+  const fs::path DbFolder = Folder / "tables";
+  auto Cut = [](const fs::path& File, size_t Size) { fs::resize_file(File, Size); };
+  struct TCase {
+    const char* Name;
+    TQlDatabaseType Type;
+    std::function<void(const fs::path&)> Make;  // the bad file(s) in the folder
+    TQlDatabaseTable* (*BadTable)();
+    const char* BadFile;
+    const char* Refusal;  // what the refusal says after the bad file's path
+  };
+  const TCase Cases[] = {
+      {"a SQLite file named cache.db", dtParadox,
+       [&](const fs::path& F) {
+         Peer({"python3", "-c",
+               "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.execute('CREATE TABLE t (x TEXT)')\n"
+               "c.execute(\"INSERT INTO t VALUES ('a')\")\nc.commit()",
+               (F / "cache.db").string()});
+       },
+       [] { return OneColumnTable("cache", "x"); }, "cache.db", " is no Paradox table"},
+      {"a junk .DB", dtParadox, [&](const fs::path& F) { std::ofstream(F / "JUNK.DB") << std::string(3000, 'j'); },
+       [] { return OneColumnTable("JUNK", "x"); }, "JUNK.DB", " is no Paradox table"},
+      {"a cut .MB", dtParadox,
+       [&](const fs::path& F) {
+         Peer({dbtest::PxTableTool(), "memo", (F / "NOTES.DB").string(), (F / "NOTES.MB").string()});
+         Cut(F / "NOTES.MB", 4096);
+       },
+       [] { return OneColumnTable("NOTES", "BODY"); }, "NOTES.DB",
+       " is damaged: the memo of the field 'BODY' in record 1 cannot be read from "},
+      {"a Paradox memo pointer past the end", dtParadox,
+       [&](const fs::path& F) {
+         Peer({dbtest::PxTableTool(), "memo", (F / "NOTES.DB").string(), (F / "NOTES.MB").string()});
+         std::string B = dbtest::FileBytes(F / "NOTES.DB");
+         const size_t Header = static_cast<unsigned char>(B[2]) | static_cast<unsigned char>(B[3]) << 8;
+         B[Header + 6 + 4 + 1] = '\x7F';
+         B[Header + 6 + 4 + 2] = '\x7F';
+         std::ofstream(F / "NOTES.DB", std::ios::binary | std::ios::trunc) << B;
+       },
+       [] { return OneColumnTable("NOTES", "BODY"); }, "NOTES.DB",
+       " is damaged: the memo of the field 'BODY' in record 1 cannot be read from "},
+      {"a cut .DBT", dtDbase,
+       [&](const fs::path& F) {
+         for (const char* Name : {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, F / Name);
+         Cut(F / "PRODUCTS.DBT", 1024);
+       },
+       [] { return OneColumnTable("PRODUCTS", "DESCR"); }, "PRODUCTS.DBF",
+       " is damaged: the memo of the field 'DESCR_DE' in record 1 cannot be read from "},
+      {"a dBase memo pointer past the end", dtDbase,
+       [&](const fs::path& F) {
+         for (const char* Name : {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, F / Name);
+         std::string B = dbtest::FileBytes(F / "PRODUCTS.DBF");
+         const size_t Header = static_cast<unsigned char>(B[8]) | static_cast<unsigned char>(B[9]) << 8;
+         B.replace(Header + 1 + 6 + 30 + 30 + 40, 10, "      9999");
+         std::ofstream(F / "PRODUCTS.DBF", std::ios::binary | std::ios::trunc) << B;
+       },
+       [] { return OneColumnTable("PRODUCTS", "DESCR"); }, "PRODUCTS.DBF",
+       " is damaged: the memo of the field 'DESCR' in record 1 cannot be read from "},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(DbFolder, E);
+    fs::create_directories(DbFolder);
+    const bool Paradox = Case.Type == dtParadox;
+    // The good table: pxlib's PRODUCTS, or the dBase fixture ITEMS keyed by its ITEMS.NDX.
+    if (Paradox) {
+      Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+    } else {
+      for (const char* Name : {"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"})
+        fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+    }
+    Case.Make(DbFolder);
+    std::map<std::string, std::string> Bad = FolderFiles(DbFolder);
+    Bad.erase(Paradox ? "PRODUCTS.DB" : "ITEMS.DBF");
+
+    Task->ClearLog();
+    TQlDatabase Connection;
+    Connection.CreateConnection(Case.Type, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw =
+        NewDatabaseTarget(*Document, Connection, {Paradox ? Products() : OneColumnTable("ITEMS", "TITLE"), Case.BadTable()});
+    ScanAll(*Document);
+    const std::string Refusal = (DbFolder / Case.BadFile).string() + Case.Refusal;
+    ASSERT_EQ(Errors().size(), 1u) << Dump(*Raw);
+    EXPECT_EQ(Errors()[0].find("The table " + Refusal), 0u) << Errors()[0];
+    const char* Key = Paradox ? "1" : "2";
+    ASSERT_NE(FindRow(*Raw, Utf8ToWide(Key)), nullptr) << Dump(*Raw);
+    Translate(FindRow(*Raw, Utf8ToWide(Key)), 0, u"Gut");
+    Task->ClearLog();
+    BuildDocument(*Document, Raw, 0);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].find("The table " + Refusal), 0u) << Errors()[0];
+    Connection.Disconnect();
+    // The good table holds the translation, as a peer reads it; the bad files are as they were.
+    if (Paradox) {
+      EXPECT_NE(Peer({dbtest::PxTableTool(), "dump", (DbFolder / "PRODUCTS.DB").string()}).find("\n1|Apple|Gut|fruit\n"),
+                std::string::npos);
+    } else {
+      EXPECT_NE(dbtest::FileBytes(DbFolder / "ITEMS.DBF").find("Caf\xe9" + std::string(26, ' ') + "Gut"), std::string::npos);
+    }
+    std::map<std::string, std::string> After = FolderFiles(DbFolder);
+    After.erase(Paradox ? "PRODUCTS.DB" : "ITEMS.DBF");
+    EXPECT_EQ(After, Bad);
+  }
+}
+
+// A Build's log says what happened to each table of a folder, in order: a refusal found when the
+// table is written back comes before any success line of that table, which then has none (nor
+// its rows added); a Build that cannot connect says the building, not a scan, was cancelled.
+TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
+  const fs::path DbFolder = Folder / "tables";
+  struct TCase {
+    const char* Name;
+    TQlDatabaseType Type;
+    std::function<TQlDatabaseTable*()> Make;  // the folder's tables, and the target's
+    const char* Key;
+    const char16_t* Translation;
+    std::vector<std::string> Lines;  // in this order (each a part of a line)
+    std::vector<std::string> Absent;
+  };
+  const std::string Path = DbFolder.string() + "/";
+  const TCase Cases[] = {
+      {"written", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         return Products();
+       },
+       "1", u"Apfel",
+       {"Updating the German", "Updating localized columns in table 'PRODUCTS'", "Processed successfully 3 rows"},
+       {"due to fatal errors"}},
+      {"a translation the code page cannot hold", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         return Products();
+       },
+       "2", u"\u65e5\u672c",
+       {"Updating localized columns in table 'PRODUCTS'",
+        "The text '\u65e5\u672c' of the field 'NAME_DE' in the row of key ID=2 cannot be kept in the code page 1252 of "
+        "the table 'PRODUCTS': nothing of the table is written",
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"a read-only table", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         fs::permissions(DbFolder / "PRODUCTS.DB", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return Products();
+       },
+       "1", u"Apfel",
+       {"Updating localized columns in table 'PRODUCTS'", "Cannot write " + Path + "PRODUCTS.DB: the file is read-only",
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"a read-only dBase table", dtDbase,
+       [&] {
+         for (const char* Name : {"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+         fs::permissions(DbFolder / "ITEMS.DBF", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return OneColumnTable("ITEMS", "TITLE");
+       },
+       "2", u"Kaffee",
+       {"Updating localized columns in table 'ITEMS'", "Cannot write " + Path + "ITEMS.DBF: the file is read-only",
+        "Table 'ITEMS' interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"an index whose keys would change", dtDbase,
+       [&] {
+         for (const char* Name : {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"})
+           fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+         // DESCR's translations go into NAME, a key of the tag NAME.
+         auto* Table = QlCreate<TQlDatabaseTable>().release();
+         Table->Name = "PRODUCTS";
+         Table->Method = 1;
+         auto* Descr = QlCreate<TQlDatabaseField>().release();
+         Descr->Name = "DESCR";
+         auto* Into = QlCreate<TQlDatabaseField>().release();
+         Into->Name = "NAME";
+         Into->Lang = "de";
+         Descr->AddItem(std::unique_ptr<TQlDatabaseObject>(Into));
+         Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Descr));
+         return Table;
+       },
+       "A1", u"Ein Apfel",
+       {"Updating localized columns in table 'PRODUCTS'",
+        "The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index PRODUCTS.MDX",
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
+       {"Processed successfully"}},
+      {"rows to add to a read-only language table", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "-"});
+         {
+           TQlDatabase Maker;
+           Maker.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+           Maker.Connect();
+           tmtest::ExecSql(Maker, "CREATE TABLE PRODUCTS_DE (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
+                                  "NAME_DE VARCHAR(20), NOTE VARCHAR(40))");
+           tmtest::ExecSql(Maker, "INSERT INTO PRODUCTS_DE (ID, NAME) VALUES (1, 'Apfel')");
+           Maker.Disconnect();
+         }
+         fs::permissions(DbFolder / "PRODUCTS_DE.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         auto* Table = QlCreate<TQlDatabaseTable>().release();
+         Table->Name = "PRODUCTS";
+         Table->Method = 2;
+         auto* Name = QlCreate<TQlDatabaseField>().release();
+         Name->Name = "NAME";
+         Name->Tagged = true;
+         Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+         auto* German = QlCreate<TQlDatabaseTable>().release();
+         German->Name = "PRODUCTS_DE";
+         German->Lang = "de";
+         Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+         return Table;
+       },
+       "2", u"Birne",
+       {"Updating table 'PRODUCTS_DE', localized version of 'PRODUCTS'",
+        "Cannot write " + Path + "PRODUCTS_DE.db: the file is read-only",
+        "Table 'PRODUCTS' interrupted due to fatal errors"},
+       {"Processed successfully", "where not found"}},
+      {"a folder that is not there", dtParadox, [&] { fs::remove_all(DbFolder); return Products(); }, nullptr, u"",
+       {"Building cancelled"}, {"Scanning cancelled", "Processed successfully"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(DbFolder, E);
+    fs::create_directories(DbFolder);
+    TQlDatabaseTable* Table = Case.Make();
+    const std::map<std::string, std::string> Before = fs::exists(DbFolder) ? FolderFiles(DbFolder) : std::map<std::string, std::string>{};
+    TQlDatabase Connection;
+    Connection.CreateConnection(Case.Type, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
+    if (Case.Key) {
+      ScanAll(*Document);
+      ASSERT_NE(FindRow(*Raw, Utf8ToWide(Case.Key)), nullptr) << Dump(*Raw);
+      Translate(FindRow(*Raw, Utf8ToWide(Case.Key)), 0, Case.Translation);
+    }
+    Task->ClearLog();
+    BuildDocument(*Document, Raw, 0);
+    Connection.Disconnect();
+    std::vector<std::string> Log;
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) {
+      Log.push_back(WideToUtf8(Task->Log().GetString(I)));
+      Text += Log.back() + "\n";
+    }
+    size_t At = 0;
+    for (const std::string& Line : Case.Lines) {
+      while (At < Log.size() && Log[At].find(Line) == std::string::npos) ++At;
+      EXPECT_LT(At, Log.size()) << "not found in order: " << Line << "\n" << Text;
+    }
+    for (const std::string& Line : Case.Absent) EXPECT_EQ(Text.find(Line), std::string::npos) << Text;
+    if (std::string(Case.Name) != "written" && fs::exists(DbFolder)) {
+      EXPECT_EQ(FolderFiles(DbFolder), Before);
+    }
+  }
+}
+
+// What a Build writes into the rows that have no translation, as the README says: with the default
+// settings their native text, over what the table held; a Scan that reads the language columns
+// first keeps those values; rows with an empty translation may also be left unwritten.
+TEST_F(DbLocalTablesTest, UntranslatedRowsGetTheNativeTextUnlessTheTableIsReadFirst) {
+  struct TCase {
+    const char* Name;
+    uint8_t Rescan, Incomplete;
+    const char* Rows;  // as the peer dumps them after the Build
+  };
+  const TCase Cases[] = {
+      {"default settings", 0, 0, "1|Apple|Apfel|fruit\n2|P\u00e9ar|P\u00e9ar|-\n3|Plum|Plum|-\n"},
+      {"translations the project lacks read first", 2, 0, "1|Apple|Apfel|fruit\n2|P\u00e9ar|P\u00e9ar|-\n3|Plum|Pflaume|-\n"},
+      {"rows without a translation not written", 0, 2, "1|Apple|Apfel|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const fs::path DbFolder = Folder / "paradox";
+    std::error_code E;
+    fs::remove_all(DbFolder, E);
+    fs::create_directories(DbFolder);
+    const std::string File = (DbFolder / "PRODUCTS.DB").string();
+    Peer({dbtest::PxTableTool(), "create", File, "-"});
+    TQlDatabase Connection;
+    Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Products()});
+    Raw->RescanAction = Case.Rescan;
+    Raw->IncompleteRowAction = Case.Incomplete;
+    ScanAll(*Document);
+    ASSERT_NE(FindRow(*Raw, u"1"), nullptr);
+    Translate(FindRow(*Raw, u"1"), 0, u"Apfel");
+    BuildDocument(*Document, Raw, 0);
+    Connection.Disconnect();
+    EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), std::string("keys=1 codepage=1252 protected=0\n") + Case.Rows);
+  }
+}
+
 // A protected table keeps its protection and every field but the translated ones.
 TEST_F(DbLocalTablesTest, ProtectedParadoxTableChangesOnlyItsTranslations) {
   const fs::path DbFolder = Folder / "paradox";
@@ -1007,7 +1329,7 @@ TEST_F(DbLocalTablesTest, FieldThatCannotBeWrittenIsNamedBeforeAnyRow) {
                                                "here but not written: nothing is written to the table"})
       << Log;
   EXPECT_EQ(Log.find("Processed successfully"), std::string::npos) << Log;
-  EXPECT_NE(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Table 'PRODUCTS' interrupted due to fatal errors"), std::string::npos) << Log;
   std::ifstream In(File, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
 }
@@ -1147,7 +1469,7 @@ TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
                       DumpText(Utf8ToWide(Values[Row].value_or(""))) + "\n";
       }
       EXPECT_EQ(Dump(*Raw), Expected) << Log;
-      EXPECT_EQ(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
+      EXPECT_EQ(Log.find("due to fatal errors"), std::string::npos) << Log;
       // The declared lengths, in characters, as the file's table definition has them.
       const TNode* TableNode = Raw->FindNode(Utf8ToWide(Case.Table), nullptr, false);
       ASSERT_NE(TableNode, nullptr);

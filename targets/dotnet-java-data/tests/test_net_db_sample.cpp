@@ -107,7 +107,7 @@ TEST_F(NetDbSample, AccessTargetReadsTheRowsMdbExportPrintsAndIsNeverWritten) {
   fs::copy_file(Examples / "data" / "assets.accdb", File, fs::copy_options::overwrite_existing);
   const std::string Bytes = ReadBytes(File);
   Text = Scan();
-  EXPECT_EQ(Text.find("Interrupted due to fatal errors"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("due to fatal errors"), std::string::npos) << Text;
   if (HaveProgram("mdb-export")) {
     const testtools::TMdbExport Peer = testtools::MdbExport(File, "Asset Items");
     ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;

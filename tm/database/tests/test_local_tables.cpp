@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -117,7 +118,13 @@ TEST_F(LocalTablesTest, ProtectedParadoxTableOpensOnlyWithItsPassword) {
     EXPECT_EQ(Failure([&] { Db.GetKeyFields("PRODUCTS"); }), Message);
   }
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+  // A protected table with a memo is refused alone, with its password given: it cannot be read here.
+  Peer({dbtest::PxTableTool(), "memo", (Folder / "NOTES.DB").string(), (Folder / "NOTES.MB").string(), "secret"});
+  const std::string Notes = dbtest::FileBytes(Folder / "NOTES.DB");
   Connect(dtParadox, u"secret");
+  EXPECT_EQ(Failure([&] { Rows("SELECT ID FROM NOTES"); }),
+            "The table 'NOTES' is protected by a password and has memo or blob fields: it cannot be read here");
+  EXPECT_EQ(dbtest::FileBytes(Folder / "NOTES.DB"), Notes);
   Exec("UPDATE PRODUCTS SET NAME_DE = 'Apfel' WHERE ID = 1");
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=1\n1|Apple|Apfel|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n");
@@ -238,7 +245,8 @@ TEST_F(LocalTablesTest, WhatTheFilesCannotTakeIsRefusedAndTheFileKept) {
   };
   const TCase Cases[] = {
       {"outside the code page", "UPDATE PRODUCTS SET NAME = :a WHERE ID = 1", {TQlVariant(u"\u65e5\u672c")},
-       "cannot be kept in the code page 1252"},
+       "The text '\xe6\x97\xa5\xe6\x9c\xac' of the field 'NAME' in the row of key ID=1 cannot be kept in the code page "
+       "1252 of the table 'PRODUCTS': nothing of the table is written"},
       {"longer than the field", "UPDATE PRODUCTS SET NAME = :a WHERE ID = 1", {TQlVariant(std::string(21, 'x'))},
        "CHECK constraint failed"},
       {"renaming", "ALTER TABLE PRODUCTS RENAME TO OTHER", {}, "not authorized"},
@@ -334,6 +342,44 @@ TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
   Other.Disconnect();
 }
 
+// pxlib's table keyed by a BCD field, with BCD, bytes, graphic and OLE values: each value is read
+// as pxlib reads it (BCD numbers exact, as their digits; bytes, pictures and OLE objects as their
+// bytes), every record a row, the record without a key among them.
+TEST_F(LocalTablesTest, BcdBytesGraphicAndOleValuesReadAsPxlibReadsThem) {
+  const fs::path File = Folder / "PRICES.DB", Blobs = Folder / "PRICES.MB";
+  Peer({dbtest::PxTableTool(), "bcd", File.string(), Blobs.string()});
+  // pxlib's values of the BCD, text and bytes fields; the blobs' bytes from the blob file.
+  std::string Expected = Peer({dbtest::PxTableTool(), "values", File.string()});
+  const std::string Raw = Peer({dbtest::PxTableTool(), "raw", File.string(), Blobs.string()});
+  for (const char* Field : {"PIC=", "OBJ="}) {
+    size_t Line = 0, At = 0;
+    for (size_t From = 0; (At = Raw.find(Field, From)) != std::string::npos; From = At + 1, ++Line) {
+      const size_t Start = At + strlen(Field), End = Raw.find_first_of("|\n", Start);
+      // The first "?" of the line in the peer's values is this field's.
+      size_t Row = 0;
+      for (size_t K = 0; K < Line; ++K) Row = Expected.find('\n', Row) + 1;
+      Expected.replace(Expected.find('?', Row), 1, Raw.substr(Start, End - Start));
+    }
+  }
+  ASSERT_EQ(Expected, "1234.56|Apple|-|98765432109876.5432|01020304|4749463839612070696374757265|004f4c45ff\n"
+                      "-7.50|Pear|-|-|-|-|-\n-|Plum|-|-|-|-|-\n");
+  Connect(dtParadox);
+  auto Hex = [](const char* Column) {
+    return "CASE WHEN " + std::string(Column) + " IS NULL THEN NULL ELSE lower(hex(" + Column + ")) END";
+  };
+  EXPECT_EQ(Rows("SELECT CODE, NAME, NAME_DE, AMOUNT, " + Hex("RAW") + ", " + Hex("PIC") + ", " + Hex("OBJ") +
+                 " FROM PRICES ORDER BY rowid"),
+            Expected);
+  EXPECT_EQ(Db.GetKeyFields("PRICES"), "CODE");
+  EXPECT_EQ(Rows("SELECT NAME FROM PRICES WHERE CODE = '1234.56'"), "Apple\n");
+  // Read, not written: a write is refused naming the field, and the files stay.
+  const std::string Table = dbtest::FileBytes(File);
+  EXPECT_EQ(Failure([&] { Exec("UPDATE PRICES SET NAME_DE = 'Apfel'"); }),
+            "The table 'PRICES' holds the field 'CODE' of a type that is read here but not written: nothing is written "
+            "to the table");
+  EXPECT_EQ(dbtest::FileBytes(File), Table);
+}
+
 // Damaged Paradox tables a user may be sent: the connection refuses them with the reason, at once
 // (pxlib alone would follow a chain of blocks in a circle forever or read past what the file
 // holds), and the file stays as it was.
@@ -384,9 +430,11 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
     std::string Damaged = Table;
     Case.Damage(Damaged);
     std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
-    const std::string Message = Failure([&] { Connect(dtParadox); });
-    EXPECT_EQ(Message, "The table " + File.string() + " is damaged: " + Case.Message);
-    EXPECT_FALSE(Db.IsConnected());
+    // The folder connects; the table alone is refused, by name, whenever a statement uses it.
+    Connect(dtParadox);
+    EXPECT_EQ(Failure([&] { Rows("SELECT COUNT(*) FROM PRODUCTS"); }),
+              "The table " + File.string() + " is damaged: " + Case.Message);
+    EXPECT_EQ(Failure([&] { Exec("DELETE FROM PRODUCTS"); }), "The table " + File.string() + " is damaged: " + Case.Message);
     std::ifstream In(File, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
   }
@@ -437,8 +485,8 @@ TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
     std::string Damaged = Table;
     Case.Damage(Damaged);
     std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
-    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + File.string() + " is damaged: " + Case.Message);
-    EXPECT_FALSE(Db.IsConnected());
+    Connect(dtDbase);
+    EXPECT_EQ(Failure([&] { Rows("SELECT NAME FROM items"); }), "The table " + File.string() + " is damaged: " + Case.Message);
     std::ifstream In(File, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
   }
@@ -472,7 +520,8 @@ TEST_F(LocalTablesTest, TablesFoundByFuzzingAreRefusedAtOnce) {
     fs::remove(Folder / "T.db", E);
     fs::remove(Folder / "T.dbf", E);
     fs::copy_file(fs::path(QL_TEST_DATA) / "tables" / Case.Fixture, Folder / Case.File);
-    EXPECT_EQ(Failure([&] { Connect(Case.Type, u"secret"); }),
+    Connect(Case.Type, u"secret");
+    EXPECT_EQ(Failure([&] { Rows("SELECT * FROM T"); }),
               "The table " + (Folder / Case.File).string() + " is damaged: " + Case.Message);
   }
 }
@@ -558,27 +607,50 @@ TEST_F(DBaseTablesTest, KeysComeFromTheTablesOwnIndexes) {
     std::function<void()> Change;
     const char* Table;
     AnsiString Key;
+    AnsiString Reason;
   };
   auto ClearProductionFlag = [&] {
     std::fstream F(Folder / "PRODUCTS.DBF", std::ios::in | std::ios::out | std::ios::binary);
     F.seekp(28);
     F.put('\0');
   };
+  auto SetProductionFlag = [&] {
+    std::fstream F(Folder / "PRODUCTS.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    F.seekp(28);
+    F.put('\1');
+  };
+  // Without a key the table says what stands beside it that gives none.
   const TCase Cases[] = {
-      {"unique tag of the production index", [] {}, "PRODUCTS", "CODE"},
-      {"unique .NDX named after the table", [] {}, "ITEMS", "ID"},
-      {"unique tag over an expression, non-unique tag", [] {}, "NOTES", ""},
+      {"unique tag of the production index", [] {}, "PRODUCTS", "CODE", ""},
+      {"unique .NDX named after the table", [] {}, "ITEMS", "ID", ""},
+      {"unique tag over an expression, non-unique tag", [] {}, "NOTES", "",
+       "the tag 'UTXT' of NOTES.MDX (UPPER(TXT)) is over an expression, not plain field names; the tag 'TXT' of "
+       "NOTES.MDX (TXT) is not unique"},
       {"an .NDX of another name is not the table's", [&] { fs::rename(Folder / "ITEMS.NDX", Folder / "OTHER.NDX"); },
-       "ITEMS", ""},
-      {"a production index the header does not flag", ClearProductionFlag, "PRODUCTS", ""},
+       "ITEMS", "", "the index ITEMS_TITLE.NDX (TITLE) is not unique"},
+      {"a production index the header does not flag", ClearProductionFlag, "PRODUCTS", "",
+       "PRODUCTS.MDX beside it is not read: the table's header names no production index"},
+      {"a production index the header flags that is missing",
+       [&] {
+         SetProductionFlag();
+         fs::remove(Folder / "PRODUCTS.MDX");
+       },
+       "PRODUCTS", "", "its production index PRODUCTS.MDX, which its header names, is missing"},
+      {"key fields of the side file whose values repeat",
+       [&] { std::ofstream(Folder / "ITEMS.qlx") << "primary\tKEY\tTITLE\n"; }, "ITEMS", "",
+       "the index ITEMS_TITLE.NDX (TITLE) is not unique; the key fields its file ITEMS.qlx names (TITLE) repeat their "
+       "values: no key is taken from it"},
       {"the side file gives a key", [&] { std::ofstream(Folder / "ITEMS.qlx") << "unique\tBYTITLE\tTITLE;ID\n"; },
-       "ITEMS", "TITLE;ID"},
+       "ITEMS", "TITLE;ID", ""},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Case.Change();
     Connect(dtDbase);
     EXPECT_EQ(Db.GetKeyFields(Case.Table), Case.Key);
+    EXPECT_EQ(Engine().NoKeyReason(Case.Table), Case.Reason);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM " + AnsiString(Case.Table)),
+              std::string(Case.Table) == "PRODUCTS" ? "5\n" : std::string(Case.Table) == "ITEMS" ? "3\n" : "2\n");
   }
 }
 
@@ -614,10 +686,10 @@ TEST_F(DBaseTablesTest, WriteBackChangesOnlyWhatTheStatementChanged) {
   EXPECT_EQ(dbtest::DbfChanges(Table, After),
             (std::set<std::string>{"date", "record 2 NAME_DE", "record 2 DESCR_DE", "record 3 NAME_DE", "record 3 QTY",
                                    "record 3 ADDED", "record 3 ACTIVE"}));
-  // dBase's own forms: a number right-aligned, blanks for what is empty.
+  // dBase's own forms: a number right-aligned, blanks for what is empty, '?' for a logical not set.
   EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(37, 30), std::string(30, ' '));
   EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(127, 12), "          12");
-  EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(187, 9), std::string(9, ' '));
+  EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(187, 9), std::string(8, ' ') + "?");
   EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.MDX"), Index);
   const std::string MemoAfter = dbtest::FileBytes(Folder / "PRODUCTS.DBT");
   EXPECT_EQ(MemoAfter.substr(4, Memo.size() - 4), Memo.substr(4)) << "memos are added after the others";
@@ -660,6 +732,9 @@ TEST_F(DBaseTablesTest, RowsAddedAndRemovedAsDBaseDoes) {
   Exec("INSERT INTO PRODUCTS (CODE, NAME) VALUES ('H8', 'Hazel')");
   Exec("UPDATE PRODUCTS SET NOTE = 'nut' WHERE CODE = 'H8'");
   EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF").size(), Table.size() + 2 * 196);
+  // A logical not set is written as dBase and Python's dbf module write it: '?', which a copied
+  // record keeps.
+  EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF")[417 + 7 * 196 + 195], '?');
   const std::string Python = dbtest::DbfPython();
   if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
   EXPECT_EQ(Peer({Python, "-c",
@@ -723,7 +798,8 @@ TEST_F(DBaseTablesTest, WritesThatWouldBreakAnIndexOrAFieldAreRefused) {
       {"no date", "UPDATE PRODUCTS SET ADDED = 'tomorrow' WHERE CODE = 'A1'", "'tomorrow' is no date (field 'ADDED')"},
       {"no number", "UPDATE PRODUCTS SET PRICE = 'cheap' WHERE CODE = 'A1'", "'cheap' is no number (field 'PRICE')"},
       {"memo outside the code page", "UPDATE PRODUCTS SET DESCR_DE = '\xe6\x97\xa5' WHERE CODE = 'A1'",
-       "The text '\xe6\x97\xa5' cannot be kept in the code page 1252 of the table 'PRODUCTS'"},
+       "The text '\xe6\x97\xa5' of the field 'DESCR_DE' in the row of key CODE=A1 cannot be kept in the code page 1252 "
+       "of the table 'PRODUCTS': nothing of the table is written"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -874,11 +950,14 @@ TEST_F(DBaseTablesTest, MemoThatCannotBeReadRefusesTheTable) {
     CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT"});
     Case.Damage();
     const std::string TableBefore = dbtest::FileBytes(Table), MemosBefore = dbtest::FileBytes(Memos);
-    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + Table.string() +
-                                                      " is damaged: the memo of the field 'DESCR' in record 1 cannot "
-                                                      "be read from " +
-                                                      Memos.string());
-    EXPECT_FALSE(Db.IsConnected());
+    Connect(dtDbase);
+    // A memo file that is not there is called missing, in the spelling of the table's own file.
+    EXPECT_EQ(Failure([&] { Rows("SELECT CODE FROM PRODUCTS"); }),
+              std::string(Case.Name) == "memo file missing"
+                  ? "The table " + Table.string() + " cannot be read: its memo file " + Memos.string() +
+                        " is missing (the memo of the field 'DESCR' in record 1 is there)"
+                  : "The table " + Table.string() +
+                        " is damaged: the memo of the field 'DESCR' in record 1 cannot be read from " + Memos.string());
     EXPECT_EQ(dbtest::FileBytes(Table), TableBefore);
     EXPECT_EQ(dbtest::FileBytes(Memos), MemosBefore);
   }
@@ -918,7 +997,7 @@ std::vector<std::string> HiddenFiles(const fs::path& Folder) {
 // A memo the table's pointer leads nowhere with: the table is refused as damaged, not read as
 // empty (the next write-back would lose the memo for good), and its files stay.
 TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
-  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  const fs::path Table = Folder / "NOTES.DB", Blobs = Folder / "NOTES.MB";
   struct TCase {
     const char* Name;
     std::function<void()> Damage;
@@ -943,11 +1022,13 @@ TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
     Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
     Case.Damage();
     const std::string TableBefore = FileBytes(Table), BlobsBefore = FileBytes(Blobs);
-    EXPECT_EQ(Failure([&] { Connect(dtParadox); }), "The table " + Table.string() +
-                                                        " is damaged: the memo of the field 'BODY' in record 1 "
-                                                        "cannot be read from " +
-                                                        Blobs.string());
-    EXPECT_FALSE(Db.IsConnected());
+    Connect(dtParadox);
+    EXPECT_EQ(Failure([&] { Rows("SELECT ID FROM NOTES"); }),
+              std::string(Case.Name) == "blob file missing"
+                  ? "The table " + Table.string() + " cannot be read: its memo file " + Blobs.string() +
+                        " is missing (the memo of the field 'BODY' in record 1 is there)"
+                  : "The table " + Table.string() + " is damaged: the memo of the field 'BODY' in record 1 cannot be read from " +
+                        Blobs.string());
     EXPECT_EQ(FileBytes(Table), TableBefore);
     EXPECT_EQ(FileBytes(Blobs), BlobsBefore);
     EXPECT_EQ(fs::exists(Blobs), std::string(Case.Name) != "blob file missing");

@@ -2,12 +2,19 @@
  *   px_table create FILE.db PASSWORD   a keyed table PRODUCTS (ID long key, NAME, NAME_DE, NOTE
  *                                      alpha) of three rows in code page 1252; "-" for no password
  *   px_table bytes FILE.db             the same table with a fifth field RAW of 4 bytes
- *   px_table memo FILE.db FILE.mb      a table NOTES (ID long key, BODY memo) of a short and a long
- *                                      memo, the memos in the blob file FILE.mb
+ *   px_table memo FILE.db FILE.mb [PASSWORD]
+ *                                      a table NOTES (ID long key, BODY memo) of a short and a long
+ *                                      memo, the memos in the blob file FILE.mb; protected by PASSWORD
  *   px_table dump FILE.db              the header's key count, code page and protection, then
  *                                      the rows as "a|b|c", nulls as "-", texts in UTF-8
  *   px_table alltypes FILE.db FILE.mb  a keyed table ITEMS of every field type pxlib writes, in
  *                                      three rows: values, nulls, and values of zero bytes' look
+ *   px_table bcd FILE.db FILE.mb       a table PRICES keyed by a BCD field CODE (2 decimals), with NAME,
+ *                                      NAME_DE, a BCD AMOUNT of 4 decimals and 18 digits, RAW bytes,
+ *                                      a graphic PIC and an OLE field OBJ (in FILE.mb); its third
+ *                                      record has no key (a null CODE)
+ *   px_table values FILE.db            the rows as pxlib reads them: BCD fields as PX_get_data_bcd
+ *                                      gives them, bytes in hex, texts, nulls as "-"
  *   px_table raw FILE.db FILE.mb       every field of every row as NAME=bytes in hex ("-" for
  *                                      all zero); memos and blobs as their content in hex, read
  *                                      from the blob file here (pxlib's blob reader overruns its
@@ -65,7 +72,7 @@ static int Create(const char *File, const char *Password, int WithBytes) {
   return 0;
 }
 
-static int Memo(const char *File, const char *BlobFile) {
+static int Memo(const char *File, const char *BlobFile, const char *Password) {
   pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
   const char *Names[] = {"ID", "BODY"};
   const char Types[] = {pxfLong, pxfMemoBLOb};
@@ -82,6 +89,7 @@ static int Memo(const char *File, const char *BlobFile) {
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "NOTES");
+  if (Password) PX_set_parameter(Doc, "password", Password);
   if (PX_set_blob_file(Doc, BlobFile) < 0) return 1;
   char Long[600];
   memset(Long, 'm', sizeof Long);
@@ -288,7 +296,8 @@ static int Raw(const char *File, const char *BlobFile) {
       printf("%s%s=", I ? "|" : "", F->px_fname);
       if (Zero) {
         fputs("-", stdout);
-      } else if (F->px_ftype == pxfMemoBLOb || F->px_ftype == pxfBLOb) {
+      } else if (F->px_ftype == pxfMemoBLOb || F->px_ftype == pxfBLOb || F->px_ftype == pxfGraphic ||
+                 F->px_ftype == pxfOLE) {
         long Size = 0;
         const unsigned char *Blob = BlobAt(Mb, MbSize, Field, F->px_flen, &Size);
         if (Blob) {
@@ -310,15 +319,91 @@ static int Raw(const char *File, const char *BlobFile) {
   return 0;
 }
 
+static int Bcd(const char *File, const char *BlobFile) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  const char *Names[] = {"CODE", "NAME", "NAME_DE", "AMOUNT", "RAW", "PIC", "OBJ"};
+  const char Types[] = {pxfBCD, pxfAlpha, pxfAlpha, pxfBCD, pxfBytes, pxfGraphic, pxfOLE};
+  const int Lengths[] = {17, 20, 20, 17, 4, 10, 10}, Decimals[] = {2, 0, 0, 4, 0, 0, 0};
+  pxfield_t *Fields = Doc->malloc(Doc, 7 * sizeof(pxfield_t), "fields");
+  for (int I = 0; I < 7; ++I) {
+    Fields[I].px_fname = Doc->malloc(Doc, strlen(Names[I]) + 1, "name");
+    strcpy(Fields[I].px_fname, Names[I]);
+    Fields[I].px_ftype = Types[I];
+    Fields[I].px_flen = Lengths[I];
+    Fields[I].px_fdc = Decimals[I];
+  }
+  if (PX_create_file(Doc, Fields, 7, File, pxfFileTypIndexDB) < 0) return 1;
+  PX_set_value(Doc, "numprimkeys", 1);
+  PX_set_value(Doc, "codepage", 1252);
+  PX_set_tablename(Doc, "PRICES");
+  if (PX_set_blob_file(Doc, BlobFile) < 0) return 1;
+  char *Data = malloc(PX_get_recordsize(Doc));
+  const char *Codes[] = {"1234.56", "-7.50", NULL}, *Texts[] = {"Apple", "Pear", "Plum"};
+  for (int R = 0; R < 3; ++R) {
+    memset(Data, 0, PX_get_recordsize(Doc));
+    if (Codes[R]) PX_put_data_bcd(Doc, Data, 2, (char *)Codes[R]);
+    PX_put_data_alpha(Doc, Data + 17, 20, (char *)Texts[R]);
+    if (R == 0) {
+      PX_put_data_bcd(Doc, Data + 57, 4, "98765432109876.5432");
+      memcpy(Data + 74, "\x01\x02\x03\x04", 4);
+      PX_put_data_blob(Doc, Data + 78, 10, "GIF89a picture", 14);
+      PX_put_data_blob(Doc, Data + 88, 10, "\x00OLE\xff", 5);
+    }
+    if (PX_put_record(Doc, Data) < 0) return 1;
+  }
+  free(Data);
+  PX_close(Doc);
+  PX_delete(Doc);
+  return 0;
+}
+
+static int Values(const char *File) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  if (PX_open_file(Doc, File) < 0) return 1;
+  const int Count = PX_get_num_fields(Doc);
+  pxfield_t *Fields = PX_get_fields(Doc);
+  char *Data = malloc(PX_get_recordsize(Doc));
+  for (int R = 0; R < PX_get_num_records(Doc); ++R) {
+    if (!PX_get_record(Doc, R, Data)) return 1;
+    int Offset = 0;
+    for (int I = 0; I < Count; ++I) {
+      const pxfield_t *F = &Fields[I];
+      char *Value = NULL;
+      fputs(I ? "|" : "", stdout);
+      if (F->px_ftype == pxfBCD && PX_get_data_bcd(Doc, (unsigned char *)Data + Offset, F->px_fdc, &Value) > 0) {
+        fputs(Value, stdout);
+      } else if (F->px_ftype == pxfBytes && PX_get_data_bytes(Doc, Data + Offset, F->px_flen, &Value) > 0) {
+        for (int K = 0; K < F->px_flen; ++K) printf("%02x", (unsigned char)Value[K]);
+      } else if (F->px_ftype == pxfAlpha && PX_get_data_alpha(Doc, Data + Offset, F->px_flen, &Value) > 0) {
+        fputs(Value, stdout);
+      } else if (F->px_ftype == pxfBCD || F->px_ftype == pxfBytes || F->px_ftype == pxfAlpha) {
+        fputs("-", stdout);
+      } else {
+        fputs("?", stdout);
+      }
+      if (Value) Doc->free(Doc, Value);
+      Offset += F->px_flen;
+    }
+    putchar('\n');
+  }
+  free(Data);
+  PX_close(Doc);
+  PX_delete(Doc);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   PX_boot();
   int Rc = 3;
   if (argc == 4 && strcmp(argv[1], "create") == 0) Rc = Create(argv[2], argv[3], 0);
   else if (argc == 3 && strcmp(argv[1], "bytes") == 0) Rc = Create(argv[2], "-", 1);
-  else if (argc == 4 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3]);
+  else if (argc == 4 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3], NULL);
+  else if (argc == 5 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3], argv[4]);
   else if (argc == 3 && strcmp(argv[1], "dump") == 0) Rc = Dump(argv[2]);
   else if (argc == 4 && strcmp(argv[1], "alltypes") == 0) Rc = AllTypesTable(argv[2], argv[3]);
   else if (argc == 4 && strcmp(argv[1], "raw") == 0) Rc = Raw(argv[2], argv[3]);
+  else if (argc == 4 && strcmp(argv[1], "bcd") == 0) Rc = Bcd(argv[2], argv[3]);
+  else if (argc == 3 && strcmp(argv[1], "values") == 0) Rc = Values(argv[2]);
   else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE\n");
   PX_shutdown();
   return Rc;
