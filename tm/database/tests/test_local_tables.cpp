@@ -3,6 +3,7 @@
 // statement builder's definitions, and what the files cannot take.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <set>
 
+#include "core/debug_log.h"
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
@@ -252,14 +254,15 @@ TEST_F(LocalTablesTest, WhatTheFilesCannotTakeIsRefusedAndTheFileKept) {
     EXPECT_EQ(Rows("SELECT NAME FROM PRODUCTS WHERE ID = 1"), "Apple\n") << "the connection holds what the file holds";
   }
   EXPECT_FALSE(fs::exists(Folder.parent_path() / "escape.db"));
-  // A table that is a link: the write puts a new file at the name, the link's target stays.
+  // A table that is a link: read through it, never written (the link would become a file).
   const fs::path Outside = Folder / "outside";
   fs::create_directories(Outside);
   fs::rename(File, Outside / "REAL.DB");
   fs::create_symlink(Outside / "REAL.DB", File);
   Connect(dtParadox);
-  Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 2");
-  EXPECT_FALSE(fs::is_symlink(File));
+  EXPECT_EQ(Rows("SELECT NAME FROM PRODUCTS WHERE ID = 1"), "Apple\n");
+  EXPECT_NE(Failure([&] { Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 2"); }).find(File + " is a link"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(File));
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", (Outside / "REAL.DB").string()}), Before);
   // No folder, no connection.
   Db.Disconnect();
@@ -1063,47 +1066,215 @@ std::string InChild(const std::function<std::string()>& Action) {
   return Answer;
 }
 
-// A writer killed between putting a table's blob file and its table in place: the renames it
-// listed are completed by the next connection, so the table is the one it wrote, whole.
-TEST_F(LocalTablesTest, WriteBackKilledBetweenItsRenamesIsCompleted) {
-  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
-  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
-  // What the write made, in a copy of the folder.
-  const fs::path Written = Folder / "written";
-  fs::create_directory(Written);
-  fs::copy_file(Table, Written / "NOTES.db");
-  fs::copy_file(Blobs, Written / "NOTES.mb");
+// What a file is, as a writer's list of renames names it: inode, size and modification time.
+std::string FileIdentity(const fs::path& File) {
+  struct stat St {};
+  if (lstat(File.c_str(), &St) != 0) return "-";
+  return std::to_string(St.st_ino) + ":" + std::to_string(St.st_size) + ":" + std::to_string(St.st_mtim.tv_sec) + "." +
+         std::to_string(St.st_mtim.tv_nsec);
+}
+
+// A file's length and a hash of its bytes, to tell that it did not change.
+std::string Fingerprint(const fs::path& File) {
+  const std::string Bytes = FileBytes(File);
+  return std::to_string(Bytes.size()) + "/" + std::to_string(std::hash<std::string>{}(Bytes));
+}
+
+// What Action answers when run in a process of its own PID namespace (as `unshare --pid --fork`
+// makes one: the first child after unshare is the namespace's first process); "skip: why" when
+// this process may not make one.
+std::string InOtherPidNamespace(const std::function<std::string()>& Action) {
+  return InChild([&]() -> std::string {
+    if (unshare(CLONE_NEWPID) != 0)
+      return std::string("skip: no PID namespace may be made here (") + strerror(errno) + "; it needs root)";
+    return InChild(Action);
+  });
+}
+
+// The state a writer leaves when it is killed between putting its NOTES.mb and its NOTES.db in
+// place: its two new files (from Written) and its list of the renames, the first one made. An
+// older writer's list names the files only.
+void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const std::string& Id, bool Identities) {
+  const std::string Mb = ".NOTES.mb." + Id + ".tmp.mb", Db = ".NOTES.db." + Id + ".tmp.db";
+  fs::copy_file(Written / "NOTES.mb", Folder / Mb);
+  fs::copy_file(Written / "NOTES.db", Folder / Db);
+  std::ofstream List(Folder / (".NOTES.db." + Id + ".tmp.commit"));
+  for (const auto& [From, To] : {std::pair<std::string, std::string>{Mb, "NOTES.mb"}, {Db, "NOTES.db"}}) {
+    List << From << '\t' << To;
+    if (Identities) List << '\t' << FileIdentity(Folder / From) << '\t' << FileIdentity(Folder / To);
+    List << '\n';
+  }
+  List.close();
+  fs::rename(Folder / Mb, Folder / "NOTES.mb");
+}
+
+// A writer killed between the renames of its blob file and its table, and another process (in a
+// PID namespace of its own) that connects next: the list is completed when its files are still
+// the ones the writer wrote, whatever its process id says now (an id that is in use again, an id
+// of another namespace); a later write in between wins, and the list is dropped, said in the log.
+TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb", Log = Folder / "log" / "debug.log";
+  const fs::path Written = Folder.string() + "_written";
+  struct TCase {
+    const char* Name;
+    bool Alive;        // the list's process id is in use again
+    bool Identities;   // a list of this version
+    std::function<void()> Between;  // what happens between the kill and the connection
+    const char* Rows;
+    bool Dropped;  // the list is dropped, said in the log
+  };
+  const char* Killed = "1|2500|w\n2|2500|w\n";
+  const char* Peers = "1|6|k\n2|600|m\n";
+  auto PeerWrites = [&] { Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()}); };
+  auto WeWrite = [&] {
+    const std::string Answer = InOtherPidNamespace([&] {
+      TQlDatabase Other;
+      Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Other.Connect();
+      tmtest::ExecSql(Other, "UPDATE NOTES SET BODY = :a WHERE ID = 2", {TQlVariant(std::string(40, 'n'))});
+      return std::string("written");
+    });
+    EXPECT_TRUE(Answer == "written" || Answer.rfind("skip:", 0) == 0) << Answer;
+  };
+  const TCase Cases[] = {
+      {"killed writer's list", false, true, [] {}, Killed, false},
+      {"killed writer's list, its id in use again", true, true, [] {}, Killed, false},
+      {"its id in use again and a later write by another program", true, true, PeerWrites, Peers, true},
+      {"its id in use again and a later write by another connection", true, true, WeWrite, "1|2500|w\n2|40|n\n", false},
+      {"older writer's list and a later write", false, false, PeerWrites, Peers, true},
+  };
+  // What the killed writer wrote, made by a write of this engine in a folder of its own.
+  fs::create_directories(Written);
+  Peer({dbtest::PxTableTool(), "memo", (Written / "NOTES.db").string(), (Written / "NOTES.mb").string()});
   Db.CreateConnection(dtParadox, {}, Utf8ToWide(Written.string()), {}, {}, {}, {}, false);
   Db.Connect();
   Exec("UPDATE NOTES SET BODY = :a", {TQlVariant(std::string(2500, 'w'))});
   Db.Disconnect();
-  // A writer that is gone: a child that ended.
+  // An id in use: a child that waits; one that is not: a child that ended.
+  const pid_t Waiting = fork();
+  if (Waiting == 0) {
+    pause();
+    _exit(0);
+  }
   const pid_t Gone = fork();
   if (Gone == 0) _exit(0);
   waitpid(Gone, nullptr, 0);
-  const std::string Id = std::to_string(Gone);
-  // The blob file is in place, the table not yet.
-  fs::copy_file(Written / "NOTES.mb", Blobs, fs::copy_options::overwrite_existing);
-  fs::copy_file(Written / "NOTES.db", Folder / (".NOTES.db." + Id + ".tmp.db"));
-  std::ofstream(Folder / (".NOTES.db." + Id + ".tmp.commit"))
-      << ".NOTES.mb." << Id << ".tmp.mb\tNOTES.mb\n.NOTES.db." << Id << ".tmp.db\tNOTES.db\n";
-  // Lines that lead out of the folder or over something not written by the engine are passed over.
-  std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\n"
-                                                          << "NOTES.mb\tNOTES.db\n";
-  // A file of the user's that only looks a little like ours stays; one that an earlier version's
-  // killed writer left is no table either (whose it is cannot be told: it stays).
-  const std::string Users = ".notes." + Id + ".tmp", Earlier = ".NOTES.vVmNjr.db";
-  std::ofstream(Folder / Users) << "mine";
-  fs::copy_file(Written / "NOTES.db", Folder / Earlier);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Log.parent_path());
+    PeerWrites();
+    const std::string Id = std::to_string(Case.Alive ? Waiting : Gone);
+    LeaveBrokenOffWrite(Folder, Written, Id, Case.Identities);
+    // Lines that lead out of the folder or over something not written by the engine are passed over.
+    std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\t-\t-\n"
+                                                            << "NOTES.mb\tNOTES.db\t-\t-\n";
+    Case.Between();
+    const std::string Answer = InOtherPidNamespace([&] {
+      InitializeDebugLog(Log);
+      TQlDatabase Next;
+      Next.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Next.Connect();
+      const std::string Rows = tmtest::DataSetRows(Next, "SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID");
+      Next.Disconnect();
+      FinalizeDebugLog();
+      return Rows;
+    });
+    if (Answer.rfind("skip:", 0) == 0) {
+      kill(Waiting, SIGKILL);
+      waitpid(Waiting, nullptr, 0);
+      GTEST_SKIP() << Answer;
+    }
+    EXPECT_EQ(Answer, Case.Rows);
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "the list and the writer's files are gone";
+    EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
+    const std::string Logged = FileBytes(Log);
+    EXPECT_EQ(Logged.find("is not completed (" + (Folder / (".NOTES.db." + Id + ".tmp.commit")).string() + "): " +
+                          (Folder / "NOTES.mb").string() + " was written since") !=
+                  std::string::npos,
+              Case.Dropped)
+        << Logged;
+  }
+  kill(Waiting, SIGKILL);
+  waitpid(Waiting, nullptr, 0);
   fs::remove_all(Written);
-  Connect(dtParadox);
-  std::vector<AnsiString> Names;
-  Db.GetTableNames(Names);
-  EXPECT_EQ(Names, std::vector<AnsiString>{"NOTES"});
-  EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
-  EXPECT_EQ(HiddenFiles(Folder), (std::vector<std::string>{Earlier, Users}));
-  EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
-  EXPECT_TRUE(fs::exists(Blobs));
+}
+
+// A writer that runs while another process connects to its folder (from this PID namespace, or
+// from another, as a container or another machine sharing the folder would): its files are
+// left to it, whatever that process can tell of its process id, and every write it makes succeeds.
+TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb", Stop = Folder / "stop";
+  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  const pid_t Writer = fork();
+  if (Writer == 0) {
+    close(Pipe[0]);
+    std::string Failure;
+    try {
+      TQlDatabase Db;
+      Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      for (int N = 0; !fs::exists(Stop); ++N)
+        tmtest::ExecSql(Db, "UPDATE NOTES SET BODY = :a",
+                        {TQlVariant(std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)))});
+    } catch (const Exception& E) {
+      Failure = WideToUtf8(E.Message());
+    }
+    if (write(Pipe[1], Failure.data(), Failure.size()) < 0) _exit(3);
+    _exit(Failure.empty() ? 0 : 1);
+  }
+  close(Pipe[1]);
+  struct TCase {
+    const char* Name;
+    bool OwnNamespace;
+  };
+  std::string Skipped;
+  for (const TCase& Case : {TCase{"connection in this PID namespace", false}, TCase{"connection in another PID namespace", true}}) {
+    SCOPED_TRACE(Case.Name);
+    // The writer stopped while it has files of its own in the folder.
+    std::map<std::string, std::string> Files;
+    for (int Try = 0; Files.empty() && Try < 1000; ++Try) {
+      ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
+      kill(Writer, SIGSTOP);
+      int Status = 0;
+      ASSERT_EQ(waitpid(Writer, &Status, WUNTRACED), Writer);
+      ASSERT_TRUE(WIFSTOPPED(Status));
+      for (const std::string& Name : HiddenFiles(Folder)) Files[Name] = Fingerprint(Folder / Name);
+      if (Files.empty()) kill(Writer, SIGCONT);
+    }
+    ASSERT_FALSE(Files.empty());
+    auto Connect = [&] {
+      TQlDatabase Other;
+      Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Other.Connect();
+      return tmtest::DataSetRows(Other, "SELECT COUNT(*) FROM NOTES");
+    };
+    const std::string Answer = Case.OwnNamespace ? InOtherPidNamespace(Connect) : InChild(Connect);
+    if (Answer.rfind("skip:", 0) == 0) {
+      Skipped = Answer;
+    } else {
+      EXPECT_EQ(Answer, "2\n");
+      std::map<std::string, std::string> Now;
+      for (const std::string& Name : HiddenFiles(Folder)) Now[Name] = Fingerprint(Folder / Name);
+      EXPECT_EQ(Now, Files) << "the running writer's files are untouched";
+    }
+    kill(Writer, SIGCONT);
+  }
+  std::ofstream(Stop) << "stop";
+  int Status = 0;
+  ASSERT_EQ(waitpid(Writer, &Status, 0), Writer);
+  std::string Failure;
+  char Buffer[4096];
+  ssize_t Read;
+  while ((Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0) Failure.append(Buffer, static_cast<size_t>(Read));
+  close(Pipe[0]);
+  EXPECT_EQ(Failure, "") << "every write of the running writer succeeded";
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+  if (!Skipped.empty()) GTEST_SKIP() << "the case in another PID namespace: " << Skipped;
 }
 
 // The same entries in a dBase folder, with a ".cpg" beside the table that nothing may wait on.
