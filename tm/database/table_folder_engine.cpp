@@ -48,7 +48,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_write_primary_index)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -299,6 +299,21 @@ AnsiString NotARegularFile(const fs::path& File, bool* Missing = nullptr) {
   if (S_ISREG(Target.st_mode)) return {};
   if (S_ISDIR(Target.st_mode)) return File.string() + " is a folder, not a file";
   return File.string() + " is no file but a FIFO, a device or a socket";
+}
+
+// A side file of a table that this process may not read (its rights): why, naming the file as
+// what it is; empty when it may (a missing or damaged file is told elsewhere).
+AnsiString UnreadableSideFile(const fs::path& File) {
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (Fd >= 0) {
+    ::close(Fd);
+    return {};
+  }
+  if (errno != EACCES && errno != EPERM) return {};
+  const int Error = errno;
+  const AnsiString Extension = UpperCaseAscii(File.extension().string());
+  const char* What = Extension == ".DBT" ? "memo file" : Extension == ".MB" ? "blob file" : "index";
+  return std::string("the ") + What + " " + File.string() + " cannot be read: " + strerror(Error);
 }
 
 // Opens a file of the folder for reading: never blocks (a FIFO at the name), and answers -1 with
@@ -1099,6 +1114,10 @@ class TFolderState {
         return;
       }
       bool Exists = false;
+      if (const AnsiString Problem = UnreadableSideFile(SiblingFile(Folder, T.Name, ".mb")); !Problem.empty()) {
+        T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
+        return;
+      }
       if (!ReadSide(T, ".mb", Blobs.Bytes, Exists)) return;
     }
     std::string IndexText;
@@ -1225,7 +1244,8 @@ class TFolderState {
     for (const std::string& Name : FolderNames(Folder)) {
       if (!(HasMemo && SameTextAscii(Name, T.Name + ".dbt")) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
         continue;
-      const AnsiString Problem = NotARegularFile(Folder / Name);
+      AnsiString Problem = NotARegularFile(Folder / Name);
+      if (Problem.empty()) Problem = UnreadableSideFile(Folder / Name);
       if (!Problem.empty()) {
         T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
         return;
@@ -1492,9 +1512,71 @@ class TFolderState {
     P.PX_close(Doc);
     Closed = true;
     if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
-    if (HasBlob) PutInPlaceTogether({{MbTemp, MbFinal}, {Temp, T.File}});
-    else PutInPlace(Temp, T.File);
+    std::vector<std::pair<fs::path, fs::path>> Renames;
+    if (HasBlob) Renames.emplace_back(MbTemp, MbFinal);
+    Renames.emplace_back(Temp, T.File);
+    // The table's primary index, which other Paradox programs read it through, is made anew for
+    // the records as they now stand; it goes in place with the table.
+    const fs::path PxFinal = SiblingFile(Folder, T.Name, ".px");
+    bool NoPx = false;
+    NotARegularFile(PxFinal, &NoPx);
+    fs::path PxTemp;
+    struct TPxCleanup {
+      const fs::path& File;
+      bool& Done;
+      ~TPxCleanup() {
+        if (!Done && !File.empty()) RemoveQuietly(File);
+      }
+    } PxCleanup{PxTemp, Done};
+    if (!NoPx) {
+      PxTemp = ReserveBeside(PxFinal, ".px");
+      WritePrimaryIndex(T, Columns, KeyCount, Temp, PxTemp, PxFinal);
+      Renames.emplace_back(PxTemp, PxFinal);
+    }
+    PutInPlaceTogether(Renames);
     Done = true;
+  }
+
+  // The primary index (.PX) of the table written to Table, by pxlib into Index; a table it cannot
+  // be made for is not written, naming the index (a stale one would lead other programs wrong).
+  void WritePrimaryIndex(const TTable& T, const std::vector<TColumn>& Columns, int KeyCount, const fs::path& Table,
+                         const fs::path& Index, const fs::path& Final) {
+    auto Refuse = [&](const AnsiString& Why) {
+      Fail(WideToUtf8(ql::Format(res::STableNotWritten,
+                                 {Utf8ToWide(T.Name), Utf8ToWide("its primary index " + Final.string() + " " + Why)})));
+    };
+    if (KeyCount == 0) Refuse("would no longer match it: the table has no key now");
+    if (!T.Password.empty()) Refuse("is not made anew here for a protected table");
+    const TPxCalls& P = Px();
+    PxError.clear();
+    pxdoc_t* Doc = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
+    pxdoc_t* Keys = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
+    struct TCloser {
+      const TPxCalls& P;
+      pxdoc_t *Doc, *Keys;
+      bool Opened = false, Made = false;
+      ~TCloser() {
+        if (Made) P.PX_close(Keys);
+        if (Opened) P.PX_close(Doc);
+        if (Keys) P.PX_delete(Keys);
+        if (Doc) P.PX_delete(Doc);
+      }
+    } Closer{P, Doc, Keys};
+    if (!Doc || !Keys) Fail("pxlib could not start");
+    Closer.Opened = P.PX_open_file(Doc, Table.c_str()) >= 0;
+    if (!Closer.Opened) Refuse("could not be made anew: " + PxError);
+    auto* Fields = static_cast<pxfield_t*>(Keys->malloc(Keys, static_cast<size_t>(KeyCount) * sizeof(pxfield_t), "fields"));
+    for (int I = 0; I < KeyCount; ++I) {
+      const TColumn& C = Columns[static_cast<size_t>(I)];
+      Fields[I].px_fname = static_cast<char*>(Keys->malloc(Keys, C.Name.size() + 1, "field name"));
+      strcpy(Fields[I].px_fname, C.Name.c_str());
+      Fields[I].px_ftype = C.Type;
+      Fields[I].px_flen = C.Length;
+      Fields[I].px_fdc = C.Decimals;
+    }
+    Closer.Made = P.PX_create_file(Keys, Fields, KeyCount, Index.c_str(), pxfFileTypPrimIndex) >= 0;
+    if (!Closer.Made || P.PX_write_primary_index(Doc, Keys) < 0 || !PxError.empty())
+      Refuse("could not be made anew: " + PxError);
   }
 
   static void PutParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,

@@ -1319,6 +1319,147 @@ TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
   }
 }
 
+// Every entry under Root (links not followed) as what it is: a link's target, or a file's mode,
+// owner and bytes' fingerprint.
+std::map<std::string, std::string> FolderState(const fs::path& Root) {
+  std::map<std::string, std::string> State;
+  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
+    struct stat St {};
+    lstat(Entry.path().c_str(), &St);
+    const std::string Name = fs::relative(Entry.path(), Root).string();
+    if (S_ISLNK(St.st_mode)) State[Name] = "link to " + fs::read_symlink(Entry.path()).string();
+    else if (S_ISREG(St.st_mode))
+      State[Name] = std::to_string(St.st_mode & 07777) + " " + std::to_string(St.st_uid) + ":" +
+                    std::to_string(St.st_gid) + " " + Fingerprint(Entry.path());
+  }
+  return State;
+}
+
+// Writes Bytes at Offset of File.
+void Patch(const fs::path& File, size_t Offset, const std::string& Bytes) {
+  std::fstream F(File, std::ios::in | std::ios::out | std::ios::binary);
+  F.seekp(static_cast<std::streamoff>(Offset));
+  F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+// What a write meets at a table's files, in Paradox and dBase folders: a link at the name of the
+// table or of a side file (refused, naming the link: the link and the file it leads to stay), an
+// index whose header does not fit its file (refused, naming the table and the index), a side
+// file its user may not read (the table refused, naming the file as what it is, with the cause),
+// and a Paradox primary index (.PX), made anew with the table. Every file is compared before and
+// after; a refusal leaves each as it was.
+TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
+  const fs::path Outside = Folder.string() + "_outside";
+  struct TCase {
+    const char* Name;
+    TQlDatabaseType Type;
+    std::function<void()> Plant;
+    const char* Sql;
+    bool OtherUser;        // run as a user the file's rights stop (root reads every file)
+    std::string Message;   // a part of the refusal; empty: the statement succeeds
+    std::function<void()> Check;  // after a success
+  };
+  auto LinkOut = [&](const char* Name) {
+    return [&, Name] {
+      fs::rename(Folder / Name, Outside / Name);
+      fs::create_symlink(Outside / Name, Folder / Name);
+    };
+  };
+  auto Unreadable = [&](const char* Name) { return [&, Name] { ASSERT_EQ(chmod((Folder / Name).c_str(), 0), 0); }; };
+  auto At = [&](const char* Name) { return (Folder / Name).string(); };
+  auto IndexMadeByPxlib = [&] {
+    // The .PX matches the table as pxlib itself indexes it.
+    const fs::path Copy = Outside / "copy";
+    fs::create_directories(Copy);
+    fs::copy_file(Folder / "PRODUCTS.DB", Copy / "PRODUCTS.DB");
+    Peer({dbtest::PxTableTool(), "primindex", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()});
+    const std::string Ours = Peer({dbtest::PxTableTool(), "index", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
+    EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
+    EXPECT_NE(Ours.find("records=5 table=5"), std::string::npos) << Ours;
+  };
+  const TCase Cases[] = {
+      {"Paradox table that is a link", dtParadox, LinkOut("PRODUCTS.DB"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       At("PRODUCTS.DB") + " is a link (to " + (Outside / "PRODUCTS.DB").string() + ")", {}},
+      {"link at the blob file", dtParadox, LinkOut("NOTES.mb"), "UPDATE NOTES SET BODY = 'x'", false,
+       At("NOTES.mb") + " is a link", {}},
+      {"link at the index lines", dtParadox,
+       [&] {
+         std::ofstream(Folder / "PRODUCTS.qlx") << "index\tBYNAME\tNAME\n";
+         LinkOut("PRODUCTS.qlx")();
+       },
+       "DELETE FROM PRODUCTS WHERE ID = 3", false, At("PRODUCTS.qlx") + " is a link", {}},
+      {"blob file the user may not read", dtParadox, Unreadable("NOTES.mb"), "SELECT COUNT(*) FROM NOTES", true,
+       "The table 'NOTES' cannot be read: the blob file " + At("NOTES.mb") + " cannot be read: Permission denied", {}},
+      {"primary index beside the table", dtParadox,
+       [&] { Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")}); },
+       "INSERT INTO PRODUCTS (ID, NAME) SELECT ID + 10, NAME FROM PRODUCTS WHERE ID < 3", false, "", IndexMadeByPxlib},
+      {"dBase memo file that is a link", dtDbase, LinkOut("PRODUCTS.DBT"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       At("PRODUCTS.DBT") + " is a link", {}},
+      {"link at an .NDX", dtDbase, LinkOut("ITEMS_TITLE.NDX"), "UPDATE ITEMS SET TITLE = 'x'", false,
+       At("ITEMS_TITLE.NDX") + " is a link", {}},
+      {".NDX of key length FFFF", dtDbase, [&] { Patch(Folder / "ITEMS_TITLE.NDX", 12, "\xFF\xFF"); },
+       "UPDATE ITEMS SET TITLE_DE = 'x'", false,
+       "The table 'ITEMS' was not written: The index " + At("ITEMS_TITLE.NDX") +
+           " is damaged: its key length (65535) is none a key can have", {}},
+      {".NDX whose root page is past its end", dtDbase, [&] { Patch(Folder / "ITEMS.NDX", 0, std::string("\x00\x01\x00\x00", 4)); },
+       "UPDATE ITEMS SET TITLE_DE = 'x'", false,
+       "The table 'ITEMS' was not written: The index " + At("ITEMS.NDX") + " is damaged: its root page (256) lies past its pages", {}},
+      {".MDX of a wrong block size", dtDbase, [&] { Patch(Folder / "PRODUCTS.MDX", 22, std::string("\x00\x03", 2)); },
+       "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       "The table 'PRODUCTS' was not written: The index " + At("PRODUCTS.MDX") +
+           " is damaged: its block size (2 pages, 768 bytes) is none an index can have", {}},
+      {".MDX tag whose header is past its pages", dtDbase, [&] { Patch(Folder / "PRODUCTS.MDX", 544, std::string("\x20\x00", 2)); },
+       "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       "The table 'PRODUCTS' was not written: The index " + At("PRODUCTS.MDX") +
+           " is damaged: the header of the tag 'CODE' lies past the pages it counts", {}},
+      {"memo file the user may not read", dtDbase, Unreadable("PRODUCTS.DBT"), "SELECT COUNT(*) FROM PRODUCTS", true,
+       "The table 'PRODUCTS' cannot be read: the memo file " + At("PRODUCTS.DBT") + " cannot be read: Permission denied", {}},
+      {"index the user may not read", dtDbase, Unreadable("ITEMS.NDX"), "SELECT COUNT(*) FROM ITEMS", true,
+       "The table 'ITEMS' cannot be read: the index " + At("ITEMS.NDX") + " cannot be read: Permission denied", {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::remove_all(Outside, E);
+    fs::create_directories(Folder);
+    fs::create_directories(Outside);
+    chmod(Folder.c_str(), 0755);
+    chmod(Outside.c_str(), 0755);
+    if (Case.Type == dtParadox) {
+      Peer({dbtest::PxTableTool(), "create", At("PRODUCTS.DB"), "-"});
+      Peer({dbtest::PxTableTool(), "memo", At("NOTES.db"), At("NOTES.mb")});
+    } else {
+      CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+    }
+    Case.Plant();
+    const auto Before = FolderState(Folder), BeforeOutside = FolderState(Outside);
+    const std::string Answer = InChild([&] {
+      if (Case.OtherUser && geteuid() == 0 && setuid(65534) != 0) return std::string("cannot become another user");
+      TQlDatabase Db;
+      Db.CreateConnection(Case.Type, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      try {
+        Db.ExecSQL(Case.Sql);
+      } catch (const Exception& Error) {
+        return WideToUtf8(Error.Message());
+      }
+      Db.Disconnect();
+      return std::string("no failure");
+    });
+    if (Case.Message.empty()) {
+      EXPECT_EQ(Answer, "no failure");
+      if (Case.Check) Case.Check();
+    } else {
+      EXPECT_NE(Answer.find(Case.Message), std::string::npos) << Answer;
+      EXPECT_EQ(FolderState(Folder), Before) << "no file of the folder changed";
+    }
+    EXPECT_EQ(FolderState(Outside).size() >= BeforeOutside.size(), true);
+    for (const auto& [Name, What] : BeforeOutside) EXPECT_EQ(FolderState(Outside)[Name], What) << Name << " (outside)";
+  }
+  fs::remove_all(Outside);
+}
+
 // Whatever stands at the name of a dBase table's memo file or of one of its index files, other
 // than a file, refuses that table, naming the entry (memos read as empty, or an index passed
 // over, would be lost or left stale by the next write); the folder's other table reads as before.
