@@ -43,6 +43,12 @@ inline constexpr char16_t SDbisamFolderMissing[] = u"The database folder '%s' do
 inline constexpr char16_t SLanguageDriverNotExclusive[] =
     u"Table must be opened in exclusive mode to change the language driver";
 inline constexpr char16_t SPasswordNotExclusive[] = u"Table must be opened in exclusive mode to add passwords";
+// --- table folders: writing tables back ---
+inline constexpr char16_t SLinkNotWritten[] =
+    u"%0:s is a link (to %1:s): the table is read through it but never written, as a write would put a file in the link's place";
+inline constexpr char16_t STableNotWritten[] = u"The table '%0:s' is not written: %1:s";
+inline constexpr char16_t SBrokenWriteDropped[] =
+    u"A write broken off in a table folder is not completed (%0:s): %1:s was written since, and that later write is kept";
 inline constexpr char16_t SNotLocalTable[] = u"The table is not a Paradox or dBase table of a folder";
 
 }  // namespace ql::res

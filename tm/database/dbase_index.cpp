@@ -1,7 +1,12 @@
 #include "tm/database/dbase_index.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -26,6 +31,18 @@ std::string ReadAt(std::ifstream& In, uint64_t Offset, size_t Count) {
   In.read(Bytes.data(), static_cast<std::streamsize>(Count));
   Bytes.resize(In ? Count : static_cast<size_t>(std::max<std::streamsize>(In.gcount(), 0)));
   return Bytes;
+}
+
+// An index file this process may not read says so with the cause, named as an index.
+void RequireReadable(const fs::path& File) {
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (Fd < 0) throw QlDBException(Utf8ToWide("The index " + File.string() + " cannot be read: " + strerror(errno)));
+  ::close(Fd);
+}
+
+uint64_t FileSize(const fs::path& File) {
+  struct stat St;
+  return ::stat(File.c_str(), &St) == 0 ? static_cast<uint64_t>(St.st_size) : 0;
 }
 
 unsigned U8(const std::string& B, size_t At) { return static_cast<unsigned char>(B[At]); }
@@ -85,11 +102,20 @@ void Analyse(TIndexTag& Tag, const std::vector<AnsiString>& FieldNames) {
 // dBase IV's production index: a header of 544 bytes whose table of tags follows it, each tag
 // pointing at its own header (in 512-byte pages) that holds the unique flag and the expression.
 void ReadMdx(const fs::path& File, const std::vector<AnsiString>& FieldNames, std::vector<TIndexTag>& Tags) {
+  RequireReadable(File);
   std::ifstream In(File, std::ios::binary);
-  if (!In) throw QlDBException(Utf8ToWide("Cannot read the index " + File.string()));
+  if (!In) throw QlDBException(Utf8ToWide("The index " + File.string() + " cannot be read: " + strerror(errno)));
   const std::string Head = ReadAt(In, 0, 544);
   if (Head.size() < 544) Damaged(File, "its header is cut short");
   const unsigned EntryLength = U8(Head, 26), Used = U16(Head, 28);
+  // Its pages are of the block size the header gives (in 512-byte units, and in bytes), and the
+  // pages it counts are in the file: a write over an index that says otherwise would leave it wrong.
+  const unsigned Blocks = U16(Head, 20), BlockBytes = U16(Head, 22);
+  if (Blocks == 0 || Blocks > 32 || BlockBytes != Blocks * 512)
+    Damaged(File, "its block size (" + std::to_string(Blocks) + " pages, " + std::to_string(BlockBytes) +
+                      " bytes) is none an index can have");
+  const uint64_t Pages = U32(Head, 32), Size = FileSize(File);
+  if (Pages * 512 > Size) Damaged(File, "it counts " + std::to_string(Pages) + " pages, more than the file holds");
   if (Used == 0) return;
   if (EntryLength < 21) Damaged(File, "its tags' entries are shorter than an entry can be");
   if (Used > 48) Damaged(File, "it has more tags than an index can have");
@@ -102,8 +128,14 @@ void ReadMdx(const fs::path& File, const std::vector<AnsiString>& FieldNames, st
     Tag.Name = FixedText(Entries, At + 4, 11);
     const uint64_t Page = U32(Entries, At);
     if (Page == 0) Damaged(File, "the tag '" + Tag.Name + "' has no header");
+    if (Page >= Pages) Damaged(File, "the header of the tag '" + Tag.Name + "' lies past the pages it counts");
     const std::string Header = ReadAt(In, Page * 512, 24 + 220);
     if (Header.size() < 24 + 220) Damaged(File, "the header of the tag '" + Tag.Name + "' runs past the end of the file");
+    const uint64_t Root = U32(Header, 0);
+    const unsigned KeyLength = U16(Header, 12);
+    if (Root == 0 || Root >= Pages) Damaged(File, "the root page of the tag '" + Tag.Name + "' lies past its pages");
+    if (KeyLength == 0 || KeyLength > 100)
+      Damaged(File, "the key length of the tag '" + Tag.Name + "' (" + std::to_string(KeyLength) + ") is none a key can have");
     Tag.Unique = U8(Header, 23) != 0;
     Tag.Expression = FixedText(Header, 24, 220);
     Analyse(Tag, FieldNames);
@@ -113,10 +145,20 @@ void ReadMdx(const fs::path& File, const std::vector<AnsiString>& FieldNames, st
 
 // dBase III's single index: a header page with the unique flag and the expression.
 void ReadNdx(const fs::path& File, const std::vector<AnsiString>& FieldNames, std::vector<TIndexTag>& Tags) {
+  RequireReadable(File);
   std::ifstream In(File, std::ios::binary);
-  if (!In) throw QlDBException(Utf8ToWide("Cannot read the index " + File.string()));
+  if (!In) throw QlDBException(Utf8ToWide("The index " + File.string() + " cannot be read: " + strerror(errno)));
   const std::string Head = ReadAt(In, 0, 512);
   if (Head.size() < 512) Damaged(File, "its header is cut short");
+  // Its key, its entries and its root page as the header gives them, checked against the file.
+  const uint64_t Root = U32(Head, 0), Pages = U32(Head, 4), Size = FileSize(File);
+  const unsigned KeyLength = U16(Head, 12), PerPage = U16(Head, 14), EntryLength = U16(Head, 18);
+  if (KeyLength == 0 || KeyLength > 100) Damaged(File, "its key length (" + std::to_string(KeyLength) + ") is none a key can have");
+  if (EntryLength < KeyLength + 8 || PerPage == 0 || 4 + static_cast<uint64_t>(PerPage) * EntryLength > 512)
+    Damaged(File, "its entries (" + std::to_string(PerPage) + " of " + std::to_string(EntryLength) +
+                      " bytes) do not fit its pages");
+  if (Pages * 512 > Size) Damaged(File, "it counts " + std::to_string(Pages) + " pages, more than the file holds");
+  if (Root == 0 || Root >= Pages) Damaged(File, "its root page (" + std::to_string(Root) + ") lies past its pages");
   TIndexTag Tag;
   Tag.File = File;
   Tag.Name = File.stem().string();

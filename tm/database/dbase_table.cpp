@@ -1,7 +1,11 @@
 #include "tm/database/dbase_table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -35,6 +39,17 @@ void Put32(std::string& B, size_t At, uint32_t Value) {
 std::string ReadWhole(const fs::path& File) {
   std::ifstream In(File, std::ios::binary);
   if (!In) Fail("Cannot read the table " + File.string());
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// A side file read whole; one this process may not read says so with the cause, named as what it
+// is ("memo file").
+std::string ReadSideWhole(const fs::path& File, const char* What) {
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (Fd < 0) Fail(std::string("The ") + What + " " + File.string() + " cannot be read: " + strerror(errno));
+  ::close(Fd);
+  std::ifstream In(File, std::ios::binary);
+  if (!In) Fail(std::string("The ") + What + " " + File.string() + " cannot be read: " + strerror(errno));
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
@@ -106,7 +121,7 @@ struct TMemo {
   void Load(const fs::path& Path, bool Db4Table) {
     File = Path;
     if (Path.empty()) return;
-    Bytes = ReadWhole(Path);
+    Bytes = ReadSideWhole(Path, "memo file");
     if (Bytes.size() < 512) Fail("The memo file " + Path.string() + " is damaged: its header is cut short");
     Present = true;
     Db4 = Db4Table;
@@ -432,6 +447,17 @@ void StampToday(std::string& Bytes) {
 
 bool Db4Memo(const std::string& Bytes) { return U8(Bytes, 0) == 0x8B || U8(Bytes, 0) == 0xCB; }
 
+// The index files of the table as a write needs them: one that cannot be read, or whose header does
+// not fit the file, refuses the write, naming the table.
+std::vector<TIndexTag> IndexTagsForWrite(const fs::path& Folder, const AnsiString& TableName, bool ProductionIndex,
+                                         const std::vector<AnsiString>& FieldNames) {
+  try {
+    return ReadIndexTags(Folder, TableName, ProductionIndex, FieldNames);
+  } catch (const QlDBException& E) {
+    Fail("The table '" + TableName + "' was not written: " + WideToUtf8(E.Message()));
+  }
+}
+
 AnsiString RefusalOfIndex(const AnsiString& TableName, const TIndexTag& Tag, const AnsiString& Why) {
   return "The table '" + TableName + "' was not written: " + Why + " its index " + Tag.File.filename().string() +
          " (tag '" + Tag.Name + "', " + Tag.Expression + "), which is not rewritten here. Rebuild the index in dBase " +
@@ -595,7 +621,7 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
     Put32(Bytes, 4, F.Count + Added);
     // An index whose keys the change touches: an .NDX of plain fields is made anew, any other
     // index refuses the write.
-    for (const TIndexTag& Tag : ReadIndexTags(Folder, TableName, (U8(F.Bytes, 28) & 0x01) != 0, Names)) {
+    for (const TIndexTag& Tag : IndexTagsForWrite(Folder, TableName, (U8(F.Bytes, 28) & 0x01) != 0, Names)) {
       AnsiString Why = Added > 0 ? "new records would be missing from" : "";
       for (const AnsiString& Field : Tag.Fields)
         if (Why.empty() && Changed.count(Field)) Why = "the changed field '" + Field + "' is a key of";
@@ -615,7 +641,7 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
     std::vector<AnsiString> OldNames;
     if (Old)
       for (const TField& F : Old->Fields) OldNames.push_back(F.Name);
-    if (Old && !ReadIndexTags(Folder, TableName, (U8(Old->Bytes, 28) & 0x01) != 0, OldNames).empty())
+    if (Old && !IndexTagsForWrite(Folder, TableName, (U8(Old->Bytes, 28) & 0x01) != 0, OldNames).empty())
       Fail("The table '" + TableName + "' was not written: it was made anew, and its index files would no longer match it");
     TContext Context{TableName, CodePage, Memo};
     size_t RecordLength = 1;

@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <sstream>
 
 #include "core/code_pages.h"
+#include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/str_utils.h"
@@ -48,7 +48,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_get_data_bcd)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_get_data_bcd) X(PX_write_primary_index)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -118,6 +118,8 @@ struct TTable {
   uintmax_t Size = 0;
   std::vector<AnsiString> IndexKey;  // a dBase table's key, from its own index files
   AnsiString NoKeyReason;            // why what stands beside the table gives it no key
+  // Why the table is read but not written (a link at the name of one of its files); empty when it is written.
+  AnsiString NotWritten;
 };
 
 void TakeStamp(TTable& T) {
@@ -302,6 +304,21 @@ AnsiString NotARegularFile(const fs::path& File, bool* Missing = nullptr) {
   return File.string() + " is no file but a FIFO, a device or a socket";
 }
 
+// A side file of a table that this process may not read (its rights): why, naming the file as
+// what it is; empty when it may (a missing or damaged file is told elsewhere).
+AnsiString UnreadableSideFile(const fs::path& File) {
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (Fd >= 0) {
+    ::close(Fd);
+    return {};
+  }
+  if (errno != EACCES && errno != EPERM) return {};
+  const int Error = errno;
+  const AnsiString Extension = UpperCaseAscii(File.extension().string());
+  const char* What = Extension == ".DBT" ? "memo file" : Extension == ".MB" ? "blob file" : "index";
+  return std::string("the ") + What + " " + File.string() + " cannot be read: " + strerror(Error);
+}
+
 // Opens a file of the folder for reading: never blocks (a FIFO at the name), and answers -1 with
 // Problem set unless what was opened is a regular file.
 int OpenRegularFile(const fs::path& File, AnsiString& Problem) {
@@ -398,11 +415,92 @@ long TempFileWriter(const std::string& Name) {
              : 0;
 }
 
-// A writer that is gone left its file: it is never completed, so it goes.
-bool TempFileIsStale(long Writer) {
-  if (Writer <= 0) return false;
-  if (Writer == static_cast<long>(::getpid())) return false;
-  return ::kill(static_cast<pid_t>(Writer), 0) != 0 && errno == ESRCH;
+// What proves a writer alive wherever the folder is shared: from the moment it makes a file of
+// its own until that file is in place or removed, the writer holds an exclusive lock on it (a lock
+// of the open file, which other processes, other PID namespaces and NFS clients see, and which
+// ends with the process however it ends). A file of ours that nobody holds a lock on is a gone
+// writer's; a process id says nothing on another machine or in another namespace.
+std::mutex HeldMutex;
+std::map<std::string, int>& HeldFiles() {
+  static std::map<std::string, int> Files;
+  return Files;
+}
+int HeldFd(const fs::path& File) {
+  std::lock_guard<std::mutex> Lock(HeldMutex);
+  auto It = HeldFiles().find(File.string());
+  return It == HeldFiles().end() ? -1 : It->second;
+}
+void Hold(const fs::path& File, int Fd) {
+  std::lock_guard<std::mutex> Lock(HeldMutex);
+  HeldFiles()[File.string()] = Fd;
+}
+// The held file now has another name (its lock stays: it is the same open file).
+void Rehold(const fs::path& From, const fs::path& To) {
+  std::lock_guard<std::mutex> Lock(HeldMutex);
+  auto It = HeldFiles().find(From.string());
+  if (It == HeldFiles().end()) return;
+  const int Fd = It->second;
+  HeldFiles().erase(It);
+  HeldFiles()[To.string()] = Fd;
+}
+// Ends this writer's hold of a file: once it is in place, or removed.
+void Release(const fs::path& File) {
+  int Fd = -1;
+  {
+    std::lock_guard<std::mutex> Lock(HeldMutex);
+    auto It = HeldFiles().find(File.string());
+    if (It == HeldFiles().end()) return;
+    Fd = It->second;
+    HeldFiles().erase(It);
+  }
+  ::close(Fd);
+}
+
+bool LockOpenFile(int Fd, short Type, bool Wait) {
+  struct flock Lock {};
+  Lock.l_type = Type;
+  Lock.l_whence = SEEK_SET;
+  while (::fcntl(Fd, Wait ? F_OFD_SETLKW : F_OFD_SETLK, &Lock) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// What a file is, to tell later whether it is still the one written: its inode, size and
+// modification time; "-" when no file stands there.
+std::string Identity(const fs::path& File) {
+  struct stat St;
+  if (::lstat(File.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return "-";
+  return std::to_string(St.st_ino) + ":" + std::to_string(St.st_size) + ":" + std::to_string(St.st_mtim.tv_sec) + "." +
+         std::to_string(St.st_mtim.tv_nsec);
+}
+
+// The data of a complete file reach the disk before the file is renamed into place: a power
+// loss must not leave a renamed file whose contents were never written.
+void SyncFile(const fs::path& File, const fs::path& Final) {
+  int Fd = HeldFd(File);
+  const bool Own = Fd < 0;
+  if (Own) Fd = ::open(File.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool Synced = Fd >= 0 && ::fsync(Fd) == 0;
+  const int Error = errno;
+  if (Own && Fd >= 0) ::close(Fd);
+  if (!Synced) Fail("Cannot write " + Final.string() + ": " + strerror(Error));
+}
+// And the folder once names changed in it, so that the renames themselves are kept.
+void SyncFolder(const fs::path& Folder) {
+  const int Fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd < 0) return;
+  ::fsync(Fd);
+  ::close(Fd);
+}
+
+// A link at the name of a table's file is never replaced by a file of our own (the file it leads
+// to would keep the old rows, nothing said): the write is refused, naming the link.
+AnsiString LinkAt(const fs::path& File) {
+  struct stat St;
+  if (::lstat(File.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return {};
+  std::error_code E;
+  const fs::path Target = fs::read_symlink(File, E);
+  return WideToUtf8(Format(res::SLinkNotWritten, {Utf8ToWide(File.string()), Utf8ToWide(Target.string())}));
 }
 
 // A file whose mode lets nobody write it is read-only whoever runs the program: access() answers
@@ -413,8 +511,10 @@ bool IsReadOnly(const fs::path& File, const struct stat& St) {
 
 // A file beside Final that nobody else can have made (a link planted at the name is not
 // followed), with Final's mode, owner and group where the system lets them be given (a new file
-// gets what the umask leaves), so that the file put in Final's place keeps who may use it.
+// gets what the umask leaves), so that the file put in Final's place keeps who may use it. The
+// writer holds its lock on it until it is put in place or removed.
 fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
+  if (const AnsiString Link = LinkAt(Final); !Link.empty()) Fail(Link);
   struct stat Old;
   const bool Exists = ::stat(Final.c_str(), &Old) == 0;
   if (Exists && !S_ISREG(Old.st_mode)) Fail("Cannot write " + Final.string() + ": " + NotARegularFile(Final));
@@ -429,6 +529,15 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
       if (errno == EEXIST) continue;
       Fail("Cannot write beside " + Final.string() + ": " + strerror(errno));
     }
+    // Another connection may have taken the new file for a gone writer's before the lock was
+    // held (it removes such a file only while it holds a lock itself): then another name.
+    LockOpenFile(Fd, F_WRLCK, true);
+    struct stat Made, Named;
+    if (::fstat(Fd, &Made) != 0 || Made.st_nlink == 0 || ::lstat(Name.c_str(), &Named) != 0 ||
+        Named.st_ino != Made.st_ino || Named.st_dev != Made.st_dev) {
+      ::close(Fd);
+      continue;
+    }
     if (Exists) {
       // The owner first: changing it clears the set-id bits, which the mode then puts back. Only
       // what the system allows: another owner needs the right to give files away.
@@ -438,15 +547,22 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
       // The writer must be able to write it while it is written; the owner's rights follow it.
       ::fchmod(Fd, (Old.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
-    ::close(Fd);
+    Hold(Name, Fd);
     return Name;
   }
   Fail("Cannot write beside " + Final.string() + ": too many files of that name");
 }
 
-// Puts a file that ReserveBeside gave and that is now complete in Final's place. The mode Final
-// had is given once the writing is done (a read-only bit as well).
-void PutInPlace(const fs::path& Temp, const fs::path& Final) {
+// Removes a file this engine wrote or a table's file; never a folder, and a link only itself.
+void RemoveQuietly(const fs::path& File) {
+  ::unlink(File.c_str());
+  Release(File);
+}
+
+// Renames a complete file that ReserveBeside gave into Final's place, with the mode Final had
+// (a read-only bit as well, given once the writing is done).
+void RenameInPlace(const fs::path& Temp, const fs::path& Final) {
+  if (const AnsiString Link = LinkAt(Final); !Link.empty()) Fail(Link);
   struct stat Old;
   if (::stat(Final.c_str(), &Old) == 0 && S_ISREG(Old.st_mode)) ::chmod(Temp.c_str(), Old.st_mode & 07777);
   if (::rename(Temp.c_str(), Final.c_str()) != 0) {
@@ -455,35 +571,78 @@ void PutInPlace(const fs::path& Temp, const fs::path& Final) {
   }
 }
 
+// Puts a file that ReserveBeside gave and that is now complete in Final's place.
+void PutInPlace(const fs::path& Temp, const fs::path& Final) {
+  SyncFile(Temp, Final);
+  RenameInPlace(Temp, Final);
+  SyncFolder(Final.parent_path());
+  Release(Temp);
+}
+
 // Puts several complete files in place as one: a commit file lists the renames first (itself put
-// in place by a rename, so it is whole or not there), and the next connection completes them when
-// this writer dies on the way.
+// in place by a rename, so it is whole or not there), each with what the file renamed is and
+// what the file it replaces was; its writer holds its lock on it until the renames are made and it
+// is removed. The next connection completes the renames of a writer that died on the way, unless
+// a later write replaced one of those files since.
 void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files) {
   if (Files.size() == 1) return PutInPlace(Files[0].first, Files[0].second);
+  for (const auto& [From, To] : Files) SyncFile(From, To);
   const fs::path New = ReserveBeside(Files.back().second, ".commit-new");
   std::string Commit = New.string();
   Commit.erase(Commit.size() - 4);
   std::string Lines;
-  for (const auto& [From, To] : Files) Lines += From.filename().string() + "\t" + To.filename().string() + "\n";
-  const int Fd = ::open(New.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  const bool Written = Fd >= 0 && ::write(Fd, Lines.data(), Lines.size()) == static_cast<ssize_t>(Lines.size());
-  if (Fd >= 0) ::close(Fd);
+  for (const auto& [From, To] : Files)
+    Lines += From.filename().string() + "\t" + To.filename().string() + "\t" + Identity(From) + "\t" + Identity(To) + "\n";
+  const int Fd = HeldFd(New);
+  const bool Written = Fd >= 0 && ::write(Fd, Lines.data(), Lines.size()) == static_cast<ssize_t>(Lines.size()) &&
+                       ::fsync(Fd) == 0;
   if (!Written || ::rename(New.c_str(), Commit.c_str()) != 0) {
     const int Error = errno;
-    ::unlink(New.c_str());
+    RemoveQuietly(New);
     Fail("Cannot write " + Files.back().second.string() + ": " + strerror(Error));
   }
+  Rehold(New, Commit);
+  const fs::path Folder = Files.back().second.parent_path();
+  SyncFolder(Folder);
   try {
-    for (const auto& [From, To] : Files) PutInPlace(From, To);
+    for (const auto& [From, To] : Files) RenameInPlace(From, To);
   } catch (...) {
-    ::unlink(Commit.c_str());
+    RemoveQuietly(Commit);
     throw;
   }
-  ::unlink(Commit.c_str());
+  SyncFolder(Folder);
+  RemoveQuietly(Commit);
+  for (const auto& [From, To] : Files) Release(From);
 }
 
-// Removes a file this engine wrote or a table's file; never a folder, and a link only itself.
-void RemoveQuietly(const fs::path& File) { ::unlink(File.c_str()); }
+// A file of ours in the folder, opened with a lock of this process's own when its writer is gone
+// (the caller closes Fd); false while its writer holds its lock, and when that cannot be told (a
+// file system without locks): such files are never removed or completed.
+bool OpenGoneWritersFile(const fs::path& File, int& Fd) {
+  Fd = ::open(File.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  short Type = F_WRLCK;
+  if (Fd < 0 && errno == EACCES) {
+    Fd = ::open(File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    Type = F_RDLCK;
+  }
+  if (Fd < 0) return false;
+  struct stat Opened, Named;
+  if (::fstat(Fd, &Opened) != 0 || !S_ISREG(Opened.st_mode) || !LockOpenFile(Fd, Type, false) ||
+      ::lstat(File.c_str(), &Named) != 0 || Named.st_ino != Opened.st_ino || Named.st_dev != Opened.st_dev) {
+    ::close(Fd);
+    Fd = -1;
+    return false;
+  }
+  return true;
+}
+
+// Removes a file a gone writer left; a running writer's file stays.
+void RemoveIfWriterGone(const fs::path& File) {
+  int Fd = -1;
+  if (!OpenGoneWritersFile(File, Fd)) return;
+  ::unlink(File.c_str());
+  ::close(Fd);
+}
 
 // The names in the folder; entries that cannot be looked at are simply listed by name.
 std::vector<std::string> FolderNames(const fs::path& Folder) {
@@ -679,11 +838,11 @@ class TFolderState {
     // A write-back that was killed once its new files were complete is completed; the files of
     // one killed before are removed. Neither is ever read as a table.
     for (const std::string& Name : FolderNames(Folder))
-      if (EndsWith(Name, CommitMark) && TempFileIsStale(TempFileWriter(Name))) Complete(Folder / Name);
+      if (EndsWith(Name, CommitMark) && TempFileWriter(Name) > 0) Complete(Folder / Name);
     for (const std::string& Name : FolderNames(Folder)) {
       const long Writer = TempFileWriter(Name);
       if (Writer != 0) {
-        if (TempFileIsStale(Writer)) RemoveQuietly(Folder / Name);
+        if (Writer > 0) RemoveIfWriterGone(Folder / Name);
         continue;
       }
       const fs::path P = Folder / Name;
@@ -718,6 +877,10 @@ class TFolderState {
         State->Denied = ReadOnlyMessage(It->second);
         return SQLITE_DENY;
       }
+      if (It != State->Tables.end() && !It->second.NotWritten.empty() && Action != SQLITE_CREATE_TABLE) {
+        State->Denied = It->second.NotWritten;
+        return SQLITE_DENY;
+      }
       State->Collect->push_back(Table);
     }
     return SQLITE_OK;
@@ -744,6 +907,7 @@ class TFolderState {
     } FdCloser{Fd};
     TakeStamp(T);
     LoadAlone(T, Fd);
+    NoteLinks(T);
     Tables[Upper(T.Name)] = std::move(T);
   }
 
@@ -855,6 +1019,25 @@ class TFolderState {
     return Folder / (T.Name + Spelled);
   }
 
+  // A link at the name of the table's file or of one of its side files: the table is read
+  // through it, and a write is refused naming the link (it would put a file in the link's place,
+  // and the file the link leads to would keep the old rows).
+  void NoteLinks(TTable& T) {
+    AnsiString Link = LinkAt(T.File);
+    for (const std::string& Name : FolderNames(Folder)) {
+      if (!Link.empty()) break;
+      const fs::path P(Name);
+      const bool Side = SameTextAscii(P.stem().string(), T.Name) &&
+                        (Format == TQlTableFormat::Paradox
+                             ? SameTextAscii(P.extension().string(), ".mb") || SameTextAscii(P.extension().string(), ".px")
+                             : SameTextAscii(P.extension().string(), ".dbt"));
+      if (Side || SameTextAscii(Name, T.Name + ".qlx") ||
+          (Format == TQlTableFormat::DBase && dbase::IsIndexFileOf(Name, T.Name, true)))
+        Link = LinkAt(Folder / Name);
+    }
+    if (!Link.empty()) T.NotWritten = WideToUtf8(ql::Format(res::STableNotWritten, {Utf8ToWide(T.Name), Utf8ToWide(Link)}));
+  }
+
   // A side file of T read whole; false with T refused when something else stands at its name.
   bool ReadSide(TTable& T, const AnsiString& Extension, std::string& Bytes, bool& Exists) {
     AnsiString Problem;
@@ -863,29 +1046,64 @@ class TFolderState {
     return false;
   }
 
-  // Completes the renames a commit file lists ("new name<TAB>final name" a line, names in the
-  // folder), for a writer killed between them.
+  // Completes the renames a commit file lists ("new name<TAB>final name<TAB>what the new file
+  // is<TAB>what the final file was" a line, names in the folder) for a writer that died between
+  // them: only once that writer is gone (it holds no lock on the list), and only while the files
+  // are still the ones it wrote. A file replaced since by a later write (another program's, or
+  // one made while the dead writer's process id seemed alive) means that write won: the list is
+  // dropped, said in the log, and the later files stay.
   void Complete(const fs::path& CommitFile) {
+    int Fd = -1;
+    if (!OpenGoneWritersFile(CommitFile, Fd)) return;
+    struct TFdCloser {
+      int Fd;
+      ~TFdCloser() { ::close(Fd); }
+    } FdCloser{Fd};
     std::string Text;
-    bool Exists = false;
-    AnsiString Problem;
-    if (ReadSideFile(CommitFile, Text, Exists, Problem) && Exists) {
-      std::istringstream In(Text);
-      std::string Line;
-      while (std::getline(In, Line)) {
-        const size_t Tab = Line.find('\t');
-        if (Tab == std::string::npos) continue;
-        const std::string From = Line.substr(0, Tab), To = Line.substr(Tab + 1);
-        // Only names of this folder, and only files this engine wrote.
-        if (From.find('/') != std::string::npos || To.find('/') != std::string::npos || TempFileWriter(From) <= 0 ||
-            To.empty() || To[0] == '.')
-          continue;
-        bool Missing = false;
-        if (!NotARegularFile(Folder / From, &Missing).empty() || Missing) continue;
-        ::rename((Folder / From).c_str(), (Folder / To).c_str());
+    if (!ReadAll(Fd, Text)) return;
+    struct TRename {
+      std::string From, To;
+    };
+    std::vector<TRename> Pending;
+    AnsiString Later;  // the file a later write replaced
+    std::istringstream In(Text);
+    std::string Line;
+    while (Later.empty() && std::getline(In, Line)) {
+      std::vector<std::string> Parts;
+      for (size_t Start = 0;;) {
+        const size_t Tab = Line.find('\t', Start);
+        Parts.push_back(Line.substr(Start, Tab == std::string::npos ? std::string::npos : Tab - Start));
+        if (Tab == std::string::npos) break;
+        Start = Tab + 1;
+      }
+      if (Parts.size() < 2) continue;
+      const std::string &From = Parts[0], &To = Parts[1];
+      // Only names of this folder, and only files this engine wrote.
+      if (From.find('/') != std::string::npos || To.find('/') != std::string::npos || TempFileWriter(From) <= 0 ||
+          To.empty() || To[0] == '.')
+        continue;
+      // A list of an older writer tells nothing of what its files were: a later write could not
+      // be told from its own.
+      if (Parts.size() != 4) {
+        Later = (Folder / To).string();
+        break;
+      }
+      const std::string Written = Parts[2], Replaced = Parts[3];
+      if (Identity(Folder / From) == Written) {
+        // Not renamed yet: the final file must still be the one the writer replaced.
+        if (Identity(Folder / To) != Replaced) Later = (Folder / To).string();
+        else Pending.push_back({From, To});
+      } else if (Identity(Folder / To) != Written) {
+        Later = (Folder / To).string();
       }
     }
-    RemoveQuietly(CommitFile);
+    if (Later.empty()) {
+      for (const TRename& R : Pending) ::rename((Folder / R.From).c_str(), (Folder / R.To).c_str());
+      SyncFolder(Folder);
+    } else if (DebugLogRunning()) {
+      DebugLog(ql::Format(res::SBrokenWriteDropped, {Utf8ToWide(CommitFile.string()), Utf8ToWide(Later)}), 1);
+    }
+    ::unlink(CommitFile.c_str());
   }
 
   static AnsiString ReadOnlyMessage(const TTable& T) {
@@ -1013,6 +1231,10 @@ class TFolderState {
         return;
       }
       bool Exists = false;
+      if (const AnsiString Problem = UnreadableSideFile(SiblingFile(Folder, T.Name, ".mb")); !Problem.empty()) {
+        T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
+        return;
+      }
       if (!ReadSide(T, ".mb", Blobs.Bytes, Exists)) return;
       Blobs.Missing = !Exists;
     }
@@ -1156,7 +1378,8 @@ class TFolderState {
     for (const std::string& Name : FolderNames(Folder)) {
       if (!(HasMemo && SameTextAscii(Name, T.Name + ".dbt")) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
         continue;
-      const AnsiString Problem = NotARegularFile(Folder / Name);
+      AnsiString Problem = NotARegularFile(Folder / Name);
+      if (Problem.empty()) Problem = UnreadableSideFile(Folder / Name);
       if (!Problem.empty()) {
         T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
         return;
@@ -1283,6 +1506,7 @@ class TFolderState {
     TTable& T = It == Tables.end() ? NewTable(Name) : It->second;
     if (!T.Refusal.empty()) Fail(T.Refusal);
     if (!T.ReadOnlyField.empty()) Fail(ReadOnlyMessage(T));
+    if (!T.NotWritten.empty()) Fail(T.NotWritten);
     {
       std::error_code E;
       if (fs::exists(T.File, E) && (fs::last_write_time(T.File, E) != T.Stamp || fs::file_size(T.File, E) != T.Size))
@@ -1465,9 +1689,71 @@ class TFolderState {
     P.PX_close(Doc);
     Closed = true;
     if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
-    if (HasBlob) PutInPlaceTogether({{MbTemp, MbFinal}, {Temp, T.File}});
-    else PutInPlace(Temp, T.File);
+    std::vector<std::pair<fs::path, fs::path>> Renames;
+    if (HasBlob) Renames.emplace_back(MbTemp, MbFinal);
+    Renames.emplace_back(Temp, T.File);
+    // The table's primary index, which other Paradox programs read it through, is made anew for
+    // the records as they now stand; it goes in place with the table.
+    const fs::path PxFinal = SiblingFile(Folder, T.Name, ".px");
+    bool NoPx = false;
+    NotARegularFile(PxFinal, &NoPx);
+    fs::path PxTemp;
+    struct TPxCleanup {
+      const fs::path& File;
+      bool& Done;
+      ~TPxCleanup() {
+        if (!Done && !File.empty()) RemoveQuietly(File);
+      }
+    } PxCleanup{PxTemp, Done};
+    if (!NoPx) {
+      PxTemp = ReserveBeside(PxFinal, ".px");
+      WritePrimaryIndex(T, Columns, KeyCount, Temp, PxTemp, PxFinal);
+      Renames.emplace_back(PxTemp, PxFinal);
+    }
+    PutInPlaceTogether(Renames);
     Done = true;
+  }
+
+  // The primary index (.PX) of the table written to Table, by pxlib into Index; a table it cannot
+  // be made for is not written, naming the index (a stale one would lead other programs wrong).
+  void WritePrimaryIndex(const TTable& T, const std::vector<TColumn>& Columns, int KeyCount, const fs::path& Table,
+                         const fs::path& Index, const fs::path& Final) {
+    auto Refuse = [&](const AnsiString& Why) {
+      Fail(WideToUtf8(ql::Format(res::STableNotWritten,
+                                 {Utf8ToWide(T.Name), Utf8ToWide("its primary index " + Final.string() + " " + Why)})));
+    };
+    if (KeyCount == 0) Refuse("would no longer match it: the table has no key now");
+    if (!T.Password.empty()) Refuse("is not made anew here for a protected table");
+    const TPxCalls& P = Px();
+    PxError.clear();
+    pxdoc_t* Doc = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
+    pxdoc_t* Keys = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
+    struct TCloser {
+      const TPxCalls& P;
+      pxdoc_t *Doc, *Keys;
+      bool Opened = false, Made = false;
+      ~TCloser() {
+        if (Made) P.PX_close(Keys);
+        if (Opened) P.PX_close(Doc);
+        if (Keys) P.PX_delete(Keys);
+        if (Doc) P.PX_delete(Doc);
+      }
+    } Closer{P, Doc, Keys};
+    if (!Doc || !Keys) Fail("pxlib could not start");
+    Closer.Opened = P.PX_open_file(Doc, Table.c_str()) >= 0;
+    if (!Closer.Opened) Refuse("could not be made anew: " + PxError);
+    auto* Fields = static_cast<pxfield_t*>(Keys->malloc(Keys, static_cast<size_t>(KeyCount) * sizeof(pxfield_t), "fields"));
+    for (int I = 0; I < KeyCount; ++I) {
+      const TColumn& C = Columns[static_cast<size_t>(I)];
+      Fields[I].px_fname = static_cast<char*>(Keys->malloc(Keys, C.Name.size() + 1, "field name"));
+      strcpy(Fields[I].px_fname, C.Name.c_str());
+      Fields[I].px_ftype = C.Type;
+      Fields[I].px_flen = C.Length;
+      Fields[I].px_fdc = C.Decimals;
+    }
+    Closer.Made = P.PX_create_file(Keys, Fields, KeyCount, Index.c_str(), pxfFileTypPrimIndex) >= 0;
+    if (!Closer.Made || P.PX_write_primary_index(Doc, Keys) < 0 || !PxError.empty())
+      Refuse("could not be made anew: " + PxError);
   }
 
   static void PutParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,

@@ -3,6 +3,7 @@
 // statement builder's definitions, and what the files cannot take.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <set>
 
+#include "core/debug_log.h"
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
@@ -260,14 +262,15 @@ TEST_F(LocalTablesTest, WhatTheFilesCannotTakeIsRefusedAndTheFileKept) {
     EXPECT_EQ(Rows("SELECT NAME FROM PRODUCTS WHERE ID = 1"), "Apple\n") << "the connection holds what the file holds";
   }
   EXPECT_FALSE(fs::exists(Folder.parent_path() / "escape.db"));
-  // A table that is a link: the write puts a new file at the name, the link's target stays.
+  // A table that is a link: read through it, never written (the link would become a file).
   const fs::path Outside = Folder / "outside";
   fs::create_directories(Outside);
   fs::rename(File, Outside / "REAL.DB");
   fs::create_symlink(Outside / "REAL.DB", File);
   Connect(dtParadox);
-  Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 2");
-  EXPECT_FALSE(fs::is_symlink(File));
+  EXPECT_EQ(Rows("SELECT NAME FROM PRODUCTS WHERE ID = 1"), "Apple\n");
+  EXPECT_NE(Failure([&] { Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 2"); }).find(File + " is a link"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(File));
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", (Outside / "REAL.DB").string()}), Before);
   // No folder, no connection.
   Db.Disconnect();
@@ -1144,47 +1147,215 @@ std::string InChild(const std::function<std::string()>& Action) {
   return Answer;
 }
 
-// A writer killed between putting a table's blob file and its table in place: the renames it
-// listed are completed by the next connection, so the table is the one it wrote, whole.
-TEST_F(LocalTablesTest, WriteBackKilledBetweenItsRenamesIsCompleted) {
-  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
-  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
-  // What the write made, in a copy of the folder.
-  const fs::path Written = Folder / "written";
-  fs::create_directory(Written);
-  fs::copy_file(Table, Written / "NOTES.db");
-  fs::copy_file(Blobs, Written / "NOTES.mb");
+// What a file is, as a writer's list of renames names it: inode, size and modification time.
+std::string FileIdentity(const fs::path& File) {
+  struct stat St {};
+  if (lstat(File.c_str(), &St) != 0) return "-";
+  return std::to_string(St.st_ino) + ":" + std::to_string(St.st_size) + ":" + std::to_string(St.st_mtim.tv_sec) + "." +
+         std::to_string(St.st_mtim.tv_nsec);
+}
+
+// A file's length and a hash of its bytes, to tell that it did not change.
+std::string Fingerprint(const fs::path& File) {
+  const std::string Bytes = FileBytes(File);
+  return std::to_string(Bytes.size()) + "/" + std::to_string(std::hash<std::string>{}(Bytes));
+}
+
+// What Action answers when run in a process of its own PID namespace (as `unshare --pid --fork`
+// makes one: the first child after unshare is the namespace's first process); "skip: why" when
+// this process may not make one.
+std::string InOtherPidNamespace(const std::function<std::string()>& Action) {
+  return InChild([&]() -> std::string {
+    if (unshare(CLONE_NEWPID) != 0)
+      return std::string("skip: no PID namespace may be made here (") + strerror(errno) + "; it needs root)";
+    return InChild(Action);
+  });
+}
+
+// The state a writer leaves when it is killed between putting its NOTES.mb and its NOTES.db in
+// place: its two new files (from Written) and its list of the renames, the first one made. An
+// older writer's list names the files only.
+void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const std::string& Id, bool Identities) {
+  const std::string Mb = ".NOTES.mb." + Id + ".tmp.mb", Db = ".NOTES.db." + Id + ".tmp.db";
+  fs::copy_file(Written / "NOTES.mb", Folder / Mb);
+  fs::copy_file(Written / "NOTES.db", Folder / Db);
+  std::ofstream List(Folder / (".NOTES.db." + Id + ".tmp.commit"));
+  for (const auto& [From, To] : {std::pair<std::string, std::string>{Mb, "NOTES.mb"}, {Db, "NOTES.db"}}) {
+    List << From << '\t' << To;
+    if (Identities) List << '\t' << FileIdentity(Folder / From) << '\t' << FileIdentity(Folder / To);
+    List << '\n';
+  }
+  List.close();
+  fs::rename(Folder / Mb, Folder / "NOTES.mb");
+}
+
+// A writer killed between the renames of its blob file and its table, and another process (in a
+// PID namespace of its own) that connects next: the list is completed when its files are still
+// the ones the writer wrote, whatever its process id says now (an id that is in use again, an id
+// of another namespace); a later write in between wins, and the list is dropped, said in the log.
+TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb", Log = Folder / "log" / "debug.log";
+  const fs::path Written = Folder.string() + "_written";
+  struct TCase {
+    const char* Name;
+    bool Alive;        // the list's process id is in use again
+    bool Identities;   // a list of this version
+    std::function<void()> Between;  // what happens between the kill and the connection
+    const char* Rows;
+    bool Dropped;  // the list is dropped, said in the log
+  };
+  const char* Killed = "1|2500|w\n2|2500|w\n";
+  const char* Peers = "1|6|k\n2|600|m\n";
+  auto PeerWrites = [&] { Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()}); };
+  auto WeWrite = [&] {
+    const std::string Answer = InOtherPidNamespace([&] {
+      TQlDatabase Other;
+      Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Other.Connect();
+      tmtest::ExecSql(Other, "UPDATE NOTES SET BODY = :a WHERE ID = 2", {TQlVariant(std::string(40, 'n'))});
+      return std::string("written");
+    });
+    EXPECT_TRUE(Answer == "written" || Answer.rfind("skip:", 0) == 0) << Answer;
+  };
+  const TCase Cases[] = {
+      {"killed writer's list", false, true, [] {}, Killed, false},
+      {"killed writer's list, its id in use again", true, true, [] {}, Killed, false},
+      {"its id in use again and a later write by another program", true, true, PeerWrites, Peers, true},
+      {"its id in use again and a later write by another connection", true, true, WeWrite, "1|2500|w\n2|40|n\n", false},
+      {"older writer's list and a later write", false, false, PeerWrites, Peers, true},
+  };
+  // What the killed writer wrote, made by a write of this engine in a folder of its own.
+  fs::create_directories(Written);
+  Peer({dbtest::PxTableTool(), "memo", (Written / "NOTES.db").string(), (Written / "NOTES.mb").string()});
   Db.CreateConnection(dtParadox, {}, Utf8ToWide(Written.string()), {}, {}, {}, {}, false);
   Db.Connect();
   Exec("UPDATE NOTES SET BODY = :a", {TQlVariant(std::string(2500, 'w'))});
   Db.Disconnect();
-  // A writer that is gone: a child that ended.
+  // An id in use: a child that waits; one that is not: a child that ended.
+  const pid_t Waiting = fork();
+  if (Waiting == 0) {
+    pause();
+    _exit(0);
+  }
   const pid_t Gone = fork();
   if (Gone == 0) _exit(0);
   waitpid(Gone, nullptr, 0);
-  const std::string Id = std::to_string(Gone);
-  // The blob file is in place, the table not yet.
-  fs::copy_file(Written / "NOTES.mb", Blobs, fs::copy_options::overwrite_existing);
-  fs::copy_file(Written / "NOTES.db", Folder / (".NOTES.db." + Id + ".tmp.db"));
-  std::ofstream(Folder / (".NOTES.db." + Id + ".tmp.commit"))
-      << ".NOTES.mb." << Id << ".tmp.mb\tNOTES.mb\n.NOTES.db." << Id << ".tmp.db\tNOTES.db\n";
-  // Lines that lead out of the folder or over something not written by the engine are passed over.
-  std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\n"
-                                                          << "NOTES.mb\tNOTES.db\n";
-  // A file of the user's that only looks a little like ours stays; one that an earlier version's
-  // killed writer left is no table either (whose it is cannot be told: it stays).
-  const std::string Users = ".notes." + Id + ".tmp", Earlier = ".NOTES.vVmNjr.db";
-  std::ofstream(Folder / Users) << "mine";
-  fs::copy_file(Written / "NOTES.db", Folder / Earlier);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Log.parent_path());
+    PeerWrites();
+    const std::string Id = std::to_string(Case.Alive ? Waiting : Gone);
+    LeaveBrokenOffWrite(Folder, Written, Id, Case.Identities);
+    // Lines that lead out of the folder or over something not written by the engine are passed over.
+    std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\t-\t-\n"
+                                                            << "NOTES.mb\tNOTES.db\t-\t-\n";
+    Case.Between();
+    const std::string Answer = InOtherPidNamespace([&] {
+      InitializeDebugLog(Log);
+      TQlDatabase Next;
+      Next.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Next.Connect();
+      const std::string Rows = tmtest::DataSetRows(Next, "SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID");
+      Next.Disconnect();
+      FinalizeDebugLog();
+      return Rows;
+    });
+    if (Answer.rfind("skip:", 0) == 0) {
+      kill(Waiting, SIGKILL);
+      waitpid(Waiting, nullptr, 0);
+      GTEST_SKIP() << Answer;
+    }
+    EXPECT_EQ(Answer, Case.Rows);
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "the list and the writer's files are gone";
+    EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
+    const std::string Logged = FileBytes(Log);
+    EXPECT_EQ(Logged.find("is not completed (" + (Folder / (".NOTES.db." + Id + ".tmp.commit")).string() + "): " +
+                          (Folder / "NOTES.mb").string() + " was written since") !=
+                  std::string::npos,
+              Case.Dropped)
+        << Logged;
+  }
+  kill(Waiting, SIGKILL);
+  waitpid(Waiting, nullptr, 0);
   fs::remove_all(Written);
-  Connect(dtParadox);
-  std::vector<AnsiString> Names;
-  Db.GetTableNames(Names);
-  EXPECT_EQ(Names, std::vector<AnsiString>{"NOTES"});
-  EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
-  EXPECT_EQ(HiddenFiles(Folder), (std::vector<std::string>{Earlier, Users}));
-  EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
-  EXPECT_TRUE(fs::exists(Blobs));
+}
+
+// A writer that runs while another process connects to its folder (from this PID namespace, or
+// from another, as a container or another machine sharing the folder would): its files are
+// left to it, whatever that process can tell of its process id, and every write it makes succeeds.
+TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb", Stop = Folder / "stop";
+  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  const pid_t Writer = fork();
+  if (Writer == 0) {
+    close(Pipe[0]);
+    std::string Failure;
+    try {
+      TQlDatabase Db;
+      Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      for (int N = 0; !fs::exists(Stop); ++N)
+        tmtest::ExecSql(Db, "UPDATE NOTES SET BODY = :a",
+                        {TQlVariant(std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)))});
+    } catch (const Exception& E) {
+      Failure = WideToUtf8(E.Message());
+    }
+    if (write(Pipe[1], Failure.data(), Failure.size()) < 0) _exit(3);
+    _exit(Failure.empty() ? 0 : 1);
+  }
+  close(Pipe[1]);
+  struct TCase {
+    const char* Name;
+    bool OwnNamespace;
+  };
+  std::string Skipped;
+  for (const TCase& Case : {TCase{"connection in this PID namespace", false}, TCase{"connection in another PID namespace", true}}) {
+    SCOPED_TRACE(Case.Name);
+    // The writer stopped while it has files of its own in the folder.
+    std::map<std::string, std::string> Files;
+    for (int Try = 0; Files.empty() && Try < 1000; ++Try) {
+      ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
+      kill(Writer, SIGSTOP);
+      int Status = 0;
+      ASSERT_EQ(waitpid(Writer, &Status, WUNTRACED), Writer);
+      ASSERT_TRUE(WIFSTOPPED(Status));
+      for (const std::string& Name : HiddenFiles(Folder)) Files[Name] = Fingerprint(Folder / Name);
+      if (Files.empty()) kill(Writer, SIGCONT);
+    }
+    ASSERT_FALSE(Files.empty());
+    auto Connect = [&] {
+      TQlDatabase Other;
+      Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Other.Connect();
+      return tmtest::DataSetRows(Other, "SELECT COUNT(*) FROM NOTES");
+    };
+    const std::string Answer = Case.OwnNamespace ? InOtherPidNamespace(Connect) : InChild(Connect);
+    if (Answer.rfind("skip:", 0) == 0) {
+      Skipped = Answer;
+    } else {
+      EXPECT_EQ(Answer, "2\n");
+      std::map<std::string, std::string> Now;
+      for (const std::string& Name : HiddenFiles(Folder)) Now[Name] = Fingerprint(Folder / Name);
+      EXPECT_EQ(Now, Files) << "the running writer's files are untouched";
+    }
+    kill(Writer, SIGCONT);
+  }
+  std::ofstream(Stop) << "stop";
+  int Status = 0;
+  ASSERT_EQ(waitpid(Writer, &Status, 0), Writer);
+  std::string Failure;
+  char Buffer[4096];
+  ssize_t Read;
+  while ((Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0) Failure.append(Buffer, static_cast<size_t>(Read));
+  close(Pipe[0]);
+  EXPECT_EQ(Failure, "") << "every write of the running writer succeeded";
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+  if (!Skipped.empty()) GTEST_SKIP() << "the case in another PID namespace: " << Skipped;
 }
 
 // The same entries in a dBase folder, with a ".cpg" beside the table that nothing may wait on.
@@ -1227,6 +1398,147 @@ TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
     });
     EXPECT_NE(Answer.find(Case.Answer), std::string::npos) << Answer;
   }
+}
+
+// Every entry under Root (links not followed) as what it is: a link's target, or a file's mode,
+// owner and bytes' fingerprint.
+std::map<std::string, std::string> FolderState(const fs::path& Root) {
+  std::map<std::string, std::string> State;
+  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
+    struct stat St {};
+    lstat(Entry.path().c_str(), &St);
+    const std::string Name = fs::relative(Entry.path(), Root).string();
+    if (S_ISLNK(St.st_mode)) State[Name] = "link to " + fs::read_symlink(Entry.path()).string();
+    else if (S_ISREG(St.st_mode))
+      State[Name] = std::to_string(St.st_mode & 07777) + " " + std::to_string(St.st_uid) + ":" +
+                    std::to_string(St.st_gid) + " " + Fingerprint(Entry.path());
+  }
+  return State;
+}
+
+// Writes Bytes at Offset of File.
+void Patch(const fs::path& File, size_t Offset, const std::string& Bytes) {
+  std::fstream F(File, std::ios::in | std::ios::out | std::ios::binary);
+  F.seekp(static_cast<std::streamoff>(Offset));
+  F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+// What a write meets at a table's files, in Paradox and dBase folders: a link at the name of the
+// table or of a side file (refused, naming the link: the link and the file it leads to stay), an
+// index whose header does not fit its file (refused, naming the table and the index), a side
+// file its user may not read (the table refused, naming the file as what it is, with the cause),
+// and a Paradox primary index (.PX), made anew with the table. Every file is compared before and
+// after; a refusal leaves each as it was.
+TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
+  const fs::path Outside = Folder.string() + "_outside";
+  struct TCase {
+    const char* Name;
+    TQlDatabaseType Type;
+    std::function<void()> Plant;
+    const char* Sql;
+    bool OtherUser;        // run as a user the file's rights stop (root reads every file)
+    std::string Message;   // a part of the refusal; empty: the statement succeeds
+    std::function<void()> Check;  // after a success
+  };
+  auto LinkOut = [&](const char* Name) {
+    return [&, Name] {
+      fs::rename(Folder / Name, Outside / Name);
+      fs::create_symlink(Outside / Name, Folder / Name);
+    };
+  };
+  auto Unreadable = [&](const char* Name) { return [&, Name] { ASSERT_EQ(chmod((Folder / Name).c_str(), 0), 0); }; };
+  auto At = [&](const char* Name) { return (Folder / Name).string(); };
+  auto IndexMadeByPxlib = [&] {
+    // The .PX matches the table as pxlib itself indexes it.
+    const fs::path Copy = Outside / "copy";
+    fs::create_directories(Copy);
+    fs::copy_file(Folder / "PRODUCTS.DB", Copy / "PRODUCTS.DB");
+    Peer({dbtest::PxTableTool(), "primindex", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()});
+    const std::string Ours = Peer({dbtest::PxTableTool(), "index", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
+    EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
+    EXPECT_NE(Ours.find("records=5 table=5"), std::string::npos) << Ours;
+  };
+  const TCase Cases[] = {
+      {"Paradox table that is a link", dtParadox, LinkOut("PRODUCTS.DB"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       At("PRODUCTS.DB") + " is a link (to " + (Outside / "PRODUCTS.DB").string() + ")", {}},
+      {"link at the blob file", dtParadox, LinkOut("NOTES.mb"), "UPDATE NOTES SET BODY = 'x'", false,
+       At("NOTES.mb") + " is a link", {}},
+      {"link at the index lines", dtParadox,
+       [&] {
+         std::ofstream(Folder / "PRODUCTS.qlx") << "index\tBYNAME\tNAME\n";
+         LinkOut("PRODUCTS.qlx")();
+       },
+       "DELETE FROM PRODUCTS WHERE ID = 3", false, At("PRODUCTS.qlx") + " is a link", {}},
+      {"blob file the user may not read", dtParadox, Unreadable("NOTES.mb"), "SELECT COUNT(*) FROM NOTES", true,
+       "The table 'NOTES' cannot be read: the blob file " + At("NOTES.mb") + " cannot be read: Permission denied", {}},
+      {"primary index beside the table", dtParadox,
+       [&] { Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")}); },
+       "INSERT INTO PRODUCTS (ID, NAME) SELECT ID + 10, NAME FROM PRODUCTS WHERE ID < 3", false, "", IndexMadeByPxlib},
+      {"dBase memo file that is a link", dtDbase, LinkOut("PRODUCTS.DBT"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       At("PRODUCTS.DBT") + " is a link", {}},
+      {"link at an .NDX", dtDbase, LinkOut("ITEMS_TITLE.NDX"), "UPDATE ITEMS SET TITLE = 'x'", false,
+       At("ITEMS_TITLE.NDX") + " is a link", {}},
+      {".NDX of key length FFFF", dtDbase, [&] { Patch(Folder / "ITEMS_TITLE.NDX", 12, "\xFF\xFF"); },
+       "UPDATE ITEMS SET TITLE_DE = 'x'", false,
+       "The table 'ITEMS' was not written: The index " + At("ITEMS_TITLE.NDX") +
+           " is damaged: its key length (65535) is none a key can have", {}},
+      {".NDX whose root page is past its end", dtDbase, [&] { Patch(Folder / "ITEMS.NDX", 0, std::string("\x00\x01\x00\x00", 4)); },
+       "UPDATE ITEMS SET TITLE_DE = 'x'", false,
+       "The table 'ITEMS' was not written: The index " + At("ITEMS.NDX") + " is damaged: its root page (256) lies past its pages", {}},
+      {".MDX of a wrong block size", dtDbase, [&] { Patch(Folder / "PRODUCTS.MDX", 22, std::string("\x00\x03", 2)); },
+       "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       "The table 'PRODUCTS' was not written: The index " + At("PRODUCTS.MDX") +
+           " is damaged: its block size (2 pages, 768 bytes) is none an index can have", {}},
+      {".MDX tag whose header is past its pages", dtDbase, [&] { Patch(Folder / "PRODUCTS.MDX", 544, std::string("\x20\x00", 2)); },
+       "UPDATE PRODUCTS SET NOTE = 'x'", false,
+       "The table 'PRODUCTS' was not written: The index " + At("PRODUCTS.MDX") +
+           " is damaged: the header of the tag 'CODE' lies past the pages it counts", {}},
+      {"memo file the user may not read", dtDbase, Unreadable("PRODUCTS.DBT"), "SELECT COUNT(*) FROM PRODUCTS", true,
+       "The table 'PRODUCTS' cannot be read: the memo file " + At("PRODUCTS.DBT") + " cannot be read: Permission denied", {}},
+      {"index the user may not read", dtDbase, Unreadable("ITEMS.NDX"), "SELECT COUNT(*) FROM ITEMS", true,
+       "The table 'ITEMS' cannot be read: the index " + At("ITEMS.NDX") + " cannot be read: Permission denied", {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::remove_all(Outside, E);
+    fs::create_directories(Folder);
+    fs::create_directories(Outside);
+    chmod(Folder.c_str(), 0755);
+    chmod(Outside.c_str(), 0755);
+    if (Case.Type == dtParadox) {
+      Peer({dbtest::PxTableTool(), "create", At("PRODUCTS.DB"), "-"});
+      Peer({dbtest::PxTableTool(), "memo", At("NOTES.db"), At("NOTES.mb")});
+    } else {
+      CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+    }
+    Case.Plant();
+    const auto Before = FolderState(Folder), BeforeOutside = FolderState(Outside);
+    const std::string Answer = InChild([&] {
+      if (Case.OtherUser && geteuid() == 0 && setuid(65534) != 0) return std::string("cannot become another user");
+      TQlDatabase Db;
+      Db.CreateConnection(Case.Type, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      try {
+        Db.ExecSQL(Case.Sql);
+      } catch (const Exception& Error) {
+        return WideToUtf8(Error.Message());
+      }
+      Db.Disconnect();
+      return std::string("no failure");
+    });
+    if (Case.Message.empty()) {
+      EXPECT_EQ(Answer, "no failure");
+      if (Case.Check) Case.Check();
+    } else {
+      EXPECT_NE(Answer.find(Case.Message), std::string::npos) << Answer;
+      EXPECT_EQ(FolderState(Folder), Before) << "no file of the folder changed";
+    }
+    EXPECT_EQ(FolderState(Outside).size() >= BeforeOutside.size(), true);
+    for (const auto& [Name, What] : BeforeOutside) EXPECT_EQ(FolderState(Outside)[Name], What) << Name << " (outside)";
+  }
+  fs::remove_all(Outside);
 }
 
 // Whatever stands at the name of a dBase table's memo file or of one of its index files, other

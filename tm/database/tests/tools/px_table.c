@@ -18,7 +18,11 @@
  *   px_table raw FILE.db FILE.mb       every field of every row as NAME=bytes in hex ("-" for
  *                                      all zero); memos and blobs as their content in hex, read
  *                                      from the blob file here (pxlib's blob reader overruns its
- *                                      stack on blocks of small blobs) */
+ *                                      stack on blocks of small blobs)
+ *   px_table primindex FILE.db FILE.px the table's primary index, made by pxlib as pxview makes it
+ *   px_table index FILE.db FILE.px     the primary index read by pxlib: "key|records" a line (a
+ *                                      data block each, its first key), then "records=N", the sum
+ *                                      of the records it counts, and "table=N", those of the table */
 #include <paradox.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -392,6 +396,70 @@ static int Values(const char *File) {
   return 0;
 }
 
+static int PrimaryIndex(const char *File, const char *Index) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  if (PX_open_file(Doc, File) < 0) return 1;
+  const int Keys = Doc->px_head->px_primarykeyfields;
+  pxdoc_t *Out = PX_new2(Error, NULL, NULL, NULL);
+  pxfield_t *Fields = Out->malloc(Out, Keys * sizeof(pxfield_t), "fields");
+  for (int I = 0; I < Keys; ++I) {
+    pxfield_t *F = PX_get_field(Doc, I);
+    Fields[I].px_fname = Out->malloc(Out, strlen(F->px_fname) + 1, "name");
+    strcpy(Fields[I].px_fname, F->px_fname);
+    Fields[I].px_ftype = F->px_ftype;
+    Fields[I].px_flen = F->px_flen;
+    Fields[I].px_fdc = F->px_fdc;
+  }
+  if (PX_create_file(Out, Fields, Keys, Index, pxfFileTypPrimIndex) < 0) return 1;
+  if (PX_write_primary_index(Doc, Out) < 0) return 1;
+  PX_close(Out);
+  PX_delete(Out);
+  PX_close(Doc);
+  PX_delete(Doc);
+  return 0;
+}
+
+static int ReadIndex(const char *File, const char *Index) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  if (PX_open_file(Doc, Index) < 0) return 1;
+  if (Doc->px_head->px_filetype != pxfFileTypPrimIndex) return 1;
+  const int Count = PX_get_num_fields(Doc);
+  pxfield_t *Fields = PX_get_fields(Doc);
+  char *Data = malloc(PX_get_recordsize(Doc));
+  long Sum = 0;
+  for (int R = 0; R < PX_get_num_records(Doc); ++R) {
+    if (!PX_get_record(Doc, R, Data)) return 1;
+    int Offset = 0;
+    for (int I = 0; I < Count; ++I) {
+      long Long;
+      char *Text = NULL;
+      if (Fields[I].px_ftype == pxfLong && PX_get_data_long(Doc, Data + Offset, Fields[I].px_flen, &Long) > 0) {
+        printf("%ld|", Long);
+      } else if (Fields[I].px_ftype == pxfAlpha && PX_get_data_alpha(Doc, Data + Offset, Fields[I].px_flen, &Text) > 0) {
+        printf("%s|", Text);
+        Doc->free(Doc, Text);
+      } else {
+        fputs("?|", stdout);
+      }
+      Offset += Fields[I].px_flen;
+    }
+    short Block = 0, Records = 0;
+    PX_get_data_short(Doc, Data + Offset, 2, &Block);
+    PX_get_data_short(Doc, Data + Offset + 2, 2, &Records);
+    printf("%d\n", Records);
+    Sum += Records;
+  }
+  free(Data);
+  PX_close(Doc);
+  PX_delete(Doc);
+  pxdoc_t *Table = PX_new2(Error, NULL, NULL, NULL);
+  if (PX_open_file(Table, File) < 0) return 1;
+  printf("records=%ld table=%d\n", Sum, PX_get_num_records(Table));
+  PX_close(Table);
+  PX_delete(Table);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   PX_boot();
   int Rc = 3;
@@ -404,7 +472,9 @@ int main(int argc, char **argv) {
   else if (argc == 4 && strcmp(argv[1], "raw") == 0) Rc = Raw(argv[2], argv[3]);
   else if (argc == 4 && strcmp(argv[1], "bcd") == 0) Rc = Bcd(argv[2], argv[3]);
   else if (argc == 3 && strcmp(argv[1], "values") == 0) Rc = Values(argv[2]);
-  else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE\n");
+  else if (argc == 4 && strcmp(argv[1], "primindex") == 0) Rc = PrimaryIndex(argv[2], argv[3]);
+  else if (argc == 4 && strcmp(argv[1], "index") == 0) Rc = ReadIndex(argv[2], argv[3]);
+  else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE | primindex FILE INDEX | index FILE INDEX\n");
   PX_shutdown();
   return Rc;
 }
