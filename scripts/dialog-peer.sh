@@ -4,10 +4,10 @@
 # layout editor gives it, twice: at the editor's own dialog base units (measured from the
 # dialog's font as the editor measures it) and at the base units Wine measured; and, at Wine's
 # units, where each static text's drawn ink starts and how wide it is (the text drawn by its own
-# window in Wine, by itself in the editor), and, at the editor's units, the rows its ink spans. The
-# dialogs are
-# the windres fixture dialogs (platform/tests/data/pe/make_dialog_fixtures.sh, built into a small
-# Windows program with MinGW-w64; make_layout_fixtures.sh's layout64.exe, made afresh) and every dialog of the Windows binaries named on the command
+# window in Wine, by itself in the editor), and, at the editor's units, the rows its ink spans.
+# The dialogs are the windres fixture dialogs (platform/tests/data/pe/make_dialog_fixtures.sh,
+# built into a small Windows program with MinGW-w64; make_layout_fixtures.sh's layout64.exe, made
+# afresh) and every dialog of the Windows binaries named on the command
 # line, by default ten of Wine's own (the wine64 package's x86_64-windows folder). Prints each
 # dialog's base units as Wine and as the editor measure them and the face Wine's font came out
 # as, the controls more than 1 pixel off and the texts whose ink is (every control with
@@ -113,8 +113,8 @@ def read(path, has_id, notes=None, faces=None):
             if notes is not None:
                 notes.append(line.strip())
             name = None
-        elif f[0] == 'face' and name is not None and faces is not None:
-            faces[name] = ' '.join(f[1:])
+        elif f[0] in ('face', 'font') and name is not None and faces is not None:
+            faces[name] = ' '.join(f[1:-1] if f[0] == 'face' else f[1:])
         elif f[0] in ('base', 'units') and name is not None:
             units[name] = (int(f[1]), int(f[2]))
         elif f[0] == 'control' and name is not None:
@@ -126,6 +126,10 @@ def read(path, has_id, notes=None, faces=None):
             ink = tuple(map(int, f[at + 1:at + 7])) if len(f) > at + 6 and f[at] == 'ink' else None
             dialogs[name].append(tuple(entry) + (ink,))
     return dialogs, units
+
+# The faces the editor measures on stand-ins as Wine does.
+STAND_INS = {'ms shell dlg', 'ms shell dlg 2', 'tahoma', 'ms sans serif', 'helv', 'courier', 'small fonts', 'arial',
+             'times new roman', 'courier new'}
 
 # Where the layout editor deliberately differs from the dialog manager, with the reason: by class,
 # or by class and the shape of the difference.
@@ -140,7 +144,7 @@ def known(cls, wine, editor):
                 'template; the editor keeps the rectangle of the template')
     return None
 
-def compare(wine, editor, dialog, scale, totals, texts=None, rows=None):
+def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitute=None):
     mine = list(editor[0].get(dialog, []))
     for units, rect, ident, ink in wine[0][dialog]:
         match = next((m for m in mine if m[0] == units), None)
@@ -179,7 +183,7 @@ def compare(wine, editor, dialog, scale, totals, texts=None, rows=None):
                 print(f'  {dialog} id {ident:>5} text rows wine from {ink[4]} {height} px, editor from '
                       f'{match[3][4]} {mine_height} px')
         mark = ''
-        reason = known(match[2], rect, match[1]) if diff > 1 else None
+        reason = (known(match[2], rect, match[1]) or substitute) if diff > 1 else None
         if reason:
             totals['known'] += 1
             mark = f'   (known: {reason})'
@@ -204,7 +208,8 @@ for item in sys.argv[1:]:
     faces = {}
     wine = read(base + '.wine.txt', True, notes, faces)
     forced = read(base + '.forced.txt', False)
-    own = read(base + '.own.txt', False)
+    fonts = {}
+    own = read(base + '.own.txt', False, faces=fonts)
     totals = {'own': tally(), 'wine': tally()}
     texts = dict(count=0, width=0, left=0, other=0, disabled=0)
     rows = dict(count=0, top=0, height=0)
@@ -214,7 +219,14 @@ for item in sys.argv[1:]:
     for dialog in sorted(wine[0], key=lambda d: (len(d), d)):
         print(f' dialog {dialog}: {len(wine[0][dialog])} controls; base units wine {wine[1].get(dialog)}, '
               f'editor {own[1].get(dialog)}; Wine\'s face {faces.get(dialog)}')
-        compare(wine, own, dialog, 'own', totals['own'], rows=rows)
+        # A face this machine lacks: Wine and fontconfig substitute different faces for it, and the
+        # base units measured on them may differ.
+        substitute = None
+        if faces.get(dialog) and fonts.get(dialog) and faces[dialog].lower() != fonts[dialog].lower() and \
+                wine[1].get(dialog) != own[1].get(dialog) and fonts[dialog].lower() not in STAND_INS:
+            substitute = (f'Wine draws "{fonts[dialog]}" on {faces[dialog]}, the editor measures the face fontconfig '
+                          f'gives for it')
+        compare(wine, own, dialog, 'own', totals['own'], rows=rows, substitute=substitute)
         compare(wine, forced, dialog, 'wine', totals['wine'], texts)
     for scale, name in (('own', "the editor's own units"), ('wine', "Wine's units")):
         t = totals[scale]

@@ -5,6 +5,7 @@
 // dialog's client area; before them the base units the editor itself derives from the dialog's
 // font:
 //   units BX BY
+//   font NAME (the dialog's font as its template names it)
 //   control X Y CX CY  LEFT TOP WIDTH HEIGHT CLASS [ink FIRST LAST LENGTH ENABLED TOP BOTTOM]
 // (the ink: the first and last pixel column, relative to the control, a static text's text is
 // drawn in, the text drawn by itself; then the length of the text, whether it is enabled, and
@@ -125,6 +126,8 @@ bool Show(TStorageTarget& Target, const fs::path& Binary, const char* Dialog, in
   if (const QByteArray Folder = qgetenv("QL_DIALOG_PICTURES"); !Folder.isEmpty())
     Image.save(QString::fromUtf8(Folder) + '/' + QString::fromUtf8(Dialog) + (Own ? "_own.png" : ".png"));
   std::printf("dialog %s\nunits %d %d\n", Dialog, Units.X, Units.Y);
+  if (const TValueFont* Font = Form->GetNativeFont(); Font && !Font->GetName().empty())
+    std::printf("font %s\n", WideToUtf8(Font->GetName()).c_str());
   PrintControls(Shown, Shown, *FormEditor);
   delete Editor;
   return true;
