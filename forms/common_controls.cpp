@@ -33,10 +33,10 @@ void TRadUpDown::AdjustViewRect(TRect& Rect) const {
     Rect.Right = Rect.Left + UpDownWidth;
     return;
   }
-  // The buddy's rectangle is already narrowed by the up-down's width; an edit with a sunken
-  // edge shares that edge with the up-down, which overlaps it by the edge's 2 pixels.
+  // The buddy's rectangle is already narrowed by the up-down's width; an edit buddy shares its
+  // edge with the up-down, which overlaps it by 2 pixels, whether the edit draws an edge or not.
   const TRect B = Buddy->GetViewRect();
-  const bool Edge = dynamic_cast<const TRadCustomEdit*>(Buddy) && (Buddy->GetEdgeFlags() & 4);
+  const bool Edge = dynamic_cast<const TRadCustomEdit*>(Buddy) != nullptr;
   if (Side == 2) {
     Rect.Left = B.Right - (Edge ? 2 : 0);
     Rect.Right = Rect.Left + UpDownWidth;

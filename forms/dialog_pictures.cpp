@@ -1,5 +1,7 @@
 #include "forms/dialog_pictures.h"
 
+#include <algorithm>
+
 #include "core/pictures.h"
 #include "document/nodes.h"
 #include "document/targets.h"
@@ -56,6 +58,15 @@ int32_t TRadImagePicture::GetHeight() const {
 }
 
 TGraphic* TRadImagePicture::GetGraphic() const { return nullptr; }
+
+void TRadImagePicture::AdjustViewRect(TRect& Rect) const {
+  TRadCustomPicture::AdjustViewRect(Rect);
+  TGraphic* Graphic = GetGraphic();
+  if (!Graphic) return;
+  const int32_t Edge = std::max(GetEdgeWidth(), 0);
+  Rect.Right = Rect.Left + Graphic->GetWidth() + 2 * Edge;
+  Rect.Bottom = Rect.Top + Graphic->GetHeight() + 2 * Edge;
+}
 
 TRadIconPicture::TRadIconPicture() {
   FIconName = AddProperty<TStringProperty>(u"IconName");

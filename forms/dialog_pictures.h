@@ -55,6 +55,10 @@ class TRadImagePicture : public TRadCustomPicture {
   int32_t GetHeight() const override;
   // New virtual operation: the graphic to show; nullptr for none.
   virtual TGraphic* GetGraphic() const;
+
+ protected:
+  // The image's own pixels, which the way through dialog units may round away.
+  void AdjustViewRect(TRect& Rect) const override;
 };
 
 class TRadIconPicture : public TRadImagePicture {

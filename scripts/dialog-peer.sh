@@ -4,9 +4,10 @@
 # layout editor gives it, twice: at the editor's own dialog base units (measured from the
 # dialog's font as the editor measures it) and at the base units Wine measured; and, at Wine's
 # units, where each static text's drawn ink starts and how wide it is (the text drawn by its own
-# window in Wine, by itself in the editor). The dialogs are
-# the windres fixture dialogs (platform/tests/data/pe/make_dialog_fixtures.sh, built into a small
-# Windows program with MinGW-w64) and every dialog of the Windows binaries named on the command
+# window in Wine, by itself in the editor), and, at the editor's units, the rows its ink spans.
+# The dialogs are the windres fixture dialogs (platform/tests/data/pe/make_dialog_fixtures.sh,
+# built into a small Windows program with MinGW-w64; make_layout_fixtures.sh's layout64.exe, made
+# afresh) and every dialog of the Windows binaries named on the command
 # line, by default ten of Wine's own (the wine64 package's x86_64-windows folder). Prints each
 # dialog's base units as Wine and as the editor measure them and the face Wine's font came out
 # as, the controls more than 1 pixel off and the texts whose ink is (every control with
@@ -83,6 +84,10 @@ compare_set() {
 SETS=()
 compare_set "$ROOT/platform/tests/data/pe/dialogs32.exe" "$T/fixtures" 100 101 102 103
 SETS+=("fixtures=$T/fixtures")
+# The layout fixtures, made afresh from their script.
+sh "$ROOT/platform/tests/data/pe/make_layout_fixtures.sh" "$T" >/dev/null
+compare_set "$T/layout64.exe" "$T/layout-fixtures" -m "Z:${T//\//\\}\\layout64.exe" -a
+SETS+=("layout-fixtures=$T/layout-fixtures")
 for binary in "${BINARIES[@]}"; do
   name="$(basename "$binary")"
   compare_set "$binary" "$T/$name" -m "Z:${binary//\//\\}" -a
@@ -108,8 +113,8 @@ def read(path, has_id, notes=None, faces=None):
             if notes is not None:
                 notes.append(line.strip())
             name = None
-        elif f[0] == 'face' and name is not None and faces is not None:
-            faces[name] = ' '.join(f[1:])
+        elif f[0] in ('face', 'font') and name is not None and faces is not None:
+            faces[name] = ' '.join(f[1:-1] if f[0] == 'face' else f[1:])
         elif f[0] in ('base', 'units') and name is not None:
             units[name] = (int(f[1]), int(f[2]))
         elif f[0] == 'control' and name is not None:
@@ -118,9 +123,13 @@ def read(path, has_id, notes=None, faces=None):
                 entry = [tuple(map(int, f[2:6])), tuple(map(int, f[6:10])), f[1]]
             else:
                 entry = [tuple(map(int, f[1:5])), tuple(map(int, f[5:9])), f[9]]
-            ink = tuple(map(int, f[at + 1:at + 5])) if len(f) > at + 4 and f[at] == 'ink' else None
+            ink = tuple(map(int, f[at + 1:at + 7])) if len(f) > at + 6 and f[at] == 'ink' else None
             dialogs[name].append(tuple(entry) + (ink,))
     return dialogs, units
+
+# The faces the editor measures on stand-ins as Wine does.
+STAND_INS = {'ms shell dlg', 'ms shell dlg 2', 'tahoma', 'ms sans serif', 'helv', 'courier', 'small fonts', 'arial',
+             'times new roman', 'courier new'}
 
 # Where the layout editor deliberately differs from the dialog manager, with the reason: by class,
 # or by class and the shape of the difference.
@@ -135,7 +144,7 @@ def known(cls, wine, editor):
                 'template; the editor keeps the rectangle of the template')
     return None
 
-def compare(wine, editor, dialog, scale, totals, texts=None):
+def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitute=None):
     mine = list(editor[0].get(dialog, []))
     for units, rect, ident, ink in wine[0][dialog]:
         match = next((m for m in mine if m[0] == units), None)
@@ -147,7 +156,6 @@ def compare(wine, editor, dialog, scale, totals, texts=None):
         diff = max(abs(a - b) for a, b in zip(rect, match[1]))
         totals['count'] += 1
         totals['exact'] += diff == 0
-        # A static text drawn in both at the same size: where its ink starts and how wide it is.
         # A static text drawn in both at the same size: where its ink starts and how wide it is;
         # not compared where the texts differ (another language of a dialog) or where the look
         # fills a disabled static's box with the inactive border colour.
@@ -164,8 +172,18 @@ def compare(wine, editor, dialog, scale, totals, texts=None):
                 if verbose or abs(width - mine_width) > 1 or abs(ink[0] - match[3][0]) > 1:
                     print(f'  {dialog} id {ident:>5} text ink wine from {ink[0]} {width} px, editor from '
                           f'{match[3][0]} {mine_width} px')
+        # At the editor's own units: where a static text's ink starts downwards and how high it is
+        # (its lines' pitch and the first line's place), for the same enabled text in both.
+        if rows is not None and ink and match[3] and ink[2] == match[3][2] and ink[3] and match[3][3]:
+            height, mine_height = ink[5] - ink[4] + 1, match[3][5] - match[3][4] + 1
+            rows['count'] += 1
+            rows['top'] += abs(ink[4] - match[3][4]) <= 1
+            rows['height'] += abs(height - mine_height) <= 1
+            if verbose or abs(ink[4] - match[3][4]) > 1 or abs(height - mine_height) > 1:
+                print(f'  {dialog} id {ident:>5} text rows wine from {ink[4]} {height} px, editor from '
+                      f'{match[3][4]} {mine_height} px')
         mark = ''
-        reason = known(match[2], rect, match[1]) if diff > 1 else None
+        reason = (known(match[2], rect, match[1]) or substitute) if diff > 1 else None
         if reason:
             totals['known'] += 1
             mark = f'   (known: {reason})'
@@ -182,6 +200,7 @@ def tally():
     return dict(count=0, exact=0, within=0, known=0, off=0)
 grand = {'own': tally(), 'wine': tally()}
 grand_texts = dict(count=0, width=0, left=0, other=0, disabled=0)
+all_rows = dict(count=0, top=0, height=0)
 binaries_total = {'dialogs': 0, 'controls': 0}
 for item in sys.argv[1:]:
     label, base = item.split('=', 1)
@@ -189,32 +208,45 @@ for item in sys.argv[1:]:
     faces = {}
     wine = read(base + '.wine.txt', True, notes, faces)
     forced = read(base + '.forced.txt', False)
-    own = read(base + '.own.txt', False)
+    fonts = {}
+    own = read(base + '.own.txt', False, faces=fonts)
     totals = {'own': tally(), 'wine': tally()}
     texts = dict(count=0, width=0, left=0, other=0, disabled=0)
+    rows = dict(count=0, top=0, height=0)
     print(f'{label}: {len(wine[0])} dialogs')
     for note in notes:
         print(f' wine: {note} (not compared)')
     for dialog in sorted(wine[0], key=lambda d: (len(d), d)):
         print(f' dialog {dialog}: {len(wine[0][dialog])} controls; base units wine {wine[1].get(dialog)}, '
               f'editor {own[1].get(dialog)}; Wine\'s face {faces.get(dialog)}')
-        compare(wine, own, dialog, 'own', totals['own'])
+        # A face this machine lacks: Wine and fontconfig substitute different faces for it, and the
+        # base units measured on them may differ.
+        substitute = None
+        if faces.get(dialog) and fonts.get(dialog) and faces[dialog].lower() != fonts[dialog].lower() and \
+                wine[1].get(dialog) != own[1].get(dialog) and fonts[dialog].lower() not in STAND_INS:
+            substitute = (f'Wine draws "{fonts[dialog]}" on {faces[dialog]}, the editor measures the face fontconfig '
+                          f'gives for it')
+        compare(wine, own, dialog, 'own', totals['own'], rows=rows, substitute=substitute)
         compare(wine, forced, dialog, 'wine', totals['wine'], texts)
     for scale, name in (('own', "the editor's own units"), ('wine', "Wine's units")):
         t = totals[scale]
         print(f'{label} at {name}: {t["count"]} controls compared, {t["exact"]} exact, {t["within"]} within 1 pixel, '
               f'{t["known"]} known differences, {t["off"]} more than 1 pixel off')
         failed |= t['off'] > 0
-        if label != 'fixtures':
+        if not label.endswith('fixtures'):
             for key in t:
                 grand[scale][key] += t[key]
     print(f'{label} static texts: {texts["count"]} drawn by both, ink width within 1 pixel for {texts["width"]}, '
           f'ink start within 1 pixel for {texts["left"]}; not compared: {texts["other"]} of another text, '
           f'{texts["disabled"]} disabled')
-    if label != 'fixtures':
+    print(f"{label} static texts' ink rows at the editor's own units: {rows['count']} texts, {rows['top']} top within "
+          f"1 pixel, {rows['height']} height within 1 pixel")
+    for key in rows:
+        all_rows[key] += rows[key]
+    if not label.endswith('fixtures'):
         for key in texts:
             grand_texts[key] += texts[key]
-    if label != 'fixtures':
+    if not label.endswith('fixtures'):
         binaries_total['dialogs'] += len(wine[0])
 if len(sys.argv) > 2:
     print(f'all binaries: {binaries_total["dialogs"]} dialogs')
@@ -226,5 +258,8 @@ if len(sys.argv) > 2:
     print(f'all binaries static texts: {t["count"]} drawn by both, ink width within 1 pixel for {t["width"]}, '
           f'ink start within 1 pixel for {t["left"]}; not compared: {t["other"]} of another text, '
           f'{t["disabled"]} disabled')
+t = all_rows
+print(f"static texts' ink rows at the editor's own units: {t['count']} texts, {t['top']} top within 1 pixel, "
+      f"{t['height']} height within 1 pixel (binaries and fixtures)")
 sys.exit(1 if failed else 0)
 PY

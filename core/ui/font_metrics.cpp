@@ -44,8 +44,9 @@ QFont ToDrawingFont(const TFontData& Font) {
   Result.setHintingPreference(QFont::PreferFullHinting);
   // Drawn in black and white as the dialog manager draws without font smoothing: the faces' own
   // bitmaps at the sizes that have them (Tahoma's 8 to 16 pixels), with the advances those give,
-  // else the hinted outline. Windows draws a dialog's text without kerning.
-  Result.setStyleStrategy(QFont::NoAntialias);
+  // else the hinted outline. Windows draws a dialog's text without kerning and letter by letter,
+  // never joining letters into ligatures ("fi", "ffi").
+  Result.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferNoShaping));
   Result.setKerning(false);
   if (Face.Emboldened && Font.Style.Contains(fsBold)) Result.setLetterSpacing(QFont::AbsoluteSpacing, 1);
   return Result;
@@ -53,7 +54,7 @@ QFont ToDrawingFont(const TFontData& Font) {
 
 QFont ToMeasuringFont(const TFontData& Font) {
   QFont Result = ToDrawingFont(Font);
-  Result.setStyleStrategy(QFont::PreferDefault);
+  Result.setStyleStrategy(QFont::PreferNoShaping);
   return Result;
 }
 

@@ -63,7 +63,8 @@ struct TFaces {
   bool Loaded = false;
   std::vector<TLoadedFace> Faces;  // by StandIns index; Regular empty when not installed
   QStringList StandInOnly;
-  std::map<std::tuple<size_t, int, bool>, std::pair<int, int>> Measured;
+  // Base unit, text height and ascent by face, em height and boldness.
+  std::map<std::tuple<size_t, int, bool>, std::tuple<int, int, int>> Measured;
 };
 
 TFaces& Faces() {
@@ -174,7 +175,8 @@ int LettersWidth(const QRawFont& Raw) {
   return static_cast<int>(std::lround(Width));
 }
 
-bool Measure(const TLoadedFace& Face, int EmPixels, bool Bold, int& Width, int& Height) {
+// The width of the 52 letters, and the ascent and height of the text metrics.
+bool Measure(const TLoadedFace& Face, int EmPixels, bool Bold, int& Width, int& Height, int& Above) {
   if (!Face.Strikes.empty()) {
     int Scale = 1;
     const TStrike& Strike = PickStrike(Face.Strikes, EmPixels, Scale);
@@ -182,6 +184,7 @@ bool Measure(const TLoadedFace& Face, int EmPixels, bool Bold, int& Width, int& 
     if (!Raw.isValid()) return false;
     Width = LettersWidth(Raw) * Scale + (Bold ? 52 : 0);
     Height = (Strike.Ascent + Strike.Descent) * Scale;
+    Above = Strike.Ascent * Scale;
     return true;
   }
   // An outline face: hinted advances, and the height from the Windows ascent and descent.
@@ -193,7 +196,22 @@ bool Measure(const TLoadedFace& Face, int EmPixels, bool Bold, int& Width, int& 
   int Ascent = Word(Os2, 74), Descent = Word(Os2, 76);
   if (Ascent + Descent == 0) Ascent = Short(Hhea, 4), Descent = -Short(Hhea, 6);
   Width = LettersWidth(Raw) + (Bold && Face.Bold.isEmpty() ? 52 : 0);
-  Height = Scaled(Ascent, EmPixels, UnitsPerEm) + Scaled(Descent, EmPixels, UnitsPerEm);
+  Above = Scaled(Ascent, EmPixels, UnitsPerEm);
+  Height = Above + Scaled(Descent, EmPixels, UnitsPerEm);
+  return true;
+}
+
+// The measures of a face at an em height, once each.
+bool MeasureOnce(TFaces& State, size_t Index, const TLoadedFace& Face, int EmPixels, bool Bold,
+                 std::tuple<int, int, int>& Result) {
+  const auto Key = std::make_tuple(Index, EmPixels, Bold);
+  auto Found = State.Measured.find(Key);
+  if (Found == State.Measured.end()) {
+    int Width = 0, Height = 0, Above = 0;
+    if (!Measure(Face, EmPixels, Bold, Width, Height, Above) || Width <= 0 || Height <= 0) return false;
+    Found = State.Measured.emplace(Key, std::make_tuple((Width / 26 + 1) / 2, Height, Above)).first;
+  }
+  Result = Found->second;
   return true;
 }
 
@@ -236,16 +254,36 @@ bool MeasureWindowsFace(QStringView Name, int EmPixels, bool Bold, int& BaseX, i
   size_t Index = 0;
   const TLoadedFace* Loaded = FaceOf(State, Name, Index);
   if (!Loaded) return false;
-  const auto Key = std::make_tuple(Index, EmPixels, Bold);
-  auto Found = State.Measured.find(Key);
-  if (Found == State.Measured.end()) {
-    int Width = 0, Height = 0;
-    if (!Measure(*Loaded, EmPixels, Bold, Width, Height) || Width <= 0 || Height <= 0) return false;
-    Found = State.Measured.emplace(Key, std::make_pair((Width / 26 + 1) / 2, Height)).first;
-  }
-  BaseX = Found->second.first;
-  BaseY = Found->second.second;
+  std::tuple<int, int, int> Measures;
+  if (!MeasureOnce(State, Index, *Loaded, EmPixels, Bold, Measures)) return false;
+  BaseX = std::get<0>(Measures);
+  BaseY = std::get<1>(Measures);
   return true;
+}
+
+bool WindowsFaceLineMetrics(const QString& Family, int PixelSize, bool Bold, int& Ascent, int& Height) {
+  if (PixelSize <= 0 || Family.isEmpty()) return false;
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  if (!State.Loaded) return false;
+  for (size_t I = 0; I < State.Faces.size(); ++I) {
+    const TLoadedFace& Face = State.Faces[I];
+    if (Face.Regular.isEmpty() || Face.Family != Family) continue;
+    // A bitmap face is drawn at one of its sizes, which is its em height there.
+    int EmPixels = PixelSize;
+    if (!Face.Strikes.empty()) {
+      const auto Strike = std::find_if(Face.Strikes.begin(), Face.Strikes.end(),
+                                       [&](const TStrike& S) { return S.Ppem == PixelSize; });
+      if (Strike == Face.Strikes.end()) return false;
+      EmPixels = Strike->Ascent;
+    }
+    std::tuple<int, int, int> Measures;
+    if (!MeasureOnce(State, I, Face, EmPixels, Bold, Measures)) return false;
+    Height = std::get<1>(Measures);
+    Ascent = std::get<2>(Measures);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace ql

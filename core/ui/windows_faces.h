@@ -34,4 +34,9 @@ bool FindWindowsFace(QStringView Name, int EmPixels, TWindowsFace& Face);
 // stand-in installed or the faces are not loaded.
 bool MeasureWindowsFace(QStringView Name, int EmPixels, bool Bold, int& BaseX, int& BaseY);
 
+// The text metrics GDI gives a drawing font that FindWindowsFace made (its stand-in family at its
+// pixel size): the ascent, where a line's baseline lies below its top, and the height, the pitch
+// of DrawText's lines. False for a font that is no stand-in.
+bool WindowsFaceLineMetrics(const QString& Family, int PixelSize, bool Bold, int& Ascent, int& Height);
+
 }  // namespace ql

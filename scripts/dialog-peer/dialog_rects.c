@@ -5,9 +5,9 @@
  * window rectangle in pixels relative to the dialog's client area:
  *   dialog NAME
  *   base BX BY
- *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT [ink FIRST LAST LENGTH ENABLED]
+ *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT [ink FIRST LAST LENGTH ENABLED TOP BOTTOM]
  * (the ink: the first and last pixel column a static text control draws its text in, the length
- * of its text and whether it is enabled)
+ * of its text, whether it is enabled, and the first and last pixel row of its text)
  * A dialog of several languages is taken in the one the converter's reader takes: neutral, else
  * English (United States), else English, else the first.
  * Built with MinGW-w64 and run under Wine by scripts/dialog-peer.sh.
@@ -98,11 +98,11 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
   return I;
 }
 
-/* Where a static text control draws its text: the first and last pixel column (relative to the
- * control's window) that its own painting, asked for with WM_PRINTCLIENT into a bitmap filled
+/* Where a static text control draws its text: the first and last pixel column and row (relative
+ * to the control's window) that its own painting, asked for with WM_PRINTCLIENT into a bitmap filled
  * with the dialog's face colour, leaves in another colour; 0 for a control that is no text static
  * or draws nothing. */
-static int InkColumns(HWND Child, int* First, int* Last) {
+static int InkBox(HWND Child, int* First, int* Last, int* Top, int* Bottom) {
   wchar_t Class[32];
   LONG Style = GetWindowLongW(Child, GWL_STYLE), Type = Style & SS_TYPEMASK;
   RECT Client;
@@ -149,15 +149,24 @@ static int InkColumns(HWND Child, int* First, int* Last) {
           Found = 1;
           break;
         }
+    for (Y = 0; Found && Y < Client.bottom; ++Y)
+      for (X = 0; X < Client.right; ++X)
+        if ((Pixels[Y * Client.right + X] & 0xFFFFFF) != Background) {
+          if (*Top < 0) *Top = Y;
+          *Bottom = Y;
+          break;
+        }
   }
   SelectObject(Dc, Old);
   DeleteObject(Bitmap);
   DeleteDC(Dc);
-  /* Columns of the window: the client area starts inside the control's edges. */
+  /* Columns and rows of the window: the client area starts inside the control's edges. */
   GetWindowRect(Child, &Window);
   ClientToScreen(Child, &Origin);
   *First += Origin.x - Window.left;
   *Last += Origin.x - Window.left;
+  *Top += Origin.y - Window.top;
+  *Bottom += Origin.y - Window.top;
   return Found;
 }
 
@@ -270,12 +279,13 @@ int main(int Argc, char** Argv) {
     }
     for (Child = GetWindow(Window, GW_CHILD); Child && I < Count; Child = GetWindow(Child, GW_HWNDNEXT), ++I) {
       RECT R;
-      int First = 0, Last = 0;
+      int First = 0, Last = 0, Top = -1, Bottom = -1;
       GetWindowRect(Child, &R);
       printf("control %d %d %d %d %d  %ld %ld %ld %ld", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
              Items[I].CY, R.left - Origin.x, R.top - Origin.y, R.right - R.left, R.bottom - R.top);
-      if (InkColumns(Child, &First, &Last))
-        printf("  ink %d %d %d %d", First, Last, GetWindowTextLengthW(Child), IsWindowEnabled(Child) ? 1 : 0);
+      if (InkBox(Child, &First, &Last, &Top, &Bottom))
+        printf("  ink %d %d %d %d %d %d", First, Last, GetWindowTextLengthW(Child), IsWindowEnabled(Child) ? 1 : 0,
+               Top, Bottom);
       printf("\n");
     }
     DestroyWindow(Window);

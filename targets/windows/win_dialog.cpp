@@ -229,19 +229,36 @@ void TWinBinaryDialogNode::ProcessResource(TWinBinaryStream& Stream) {
   // A size of 0x7FFF without a face asks for the message-box font (user32's MSGBOX template):
   // the dialog is shown in it, and the template keeps the request unless the font is translated.
   const bool MessageBoxFont = Data.pointsize == MessageBoxFontSize && Data.typeface.empty();
+  // With a face the dialog manager reads no face (nor weight and italic) after that size and
+  // takes the rest of the template for items: it refuses the template. The size is no point
+  // size then: the dialog is shown in the system font, and its texts stay with their rows.
+  const bool Refused = Data.HasFont && Data.pointsize == MessageBoxFontSize && !Data.typeface.empty();
+  if (Refused)
+    if (TTask* Task = GlobalTask()) Task->WriteWarningFmt(res::SMessageBoxFontWithFace, {GetNameField(), Data.typeface});
   const WideString Typeface = MessageBoxFont ? WideString(MessageBoxFontName) : Data.typeface;
-  const int PointSize = MessageBoxFont ? MessageBoxFontPoints : Data.pointsize;
+  const int PointSize = MessageBoxFont ? MessageBoxFontPoints : Refused ? 0 : Data.pointsize;
   if (!Typeface.empty()) {
     FontLink->ApplyExclusion({});
     if (TValueFont* Native = Form.GetNativeFont()) Native->SetName(Typeface);
     if (const TValueFont* Font = CurrentFont()) Out.typeface = Font->GetName();
   }
+  if (Refused)
+    if (TValueFont* Native = Form.GetNativeFont()) Native->SetSize(0);
   if (PointSize != 0) {
     FontLink->ApplyExclusion({});
     if (TValueFont* Native = Form.GetNativeFont()) Native->SetSize(PointSize);
     if (const TValueFont* Font = CurrentFont())
       Out.pointsize = static_cast<uint16_t>(std::clamp(Font->GetIntSize(), 0, 0xFFFF));
   }
+  // An extended template's weight and italic byte make the dialog's font bold (from 600, as the
+  // font mapper takes a semi-bold for the bold face) and italic; both are written as read.
+  if (Extended && Data.HasFont && !MessageBoxFont && !Refused)
+    if (TValueFont* Native = Form.GetNativeFont()) {
+      TFontStyles Style = Native->GetStyle();
+      Style.Set(fsBold, Data.weight >= 600);
+      Style.Set(fsItalic, Data.italic != 0);
+      Native->SetStyle(Style);
+    }
   if (Writing) WriteDialogHeader(Stream, Out, Extended);
 
   for (int I = 0; I < Data.cDlgItems; ++I) {

@@ -44,6 +44,16 @@ bool OneOf(const AnsiString& ClassName, std::initializer_list<const char*> Names
   return false;
 }
 
+// The icon an icon static names: its title, an ordinal or the name of an icon resource, which the
+// dialog manager looks up alike (as the resource's name is kept, in capitals).
+WideString IconResourceName(int32_t TitleOrdinal, const WideString& Title) {
+  if (TitleOrdinal != 0) return IntToWide(TitleOrdinal);
+  WideString Name = Title;
+  for (char16_t& C : Name)
+    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - u'a' + u'A');
+  return Name;
+}
+
 enum TControlKind { ckMapped, ckButton, ckCheckBox, ckRadio, ckGroup, ckEdit, ckStatic, ckIcon, ckOther };
 
 }  // namespace
@@ -254,12 +264,12 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
       SetFlag(*Control, u"ReadOnly", (AStyle & 0x800) != 0);
       break;
     case ckIcon:
-      if (TitleOrdinal != 0) SetProp(*Control, u"IconName", IntToWide(TitleOrdinal));
+      SetProp(*Control, u"IconName", IconResourceName(TitleOrdinal, Title));
       break;
     case ckStatic:
       switch (StaticType) {
         case 3:
-          if (TitleOrdinal != 0) SetProp(*Control, u"IconName", IntToWide(TitleOrdinal));
+          SetProp(*Control, u"IconName", IconResourceName(TitleOrdinal, Title));
           break;
         case 4: case 5: case 6: SetProp(*Control, u"Kind", Shade[StaticType - 4]); break;
         case 7: case 8: case 9: SetProp(*Control, u"Kind", Shade[StaticType - 7]); break;
@@ -286,8 +296,8 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
       } else if (ComponentClass->Name == std::string_view("TRadListBox")) {
         // LBS_OWNERDRAWVARIABLE items have heights of their own: the system cuts nothing then.
         SetFlag(*Control, u"IntegralHeight", (AStyle & (0x100 | 0x20)) == 0);
-        // The list box draws a border as a sunken client edge.
-        if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
+        // The list box draws a border as a sunken client edge, and without one no edge at all.
+        SetFlag(*Control, u"ClientEdge", (AStyle & WS_BORDER) != 0);
       } else if (ComponentClass->Name == std::string_view("TRadScrollBar")) {
         if ((AStyle & 0xF) <= 1) SetProp(*Control, u"Kind", (AStyle & 0xF) == 0 ? u"sbHorizontal" : u"sbVertical");
       } else if (ComponentClass->Name == std::string_view("TRadProgressBar")) {

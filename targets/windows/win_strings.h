@@ -88,6 +88,9 @@ inline constexpr char16_t SNegativeDialogWidth[] =
     u"Dialog %0:s, control %1:s: the width %2:d written is below 0; Windows shows the control 0 pixels wide.";
 inline constexpr char16_t SNegativeDialogHeight[] =
     u"Dialog %0:s, control %1:s: the height %2:d written is below 0; Windows shows the control 0 pixels high.";
+inline constexpr char16_t SMessageBoxFontWithFace[] =
+    u"Dialog %0:s: the font size 0x7FFF asks for the message-box font, which takes no face, yet the template "
+    u"names \"%1:s\": Windows refuses to make this dialog. It is shown in the system font and written as it is.";
 inline constexpr char16_t STemplateEnds[] = u"The %0:s template ends at byte %1:d, inside one of its fields.";
 inline constexpr char16_t SDialogTemplate[] = u"dialog";
 inline constexpr char16_t SMenuTemplate[] = u"menu";

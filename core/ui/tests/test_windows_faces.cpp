@@ -196,6 +196,100 @@ TEST(WindowsFaces, DialogTextIsBrokenAndAlignedByTheMeasuredWidths) {
   }
 }
 
+// The rows of Image that hold ink: the first and the last; -1 for none.
+std::pair<int, int> InkRows(const QImage& Image) {
+  int First = -1, Last = -1;
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X)
+      if ((Image.pixel(X, Y) & 0xFFFFFF) != 0xFFFFFF) {
+        if (First < 0) First = Y;
+        Last = Y;
+        break;
+      }
+  return {First, Last};
+}
+
+QImage DrawnDialogText(const TFontData& Font, const char16_t* Text, uint32_t Format, int Width, int Height) {
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  Image.fill(Qt::white);
+  QPainter Canvas(&Image);
+  Canvas.setFont(ToDrawingFont(Font));
+  Canvas.setPen(Qt::black);
+  WideDrawText(Canvas, 0, 0, Width, Height, Text, Format, 0);
+  return Image;
+}
+
+// Lines as DrawText lays them out: a text height apart (13 pixels for Tahoma 8, where Qt's line
+// of the face's bitmaps is 11) and the first line's baseline the font's ascent below the top, so
+// that the ink starts and ends on the rows Wine's static controls give it (scripts/dialog-peer.sh,
+// layout64.exe's dialog 300).
+TEST(WindowsFaces, DialogTextLinesLieWhereDrawTextLaysThemOut) {
+  REQUIRE_STAND_INS();
+  TFontData Font;
+  Font.Name = u"MS Shell Dlg";
+  Font.Size = 8;
+  int Ascent = 0, Height = 0;
+  ASSERT_TRUE(WindowsFaceLineMetrics(ToDrawingFont(Font).family(), 11, false, Ascent, Height));
+  EXPECT_EQ(Ascent, 11);
+  EXPECT_EQ(Height, 13);
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    uint32_t Format;
+    int Width, Top, Bottom;  // the box's width; the ink's first and last row as Wine draws them
+  } Rows[] = {
+      {"OneLine", u"Fifty fine fluffy offices", DT_WORDBREAK, 300, 2, 12},
+      {"LinesByLineFeeds", u"First line\nSecond line\nThird line", DT_WORDBREAK, 135, 2, 36},
+      {"LinesByWidth", u"The official files find their way into the office by themselves.", DT_WORDBREAK, 135, 2, 38},
+      {"CentredLines", u"Centred text that takes two lines here", DT_WORDBREAK | DT_CENTER, 120, 2, 23},
+      {"PrefixUnderlinedBelowTheBaseline", u"&Name", DT_SINGLELINE, 100, 3, 12},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const auto [Top, Bottom] = InkRows(DrawnDialogText(Font, Row.Text, Row.Format, Row.Width, 60));
+    EXPECT_EQ(Top, Row.Top);
+    EXPECT_EQ(Bottom, Row.Bottom);
+  }
+  // A single line centred in a box as DrawText centres it: its top at half the box less half a
+  // line, both rounded down (a push button's text in 23 pixels: 11 - 6).
+  const int TopAligned = InkRows(DrawnDialogText(Font, u"OK", DT_SINGLELINE, 50, 23)).first;
+  EXPECT_EQ(InkRows(DrawnDialogText(Font, u"OK", DT_SINGLELINE | DT_VCENTER, 50, 23)).first, TopAligned + 5);
+}
+
+// GDI draws letter by letter: "fi", "ffi" and "fl" are separate letters at their own advances,
+// never a face's ligature.
+TEST(WindowsFaces, DialogTextHasNoLigatures) {
+  REQUIRE_STAND_INS();
+  TFontData Font;
+  Font.Name = u"MS Shell Dlg";
+  Font.Size = 8;
+  for (const QFont& Q : {ToDrawingFont(Font), ToMeasuringFont(Font)}) {
+    const QFontMetrics Metrics(Q);
+    for (const QString& Word : {QStringLiteral("fi"), QStringLiteral("ffi"), QStringLiteral("office"),
+                               QStringLiteral("fluffy")}) {
+      SCOPED_TRACE(Word.toStdString());
+      int Sum = 0;
+      for (const QChar Letter : Word) Sum += Metrics.horizontalAdvance(Letter);
+      EXPECT_EQ(Metrics.horizontalAdvance(Word), Sum);
+    }
+  }
+  // Drawn: the word's pixels are its letters' pixels side by side.
+  const QImage Word = DrawnDialogText(Font, u"ffi", DT_SINGLELINE | DT_NOPREFIX, 40, 16);
+  QImage Letters(40, 16, QImage::Format_RGB32);
+  Letters.fill(Qt::white);
+  {
+    QPainter Canvas(&Letters);
+    Canvas.setFont(ToDrawingFont(Font));
+    Canvas.setPen(Qt::black);
+    int X = 0;
+    for (const char16_t* Letter : {u"f", u"f", u"i"}) {
+      WideDrawText(Canvas, X, 0, 40 - X, 16, Letter, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP, 0);
+      X += QFontMetrics(ToDrawingFont(Font)).horizontalAdvance(QString::fromUtf16(Letter));
+    }
+  }
+  EXPECT_EQ(Word, Letters);
+}
+
 // The faces loaded for the dialogs are not fonts of the machine: the font lists stay as they were.
 TEST(WindowsFaces, TheStandInsStayOutOfTheFontLists) {
   REQUIRE_STAND_INS();

@@ -5,9 +5,11 @@
 // dialog's client area; before them the base units the editor itself derives from the dialog's
 // font:
 //   units BX BY
-//   control X Y CX CY  LEFT TOP WIDTH HEIGHT CLASS [ink FIRST LAST LENGTH ENABLED]
+//   font NAME (the dialog's font as its template names it)
+//   control X Y CX CY  LEFT TOP WIDTH HEIGHT CLASS [ink FIRST LAST LENGTH ENABLED TOP BOTTOM]
 // (the ink: the first and last pixel column, relative to the control, a static text's text is
-// drawn in, the text drawn by itself; then the length of the text and whether it is enabled)
+// drawn in, the text drawn by itself; then the length of the text, whether it is enabled, and
+// the first and last pixel row of the text)
 // Usage: ql_dialog_rects [--own] BINARY DIALOG BASE_X BASE_Y [DIALOG BASE_X BASE_Y ...]
 #include <QApplication>
 #include <QImage>
@@ -40,10 +42,10 @@ using namespace ql;
 
 namespace {
 
-// The first and last pixel column (relative to the control) of a static text's drawn text: the
-// columns of its client area that hold a colour other than the look's body colours, the text
+// The first and last pixel column and row (relative to the control) of a static text's drawn
+// text: the columns and rows of its client area that hold a colour other than the look's body colours, the text
 // drawn by itself as its window draws it, without the controls that overlap it.
-bool InkColumns(const TRadFormEditor& Editor, TRadControl& Control, int& First, int& Last) {
+bool InkBox(const TRadFormEditor& Editor, TRadControl& Control, int& First, int& Last, int& Top, int& Bottom) {
   if (!dynamic_cast<const TRadLabel*>(&Control) || Control.GetTextLink()->GetDisplayText().empty()) return false;
   QImage Image(Editor.size(), QImage::Format_RGB32);
   Image.fill(ToQColor(clBtnFace));
@@ -58,13 +60,24 @@ bool InkColumns(const TRadFormEditor& Editor, TRadControl& Control, int& First, 
   static const QRgb Body[] = {ToQColor(clBtnFace).rgb(), ToQColor(clBtnShadow).rgb(), ToQColor(clBtnHighlight).rgb(),
                               ToQColor(cl3DDkShadow).rgb(), ToQColor(cl3DLight).rgb(), ToQColor(clWindow).rgb()};
   const TRect R = Control.GetViewClientRect();
+  const auto Ink = [&](int X, int Y) {
+    return std::find(std::begin(Body), std::end(Body), Image.pixel(X, Y) | 0xFF000000u) == std::end(Body);
+  };
   bool Found = false;
   for (int X = std::max(R.Left, 0); X < std::min(R.Right, Image.width()); ++X)
     for (int Y = std::max(R.Top, 0); Y < std::min(R.Bottom, Image.height()); ++Y)
-      if (std::find(std::begin(Body), std::end(Body), Image.pixel(X, Y) | 0xFF000000u) == std::end(Body)) {
+      if (Ink(X, Y)) {
         if (!Found) First = X - Control.GetViewLeft();
         Last = X - Control.GetViewLeft();
         Found = true;
+        break;
+      }
+  Top = Bottom = -1;
+  for (int Y = std::max(R.Top, 0); Found && Y < std::min(R.Bottom, Image.height()); ++Y)
+    for (int X = std::max(R.Left, 0); X < std::min(R.Right, Image.width()); ++X)
+      if (Ink(X, Y)) {
+        if (Top < 0) Top = Y - Control.GetViewTop();
+        Bottom = Y - Control.GetViewTop();
         break;
       }
   return Found;
@@ -78,10 +91,10 @@ void PrintControls(const TGraph& Graph, const TRadForm& Form, const TRadFormEdit
                 Control->GetWidthLink()->GetNative(), Control->GetHeightLink()->GetNative(),
                 Control->GetViewLeft() - Form.GetViewClientLeft(), Control->GetViewTop() - Form.GetViewClientTop(),
                 Control->GetViewWidth(), Control->GetViewHeight(), Control->ClassType().Name);
-    int First = 0, Last = 0;
-    if (InkColumns(Editor, *Control, First, Last))
-      std::printf("  ink %d %d %zu %d", First, Last, Control->GetTextLink()->GetDisplayText().size(),
-                  Control->GetEnabled() ? 1 : 0);
+    int First = 0, Last = 0, Top = -1, Bottom = -1;
+    if (InkBox(Editor, *Control, First, Last, Top, Bottom))
+      std::printf("  ink %d %d %zu %d %d %d", First, Last, Control->GetTextLink()->GetDisplayText().size(),
+                  Control->GetEnabled() ? 1 : 0, Top, Bottom);
     std::printf("\n");
     PrintControls(*Control, Form, Editor);
   }
@@ -113,6 +126,8 @@ bool Show(TStorageTarget& Target, const fs::path& Binary, const char* Dialog, in
   if (const QByteArray Folder = qgetenv("QL_DIALOG_PICTURES"); !Folder.isEmpty())
     Image.save(QString::fromUtf8(Folder) + '/' + QString::fromUtf8(Dialog) + (Own ? "_own.png" : ".png"));
   std::printf("dialog %s\nunits %d %d\n", Dialog, Units.X, Units.Y);
+  if (const TValueFont* Font = Form->GetNativeFont(); Font && !Font->GetName().empty())
+    std::printf("font %s\n", WideToUtf8(Font->GetName()).c_str());
   PrintControls(Shown, Shown, *FormEditor);
   delete Editor;
   return true;

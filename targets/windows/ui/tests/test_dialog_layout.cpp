@@ -62,6 +62,14 @@ std::string DialogTemplate(uint16_t PointSize, const std::u16string& Face, const
   return Data;
 }
 
+// An extended template (DIALOGEX) without items, its font 8-point "MS Shell Dlg" of the weight
+// and italic byte given.
+std::string ExtendedTemplate(uint16_t Weight, uint8_t Italic) {
+  return LE16(1) + LE16(0xFFFF) + LE32(0) + LE32(0) + LE32(0x80C80040u) + LE16(0) + LE16(0) + LE16(0) + LE16(120) +
+         LE16(80) + LE16(0) + LE16(0) + Wide(u"") + LE16(8) + LE16(Weight) + std::string(1, static_cast<char>(Italic)) +
+         std::string(1, '\1') + Wide(u"MS Shell Dlg");
+}
+
 class DialogLayout : public WinTest {
  protected:
   void SetUp() override {
@@ -185,6 +193,78 @@ TEST_F(DialogLayout, MessageBoxFontRequestIsShownInTahomaEightAndWrittenAsRead) 
   }
 }
 
+// An extended template's weight and italic byte are the dialog font's style, which the editor
+// draws and measures the dialog with (bold Tahoma 8 is 7 x 13, as Wine measures it); the template
+// keeps them as read.
+TEST_F(DialogLayout, ExtendedFontWeightAndItalicAreTheFontsStyle) {
+  const struct {
+    const char* Name;
+    uint16_t Weight;
+    uint8_t Italic;
+    bool Bold, Slanted;
+    int BaseX;
+  } Rows[] = {
+      {"Normal", 400, 0, false, false, 6},  {"Medium", 500, 0, false, false, 6},
+      {"SemiBold", 600, 0, true, false, 7}, {"Bold", 700, 0, true, false, 7},
+      {"Italic", 400, 1, false, true, 6},   {"BoldItalic", 700, 1, true, true, 7},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    NewDialog();
+    const std::string Data = ExtendedTemplate(Row.Weight, Row.Italic);
+    Process(Data);
+    TWinForm& Form = Node->GetForm();
+    ASSERT_NE(Form.GetNativeFont(), nullptr);
+    EXPECT_EQ(Form.GetNativeFont()->GetStyle().Contains(fsBold), Row.Bold);
+    EXPECT_EQ(Form.GetNativeFont()->GetStyle().Contains(fsItalic), Row.Slanted);
+    // Measured on Wine's Tahoma where it is installed (fonts-wine), else estimated alike.
+    EXPECT_EQ(Form.GetDialogBaseUnits().X, DialogBaseUnits(u"MS Shell Dlg", 8, Row.Bold).X);
+    if (DialogBaseUnits(u"MS Shell Dlg", 8, true).X == 7) {
+      EXPECT_EQ(Form.GetDialogBaseUnits().X, Row.BaseX);
+    }
+    EXPECT_EQ(Process(Data, true), Data) << "weight and italic are written as read";
+  }
+}
+
+// A size of 0x7FFF with a face: the dialog manager reads no face after it and refuses the
+// template. The editor says so, takes no 32,767-point font (the dialog is shown in the system
+// font, its texts keep their rows) and writes the template as it read it.
+TEST_F(DialogLayout, MessageBoxSizeWithAFaceIsRefusedWithAMessage) {
+  for (const bool Extended : {false, true}) {
+    SCOPED_TRACE(Extended ? "extended" : "standard");
+    NewDialog();
+    std::string Data = DialogTemplate(0x7FFF, u"Arial", {{0, 0, 5, 5, 50, 14, 7, 0x80, u"", u"Go"}});
+    if (Extended) {
+      Data = LE16(1) + LE16(0xFFFF) + LE32(0) + LE32(0) + LE32(0x80C80040u) + LE16(1) + LE16(0) + LE16(0) +
+             LE16(120) + LE16(80) + LE16(0) + LE16(0) + Wide(u"") + LE16(0x7FFF) + LE16(400) + std::string(2, '\0') +
+             Wide(u"Arial");
+      Data = Pad(Data) + LE32(0) + LE32(0) + LE32(0x50000000u) + LE16(5) + LE16(5) + LE16(50) + LE16(14) + LE32(7) +
+             LE16(0xFFFF) + LE16(0x80) + Wide(u"Go") + LE16(0);
+    }
+    const int Warned = Task->Warnings();
+    Process(Data);
+    TWinForm& Form = Node->GetForm();
+    ASSERT_NE(Form.GetNativeFont(), nullptr);
+    EXPECT_EQ(Form.GetNativeFont()->GetIntSize(), 0);
+    const TDialogBaseUnits Units = Form.GetDialogBaseUnits();
+    EXPECT_EQ(Units.X, 8);
+    EXPECT_EQ(Units.Y, 16);
+    auto* Button = dynamic_cast<TRadControl*>(Form.FindInRoot(u"7"));
+    ASSERT_NE(Button, nullptr);
+    EXPECT_EQ(Button->GetDisplayText(), u"Go");
+    EXPECT_EQ(Task->Warnings(), Warned + 1);
+    std::string Log;
+    for (int I = 0; I < Task->Log().Count(); ++I)
+      if (Task->Log().GetValue(I) == lkWarning) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    EXPECT_NE(Log.find("Dialog " + WideToUtf8(Node->GetNameField()) +
+                       ": the font size 0x7FFF asks for the message-box font, which takes no face, yet the "
+                       "template names \"Arial\": Windows refuses to make this dialog."),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(Process(Data, true), Data);
+  }
+}
+
 // The controls the system sizes itself, at base units of 6 x 13 with an 8-point dialog font
 // whose lines are 13 pixels high.
 TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
@@ -194,6 +274,11 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
   // An edit 60 x 20 pixels at (15, 16), and an up-down control after it.
   const auto Spin = [&](uint32_t Style) {
     return std::vector<TItem>{{0x80, WS_EX_CLIENTEDGE, 10, 10, 40, 12, 5, Edit, u"", u"1"},
+                              {Style, 0, 50, 10, 10, 14, 6, 0, UpDown, u""}};
+  };
+  // The same with an edit without a border.
+  const auto Bare = [&](uint32_t Style) {
+    return std::vector<TItem>{{0x80, 0, 10, 10, 40, 12, 5, Edit, u"", u"1"},
                               {Style, 0, 50, 10, 10, 14, 6, 0, UpDown, u""}};
   };
   const struct {
@@ -207,6 +292,8 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
       // Cut to whole lines of the system font (16 pixels), which the box has when it is made.
       {"ListBoxIsCutToWholeItems", {{0x1, WS_EX_CLIENTEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 68}},
       {"ListBoxBorderIsASunkenEdge", {{0x00800001, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 68}},
+      // Without an edge the whole height is items: 81 pixels cut to five items of 16.
+      {"ListBoxWithoutBorderIsCutWithoutEdges", {{0x1, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 80}},
       {"OwnerDrawnListBoxOfVariableItemsKeepsItsHeight",
        {{0x21, WS_EX_CLIENTEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 81}},
       {"ListBoxWithoutIntegralHeightKeepsItsHeight", {{0x101, WS_EX_CLIENTEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}},
@@ -215,6 +302,9 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
        {0, 0, 90, 13}},
       {"UpDownOnTheRightOfItsBuddy", Spin(UDS_AUTOBUDDY | UDS_ALIGNRIGHT), {15, 16, 44, 20}, {57, 16, 16, 20}},
       {"UpDownOnTheLeftOfItsBuddy", Spin(UDS_AUTOBUDDY | UDS_ALIGNLEFT), {31, 16, 44, 20}, {15, 16, 18, 20}},
+      // An edit buddy overlaps the up-down by 2 pixels whether it has an edge or not.
+      {"UpDownOnTheRightOfABorderlessBuddy", Bare(UDS_AUTOBUDDY | UDS_ALIGNRIGHT), {15, 16, 44, 20}, {57, 16, 16, 20}},
+      {"UpDownOnTheLeftOfABorderlessBuddy", Bare(UDS_AUTOBUDDY | UDS_ALIGNLEFT), {31, 16, 44, 20}, {15, 16, 18, 20}},
       {"UpDownAlignedWithoutABuddyTakesTheSystemsWidth", Spin(UDS_ALIGNRIGHT), {15, 16, 60, 20}, {75, 16, 16, 23}},
       {"UpDownWithABuddyButNoSideStaysPut", Spin(UDS_AUTOBUDDY), {15, 16, 60, 20}, {75, 16, 15, 23}},
   };

@@ -6,12 +6,17 @@
 #include <QApplication>
 #include <QTest>
 
+#include <set>
+
 #include "core/file_utils.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/editor_factories.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
 #include "document/typed_links.h"
+#include "core/ui/font_metrics.h"
+#include "forms/dialog_pictures.h"
+#include "forms/list_controls.h"
 #include "forms/ui/form_editor.h"
 #include "forms/ui/menu_editor.h"
 #include "forms/ui/painting.h"
@@ -124,6 +129,115 @@ TEST_F(FormEditors, MovedAndResizedControlReachesTheTranslationAndTheBuiltFile) 
   const std::vector<std::string> Moved = PeerDialogControls(Built(), 100, Skipped);
   ASSERT_FALSE(Moved.empty());
   EXPECT_EQ(Moved[0], "1 " + std::to_string(X) + " " + std::to_string(Y) + " 54 14");
+  delete Editor;
+}
+
+// The dialogs of layout64.exe (make_layout_fixtures.sh) in their editors, drawn as Wine draws
+// them (scripts/dialog-peer.sh lays the same dialogs out in Wine).
+class LayoutFixtureEditors : public FormEditors {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    RegisterWindowsLook();
+    RegisterFormPainting();
+    ScanFixture("layout64.exe");
+    Window = std::make_unique<QWidget>();
+    Window->resize(700, 500);
+  }
+  // The dialog's editor and its picture.
+  TRadFormEditor* Open(const char16_t* Name) {
+    TNode* Node = ResourceNode(u"Dialogs", Name);
+    if (!Node) return nullptr;
+    auto* Editor = dynamic_cast<TRadFormEditor*>(Node->CreateEditor(Window.get()));
+    if (Editor) Editor->resize(600, 400);
+    return Editor;
+  }
+  static TRadControl* Control(TRadFormEditor& Editor, const char16_t* Name) {
+    return dynamic_cast<TRadControl*>(Editor.GetForm()->FindInRoot(Name));
+  }
+  // The colours of the control's rectangle in the picture.
+  static std::set<QRgb> Colours(const QImage& Image, const TRadControl& Control) {
+    std::set<QRgb> Found;
+    for (int Y = Control.GetViewTop(); Y < Control.GetViewBottom(); ++Y)
+      for (int X = Control.GetViewLeft(); X < Control.GetViewRight(); ++X) Found.insert(Image.pixel(X, Y) | 0xFF000000u);
+    return Found;
+  }
+};
+
+// WS_DISABLED controls are drawn as Windows draws disabled controls: check boxes and radio
+// buttons without the window colour inside their box, their marks and texts greyed (embossed);
+// a text still to be translated keeps the untranslated colour on its shadow copy (the editor's
+// mark). An enabled control beside them keeps its look.
+TEST_F(LayoutFixtureEditors, DisabledControlsAreDrawnGreyed) {
+  TRadFormEditor* Editor = Open(u"303");
+  ASSERT_NE(Editor, nullptr);
+  const QImage Image = test::Grab(*Editor);
+  const QRgb Window = ToQColor(clWindow).rgb() | 0xFF000000u, Highlight = ToQColor(clBtnHighlight).rgb() | 0xFF000000u;
+  for (const char16_t* Name : {u"3301", u"3302", u"3303", u"3304"}) {
+    SCOPED_TRACE(WideToUtf8(Name));
+    TRadControl* Disabled = Control(*Editor, Name);
+    ASSERT_NE(Disabled, nullptr);
+    EXPECT_FALSE(Disabled->GetEnabled());
+    const std::set<QRgb> Seen = Colours(Image, *Disabled);
+    if (dynamic_cast<TRadButtonControl*>(Disabled)) {
+      // Inside the box beside the text, where an enabled box is white.
+      const QRgb Inside = Image.pixel(Disabled->GetViewLeft() + 6, Disabled->GetViewTop() + Disabled->GetViewHeight() / 2);
+      EXPECT_NE(Inside | 0xFF000000u, Window) << "no white box";
+    }
+    EXPECT_EQ(Seen.count(Highlight), 1u) << "the embossed copy";
+  }
+  TRadControl* Enabled = Control(*Editor, u"3305");
+  ASSERT_NE(Enabled, nullptr);
+  EXPECT_TRUE(Enabled->GetEnabled());
+  delete Editor;
+}
+
+// An icon static naming its icon by a string finds it among the program's icons as one naming it
+// by ordinal does, and shows it at its 32 x 32 pixels.
+TEST_F(LayoutFixtureEditors, IconNamedByAStringIsFoundAsByOrdinal) {
+  TRadFormEditor* Editor = Open(u"304");
+  ASSERT_NE(Editor, nullptr);
+  for (const char16_t* Name : {u"3403", u"3404"}) {
+    SCOPED_TRACE(WideToUtf8(Name));
+    auto* Icon = dynamic_cast<TRadIconPicture*>(Control(*Editor, Name));
+    ASSERT_NE(Icon, nullptr);
+    ASSERT_NE(Icon->GetGraphic(), nullptr);
+    EXPECT_EQ(Icon->GetViewWidth(), 32);
+    EXPECT_EQ(Icon->GetViewHeight(), 32);
+  }
+  const QImage Image = test::Grab(*Editor);
+  auto* Named = Control(*Editor, u"3403");
+  EXPECT_EQ(Image.pixel(Named->GetViewLeft() + 16, Named->GetViewTop() + 16) | 0xFF000000u, qRgb(255, 0, 0));
+  delete Editor;
+}
+
+// The dialog font's weight and italic are drawn: an italic text's letters lean.
+TEST_F(LayoutFixtureEditors, DialogFontStyleIsDrawn) {
+  TRadFormEditor* Editor = Open(u"301");
+  ASSERT_NE(Editor, nullptr);
+  ASSERT_NE(Editor->GetForm()->GetNativeFont(), nullptr);
+  EXPECT_TRUE(Editor->GetForm()->GetNativeFont()->GetStyle().Contains(fsItalic));
+  TRadControl* Text = Control(*Editor, u"3101");
+  ASSERT_NE(Text, nullptr);
+  // The first letter, "I": in italics its top row starts right of its bottom row.
+  const QImage Image = test::Grab(*Editor);
+  const QRgb Face = ToQColor(clBtnFace).rgb() | 0xFF000000u;
+  const auto Ink = [&](int X, int Y) { return (Image.pixel(X, Y) | 0xFF000000u) != Face; };
+  int First = -1;
+  for (int X = Text->GetViewLeft(); X < Text->GetViewRight() && First < 0; ++X)
+    for (int Y = Text->GetViewTop(); Y < Text->GetViewBottom() && First < 0; ++Y)
+      if (Ink(X, Y)) First = X;
+  ASSERT_GE(First, 0);
+  int TopRow = -1, BottomRow = -1, TopStart = -1, BottomStart = -1;
+  for (int Y = Text->GetViewTop(); Y < Text->GetViewBottom(); ++Y)
+    for (int X = First; X < First + 5; ++X)
+      if (Ink(X, Y)) {
+        if (TopRow < 0) TopRow = Y, TopStart = X;
+        BottomRow = Y, BottomStart = X;
+        break;
+      }
+  EXPECT_GT(BottomRow, TopRow + 5);
+  EXPECT_GT(TopStart, BottomStart);
   delete Editor;
 }
 
