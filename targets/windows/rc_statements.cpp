@@ -487,9 +487,28 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
       if (!Size.Comma) continue;
       TRcTag& Face = NextOperand(Stream, Line);
       Font.SetName(Face.GetWideText());
+      // A size of 0x7FFF with a face makes a template the dialog manager refuses: no such size.
+      if (Size.GetInteger() == 0x7FFF) {
+        Font.SetSize(0);
+        if (TTask* T = Task()) T->WriteWarningFmt(res::SMessageBoxFontWithFace, {GetNameField(), Face.GetWideText()});
+      }
+      // DIALOGEX: the weight (bold from 600) and the italic flag are the font's style; they stay
+      // in the script as written.
+      if (Face.Comma) {
+        TRcTag& Weight = NextOperand(Stream, Line);
+        TFontStyles FontStyle = Font.GetStyle();
+        FontStyle.Set(fsBold, Weight.IsInteger() && Weight.GetInteger() >= 600);
+        bool Italic = false;
+        if (Weight.Comma) {
+          TRcTag& Slant = NextOperand(Stream, Line);
+          Italic = Slant.IsInteger() && Slant.GetInteger() != 0;
+          if (Slant.Comma) NextOperand(Stream, Line);
+        }
+        FontStyle.Set(fsItalic, Italic);
+        Font.SetStyle(FontStyle);
+      }
       Form.SetNativeFont(Font);
       if (Translated) PutText(Face, Effective.GetName());
-      if (Face.Comma) NextOperand(Stream, Line);
     }
   }
   Form.SetStyles(Style, ExStyle);

@@ -234,7 +234,8 @@ void TWinBinaryDialogNode::ProcessResource(TWinBinaryStream& Stream) {
   // size then: the dialog is shown in the system font, and its texts stay with their rows.
   const bool Refused = Data.HasFont && Data.pointsize == MessageBoxFontSize && !Data.typeface.empty();
   if (Refused)
-    if (TTask* Task = GlobalTask()) Task->WriteWarningFmt(res::SMessageBoxFontWithFace, {GetNameField(), Data.typeface});
+    if (TTask* Task = GlobalTask())
+      Task->WriteWarningFmt(res::SMessageBoxFontWithFace, {GetNameField(), Data.typeface});
   const WideString Typeface = MessageBoxFont ? WideString(MessageBoxFontName) : Data.typeface;
   const int PointSize = MessageBoxFont ? MessageBoxFontPoints : Refused ? 0 : Data.pointsize;
   if (!Typeface.empty()) {

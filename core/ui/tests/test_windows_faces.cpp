@@ -250,6 +250,17 @@ TEST(WindowsFaces, DialogTextLinesLieWhereDrawTextLaysThemOut) {
     EXPECT_EQ(Top, Row.Top);
     EXPECT_EQ(Bottom, Row.Bottom);
   }
+  // Every stand-in drawn on it: lines the text height Wine measures apart (WineRows).
+  for (const TWineRow& Row : WineRows) {
+    if (!Row.Drawn || Row.Bold) continue;
+    SCOPED_TRACE(RowName(Row));
+    TFontData Other;
+    Other.Name = Row.Name;
+    Other.Size = Row.Points;
+    const QImage One = DrawnDialogText(Other, u"H", DT_NOPREFIX, 100, 80);
+    const QImage Two = DrawnDialogText(Other, u"H\nH", DT_NOPREFIX, 100, 80);
+    EXPECT_EQ(InkRows(Two).second - InkRows(One).second, Row.Y);
+  }
   // A single line centred in a box as DrawText centres it: its top at half the box less half a
   // line, both rounded down (a push button's text in 23 pixels: 11 - 6).
   const int TopAligned = InkRows(DrawnDialogText(Font, u"OK", DT_SINGLELINE, 50, 23)).first;

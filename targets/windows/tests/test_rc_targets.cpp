@@ -377,6 +377,47 @@ TEST_F(RcTargetTest, StylesAndEdgeStatements) {
   EXPECT_EQ(ReadBytes(ToSystemPath(OutputOf(*Target, *Document, 0))), ReadBytes(ToSystemPath(Script)));
 }
 
+// A DIALOGEX font's weight and italic flag are its style; a size of 0x7FFF with a face, which
+// the dialog manager refuses, is no size, with a warning. The script is written back as it was.
+TEST_F(RcTargetTest, DialogFontStyleAndRefusedSize) {
+  const AnsiString Script = Place("fonts.rc",
+                                  "D1 DIALOGEX 0, 0, 10, 10\r\n"
+                                  "FONT 8, \"MS Shell Dlg\", 700, 1, 0\r\n"
+                                  "BEGIN\r\n"
+                                  "  PUSHBUTTON \"Bold\", 1, 1, 2, 3, 4\r\n"
+                                  "END\r\n"
+                                  "D2 DIALOGEX 0, 0, 10, 10\r\n"
+                                  "FONT 8, \"MS Shell Dlg\", 400, 0\r\n"
+                                  "BEGIN\r\n"
+                                  "END\r\n"
+                                  "D3 DIALOG 0, 0, 10, 10\r\n"
+                                  "FONT 32767, \"Arial\"\r\n"
+                                  "BEGIN\r\n"
+                                  "  PUSHBUTTON \"Go\", 1, 1, 2, 3, 4\r\n"
+                                  "END\r\n");
+  auto [Document, Target] = Scanned(Script, {"de"});
+  EXPECT_TRUE(LogLines(lkError).empty()) << LogText();
+  const TValueFont* Bold = NodeOf<TWinRcDialogNode>(*Target, u"Dialogs", u"D1").GetForm().GetNativeFont();
+  ASSERT_NE(Bold, nullptr);
+  EXPECT_TRUE(Bold->GetStyle().Contains(fsBold));
+  EXPECT_TRUE(Bold->GetStyle().Contains(fsItalic));
+  EXPECT_EQ(Bold->GetIntSize(), 8);
+  const TValueFont* Plain = NodeOf<TWinRcDialogNode>(*Target, u"Dialogs", u"D2").GetForm().GetNativeFont();
+  ASSERT_NE(Plain, nullptr);
+  EXPECT_FALSE(Plain->GetStyle().Contains(fsBold));
+  EXPECT_FALSE(Plain->GetStyle().Contains(fsItalic));
+  TWinForm& Refused = NodeOf<TWinRcDialogNode>(*Target, u"Dialogs", u"D3").GetForm();
+  ASSERT_NE(Refused.GetNativeFont(), nullptr);
+  EXPECT_EQ(Refused.GetNativeFont()->GetIntSize(), 0);
+  EXPECT_EQ(Refused.GetChildCount(), 1);
+  EXPECT_EQ(LogLines(lkWarning),
+            (std::vector<std::string>{"Warning: Dialog D3: the font size 0x7FFF asks for the message-box font, which "
+                                      "takes no face, yet the template names \"Arial\": Windows refuses to make this "
+                                      "dialog. It is shown in the system font and written as it is."}));
+  BuildDocument(*Document, Target, 0);
+  EXPECT_EQ(ReadBytes(ToSystemPath(OutputOf(*Target, *Document, 0))), ReadBytes(ToSystemPath(Script)));
+}
+
 TEST_F(RcTargetTest, DisabledTypesAreReadAsTextButStillCountTables) {
   const AnsiString Script = Place("disabled.rc",
                                   "STRINGTABLE\r\nBEGIN\r\n  1 \"a\"\r\nEND\r\n"

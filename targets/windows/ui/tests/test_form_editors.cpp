@@ -159,7 +159,8 @@ class LayoutFixtureEditors : public FormEditors {
   static std::set<QRgb> Colours(const QImage& Image, const TRadControl& Control) {
     std::set<QRgb> Found;
     for (int Y = Control.GetViewTop(); Y < Control.GetViewBottom(); ++Y)
-      for (int X = Control.GetViewLeft(); X < Control.GetViewRight(); ++X) Found.insert(Image.pixel(X, Y) | 0xFF000000u);
+      for (int X = Control.GetViewLeft(); X < Control.GetViewRight(); ++X)
+        Found.insert(Image.pixel(X, Y) | 0xFF000000u);
     return Found;
   }
 };
@@ -181,7 +182,8 @@ TEST_F(LayoutFixtureEditors, DisabledControlsAreDrawnGreyed) {
     const std::set<QRgb> Seen = Colours(Image, *Disabled);
     if (dynamic_cast<TRadButtonControl*>(Disabled)) {
       // Inside the box beside the text, where an enabled box is white.
-      const QRgb Inside = Image.pixel(Disabled->GetViewLeft() + 6, Disabled->GetViewTop() + Disabled->GetViewHeight() / 2);
+      const QRgb Inside =
+          Image.pixel(Disabled->GetViewLeft() + 6, Disabled->GetViewTop() + Disabled->GetViewHeight() / 2);
       EXPECT_NE(Inside | 0xFF000000u, Window) << "no white box";
     }
     EXPECT_EQ(Seen.count(Highlight), 1u) << "the embossed copy";
