@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CommonLib/QlCore/converter_strings.h"
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     return ql::RunConsoleConverter(Arguments);
   } catch (const std::bad_alloc&) {
     PrintError(ql::ConsoleText(ql::res::SNotEnoughMemoryToStart));
+    return ql::ceFailed;
+  } catch (const std::system_error& E) {
+    // A thread that cannot be started (its stack finds no room under "ulimit -v") is memory too.
+    const bool NoRoom = E.code() == std::errc::resource_unavailable_try_again || E.code() == std::errc::not_enough_memory;
+    PrintError(ql::ConsoleText(NoRoom ? ql::WideString(ql::res::SNotEnoughMemoryToStart) : ql::Utf8ToWide(E.what())));
     return ql::ceFailed;
   } catch (const std::exception& E) {
     PrintError(ql::ConsoleText(ql::Utf8ToWide(E.what())));
