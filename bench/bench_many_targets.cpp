@@ -80,11 +80,6 @@ TCost Convert(const fs::path& File) {
   return Cost;
 }
 
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values.empty() ? 0 : Values[Values.size() / 2];
-}
-
 struct TMeasured {
   TCost Many, One;
 };
@@ -102,7 +97,8 @@ void MeasureAll(const fs::path& Folder, size_t Rounds) {
       MW.push_back(M.Wall), MC.push_back(M.Cpu), MP.push_back(M.PeakMb);
       OW.push_back(O.Wall), OC.push_back(O.Cpu), OP.push_back(O.PeakMb);
     }
-    GMeasured[Count] = {{Median(MW), Median(MC), Median(MP)}, {Median(OW), Median(OC), Median(OP)}};
+    GMeasured[Count] = {{qlbench::Median(MW), qlbench::Median(MC), qlbench::Median(MP)},
+                       {qlbench::Median(OW), qlbench::Median(OC), qlbench::Median(OP)}};
   }
 }
 
@@ -115,7 +111,7 @@ void Report(benchmark::State& State, const TCost& Cost) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t Rounds = qlbench::TakeSize(argc, argv, "rounds", 3);
+  const size_t Rounds = qlbench::TakeSize(argc, argv, "--rounds=", 3);
   benchmark::Initialize(&argc, argv);
   qlbench::TTempFolder Folder("ql-bench-many-targets");
   MeasureAll(Folder.Path(), Rounds < 1 ? 1 : Rounds);

@@ -296,6 +296,47 @@ class TRowSource : public TXmlChildSource {
   mutable uint64_t FRowsFor = 0;
 };
 
+// The scanner's options of a target of Kind named Name.
+void AddTargetOptions(TXmlNode& Options, ConverterKind Kind, WideStringView Name, const TKeyFileSyntax& Syntax) {
+  switch (Kind) {
+    case ckIniFile: AddIniOptions(Options, Name); break;
+    case ckKeyFile: AddKeyFileOptions(Options, Name, Syntax); break;
+    default: AddFileNameOption(Options, Name);
+  }
+}
+
+// The rows of one target for each "stringdata" element made from it (the document may be written
+// more than once).
+class TSharedRowSource : public TXmlChildSource {
+ public:
+  explicit TSharedRowSource(std::shared_ptr<TRowSource> Rows) : FRows(std::move(Rows)) {}
+  size_t Count() const override { return FRows->Count(); }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override { FRows->AppendChild(Number, Parent); }
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override { return FRows->WriteChild(Number, Writer); }
+
+ private:
+  std::shared_ptr<TRowSource> FRows;
+};
+
+// The "options" and "stringdata" of a "target" element, made only while it is written: a project
+// of many small targets then holds no tree of options for each of them.
+class TTargetChildren : public TXmlChildSource {
+ public:
+  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::shared_ptr<TRowSource> Rows)
+      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRows(std::move(Rows)) {}
+  size_t Count() const override { return 2; }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override {
+    if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
+    Parent.NewChild(u"stringdata")->SetChildSource(std::make_unique<TSharedRowSource>(FRows));
+  }
+
+ private:
+  ConverterKind FKind;
+  WideString FName;
+  TKeyFileSyntax FSyntax;
+  std::shared_ptr<TRowSource> FRows;
+};
+
 }  // namespace
 
 // ---- TQPRTarget ----
@@ -404,18 +445,30 @@ TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
   const std::string Guid = GetScannerGuid();
   if (!Targets || Guid.empty()) return nullptr;
   TXmlNode* Element = AddTargetElement(*Targets, Guid);
-  TXmlNode& Options = *Element->NewChild(u"options");
-  switch (GetKind()) {
-    case ckIniFile: AddIniOptions(Options, FName); break;
-    case ckKeyFile: AddKeyFileOptions(Options, FName, KeyFileSyntaxOf(FTarget)); break;
-    default: AddFileNameOption(Options, FName);
-  }
+  AddTargetOptions(*Element->NewChild(u"options"), GetKind(), FName,
+                   GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax());
   return Element->FindOrNewChild(u"stringdata");
 }
 
 void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
+  if (Streamed) {
+    const std::string Guid = GetScannerGuid();
+    if (!Targets || Guid.empty() || !FIndex) return;
+    SetRowReports();
+    TXmlNode* Element = AddTargetElement(*Targets, Guid);
+    Element->SetChildSource(std::make_unique<TTargetChildren>(
+        GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
+        std::make_shared<TRowSource>(std::move(FIndex), RowWriters)));
+    return;
+  }
   TXmlNode* StringData = WriteTargetElement(Targets);
   if (!StringData || !FIndex) return;
+  SetRowReports();
+  for (size_t I = 0; I < FIndex->RowCount(); ++I) FIndex->AppendRow(I, *StringData);
+  FIndex.reset();
+}
+
+void TQPRTarget::SetRowReports() {
   if (OnControlCharacters)
     FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row) {
       Report(Name, Row);
@@ -424,12 +477,6 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     FIndex->OnLoneSurrogate = [Report = OnLoneSurrogate, Name = FName](WideStringView Row, char16_t Unit) {
       Report(Name, Row, Unit);
     };
-  if (Streamed) {
-    StringData->SetChildSource(std::make_unique<TRowSource>(std::move(FIndex), RowWriters));
-    return;
-  }
-  for (size_t I = 0; I < FIndex->RowCount(); ++I) FIndex->AppendRow(I, *StringData);
-  FIndex.reset();
 }
 
 void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned) const {

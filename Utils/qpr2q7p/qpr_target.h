@@ -86,6 +86,8 @@ class TQPRTarget {
   // The "target" element with its options and an empty "stringdata"; nullptr without Targets
   // or scanner identifier.
   TXmlNode* WriteTargetElement(TXmlNode* Targets) const;
+  // The index tells its reports of the rows written (OnControlCharacters, OnLoneSurrogate).
+  void SetRowReports();
 
   TTarget& FTarget;  // not owned
   WideString FName;
