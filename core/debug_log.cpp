@@ -219,9 +219,15 @@ std::string GetVersionText() {
          "\r\nOS version: " + Os;
 }
 
-fs::path ChooseDebugLogFileName(const fs::path& ProgramFile) {
-  const std::string Name = (ProgramFile.empty() ? std::string("quillory") : ProgramFile.stem().string()) + "_debug.log";
-  if (!ProgramFile.empty() && FolderWritable(ProgramFile.parent_path())) return ProgramFile.parent_path() / Name;
+namespace {
+
+std::string DebugLogName(const fs::path& ProgramFile) {
+  return (ProgramFile.empty() ? std::string("quillory") : ProgramFile.stem().string()) + "_debug.log";
+}
+
+// The second of the log's places, where it goes when the program's folder cannot take it.
+fs::path StateDebugLogFileName(const fs::path& ProgramFile) {
+  const std::string Name = DebugLogName(ProgramFile);
   fs::path State;
   if (const char* X = std::getenv("XDG_STATE_HOME"); X && *X == '/') {
     State = X;
@@ -237,6 +243,14 @@ fs::path ChooseDebugLogFileName(const fs::path& ProgramFile) {
   std::error_code Ec;
   fs::create_directories(State, Ec);
   return State / Name;
+}
+
+}  // namespace
+
+fs::path ChooseDebugLogFileName(const fs::path& ProgramFile) {
+  const std::string Name = DebugLogName(ProgramFile);
+  if (!ProgramFile.empty() && FolderWritable(ProgramFile.parent_path())) return ProgramFile.parent_path() / Name;
+  return StateDebugLogFileName(ProgramFile);
 }
 
 std::string ForeignLogFolder(const fs::path& FileName) {
@@ -379,13 +393,40 @@ void InitializeDebugLog(const fs::path& FileName) {
   GMaxLogSize = DefaultMaxLogSize;
   ImmediateLogging = false;
   GEventCount = 0;
-  const fs::path Name = FileName.empty() ? ChooseDebugLogFileName(ProgramFileName()) : FileName;
+  fs::path Name = FileName.empty() ? ChooseDebugLogFileName(ProgramFileName()) : FileName;
   // One try decides: a log that cannot be written would otherwise stall every line by its retries.
   const std::string First = LogTimeStamp(std::chrono::system_clock::now()) + "Application started";
-  errno = 0;
+  const auto TryLog = [&First](const fs::path& Log) {
+    struct stat Before {};
+    const bool Existed = ::lstat(Log.c_str(), &Before) == 0;
+    errno = 0;
+    const bool Written = AppendLogLine(Log, First, 1);
+    const int Error = errno;
+    // A log this try made and could not fill (a full disk) is not left behind empty.
+    struct stat After {};
+    if (!Written && !Existed && ::lstat(Log.c_str(), &After) == 0 && S_ISREG(After.st_mode) && After.st_size == 0)
+      ::unlink(Log.c_str());
+    errno = Error;
+    return Written;
+  };
   std::string Reason = ForeignLogFolder(Name);
-  const bool On = Reason.empty() && AppendLogLine(Name, First, 1);
-  const int Error = errno;
+  bool On = Reason.empty() && TryLog(Name);
+  int Error = errno;
+  // The program's folder that takes no line after all (a full disk) leaves the log to the state
+  // folder, as a folder that cannot be written does.
+  if (!On && FileName.empty() && Name.parent_path() == ProgramFileName().parent_path()) {
+    const fs::path State = StateDebugLogFileName(ProgramFileName());
+    if (std::string Foreign = ForeignLogFolder(State); !Foreign.empty()) {
+      Reason = std::move(Foreign);
+      Name = State;
+    } else if (TryLog(State)) {
+      On = true;
+      Name = State;
+    } else {
+      Error = errno;
+      Name = State;
+    }
+  }
   if (!On && Reason.empty()) {
     Reason = "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
     // A folder missing because it cannot be made (a read-only home) is the cause to name, not

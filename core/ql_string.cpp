@@ -1,5 +1,7 @@
 #include "core/ql_string.h"
 
+#include "core/file_name_bytes.h"
+
 namespace ql {
 
 WideString Utf8ToWide(std::string_view Text) {
@@ -39,6 +41,69 @@ WideString Utf8ToWide(std::string_view Text) {
     }
     I += Len;
   }
+  return Result;
+}
+
+WideString FileNameToWide(std::string_view Bytes) {
+  WideString Result;
+  Result.reserve(Bytes.size());
+  const auto* P = reinterpret_cast<const unsigned char*>(Bytes.data());
+  const size_t N = Bytes.size();
+  for (size_t I = 0; I < N;) {
+    const unsigned char B = P[I];
+    if (B < 0x80) {
+      Result.push_back(B);
+      ++I;
+      continue;
+    }
+    // Strict UTF-8: no overlong forms, no encoded surrogates, nothing past U+10FFFF.
+    size_t Len = 0;
+    uint32_t Cp = 0;
+    if (B >= 0xC2 && B <= 0xDF) Len = 2, Cp = B & 0x1F;
+    else if (B >= 0xE0 && B <= 0xEF) Len = 3, Cp = B & 0x0F;
+    else if (B >= 0xF0 && B <= 0xF4) Len = 4, Cp = B & 0x07;
+    bool Ok = Len > 0 && I + Len <= N;
+    for (size_t K = 1; Ok && K < Len; ++K) {
+      Ok = (P[I + K] & 0xC0) == 0x80;
+      Cp = (Cp << 6) | (P[I + K] & 0x3F);
+    }
+    if (Ok) Ok = !(Len == 3 && (Cp < 0x800 || (Cp >= 0xD800 && Cp <= 0xDFFF))) && !(Len == 4 && (Cp < 0x10000 || Cp > 0x10FFFF));
+    if (!Ok) {
+      Result.push_back(static_cast<WideChar>(0xDC00 + B));
+      ++I;
+      continue;
+    }
+    if (Cp >= 0x10000) {
+      Cp -= 0x10000;
+      Result.push_back(static_cast<WideChar>(0xD800 + (Cp >> 10)));
+      Result.push_back(static_cast<WideChar>(0xDC00 + (Cp & 0x3FF)));
+    } else {
+      Result.push_back(static_cast<WideChar>(Cp));
+    }
+    I += Len;
+  }
+  return Result;
+}
+
+std::string FileNameBytes(WideStringView Name) {
+  size_t Escaped = 0;
+  for (size_t I = 0; I < Name.size(); ++I) {
+    const bool Paired = I > 0 && IsHighSurrogate(Name[I - 1]);
+    if (IsEscapedNameByte(Name[I]) && !Paired) ++Escaped;
+  }
+  if (Escaped == 0) return WideToUtf8(Name);
+  // Runs between the escaped bytes as UTF-8, each escaped byte as itself.
+  std::string Result;
+  Result.reserve(Name.size() + 8);
+  size_t From = 0;
+  for (size_t I = 0; I < Name.size(); ++I) {
+    const bool Paired = I > 0 && IsHighSurrogate(Name[I - 1]);
+    if (!IsEscapedNameByte(Name[I]) || Paired) continue;
+    Result += WideToUtf8(Name.substr(From, I - From));
+    Result.push_back(static_cast<char>(Name[I] - 0xDC00));
+    From = I + 1;
+  }
+  Result += WideToUtf8(Name.substr(From));
   return Result;
 }
 

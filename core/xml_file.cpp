@@ -671,6 +671,8 @@ struct TQlXmlFile::TReader {
   }
   // The line at Offset of the file read by name (a line feed there is the one byte 0x0A).
   int FileLinesBefore(int64_t Offset) {
+    // Asked again where it stopped (every element of a block): nothing to open or read.
+    if (Offset == FileCountedTo) return FileCountedLines;
     if (Offset < FileCountedTo) {
       FileCountedTo = 0;
       FileCountedLines = 1;
@@ -3005,6 +3007,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     // A well-formed reading says which reference is wrong; a lenient one quotes the context.
     if (WellFormed) throw XMLException(Format(res::SXmlBadCharacterReference, {R.LineAt(R.Pos), E.Reference()}));
     throw XMLException(Format(res::SXmlError, {ThisRun.Line, AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0)}));
+  } catch (const std::bad_alloc&) {
+    // No room is no fault of the file: said as such by the caller.
+    R.UnstashAll(Stack);
+    throw;
   } catch (...) {
     R.UnstashAll(Stack);
     // The context is quoted as 8-bit text in the system code page.

@@ -1,5 +1,6 @@
 #include "platform/keyboard_layouts.h"
 
+#include <sys/stat.h>
 #include <unicode/uloc.h>
 
 #include <algorithm>
@@ -106,11 +107,25 @@ TIbus& IbusState() {
   return State;
 }
 
+// A daemon of this user runs only where its client finds it: at the address it is given, or by the
+// files the daemon writes into its folder in the configuration folder. Without either the client
+// is not started at all: it would make that folder in the home folder, and find nothing there.
+bool IbusMayRun() {
+  if (const char* Address = std::getenv("IBUS_ADDRESS"); Address && *Address) return true;
+  std::string Config;
+  if (const char* X = std::getenv("XDG_CONFIG_HOME"); X && *X == '/')
+    Config = X;
+  else if (const char* H = std::getenv("HOME"); H && *H)
+    Config = std::string(H) + "/.config";
+  struct stat St {};
+  return !Config.empty() && ::stat((Config + "/ibus/bus").c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
 TIbus& Ibus() {
   TIbus& State = IbusState();
   if (!State.Known) {
     State.Known = true;
-    if (const std::optional<std::string> List = RunIbus({"list-engine"})) {
+    if (const std::optional<std::string> List = IbusMayRun() ? RunIbus({"list-engine"}) : std::nullopt) {
       State.Running = true;
       State.Engines = ParseIbusEngineList(*List);
       if (const std::optional<std::string> Current = RunIbus({"engine"})) State.StartEngine = std::string(Trim(*Current));

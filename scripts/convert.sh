@@ -6,7 +6,8 @@
 # converter's own lines: installing and building report on the standard error (building in one
 # line; its log is build/qpr2q7p-build.log).
 set -euo pipefail
-repo="$(cd "$(dirname "$0")/.." && pwd)"
+# Called through a link (a user's ~/bin/qconvert), the script's own folder is where the link leads.
+repo="$(cd "$(dirname "$(readlink -f -- "$0")")/.." && pwd)"
 
 arguments=()
 projects=()
@@ -45,6 +46,15 @@ else
   quiet_build "$repo" qpr2q7p "the converter"
 fi
 
+# A name as the converter shows it: control characters and bytes that are no part of UTF-8 as
+# "\xNN", the rest as it is (perl-base is on every Debian system).
+shown_name() {
+  perl -e '$_ = $ARGV[0];
+    s/(\xC2[\x80-\x9F])|([\x20-\x7E]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})|(.)/
+      defined $1 ? sprintf("\\x%02X", ord substr($1, 1)) : defined $2 ? $2 : sprintf("\\x%02X", ord $3)/gsex;
+    print' -- "$1"
+}
+
 marker="$(mktemp)"
 trap 'rm -f "$marker"' EXIT
 status=0
@@ -58,9 +68,9 @@ for project in "${projects[@]+"${projects[@]}"}"; do
       if [ "$before" = "$written" ]; then continue 2; fi
     done
     said+=("$written")
-    # Line feeds and tabs in the name shown escaped, as the converter shows them.
-    shown="${project//$'\n'/\\x0A}"
-    shown="${shown//$'\t'/\\x09}"
+    # Line feeds, tabs and bytes that are not UTF-8 in the name shown escaped, as the converter
+    # shows them.
+    shown="$(shown_name "$project")"
     echo "New project file: $shown.q7p"
   fi
 done

@@ -113,7 +113,8 @@ inline constexpr char16_t SConsoleUsage[] =
     u"       in an \"Error: Can't convert target.\" line)\n"
     u"  1    a conversion failed (its message is on the standard error)\n"
     u"  2    no project named, an unknown option, or a name that leads to no file to read (none there,\n"
-    u"       a folder, a device or a pipe, an empty file, a file you may not read)\n"
+    u"       a folder, a device or a pipe, an empty file, a file you may not read, a loop of links, a\n"
+    u"       name too long for the system)\n"
     u"  3    the new project file exists and was not overwritten\n"
     u"  4    the new project file was written, but old translations were left behind (a version 5\n"
     u"       project's target files, or a Delphi binary's \".drc\", missing): the error lines name them\n"
@@ -136,6 +137,15 @@ inline constexpr char16_t SStaleTemporaryRemoved[] =
 inline constexpr char16_t SStoppedBy[] = u"stopped by ";
 inline constexpr char16_t SWasNotWritten[] = u"%s was not written";
 inline constexpr char16_t SProjectNotRegular[] = u"%s is not a regular file (%s): a project is a file";
+inline constexpr char16_t SProjectLinkLoop[] =
+    u"%s cannot be reached: its symbolic links lead round in a loop (or through more than 40 of them)";
+inline constexpr char16_t SProjectNameTooLong[] =
+    u"%s cannot be reached: its name is too long for the system (up to 255 bytes a name, 4095 for the whole path "
+    u"with its folders): rename it or move it to a folder with a shorter path";
+inline constexpr char16_t SNotEnoughMemory[] =
+    u"Not enough memory to convert %s: its new project was not written (close other programs, or raise the limit "
+    u"that \"ulimit -v\" shows, and convert again)";
+inline constexpr char16_t SNotEnoughMemoryToStart[] = u"Not enough memory to start the converter";
 inline constexpr char16_t SNamedPipe[] = u"a named pipe";
 inline constexpr char16_t SDevice[] = u"a device";
 inline constexpr char16_t SSocket[] = u"a socket";

@@ -120,6 +120,9 @@ class TXmlElementWriter {
   static std::string EscapedUtf8(WideStringView Value);
   // Different for every writer made in the process (for caches that belong to one writer).
   uint64_t Serial() const { return FSerial; }
+  // What its shapes depend on: writers of one document's settings at one level write alike.
+  const TNativeXml& Settings() const { return FSettings; }
+  int Level() const { return FLevel; }
 
  private:
   struct TOpen {

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qlviewer/viewer_strings.h"
 #include "Utils/qlviewer/viewer_window.h"
 #include "Utils/qpr2q7p/ui/platform_probe.h"
+#include "core/debug_log.h"
+#include "core/format.h"
 #include "core/pending_files.h"
 #include "core/ui/widgets/html_help.h"
 
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
   }
   ql::InstallPendingFileCleanup();
   ql::TViewerStartUp StartUp;
+  // Said once, as the converter says it: a log that stays empty would otherwise leave the user
+  // looking for it.
+  if (const std::string Off = ql::DebugLogOffReason(); !Off.empty()) {
+    const std::string Line = "qlviewer: " + ql::WideToUtf8(ql::Format(ql::res::SDebugLogOff, {ql::Utf8ToWide(Off)})) + "\n";
+    std::fwrite(Line.data(), 1, Line.size(), stderr);
+  }
   int Result = 0;
   {
     ql::TViewerWindow Window;

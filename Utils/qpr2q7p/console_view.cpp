@@ -1,5 +1,6 @@
 #include "Utils/qpr2q7p/console_view.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,12 +8,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_project.h"
+#include "core/file_name_bytes.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/format.h"
@@ -30,9 +33,12 @@ void PutLine(std::FILE* File, WideStringView Text) {
 
 bool IsControl(char16_t C) { return C < 0x20 || (C >= 0x7F && C <= 0x9F); }
 
+// What a name shows escaped: control characters, and the bytes of a file name that are not UTF-8.
+bool IsEscapedInNames(char16_t C) { return IsControl(C) || IsEscapedNameByte(C); }
+
 void AppendEscape(WideString& Shown, char16_t C) {
   char Escape[8];
-  std::snprintf(Escape, sizeof Escape, "\\x%02X", unsigned(C));
+  std::snprintf(Escape, sizeof Escape, "\\x%02X", unsigned(IsEscapedNameByte(C) ? C - 0xDC00 : C));
   for (const char* P = Escape; *P; ++P) Shown += char16_t(*P);
 }
 
@@ -49,13 +55,31 @@ class TConsoleTaskUI : public THeadlessTaskUI {
       FView.ErrorLines(WideString(Question) + u" -> " + Safe + u" (no terminal to ask)");
       return SafeAnswer;
     }
+    // With the standard error sent elsewhere ("2>errors.log") the question goes to the terminal
+    // the answer is typed on, where the user waits for it; without one the safe answer is taken.
+    std::FILE* Asked = stderr;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> Terminal(nullptr, std::fclose);
+    if (!::isatty(STDERR_FILENO)) {
+      const char* Name = ::ttyname(STDIN_FILENO);
+      int Fd = Name ? ::open(Name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+      if (Fd < 0) Fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (Fd >= 0) Terminal.reset(::fdopen(Fd, "w"));
+      if (!Terminal) {
+        if (Fd >= 0) ::close(Fd);
+        FView.LastAnswer = TConsoleConverterView::aNoTerminal;
+        FView.ErrorLines(WideString(Question) + u" -> " + Safe + u" (no terminal to ask)");
+        return SafeAnswer;
+      }
+      Asked = Terminal.get();
+    }
     FView.LastAnswer = TConsoleConverterView::aAnswered;
     for (;;) {
-      FView.ErrorPrompt(WideString(Question) + u" [y/n] ");
+      FView.ErrorPrompt(WideString(Question) + u" [y/n] ", Asked);
       char Line[64];
       if (!std::fgets(Line, sizeof Line, stdin)) {
         // Ctrl-D: the prompt's line ends here, and the safe answer is taken.
-        std::fputs("\n", stderr);
+        std::fputs("\n", Asked);
+        std::fflush(Asked);
         FView.LastAnswer = TConsoleConverterView::aEndOfInput;
         return SafeAnswer;
       }
@@ -120,8 +144,10 @@ std::string ConsoleText(WideStringView Text) {
 WideString EscapeControlCharacters(WideStringView Text) {
   WideString Shown;
   Shown.reserve(Text.size());
-  for (const char16_t C : Text) {
-    if (IsControl(C))
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    // The second half of a pair is a character's, not a byte's.
+    if (IsControl(C) || (IsEscapedNameByte(C) && (I == 0 || !IsHighSurrogate(Text[I - 1]))))
       AppendEscape(Shown, C);
     else
       Shown += C;
@@ -173,8 +199,12 @@ void TConsoleConverterView::SetProject(const WideString& Named, const WideString
   FShownNames.clear();
   // The longer name first: the name as given is often a part of the full one.
   for (const WideString& Name : {FullName, Named}) {
-    if (std::any_of(Name.begin(), Name.end(), IsControl))
-      FShownNames.emplace_back(Name, EscapeControlCharacters(Name));
+    if (!std::any_of(Name.begin(), Name.end(), IsEscapedInNames)) continue;
+    FShownNames.emplace_back(Name, EscapeControlCharacters(Name));
+    // The engine's messages name the file by its bytes read as UTF-8 (U+FFFD for a byte that is
+    // not): shown as the name is.
+    if (std::any_of(Name.begin(), Name.end(), IsEscapedNameByte))
+      FShownNames.emplace_back(Utf8ToWide(FileNameBytes(Name)), EscapeControlCharacters(Name));
   }
   std::sort(FShownNames.begin(), FShownNames.end(),
             [](const auto& A, const auto& B) { return A.first.size() > B.first.size(); });
@@ -211,7 +241,8 @@ void TConsoleConverterView::ErrorLines(WideStringView Text) {
   std::fflush(FErr);
 }
 
-void TConsoleConverterView::ErrorPrompt(WideStringView Question) {
+void TConsoleConverterView::ErrorPrompt(WideStringView Question, std::FILE* To) {
+  if (!To) To = FErr;
   EndProgress();
   PutOut({}, true);
   const std::string Prefix = WideToUtf8(FPrefix);
@@ -219,8 +250,8 @@ void TConsoleConverterView::ErrorPrompt(WideStringView Question) {
   for (size_t At = Text.find('\n'); At != std::string::npos; At = Text.find('\n', At + 1 + Prefix.size()))
     Text.insert(At + 1, Prefix);
   Text.insert(0, Prefix);
-  std::fwrite(Text.data(), 1, Text.size(), FErr);
-  std::fflush(FErr);
+  std::fwrite(Text.data(), 1, Text.size(), To);
+  std::fflush(To);
 }
 
 void TConsoleConverterView::AppendErrorLine(const WideString& Line) { ErrorLines(Line); }
@@ -301,7 +332,7 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
       Status = MostSerious(Status, ceNoProject);
       continue;
     }
-    const std::filesystem::path Path(WideToUtf8(Project));
+    const std::filesystem::path Path(FileNameBytes(Project));
     std::error_code Error;
     // A file named twice (a.qpr ./a.qpr, or a link and the file it leads to) is converted once,
     // as the name given first: a second name is told why it made no file of its own.
@@ -318,10 +349,13 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
     int Result = ceDone;
     // A name that leads to nothing to read (no file, a folder, an empty file, one this user may not
     // read) is not converted: nothing is read from it.
-    WideString Unreadable = IsExistingFile(Project) ? UnreadableProjectReason(Project) : NoProjectFileReason(Project);
+    // The full name too: the file is read by it, and it may pass the system's limit where the name
+    // given does not.
+    WideString Unreadable = NoProjectFileReason(Project, FullProjectFileName(Project));
+    if (Unreadable.empty()) Unreadable = UnreadableProjectReason(Project);
     if (!Unreadable.empty()) {
       View.ErrorLines(Unreadable);
-      if (DebugLogRunning()) DebugLog(ConsoleText(Project) + ": not converted", 1);
+      if (DebugLogRunning()) DebugLog(ConsoleText(EscapeControlCharacters(Project)) + ": not converted", 1);
       Result = ceNoProject;
     } else {
       View.SetProject(Project, FullProjectFileName(Project));

@@ -46,8 +46,8 @@ class TConsoleConverterView : public IConverterView {
   // The beginning of those lines ("a.qpr: "), and Text as they show it (names escaped).
   std::string LinePrefix() const { return WideToUtf8(FPrefix); }
   std::string ShownText(WideStringView Text) const { return Shown(Text); }
-  // A question on the standard error, its last line left open for the answer.
-  void ErrorPrompt(WideStringView Question);
+  // A question on the standard error (or To), its last line left open for the answer.
+  void ErrorPrompt(WideStringView Question, std::FILE* To = nullptr);
   // How the last overwrite question was answered without a user.
   enum TAnswer : uint8_t { aAnswered, aNoTerminal, aEndOfInput };
   TAnswer LastAnswer = aAnswered;

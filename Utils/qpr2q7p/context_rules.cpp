@@ -1,5 +1,7 @@
 #include "Utils/qpr2q7p/context_rules.h"
 
+#include <unordered_set>
+
 #include "CommonLib/QlCore/number_text.h"
 #include "core/text_primitives.h"
 
@@ -218,6 +220,25 @@ bool ExcludedContextOfTarget(WideStringView Context, WideStringView TargetName,
     if (Other.size() > TargetName.size() && Owns(Other)) return false;
   Relative = Context.substr(TargetName.size() + 1);
   return true;
+}
+
+std::unordered_map<WideString, std::vector<size_t>> ExcludedContextsByTarget(std::span<const WideString> Contexts,
+                                                                             std::span<const WideString> AllTargetNames) {
+  std::unordered_map<WideString, std::vector<size_t>> Owned;
+  if (Contexts.empty()) return Owned;
+  std::unordered_set<WideStringView> Names(AllTargetNames.begin(), AllTargetNames.end());
+  for (size_t I = 0; I < Contexts.size(); ++I) {
+    const WideStringView Context = Contexts[I];
+    // The longest name the context continues with a delimiter owns it: tried from the last one.
+    for (size_t At = Context.rfind(kDelimiter); At != WideStringView::npos;
+         At = At == 0 ? WideStringView::npos : Context.rfind(kDelimiter, At - 1)) {
+      if (const auto Name = Names.find(Context.substr(0, At)); Name != Names.end()) {
+        Owned[WideString(*Name)].push_back(I);
+        break;
+      }
+    }
+  }
+  return Owned;
 }
 
 }  // namespace ql

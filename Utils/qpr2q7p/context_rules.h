@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "Utils/qpr2q7p/target_tables.h"
@@ -48,5 +49,11 @@ WideString JoinContext(const std::vector<WideString>& Parts);
 // TargetName itself.
 bool ExcludedContextOfTarget(WideStringView Context, WideStringView TargetName,
                              std::span<const WideString> AllTargetNames, WideString& Relative);
+
+// Every context's owner at once, as ExcludedContextOfTarget decides it: for each target name that
+// owns any, the places in Contexts of its contexts, in their order. Its work grows with the
+// contexts' and names' length, whatever their number.
+std::unordered_map<WideString, std::vector<size_t>> ExcludedContextsByTarget(std::span<const WideString> Contexts,
+                                                                             std::span<const WideString> AllTargetNames);
 
 }  // namespace ql

@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 
 #include "CommonLib/QlCore/converter_strings.h"
+#include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/project_file.h"
+#include "core/file_name_bytes.h"
 #include "core/debug_log.h"
 #include "core/exceptions.h"
 #include "core/file_utils.h"
@@ -45,33 +48,33 @@ int64_t SteadyMilliseconds() {
 
 WideString FullProjectFileName(const WideString& FileName) {
   std::error_code Error;
-  const std::filesystem::path Full = std::filesystem::absolute(std::filesystem::path(WideToUtf8(FileName)), Error);
-  return Error ? FileName : Utf8ToWide(Full.lexically_normal().string());
+  const std::filesystem::path Full = std::filesystem::absolute(std::filesystem::path(FileNameBytes(FileName)), Error);
+  return Error ? FileName : FileNameToWide(Full.lexically_normal().string());
 }
 
 bool IsExistingFile(const WideString& FileName) {
   if (FileName.empty()) return false;
   std::error_code Error;
-  return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(FileName)), Error);
+  return std::filesystem::is_regular_file(std::filesystem::path(FileNameBytes(FileName)), Error);
 }
 
 WideString LinkTarget(const WideString& FileName) {
   std::error_code Error;
-  const std::filesystem::path Path(WideToUtf8(FileName));
+  const std::filesystem::path Path(FileNameBytes(FileName));
   if (!std::filesystem::is_symlink(std::filesystem::symlink_status(Path, Error))) return {};
   // Where a chain of links ends; a link to nothing names what it points to.
   if (std::filesystem::exists(Path, Error)) {
     const std::filesystem::path Target = std::filesystem::canonical(Path, Error);
-    if (!Error) return Utf8ToWide(Target.string());
+    if (!Error) return FileNameToWide(Target.string());
   }
   const std::filesystem::path Next = std::filesystem::read_symlink(Path, Error);
-  return Error ? WideString() : Utf8ToWide((Path.parent_path() / Next).lexically_normal().string());
+  return Error ? WideString() : FileNameToWide((Path.parent_path() / Next).lexically_normal().string());
 }
 
 bool IsExistingOutput(const WideString& FileName) {
   if (FileName.empty()) return false;
   std::error_code Error;
-  const std::filesystem::path Path(WideToUtf8(FileName));
+  const std::filesystem::path Path(FileNameBytes(FileName));
   // A link to a folder is a link, and the new project would replace it.
   const std::filesystem::file_status Status = std::filesystem::symlink_status(Path, Error);
   return std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
@@ -91,7 +94,7 @@ bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
   // where the link leads and says which.
   const WideString Target = LinkTarget(NewFileName);
   if (Target.empty()) return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
-  const bool Through = !LinkedRegularFile(std::filesystem::path(WideToUtf8(NewFileName))).empty();
+  const bool Through = !LinkedRegularFile(std::filesystem::path(FileNameBytes(NewFileName))).empty();
   return TaskUI().Confirm(
       Format(Through ? res::SOverwriteLinkQuestion : res::SOverwriteLinkReplacedQuestion, {NewFileName, Target}), false);
 }
@@ -129,6 +132,9 @@ TConverterController::TResult TConverterController::ConvertGuarded(const WideStr
   FErrorsLogged = false;
   try {
     ConvertFile(FileName);
+  } catch (const std::bad_alloc&) {
+    // What was held is freed by now: the message has room.
+    Message = Format(res::SNotEnoughMemory, {FileName});
   } catch (const std::exception& E) {
     Message = ExceptionMessage(E);
   } catch (...) {
@@ -176,8 +182,8 @@ void TConverterController::RunConversion(const WideString& FileName) {
   // What a conversion killed before its end (kill -9) left beside the new project goes now, with
   // a word: the user may have seen it and wondered.
   for (const std::filesystem::path& Stale :
-       RemoveStaleReplacementFiles(std::filesystem::path(WideToUtf8(NewProjectFileName(FileName)))))
-    LogLine(res::SWarningCaption, Format(res::SStaleTemporaryRemoved, {Utf8ToWide(Stale.string())}));
+       RemoveStaleReplacementFiles(std::filesystem::path(FileNameBytes(NewProjectFileName(FileName)))))
+    LogLine(res::SWarningCaption, Format(res::SStaleTemporaryRemoved, {FileNameToWide(Stale.string())}));
   Runner(
       FileName, NewProjectFileName(FileName),
       [this](const WideString& Caption, const WideString& Text) { LogLine(Caption, Text); },
@@ -201,7 +207,7 @@ void TConverterController::LogLine(const WideString& Caption, const WideString& 
 
 void TConverterController::DebugLogError(const WideString& Text) const {
   // Every problem the user was told of, with the project it concerns.
-  if (DebugLogRunning()) DebugLog(WideToUtf8(FLastFileName) + ": " + WideToUtf8(Text), 1);
+  if (DebugLogRunning()) DebugLog(WideToUtf8(EscapeControlCharacters(FLastFileName)) + ": " + WideToUtf8(Text), 1);
 }
 
 void TConverterController::AddTargetRow(const TTargetInfo& Info) {

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/window_module.h"
+#include "core/file_name_bytes.h"
 #include "core/debug_log.h"
 #include "core/format.h"
 #include "core/pending_files.h"
@@ -30,7 +33,7 @@ int main(int argc, char** argv) {
   // writes fail instead, and the console view stops writing there.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<ql::WideString> Arguments;
-  for (int I = 1; I < argc; ++I) Arguments.push_back(ql::Utf8ToWide(argv[I]));
+  for (int I = 1; I < argc; ++I) Arguments.push_back(ql::FileNameToWide(argv[I]));
   const ql::TCommandLine CommandLine = ql::ParseCommandLine(Arguments);
   if (CommandLine.Kind != ql::TCommandLine::ckConvert) return ql::AnswerCommandLine(CommandLine);
   ql::InstallPendingFileCleanup();
@@ -49,6 +52,14 @@ int main(int argc, char** argv) {
     if (!Display.Reason.empty())
       PrintError(ql::ConsoleText(ql::Format(ql::res::SConsoleNoDisplay, {ql::Utf8ToWide(Display.Reason)})));
     return ql::RunConsoleConverter(Arguments);
+  } catch (const std::bad_alloc&) {
+    PrintError(ql::ConsoleText(ql::res::SNotEnoughMemoryToStart));
+    return ql::ceFailed;
+  } catch (const std::system_error& E) {
+    // A thread that cannot be started (its stack finds no room under "ulimit -v") is memory too.
+    const bool NoRoom = E.code() == std::errc::resource_unavailable_try_again || E.code() == std::errc::not_enough_memory;
+    PrintError(ql::ConsoleText(NoRoom ? ql::WideString(ql::res::SNotEnoughMemoryToStart) : ql::Utf8ToWide(E.what())));
+    return ql::ceFailed;
   } catch (const std::exception& E) {
     PrintError(ql::ConsoleText(ql::Utf8ToWide(E.what())));
     return ql::ceFailed;

@@ -164,7 +164,17 @@ void WriteLangElement(TXmlElementWriter& Writer, WideStringView LanguageCode, Wi
 // ---- TRowElementWriter ----
 
 TRowElementWriter::TRowElementWriter(TXmlElementWriter& Writer, std::vector<WideString> LanguageCodes)
-    : FWriter(Writer), FCodes(std::move(LanguageCodes)) {}
+    : FWriter(&Writer), FSettings(&Writer.Settings()), FLevel(Writer.Level()), FCodes(std::move(LanguageCodes)) {}
+
+void TRowElementWriter::Rebind(TXmlElementWriter& Writer) {
+  FWriter = &Writer;
+  FSettings = &Writer.Settings();
+  FLevel = Writer.Level();
+}
+
+bool TRowElementWriter::Writes(const TXmlElementWriter& Writer, const std::vector<WideString>& LanguageCodes) const {
+  return &Writer.Settings() == FSettings && Writer.Level() == FLevel && LanguageCodes == FCodes;
+}
 
 // The pieces come from two samples: the row with two "lang" children (the second with a
 // comment) and the row without. After the row's own values the first has: native to lang, id
@@ -177,13 +187,13 @@ const TRowElementWriter::TRowShape& TRowElementWriter::MakeShape(size_t Kind) {
   const auto Row = [&](TXmlElementWriter& W) {
     BeginRowWith(W, H, H, Comment ? H : WideStringView(), H, ReadOnly, MaxChars ? H : WideStringView());
   };
-  const std::vector<std::string> With = FWriter.ShapePieces([&](TXmlElementWriter& W) {
+  const std::vector<std::string> With = FWriter->ShapePieces([&](TXmlElementWriter& W) {
     Row(W);
     WriteLangWith(W, H, H, {}, H);
     WriteLangWith(W, H, H, H, H);
     W.EndElement();
   });
-  const std::vector<std::string> Without = FWriter.ShapePieces([&](TXmlElementWriter& W) {
+  const std::vector<std::string> Without = FWriter->ShapePieces([&](TXmlElementWriter& W) {
     Row(W);
     W.EndElement();
   });
@@ -241,7 +251,7 @@ char* PutPiece(char* Out, const std::string& Piece) {
 bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status,
                                  bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls) {
   const TRowShape* Shape = nullptr;
-  if (FWriter.TakesShapes()) {
+  if (FWriter->TakesShapes()) {
     const TRowShape& Kind = ShapeOf((ReadOnly ? 1 : 0) | (MaxChars > 0 ? 2 : 0) | (Comment.empty() ? 0 : 4));
     if (Kind.Usable) Shape = &Kind;
   }
@@ -252,10 +262,10 @@ bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, Wid
         Found = Found || HasXmlControlCharacters(Lang.Value) || HasXmlControlCharacters(Lang.Comment);
       *Controls = Found;
     }
-    BeginRowElement(FWriter, Name, Native, Comment, Status, ReadOnly, MaxChars);
+    BeginRowElement(*FWriter, Name, Native, Comment, Status, ReadOnly, MaxChars);
     for (const TLangText& Lang : Langs)
-      WriteLangElement(FWriter, FCodes.at(Lang.Language), Lang.Value, Lang.Comment, Lang.Status);
-    FWriter.EndElement();
+      WriteLangElement(*FWriter, FCodes.at(Lang.Language), Lang.Value, Lang.Comment, Lang.Status);
+    FWriter->EndElement();
     return false;
   }
   // Room for the most markup and every value at its longest (six bytes a unit) at once.
@@ -267,7 +277,7 @@ bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, Wid
   }
   // The controls are found as the values are escaped.
   bool Control = false;
-  char* Out = FWriter.ShapeRoom(Markup + Units * 6 + 16);
+  char* Out = FWriter->ShapeRoom(Markup + Units * 6 + 16);
   Out = PutPiece(Out, Shape->Start);
   Out = TXmlElementWriter::PutValueAt(Out, Name, Control);
   Out = PutPiece(Out, Shape->AfterName[Status < 4 ? Status : 4]);
@@ -296,7 +306,7 @@ bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, Wid
     HasLang = true;
   }
   Out = PutPiece(Out, Shape->End[HasLang]);
-  FWriter.EndShapeAt(Out);
+  FWriter->EndShapeAt(Out);
   if (Controls) *Controls = Control;
   return true;
 }

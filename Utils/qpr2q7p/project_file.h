@@ -90,6 +90,10 @@ struct TLangText {
 class TRowElementWriter {
  public:
   TRowElementWriter(TXmlElementWriter& Writer, std::vector<WideString> LanguageCodes);
+  // Writes through Writer from now on, keeping the shapes made: Writer writes as the one before
+  // it did (the same document's settings and level; Writes tells).
+  void Rebind(TXmlElementWriter& Writer);
+  bool Writes(const TXmlElementWriter& Writer, const std::vector<WideString>& LanguageCodes) const;
   // The row with its "lang" children in the order of Langs; whether it was written from its shape.
   // With Controls, also whether any of the texts (the comment of a "lang" left out included)
   // holds a unit that XML 1.0 cannot hold, as HasXmlControlCharacters tells.
@@ -118,7 +122,9 @@ class TRowElementWriter {
   const TRowShape& ShapeOf(size_t Kind) { return FShapes[Kind] ? *FShapes[Kind] : MakeShape(Kind); }
   const TRowShape& MakeShape(size_t Kind);
 
-  TXmlElementWriter& FWriter;
+  TXmlElementWriter* FWriter;
+  const TNativeXml* FSettings;  // the writer's, kept: Writes may ask after that writer is gone
+  int FLevel;
   std::vector<WideString> FCodes;
   std::unique_ptr<TRowShape> FShapes[8];
 };

@@ -16,8 +16,10 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
 #include "Utils/qpr2q7p/console_view.h"
+#include "Utils/qpr2q7p/context_rules.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_target.h"
+#include "core/file_name_bytes.h"
 #include "core/debug_log.h"
 #include "core/exceptions.h"
 #include "core/file_utils.h"
@@ -113,8 +115,19 @@ const char16_t* NotRegularKind(std::filesystem::file_type Type) {
 }  // namespace
 
 WideString NoProjectFileReason(const WideString& FileName) {
+  return NoProjectFileReason(FileName, FileName);
+}
+
+WideString NoProjectFileReason(const WideString& FileName, const WideString& FullName) {
+  // A loop of links and a name the system cannot take are not a missing file.
+  struct stat St {};
+  for (const WideString* Name : {&FileName, &FullName}) {
+    if (::stat(FileNameBytes(*Name).c_str(), &St) == 0) continue;
+    if (errno == ELOOP) return Format(res::SProjectLinkLoop, {FileName});
+    if (errno == ENAMETOOLONG) return Format(res::SProjectNameTooLong, {FileName});
+  }
   std::error_code Error;
-  const std::filesystem::file_status Kind = std::filesystem::status(std::filesystem::path(WideToUtf8(FileName)), Error);
+  const std::filesystem::file_status Kind = std::filesystem::status(std::filesystem::path(FileNameBytes(FileName)), Error);
   if (std::filesystem::is_regular_file(Kind)) return {};
   if (std::filesystem::is_directory(Kind)) return Format(res::SProjectIsFolder, {FileName});
   if (std::filesystem::exists(Kind)) return Format(res::SProjectNotRegular, {FileName, NotRegularKind(Kind.type())});
@@ -122,7 +135,7 @@ WideString NoProjectFileReason(const WideString& FileName) {
 }
 
 WideString UnreadableProjectReason(const WideString& FileName) {
-  const int Fd = ::open(WideToUtf8(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int Fd = ::open(FileNameBytes(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0) return Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(errno))});
   struct stat St {};
   const bool Empty = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size == 0;
@@ -131,7 +144,7 @@ WideString UnreadableProjectReason(const WideString& FileName) {
 }
 
 void CheckProjectFile(const WideString& FileName) {
-  const std::string Name = WideToUtf8(FileName);
+  const std::string Name = FileNameBytes(FileName);
   const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0) throw EFOpenError(Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(errno))}));
   struct stat St {};
@@ -162,7 +175,8 @@ void CheckProjectFile(const WideString& FileName) {
     throw EFOpenError(Format(res::SProjectNotXmlStart, {FileName, ShownStart(Head + First, Size - First)}));
 }
 
-TQPRProject::TQPRProject(WideString AFileName) : FileName(std::move(AFileName)) {
+TQPRProject::TQPRProject(WideString AFileName)
+    : FileName(std::move(AFileName)), FRowWriters(std::make_shared<TRowWriterCache>()) {
   FTask = std::make_unique<TTask>();
   FPreviousTask = GlobalTask();
   SetGlobalTask(FTask.get());
@@ -185,7 +199,7 @@ void TQPRProject::Save(const WideString& NewFileName) {
   FillProject(*Document, Xml->GetRoot(), true);
   Log(res::SWritingProject, NewFileName);
   // Readable form, written through a temporary file: an existing file survives a failure.
-  SaveProjectDocument(*Xml, std::filesystem::path(WideToUtf8(NewFileName)));
+  SaveProjectDocument(*Xml, std::filesystem::path(FileNameBytes(NewFileName)));
 }
 
 void TQPRProject::ConvertDocument(TXmlNode* Root) {
@@ -198,7 +212,7 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   Log(res::SReadingProject, FileName);
   CheckProjectFile(FileName);
   try {
-    Document->LoadFromFile(WideToUtf8(FileName));
+    Document->LoadFromFile(FileNameBytes(FileName));
   } catch (...) {
     // What the loading met before it failed (the unknown targets of an upgrade that then has
     // none left) explains the failure: said before it.
@@ -237,8 +251,18 @@ void TQPRProject::LogTaskLines() {
 }
 
 void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed) {
+  // Which target owns each excluded context, found once for all targets: asking each target
+  // about every other would cost the square of their number.
+  std::vector<WideString> TargetNames;
+  if (!Document.GetExcludedContexts().empty())
+    for (int I = 0; I < Document.GetNodeCount(); ++I)
+      if (const TNode* Node = Document.GetNode(I)) TargetNames.push_back(Node->GetName());
+  FOwnedContexts = ExcludedContextsByTarget(Document.GetExcludedContexts(), TargetNames);
+  FOwnersKnown = true;
   for (int I = 0; I < Document.GetNodeCount(); ++I)
     if (TTarget* Target = Document.GetTarget(I)) ConvertTarget(*Target, Root, Streamed);
+  FOwnersKnown = false;
+  FOwnedContexts.clear();
   if (!Root) return;
 
   TXmlNode* Languages = Root->NewChild(u"languages");
@@ -275,6 +299,7 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) { ConvertTarget
 
 void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) {
   TQPRTarget Converter(Target);
+  Converter.RowWriters = FRowWriters;
   Converter.OnControlCharacters = [this, Told = std::make_shared<std::set<WideString>>()](
                                       const WideString& TargetName, WideStringView RowName) {
     // Once per row, also when the document is written more than once.
@@ -319,7 +344,10 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
   Converter.CollectRows();
   if (Root) {
     Converter.WriteTargetXml(Root->FindOrNewChild(u"targets"), Streamed);
-    Converter.WriteContextExcludes(Root->FindOrNewChild(u"excludes"));
+    static const std::vector<size_t> None;
+    const auto Owned = FOwnedContexts.find(Converter.GetName());
+    Converter.WriteContextExcludes(Root->FindOrNewChild(u"excludes"),
+                                   !FOwnersKnown ? nullptr : Owned == FOwnedContexts.end() ? &None : &Owned->second);
   }
   if (OnTarget) {
     TTargetInfo Info;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "core/ql_string.h"
 
@@ -15,6 +17,7 @@ class TDocument;
 class TTarget;
 class TTask;
 class TXmlNode;
+struct TRowWriterCache;
 
 // What the window lists for one converted target.
 struct TTargetInfo {
@@ -33,6 +36,9 @@ WideString UnreadableProjectReason(const WideString& FileName);
 // Why FileName names no project file to read: no such file, a folder, a file that is not a
 // regular one; empty for a regular file.
 WideString NoProjectFileReason(const WideString& FileName);
+// The same, also for the name made absolute (FullName), which may pass the system's limit of a
+// path's length where FileName does not; the message names FileName.
+WideString NoProjectFileReason(const WideString& FileName, const WideString& FullName);
 
 class TQPRProject {
  public:
@@ -75,6 +81,11 @@ class TQPRProject {
 
   std::unique_ptr<TTask> FTask;
   TTask* FPreviousTask = nullptr;
+  // While the targets are filled: the places of each target's excluded contexts, by its name.
+  std::unordered_map<WideString, std::vector<size_t>> FOwnedContexts;
+  bool FOwnersKnown = false;
+  // The row writer the targets' rows share while the new file is written.
+  std::shared_ptr<TRowWriterCache> FRowWriters;
 };
 
 }  // namespace ql

@@ -82,7 +82,7 @@ class TNameStore {
   TNameStore(const TNameStore&) = delete;
   TNameStore& operator=(const TNameStore&) = delete;
   ~TNameStore() {
-    for (char16_t* Block : FBlocks) FreePageBlock(Block, kBlockBytes);
+    for (const auto& [Block, Bytes] : FBlocks) Free(Block, Bytes);
   }
 
   WideStringView Add(WideStringView Name) { return Add(Name, {}); }
@@ -90,15 +90,19 @@ class TNameStore {
   WideStringView Add(WideStringView Name, WideStringView More) {
     const size_t Size = Name.size() + More.size();
     if (Size > size_t(FEnd - FNext)) {
-      if (Size > kBlockUnits) {  // longer than a block: a block of its own
+      if (Size > kLargestUnits) {  // longer than a block: a block of its own
         FLong.emplace_back(Name);
         FLong.back().append(More);
         return FLong.back();
       }
+      // The blocks grow with the names: a target of a few rows (a project may hold thousands of
+      // them) takes a small block, a large one soon takes the largest.
+      size_t Bytes = FBlocks.empty() ? kSmallestBytes : std::min(FBlocks.back().second * 2, kLargestBytes);
+      while (Bytes < Size * sizeof(char16_t)) Bytes *= 2;
       FBlocks.reserve(FBlocks.size() + 1);
-      FNext = static_cast<char16_t*>(AllocatePageBlock(kBlockBytes));
-      FEnd = FNext + kBlockUnits;
-      FBlocks.push_back(FNext);
+      FNext = Allocate(Bytes);
+      FEnd = FNext + Bytes / sizeof(char16_t);
+      FBlocks.emplace_back(FNext, Bytes);
     }
     char16_t* const Text = FNext;
     // An empty view may hold no pointer at all, which memcpy must not get even for no bytes.
@@ -109,9 +113,21 @@ class TNameStore {
   }
 
  private:
-  static constexpr size_t kBlockBytes = size_t(256) << 10;
-  static constexpr size_t kBlockUnits = kBlockBytes / sizeof(char16_t);
-  std::vector<char16_t*> FBlocks;
+  // Blocks below a page come from the heap, the larger ones are page blocks.
+  static char16_t* Allocate(size_t Bytes) {
+    return Bytes < kPageBytes ? new char16_t[Bytes / sizeof(char16_t)] : static_cast<char16_t*>(AllocatePageBlock(Bytes));
+  }
+  static void Free(char16_t* Block, size_t Bytes) {
+    if (Bytes < kPageBytes)
+      delete[] Block;
+    else
+      FreePageBlock(Block, Bytes);
+  }
+  static constexpr size_t kPageBytes = size_t(4) << 10;
+  static constexpr size_t kSmallestBytes = 256;
+  static constexpr size_t kLargestBytes = size_t(256) << 10;
+  static constexpr size_t kLargestUnits = kLargestBytes / sizeof(char16_t);
+  std::vector<std::pair<char16_t*, size_t>> FBlocks;
   std::deque<WideString> FLong;
   char16_t* FNext = nullptr;
   char16_t* FEnd = nullptr;
@@ -242,12 +258,21 @@ namespace {
 // The rows of a "stringdata" element, made from the index as the document is written.
 class TRowSource : public TXmlChildSource {
  public:
-  explicit TRowSource(std::unique_ptr<TQPRRowIndex> Index) : FIndex(std::move(Index)) {}
+  TRowSource(std::unique_ptr<TQPRRowIndex> Index, std::shared_ptr<TRowWriterCache> Shared)
+      : FIndex(std::move(Index)), FShared(std::move(Shared)) {}
   size_t Count() const override { return FIndex->RowCount(); }
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FIndex->AppendRow(Number, Parent); }
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
     if (!FRows || FRowsFor != Writer.Serial()) {
-      FRows = std::make_unique<TRowElementWriter>(Writer, FIndex->LanguageCodes());
+      std::vector<WideString> Codes = FIndex->LanguageCodes();
+      // The shapes of the targets before it serve this one when they write alike: a project of
+      // many small targets makes them once, not once a target.
+      std::unique_ptr<TRowElementWriter>& Rows = FShared ? FShared->Rows : FOwnRows;
+      if (Rows && Rows->Writes(Writer, Codes))
+        Rows->Rebind(Writer);
+      else
+        Rows = std::make_unique<TRowElementWriter>(Writer, std::move(Codes));
+      FRows = Rows.get();
       FRowsFor = Writer.Serial();
     }
     FIndex->WriteRow(Number, *FRows);
@@ -256,9 +281,52 @@ class TRowSource : public TXmlChildSource {
 
  private:
   std::unique_ptr<TQPRRowIndex> FIndex;
+  std::shared_ptr<TRowWriterCache> FShared;
   // The rows' writer for the element writer of the current pass.
-  mutable std::unique_ptr<TRowElementWriter> FRows;
+  mutable std::unique_ptr<TRowElementWriter> FOwnRows;
+  mutable TRowElementWriter* FRows = nullptr;
   mutable uint64_t FRowsFor = 0;
+};
+
+// The scanner's options of a target of Kind named Name.
+void AddTargetOptions(TXmlNode& Options, ConverterKind Kind, WideStringView Name, const TKeyFileSyntax& Syntax) {
+  switch (Kind) {
+    case ckIniFile: AddIniOptions(Options, Name); break;
+    case ckKeyFile: AddKeyFileOptions(Options, Name, Syntax); break;
+    default: AddFileNameOption(Options, Name);
+  }
+}
+
+// The rows of one target for each "stringdata" element made from it (the document may be written
+// more than once).
+class TSharedRowSource : public TXmlChildSource {
+ public:
+  explicit TSharedRowSource(std::shared_ptr<TRowSource> Rows) : FRows(std::move(Rows)) {}
+  size_t Count() const override { return FRows->Count(); }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override { FRows->AppendChild(Number, Parent); }
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override { return FRows->WriteChild(Number, Writer); }
+
+ private:
+  std::shared_ptr<TRowSource> FRows;
+};
+
+// The "options" and "stringdata" of a "target" element, made only while it is written: a project
+// of many small targets then holds no tree of options for each of them.
+class TTargetChildren : public TXmlChildSource {
+ public:
+  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::shared_ptr<TRowSource> Rows)
+      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRows(std::move(Rows)) {}
+  size_t Count() const override { return 2; }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override {
+    if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
+    Parent.NewChild(u"stringdata")->SetChildSource(std::make_unique<TSharedRowSource>(FRows));
+  }
+
+ private:
+  ConverterKind FKind;
+  WideString FName;
+  TKeyFileSyntax FSyntax;
+  std::shared_ptr<TRowSource> FRows;
 };
 
 }  // namespace
@@ -269,6 +337,8 @@ TQPRTarget::TQPRTarget(TTarget& Target)
     : FTarget(Target), FName(Target.GetName()), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
 
 TQPRTarget::~TQPRTarget() = default;
+
+TRowWriterCache::~TRowWriterCache() = default;
 
 ConverterKind TQPRTarget::GetKind() const { return FLutRow < 0 ? ckNone : TargetLUT()[size_t(FLutRow)].Kind; }
 
@@ -374,18 +444,30 @@ TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
   const std::string Guid = GetScannerGuid();
   if (!Targets || Guid.empty()) return nullptr;
   TXmlNode* Element = AddTargetElement(*Targets, Guid);
-  TXmlNode& Options = *Element->NewChild(u"options");
-  switch (GetKind()) {
-    case ckIniFile: AddIniOptions(Options, FName); break;
-    case ckKeyFile: AddKeyFileOptions(Options, FName, KeyFileSyntaxOf(FTarget)); break;
-    default: AddFileNameOption(Options, FName);
-  }
+  AddTargetOptions(*Element->NewChild(u"options"), GetKind(), FName,
+                   GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax());
   return Element->FindOrNewChild(u"stringdata");
 }
 
 void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
+  if (Streamed) {
+    const std::string Guid = GetScannerGuid();
+    if (!Targets || Guid.empty() || !FIndex) return;
+    SetRowReports();
+    TXmlNode* Element = AddTargetElement(*Targets, Guid);
+    Element->SetChildSource(std::make_unique<TTargetChildren>(
+        GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
+        std::make_shared<TRowSource>(std::move(FIndex), RowWriters)));
+    return;
+  }
   TXmlNode* StringData = WriteTargetElement(Targets);
   if (!StringData || !FIndex) return;
+  SetRowReports();
+  for (size_t I = 0; I < FIndex->RowCount(); ++I) FIndex->AppendRow(I, *StringData);
+  FIndex.reset();
+}
+
+void TQPRTarget::SetRowReports() {
   if (OnControlCharacters)
     FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row) {
       Report(Name, Row);
@@ -394,26 +476,29 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     FIndex->OnLoneSurrogate = [Report = OnLoneSurrogate, Name = FName](WideStringView Row, char16_t Unit) {
       Report(Name, Row, Unit);
     };
-  if (Streamed) {
-    StringData->SetChildSource(std::make_unique<TRowSource>(std::move(FIndex)));
-    return;
-  }
-  for (size_t I = 0; I < FIndex->RowCount(); ++I) FIndex->AppendRow(I, *StringData);
-  FIndex.reset();
 }
 
-void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes) const {
+void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned) const {
   if (!Excludes || GetScannerGuid().empty()) return;
   const TDocument* Document = FTarget.GetDocument();
   if (!Document) return;
-  // A context of "Form1X" also begins with "Form1": only the target whose name it continues
-  // with a "." (the longest such name) owns it.
-  std::vector<WideString> TargetNames;
-  for (int I = 0; I < Document->GetNodeCount(); ++I)
-    if (const TNode* Node = Document->GetNode(I)) TargetNames.push_back(Node->GetName());
-  WideString Relative;
-  for (const WideString& Context : Document->GetExcludedContexts()) {
-    if (!ExcludedContextOfTarget(Context, FName, TargetNames, Relative)) continue;
+  const std::vector<WideString>& Contexts = Document->GetExcludedContexts();
+  std::vector<size_t> Mine;
+  if (Owned) {
+    Mine = *Owned;
+  } else if (!Contexts.empty()) {
+    // A context of "Form1X" also begins with "Form1": only the target whose name it continues
+    // with a "." (the longest such name) owns it.
+    std::vector<WideString> TargetNames;
+    for (int I = 0; I < Document->GetNodeCount(); ++I)
+      if (const TNode* Node = Document->GetNode(I)) TargetNames.push_back(Node->GetName());
+    WideString Relative;
+    for (size_t I = 0; I < Contexts.size(); ++I)
+      if (ExcludedContextOfTarget(Contexts[I], FName, TargetNames, Relative)) Mine.push_back(I);
+  }
+  for (const size_t Place : Mine) {
+    const WideString& Context = Contexts.at(Place);
+    const WideString Relative = Context.substr(FName.size() + 1);
     const WideString Written = TranslateContext(GetKind(), Relative, FName);
     AddContextExclude(*Excludes, Written, FName);
     if (OnControlContext && (HasXmlControlCharacters(Written) || HasXmlControlCharacters(FName)))

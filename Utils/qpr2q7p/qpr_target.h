@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Utils/qpr2q7p/name_keys.h"
 #include "Utils/qpr2q7p/scanner_options.h"
@@ -24,6 +25,13 @@ class TXmlNode;
 // install one to supply other values.
 using TKeyFileSyntaxReader = std::function<TKeyFileSyntax(const TTarget& Target)>;
 void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader);
+
+// The row writer that the targets of one project share while their rows are written.
+class TRowElementWriter;
+struct TRowWriterCache {
+  std::unique_ptr<TRowElementWriter> Rows;
+  ~TRowWriterCache();
+};
 
 // The converted string rows of a target, in the order the new file lists them: an index of the
 // document's own rows, read again only as each row is written.
@@ -55,7 +63,9 @@ class TQPRTarget {
   // otherwise they are added to the tree now. The rows stay counted.
   void WriteTargetXml(TXmlNode* Targets, bool Streamed);
   // The document's excluded contexts that belong to this target, converted, under Excludes.
-  void WriteContextExcludes(TXmlNode* Excludes) const;
+  // With Owned (the places of this target's contexts among the document's, as
+  // ExcludedContextsByTarget gives them) no other target is looked at.
+  void WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned = nullptr) const;
   int GetRowCount() const { return FRowCount; }
 
   const WideString& GetName() const { return FName; }
@@ -74,12 +84,16 @@ class TQPRTarget {
   // out (set before CollectRows; called by it).
   std::function<void(const WideString& TargetName, WideStringView NewName, const TRow& Kept, const TRow& LeftOut)>
       OnRowLeftOut;
+  // Shared with the project's other targets (set before WriteTargetXml); none: a writer of its own.
+  std::shared_ptr<TRowWriterCache> RowWriters;
 
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);
   // The "target" element with its options and an empty "stringdata"; nullptr without Targets
   // or scanner identifier.
   TXmlNode* WriteTargetElement(TXmlNode* Targets) const;
+  // The index tells its reports of the rows written (OnControlCharacters, OnLoneSurrogate).
+  void SetRowReports();
 
   TTarget& FTarget;  // not owned
   WideString FName;

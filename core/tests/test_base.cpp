@@ -3,6 +3,7 @@
 
 #include "core/enum_names.h"
 #include "core/exceptions.h"
+#include "core/file_name_bytes.h"
 #include "core/format.h"
 
 using namespace ql;
@@ -103,6 +104,36 @@ TEST(Utf8, WideToUtf8AgreesWithIcu) {
     Expected.resize(static_cast<size_t>(Length));
     EXPECT_EQ(WideToUtf8(Row.Text), Expected);
   }
+}
+
+// File names are bytes: every name round-trips, its UTF-8 read as characters, each byte that is
+// no part of UTF-8 (stray, cut off, overlong, an encoded surrogate, past U+10FFFF) kept alone.
+TEST(FileNameBytes, EveryNameRoundTrips) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    WideString Wide;
+  } Rows[] = {
+      {"Ascii", "a.qpr", u"a.qpr"},
+      {"Utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80.qpr", u"caf\u00E9 \U0001F600.qpr"},
+      {"Latin1", "caf\xE9.qpr", u"caf\xDCE9.qpr"},
+      {"CutOff", "a\xE2\x82", u"a\xDCE2\xDC82"},
+      {"Overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
+      {"EncodedSurrogate", "\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},
+      {"PastUnicode", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+      {"PairEndingInTheEscapedRange", "\xF0\x90\x82\x80", u"\U00010080"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    EXPECT_EQ(FileNameToWide(Row.Bytes), Row.Wide);
+    EXPECT_EQ(FileNameBytes(FileNameToWide(Row.Bytes)), Row.Bytes);
+  }
+  // Every single byte and every pair of bytes.
+  for (int A = 0; A < 256; ++A)
+    for (int B = 0; B < 256; ++B) {
+      const std::string Bytes{char(A), char(B)};
+      ASSERT_EQ(FileNameBytes(FileNameToWide(Bytes)), Bytes) << A << " " << B;
+    }
 }
 
 TEST(EnumNames, NamesOrdinalsAndSets) {

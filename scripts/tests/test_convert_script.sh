@@ -15,7 +15,7 @@ cp "$ROOT/examples/sample.qpr" "$WORK/sample.qpr"
 failed=0
 check() {  # name, expected status, text the standard error must hold, [arguments...]
   local name="$1" expected="$2" said="$3"; shift 3
-  (cd "$WORK" && PATH="${CHECK_PATH:-$PATH}" bash "$ROOT/scripts/convert.sh" "$@" </dev/null >"$WORK/out" 2>"$WORK/err")
+  (cd "$WORK" && PATH="${CHECK_PATH:-$PATH}" bash "${CHECK_SCRIPT:-$ROOT/scripts/convert.sh}" "$@" </dev/null >"$WORK/out" 2>"$WORK/err")
   local status=$?
   if [ "$status" != "$expected" ] || ! grep -qF -- "$said" "$WORK/err" || grep -q realpath "$WORK/err"; then
     echo "FAILED $name: status $status (expected $expected)"; cat "$WORK/out" "$WORK/err"; failed=1
@@ -44,6 +44,17 @@ file_then_its_link|sample.qpr link.qpr|sample.qpr.q7p
 one_file_named_twice|sample.qpr ./sample.qpr|sample.qpr.q7p
 CASES
 rm -f "$WORK/link.qpr"
+# Called through a link (a user's ~/bin/qconvert), the script finds its own folder; a name whose
+# bytes are not UTF-8 is converted and named as the converter shows it.
+mkdir -p "$WORK/home-bin"
+ln -s "$ROOT/scripts/convert.sh" "$WORK/home-bin/qconvert"
+cp "$WORK/sample.qpr" "$WORK/$(printf 'caf\351.qpr')"
+rm -f "$WORK"/*.q7p
+CHECK_SCRIPT="$WORK/home-bin/qconvert" check called_through_a_link 0 "Can't convert target" "$(printf 'caf\351.qpr')"
+if ! grep -qF "New project file: $WORK/caf\xE9.qpr.q7p" "$WORK/out" || [ ! -f "$WORK/$(printf 'caf\351.qpr.q7p')" ]; then
+  echo "FAILED called_through_a_link: the new project is not named as the converter shows it"; cat "$WORK/out"; failed=1
+fi
+rm -rf "$WORK/home-bin" "$WORK"/caf*
 # The package manager fails (busy, offline) while a package is missing: the converter built
 # before converts all the same, and the script says why it did not install.
 mkdir -p "$WORK/bin"

@@ -19,15 +19,18 @@
 #include <QPrinter>
 #include <QTest>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "core/tests/test_locked_folder.h"
+#include "platform/tests/wait_until.h"
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
@@ -990,6 +993,39 @@ TEST_F(ViewerTest, OpenCommandAsksForUnsavedChangesFirst) {
   ASSERT_NE(Viewer->GetDocument(), nullptr);
   EXPECT_NE(Viewer->GetDocument()->GetFileName().find("other.qpr"), std::string::npos);
   EXPECT_EQ(ReadBytes(Folder / "keys.qpr"), KeyProject);
+}
+
+// The viewer says why its debug log is off, as the converter does: here its folder in the
+// temporary folder was made by another user (the program's own folder is not this user's to
+// write). The viewer keeps running; it is ended once the line is there.
+TEST(ViewerProgram, SaysWhyTheDebugLogIsOff) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the viewer as another user (nobody)";
+  const std::filesystem::path Temp = TestFolder() / "debuglogoff";
+  std::filesystem::create_directories(Temp / "quillory-65534");
+  std::filesystem::permissions(Temp, std::filesystem::perms::all);
+  std::filesystem::permissions(Temp / "quillory-65534", std::filesystem::perms::owner_all |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::group_exec |
+                                                             std::filesystem::perms::others_read |
+                                                             std::filesystem::perms::others_exec);
+  const std::filesystem::path Program = QL_VIEWER_PROGRAM;
+  if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + Program.string() + "'").c_str()) != 0)
+    GTEST_SKIP() << "the user nobody cannot reach " << Program;
+  const std::filesystem::path Err = Temp / "err.txt", Pid = Temp / "pid.txt";
+  const std::string Command = "cd '" + Temp.string() +
+                              "' && env -u HOME -u DISPLAY -u WAYLAND_DISPLAY -u XDG_STATE_HOME QT_QPA_PLATFORM=offscreen "
+                              "TMPDIR='" + Temp.string() + "' setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                              Program.string() + "' >/dev/null 2>'" + Err.string() + "' </dev/null & echo $! >'" +
+                              Pid.string() + "'";
+  ASSERT_EQ(std::system(("sh -c \"" + Command + "\"").c_str()), 0);
+  const std::string Line = "qlviewer: The debug log is off for this run (the folder " + (Temp / "quillory-65534").string() +
+                           " is not this user's own";
+  const ::testing::AssertionResult Said =
+      test::WaitUntil([&] { return ReadBytes(Err).find(Line) != std::string::npos; }, "the viewer's line " + Line);
+  const pid_t Viewer = static_cast<pid_t>(std::atol(ReadBytes(Pid).c_str()));
+  if (Viewer > 0) ::kill(Viewer, SIGKILL);
+  EXPECT_TRUE(Said) << ReadBytes(Err);
+  EXPECT_EQ(ReadBytes(Err).find("qlviewer: The debug log is off"), ReadBytes(Err).rfind("qlviewer: The debug log is off"));
 }
 
 }  // namespace

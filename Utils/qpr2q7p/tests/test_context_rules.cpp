@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Utils/qpr2q7p/context_rules.h"
 
 using namespace ql;
@@ -154,4 +156,14 @@ TEST(ContextRules, ExcludedContextsBelongOnlyToTheirTarget) {
     EXPECT_EQ(ExcludedContextOfTarget(R.Context, R.Target, Targets, Relative), R.Owned) << R.Name;
     EXPECT_EQ(Relative, R.Relative) << R.Name;
   }
+  // All contexts' owners at once agree with the question asked target by target.
+  std::vector<WideString> Contexts;
+  for (const Row& R : Rows) Contexts.emplace_back(R.Context);
+  const auto Owned = ExcludedContextsByTarget(Contexts, Targets);
+  for (size_t I = 0; I < std::size(Rows); ++I) {
+    const auto Of = Owned.find(Rows[I].Target);
+    const bool Listed = Of != Owned.end() && std::find(Of->second.begin(), Of->second.end(), I) != Of->second.end();
+    EXPECT_EQ(Listed, Rows[I].Owned) << Rows[I].Name;
+  }
+  EXPECT_TRUE(ExcludedContextsByTarget({}, Targets).empty());
 }

@@ -172,6 +172,20 @@ TEST_F(ConverterProgram, CommandLines) {
   // A native text of megabytes, which the reader takes in pieces.
   std::string LongText;
   for (int I = 0; I < (1 << 20); ++I) LongText += "ab ";
+  const std::string TooLongName = std::string(300, 'n') + ".qpr";
+  // Twenty-two folders of 200 bytes: the path passes 4096 bytes. The run's output goes back to
+  // the case's folder through links.
+  const std::string LongFolder(200, 'd');
+  std::string DeepFolder = "for i in $(seq 22); do mkdir -p " + LongFolder + " && cd -P " + LongFolder +
+                           " || exit 9; done && cp \"$QL_CASE/a.qpr\" a.qpr && ln -sf \"$QL_CASE/out.txt\" out.txt && "
+                           "ln -sf \"$QL_CASE/err.txt\" err.txt &&";
+  // The program's folder a tmpfs without room, with the program bound into it, in a mount
+  // namespace of the run's own; the state folder in the case's folder.
+  const std::string FullDisk =
+      "XDG_STATE_HOME=\"$PWD/state\" unshare -m sh -c 'mkdir -p bin && mount -t tmpfs -o size=64k tmpfs bin && "
+      "touch bin/qpr2q7p && mount --bind \"$1\" bin/qpr2q7p && { head -c 1M /dev/zero >bin/fill; } 2>/dev/null; "
+      "shift; \"$@\"; s=$?; if [ -e bin/qpr2q7p_debug.log ]; then echo \"a debug log is left beside the program\" >&2; fi; "
+      "exit $s' sh " + Quoted(Program.string());
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
       {"help", "", "--help", "", ceDone,
@@ -467,6 +481,35 @@ TEST_F(ConverterProgram, CommandLines) {
        {"old.qpr: Overwrite? -> No", "missing5/old.qpr: Error:\tThe file "}, {"missing5/old.qpr.q7p"}},
       {"converted_then_kept", "", "a.qpr old.qpr", "", ceDeclined, {"Writing project:\t"},
        {"old.qpr: Overwrite? -> No"}, {"a.qpr.q7p"}},
+      // Names are bytes: one that is not UTF-8 (Latin-1) is opened as given, and shown escaped.
+      {"name_not_utf8", "", "\"$(printf 'caf\\351.qpr')\"", "", ceDone,
+       {"Reading project:\t@DIR@/caf\\xE9.qpr\n", "Writing project:\t@DIR@/caf\\xE9.qpr.q7p\n"},
+       {"caf\\xE9.qpr: Error: Can't convert target."}, {"caf\xE9.qpr.q7p"}, false, nullptr, {"caf\\xE9.qpr: "}},
+      {"folder_not_utf8", "", "\"$(printf '\\334bersetzung/a.qpr')\"", "", ceDone,
+       {"Writing project:\t@DIR@/\\xDCbersetzung/a.qpr.q7p\n"}, {"\\xDCbersetzung/a.qpr: Error: Can't convert target."},
+       {"\xDC" "bersetzung/a.qpr.q7p"}},
+      // Out of memory is said as such, with the project, and nothing is written.
+      {"not_enough_memory", "", "huge.qpr", "ulimit -v 150000 &&", ceFailed, {"Reading project:\t"},
+       {"huge.qpr: Not enough memory to convert @DIR@/huge.qpr: its new project was not written"}, {}, false, nullptr,
+       {"huge.qpr: "}, {}, nullptr, {"bad_alloc", "XML error"}},
+      // A loop of links and a name the system cannot take are no missing file.
+      {"loop_of_links", "", "loop.qpr", "", ceNoProject, {""},
+       {"loop.qpr: loop.qpr cannot be reached: its symbolic links lead round in a loop"}, {}, false, nullptr, {}, {},
+       nullptr, {"No such project file"}},
+      {"name_too_long", "", TooLongName.c_str(), "", ceNoProject, {""},
+       {TooLongName + ": " + TooLongName + " cannot be reached: its name is too long for the system"}, {}},
+      // An existing file in a folder whose path passes the system's limit: a relative name reaches
+      // it, the full name the program reads by does not.
+      {"existing_file_in_a_path_too_long", "", "a.qpr", DeepFolder, ceNoProject, {""},
+       {"a.qpr: a.qpr cannot be reached: its name is too long for the system"}, {}},
+      // With the standard error in a file the question is asked on the terminal.
+      {"question_on_the_terminal_with_errors_in_a_file", "", "old.qpr 2>errors.log", "", ceDeclined,
+       {"old.qpr: Converted project file \"@DIR@/old.qpr.q7p\" already exists.\r\nold.qpr: Overwrite? [y/n] \r\n"}, {},
+       {}, true},
+      // A program folder that takes no line (a full disk) leaves the debug log to the state
+      // folder, and no empty log beside the program.
+      {"debug_log_on_a_full_disk", "", "a.qpr", FullDisk, ceDone, {"Writing project:\t"}, {CantConvert}, {"a.qpr.q7p"},
+       false, nullptr, {}, {}, nullptr, {"The debug log is off", "debug log is left beside the program"}},
   };
   const bool HaveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
   // The sample with an ESC in a target's name and ESC and U+0001 in a native text.
@@ -561,6 +604,8 @@ TEST_F(ConverterProgram, CommandLines) {
       {Japanese.c_str(), SampleBytes},
       {Longest.c_str(), SampleBytes},
       {TooLong.c_str(), SampleBytes},
+      {"caf\xE9.qpr", SampleBytes},
+      {"huge.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + std::string(24 << 20, 'a') + "</native>")},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -590,7 +635,12 @@ TEST_F(ConverterProgram, CommandLines) {
     test::WriteBytes(Case / "binary.qpr", std::string(Elf, sizeof Elf - 1));
     std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/warnings", Case / "warnings");
     test::WriteBytes(Case / "texts.qpr", Texts);
-    for (const auto& [File, Bytes] : Fixtures) test::WriteBytes(Case / File, Bytes);
+    std::filesystem::create_directories(Case / "\xDC" "bersetzung");
+    std::filesystem::copy_file(Sample, Case / "\xDC" "bersetzung" / "a.qpr");
+    std::filesystem::create_symlink("loop2.qpr", Case / "loop.qpr");
+    std::filesystem::create_symlink("loop.qpr", Case / "loop2.qpr");
+    for (const auto& [File, Bytes] : Fixtures)
+      if (std::string(File) != "huge.qpr" || Name == "not_enough_memory") test::WriteBytes(Case / File, Bytes);
     std::filesystem::create_directories(Case / "missing5");
     std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
     test::WriteBytes(Case / "elsewhere.txt", "precious");
@@ -617,14 +667,31 @@ TEST_F(ConverterProgram, CommandLines) {
         continue;
       }
     }
+    if (Name == "debug_log_on_a_full_disk") {
+      if (::geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0) {
+        std::cout << "[ SKIPPED  ] " << Name << ": mounting a full file system takes root and unshare(1)\n";
+        continue;
+      }
+      Run = Case / "bin" / "qpr2q7p";  // the program bound into the full tmpfs
+    }
     if (Name == "debug_log_unwritable") {
       // The copy's folder may not be written, so that the log cannot go beside it either.
       if (Run == Program) Run = ReachableCopy(Case / "bin", "");
       std::filesystem::permissions(Case / "bin", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     }
 
+    ::setenv("QL_CASE", Case.c_str(), 1);
     const TRun Result =
         RunProgram(Case, R.Environment, R.Arguments, R.Limits, R.Terminal, Run, R.Pipe ? R.Pipe : "", R.Output);
+    ::unsetenv("QL_CASE");
+    // Folders past the system's limit of a path are removed by a tool that walks them.
+    if (Name == "existing_file_in_a_path_too_long") {
+      EXPECT_EQ(std::system(("rm -rf " + Quoted((Case / LongFolder).string())).c_str()), 0);
+    }
+    if (Name == "debug_log_on_a_full_disk") {
+      EXPECT_NE(test::ReadBytes(Case / "state" / "quillory" / "qpr2q7p_debug.log").find("Application started"),
+                std::string::npos);
+    }
     const auto Expand = [&](std::string Text) {
       for (size_t At = Text.find("@DIR@"); At != std::string::npos; At = Text.find("@DIR@", At))
         Text.replace(At, 5, Case.string());
@@ -991,8 +1058,17 @@ TEST_F(ConverterProgram, SignalsSayWhatWasNotWritten) {
       ::_exit(98);
     }
     ASSERT_GT(Pid, 0);
-    EXPECT_TRUE(test::WaitUntil([&] { return test::ReadBytes(Err).find("Overwrite? [y/n] ") != std::string::npos; },
-                                "the overwrite question"));
+    // The question is asked on the terminal, the standard error being a file.
+    ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
+    std::string Screen;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          char Piece[256];
+          for (ssize_t N; (N = ::read(Master, Piece, sizeof Piece)) > 0;) Screen.append(Piece, size_t(N));
+          return Screen.find("Overwrite? [y/n] ") != std::string::npos;
+        },
+        "the overwrite question"));
+    EXPECT_EQ(test::ReadBytes(Err).find("Overwrite?"), std::string::npos);
     ::kill(Pid, R.Signal);
     int Status = 0;
     ::waitpid(Pid, &Status, 0);
@@ -1051,6 +1127,8 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
   test::WriteBytes(Dir / (std::string(248, 'a') + ".qpr"), SampleBytes);
   std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
   std::filesystem::create_symlink("a.qpr", Dir / "link.qpr");
+  std::filesystem::create_symlink("loop2.qpr", Dir / "loop.qpr");
+  std::filesystem::create_symlink("loop.qpr", Dir / "loop2.qpr");
   const TCase Cases[] = {
       {"language_twice", "languages.qpr", "is listed twice"},
       {"undefined_entity", "entity.qpr", "XML error in line"},
@@ -1068,6 +1146,8 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"standard_output_full", "a.qpr", "The standard output cannot be written", "/dev/full"},
       {"debug_log_off", "a.qpr", "The debug log is off for this run", "out.txt",
        "HOME=/nonexistent/home XDG_STATE_HOME=/nonexistent/state"},
+      {"loop_of_links", "loop.qpr", "cannot be reached: its symbolic links lead round in a loop"},
+      {"name_past_the_systems_limit", std::string(300, 'n') + ".qpr", "cannot be reached: its name is too long for the system"},
   };
   // A program folder nobody may write: the debug log goes to the state folder, which cannot be made.
   const std::filesystem::path Locked = Dir / "locked";
@@ -1282,13 +1362,18 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   const std::filesystem::path Picture = Dir / "window.png";
+  // An empty home and no runtime folder, as on a fresh machine: the window makes nothing in the
+  // home folder, and Qt's notes (the runtime folder it takes instead) go to the debug log.
+  const std::filesystem::path Home = Dir / "home";
+  std::filesystem::create_directories(Home);
   // The server takes a display number no other holds and names it when it is ready (two
   // servers started at once by tests running side by side cannot pick the same one); only
   // that display is named to the program.
   const std::string Script =
       "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.txt & server=$!; "
       "i=0; while ! grep -q . display.txt 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done; "
-      "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$(cat display.txt) " + LoaderTrace(Dir) +
+      "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u IBUS_ADDRESS HOME=" +
+      Quoted(Home.string()) + " DISPLAY=:$(cat display.txt) " + LoaderTrace(Dir) +
       " QPR2Q7P_SCREENSHOT=" + Quoted(Picture.string()) + " " + Quoted(Program.string()) +
       " a.qpr >out.txt 2>err.txt </dev/null; status=$?; kill $server; wait $server; exit $status";
   const std::string Command = "cd " + Quoted(Dir.string()) + " && timeout 120 sh -c " + Quoted(Script);
@@ -1296,6 +1381,9 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
   const std::string Err = test::ReadBytes(Dir / "err.txt");
   EXPECT_TRUE(WIFEXITED(Wait) && WEXITSTATUS(Wait) == ceDone) << Wait << Err << test::ReadBytes(Dir / "xvfb.txt");
   EXPECT_EQ(Err.find("The window cannot open"), std::string::npos) << Err;
+  EXPECT_TRUE(EveryLineBeginsWithOneOf(Err, {"a.qpr: "})) << Err;
+  EXPECT_TRUE(std::filesystem::is_empty(Home)) << "made in the home folder: "
+                                                << std::filesystem::recursive_directory_iterator(Home)->path();
   EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));
   // A PNG the size of a window.
   const std::string Png = test::ReadBytes(Picture);
