@@ -422,6 +422,18 @@ std::map<std::string, int>& HeldFiles() {
   static std::map<std::string, int> Files;
   return Files;
 }
+// Files of this writer that cannot be given the owner and group of the file they replace (only a
+// privileged process may give a file away): renamed into place they would take that file from its
+// owner, so they are written into it instead (see CopyInPlace).
+std::set<std::string>& InPlaceFiles() {
+  static std::set<std::string> Files;
+  return Files;
+}
+bool WritesInPlace(const fs::path& File) {
+  std::lock_guard<std::mutex> Lock(HeldMutex);
+  return InPlaceFiles().count(File.string()) != 0;
+}
+
 int HeldFd(const fs::path& File) {
   std::lock_guard<std::mutex> Lock(HeldMutex);
   auto It = HeldFiles().find(File.string());
@@ -445,6 +457,7 @@ void Release(const fs::path& File) {
   int Fd = -1;
   {
     std::lock_guard<std::mutex> Lock(HeldMutex);
+    InPlaceFiles().erase(File.string());
     auto It = HeldFiles().find(File.string());
     if (It == HeldFiles().end()) return;
     Fd = It->second;
@@ -540,6 +553,11 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
       ::fchmod(Fd, (Old.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
     Hold(Name, Fd);
+    struct stat Given;
+    if (Exists && ::fstat(Fd, &Given) == 0 && (Given.st_uid != Old.st_uid || Given.st_gid != Old.st_gid)) {
+      std::lock_guard<std::mutex> Lock(HeldMutex);
+      InPlaceFiles().insert(Name);
+    }
     return Name;
   }
   Fail("Cannot write beside " + Final.string() + ": too many files of that name");
@@ -563,8 +581,43 @@ void RenameInPlace(const fs::path& Temp, const fs::path& Final) {
   }
 }
 
+// Writes a complete file that ReserveBeside gave into Final (same file, same owner, group and
+// mode), flushed, and removes it. Only under a commit list: a writer killed on the way leaves
+// Final cut, and the next connection writes it again from the file that stays.
+void CopyInPlace(const fs::path& Temp, const fs::path& Final) {
+  const int From = ::open(Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int To = From < 0 ? -1 : ::open(Final.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool Written = To >= 0;
+  off_t Size = 0;
+  char Buffer[65536];
+  while (Written) {
+    const ssize_t Read = ::read(From, Buffer, sizeof Buffer);
+    if (Read < 0 && errno == EINTR) continue;
+    if (Read <= 0) {
+      Written = Read == 0;
+      break;
+    }
+    for (ssize_t Done = 0; Written && Done < Read;) {
+      const ssize_t N = ::pwrite(To, Buffer + Done, static_cast<size_t>(Read - Done), Size + Done);
+      if (N < 0 && errno == EINTR) continue;
+      Written = N > 0;
+      if (N > 0) Done += N;
+    }
+    Size += Read;
+  }
+  Written = Written && ::ftruncate(To, Size) == 0 && ::fsync(To) == 0;
+  const int Error = errno;
+  if (To >= 0) ::close(To);
+  if (From >= 0) ::close(From);
+  if (!Written) Fail("Cannot write " + Final.string() + ": " + strerror(Error));
+  RemoveQuietly(Temp);
+}
+
+void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files);
+
 // Puts a file that ReserveBeside gave and that is now complete in Final's place.
 void PutInPlace(const fs::path& Temp, const fs::path& Final) {
+  if (WritesInPlace(Temp)) return PutInPlaceTogether({{Temp, Final}});
   SyncFile(Temp, Final);
   RenameInPlace(Temp, Final);
   SyncFolder(Final.parent_path());
@@ -577,14 +630,15 @@ void PutInPlace(const fs::path& Temp, const fs::path& Final) {
 // is removed. The next connection completes the renames of a writer that died on the way, unless
 // a later write replaced one of those files since.
 void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files) {
-  if (Files.size() == 1) return PutInPlace(Files[0].first, Files[0].second);
+  if (Files.size() == 1 && !WritesInPlace(Files[0].first)) return PutInPlace(Files[0].first, Files[0].second);
   for (const auto& [From, To] : Files) SyncFile(From, To);
   const fs::path New = ReserveBeside(Files.back().second, ".commit-new");
   std::string Commit = New.string();
   Commit.erase(Commit.size() - 4);
   std::string Lines;
   for (const auto& [From, To] : Files)
-    Lines += From.filename().string() + "\t" + To.filename().string() + "\t" + Identity(From) + "\t" + Identity(To) + "\n";
+    Lines += From.filename().string() + "\t" + To.filename().string() + "\t" + Identity(From) + "\t" + Identity(To) +
+             (WritesInPlace(From) ? "\tcopy\n" : "\n");
   const int Fd = HeldFd(New);
   const bool Written = Fd >= 0 && ::write(Fd, Lines.data(), Lines.size()) == static_cast<ssize_t>(Lines.size()) &&
                        ::fsync(Fd) == 0;
@@ -597,7 +651,10 @@ void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files)
   const fs::path Folder = Files.back().second.parent_path();
   SyncFolder(Folder);
   try {
-    for (const auto& [From, To] : Files) RenameInPlace(From, To);
+    for (const auto& [From, To] : Files) {
+      if (WritesInPlace(From)) CopyInPlace(From, To);
+      else RenameInPlace(From, To);
+    }
   } catch (...) {
     RemoveQuietly(Commit);
     throw;
@@ -946,6 +1003,7 @@ class TFolderState {
     if (!ReadAll(Fd, Text)) return;
     struct TRename {
       std::string From, To;
+      bool Copy;
     };
     std::vector<TRename> Pending;
     AnsiString Later;  // the file a later write replaced
@@ -967,21 +1025,42 @@ class TFolderState {
         continue;
       // A list of an older writer tells nothing of what its files were: a later write could not
       // be told from its own.
-      if (Parts.size() != 4) {
+      const bool Copy = Parts.size() == 5 && Parts[4] == "copy";
+      if (Parts.size() != 4 && !Copy) {
         Later = (Folder / To).string();
         break;
       }
       const std::string Written = Parts[2], Replaced = Parts[3];
+      if (Copy) {
+        // Written into the file itself: while the new file stays, the writing was not done (the
+        // file may be cut); it is done again into the same file.
+        const std::string Inode = Replaced.substr(0, Replaced.find(':')), Now = Identity(Folder / To);
+        if (Identity(Folder / From) != Written) continue;
+        if (Now.substr(0, Now.find(':')) != Inode) Later = (Folder / To).string();
+        else Pending.push_back({From, To, true});
+        continue;
+      }
       if (Identity(Folder / From) == Written) {
         // Not renamed yet: the final file must still be the one the writer replaced.
         if (Identity(Folder / To) != Replaced) Later = (Folder / To).string();
-        else Pending.push_back({From, To});
+        else Pending.push_back({From, To, false});
       } else if (Identity(Folder / To) != Written) {
         Later = (Folder / To).string();
       }
     }
     if (Later.empty()) {
-      for (const TRename& R : Pending) ::rename((Folder / R.From).c_str(), (Folder / R.To).c_str());
+      for (const TRename& R : Pending) {
+        if (!R.Copy) {
+          ::rename((Folder / R.From).c_str(), (Folder / R.To).c_str());
+          continue;
+        }
+        try {
+          CopyInPlace(Folder / R.From, Folder / R.To);
+        } catch (const Exception&) {
+          // The file stays cut, the new one beside it: the list too, for a connection that may write it.
+          return;
+        }
+      }
       SyncFolder(Folder);
     } else if (DebugLogRunning()) {
       DebugLog(ql::Format(res::SBrokenWriteDropped, {Utf8ToWide(CommitFile.string()), Utf8ToWide(Later)}), 1);

@@ -1377,7 +1377,55 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
     EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
     EXPECT_NE(Ours.find("records=5 table=5"), std::string::npos) << Ours;
   };
+  // Files given to another owner (group-writable, in a folder all may write), as a shared folder
+  // holds them; the written file keeps owner, group and inode.
+  std::map<std::string, ino_t> Inodes;
+  auto GiveAway = [&](std::vector<const char*> Names, uid_t User, gid_t Group) {
+    return [&, Names, User, Group] {
+      ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+      for (const char* Name : Names) {
+        ASSERT_EQ(chown(At(Name).c_str(), User, Group), 0);
+        ASSERT_EQ(chmod(At(Name).c_str(), 0666), 0);
+        struct stat St {};
+        ASSERT_EQ(stat(At(Name).c_str(), &St), 0);
+        Inodes[Name] = St.st_ino;
+      }
+    };
+  };
+  auto OwnerKept = [&](std::vector<const char*> Names, uid_t User, gid_t Group, std::function<void()> More) {
+    return [&, Names, User, Group, More] {
+      for (const char* Name : Names) {
+        struct stat St {};
+        ASSERT_EQ(stat(At(Name).c_str(), &St), 0);
+        EXPECT_EQ(St.st_uid, User) << Name;
+        EXPECT_EQ(St.st_gid, Group) << Name;
+        EXPECT_EQ(St.st_mode & 07777, 0666u) << Name;
+        EXPECT_EQ(St.st_ino, Inodes[Name]) << Name << " was written in place";
+      }
+      EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+      More();
+    };
+  };
   const TCase Cases[] = {
+      {"Paradox table of another owner", dtParadox, GiveAway({"PRODUCTS.DB"}, 1234, 2345),
+       "UPDATE PRODUCTS SET NOTE = 'written' WHERE ID = 2", true, "",
+       OwnerKept({"PRODUCTS.DB"}, 1234, 2345, [&] {
+         EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", At("PRODUCTS.DB")}),
+                   "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|written\n3|Plum|Pflaume|-\n");
+       })},
+      {"Paradox table and blob file of another owner", dtParadox, GiveAway({"NOTES.db", "NOTES.mb"}, 2000, 2000),
+       "UPDATE NOTES SET BODY = 'written'", true, "", OwnerKept({"NOTES.db", "NOTES.mb"}, 2000, 2000, [&] {
+         Connect(dtParadox);
+         EXPECT_EQ(Rows("SELECT ID, BODY FROM NOTES ORDER BY ID"), "1|written\n2|written\n");
+         Db.Disconnect();
+       })},
+      {"dBase table and .NDX of another owner", dtDbase, GiveAway({"ITEMS.DBF", "ITEMS_TITLE.NDX"}, 1234, 2345),
+       "UPDATE ITEMS SET TITLE = 'written' WHERE ID = 2", true, "", OwnerKept({"ITEMS.DBF", "ITEMS_TITLE.NDX"}, 1234, 2345, [&] {
+         if (dbtest::XBasePerl().empty()) return;
+         int Status = 0;
+         const std::string Keys = dbtest::XBaseIndex(At("ITEMS.DBF"), At("ITEMS_TITLE.NDX"), "", Status);
+         EXPECT_NE(Keys.find("written|2|2"), std::string::npos) << Keys;
+       })},
       {"Paradox table that is a link", dtParadox, LinkOut("PRODUCTS.DB"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
        At("PRODUCTS.DB") + " is a link (to " + (Outside / "PRODUCTS.DB").string() + ")", {}},
       {"link at the blob file", dtParadox, LinkOut("NOTES.mb"), "UPDATE NOTES SET BODY = 'x'", false,
@@ -1417,8 +1465,13 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
       {"index the user may not read", dtDbase, Unreadable("ITEMS.NDX"), "SELECT COUNT(*) FROM ITEMS", true,
        "The table 'ITEMS' cannot be read: the index " + At("ITEMS.NDX") + " cannot be read: Permission denied", {}},
   };
+  std::string Skipped;
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
+    if (Case.OtherUser && Case.Message.empty() && geteuid() != 0) {
+      Skipped += std::string(" ") + Case.Name + " (files of another owner are made as root only);";
+      continue;
+    }
     std::error_code E;
     fs::remove_all(Folder, E);
     fs::remove_all(Outside, E);
@@ -1458,6 +1511,7 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
     for (const auto& [Name, What] : BeforeOutside) EXPECT_EQ(FolderState(Outside)[Name], What) << Name << " (outside)";
   }
   fs::remove_all(Outside);
+  if (!Skipped.empty()) GTEST_SKIP() << "skipped:" << Skipped;
 }
 
 // Whatever stands at the name of a dBase table's memo file or of one of its index files, other
