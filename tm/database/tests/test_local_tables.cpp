@@ -1094,7 +1094,10 @@ std::string InOtherPidNamespace(const std::function<std::string()>& Action) {
 // The state a writer leaves when it is killed between putting its NOTES.mb and its NOTES.db in
 // place: its two new files (from Written) and its list of the renames, the first one made. An
 // older writer's list names the files only.
-void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const std::string& Id, bool Identities) {
+// A writer that writes into the files themselves (they belong to another owner) is killed while
+// it writes NOTES.mb: that file is cut.
+void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const std::string& Id, bool Identities,
+                         bool InPlace = false) {
   const std::string Mb = ".NOTES.mb." + Id + ".tmp.mb", Db = ".NOTES.db." + Id + ".tmp.db";
   fs::copy_file(Written / "NOTES.mb", Folder / Mb);
   fs::copy_file(Written / "NOTES.db", Folder / Db);
@@ -1102,10 +1105,16 @@ void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const 
   for (const auto& [From, To] : {std::pair<std::string, std::string>{Mb, "NOTES.mb"}, {Db, "NOTES.db"}}) {
     List << From << '\t' << To;
     if (Identities) List << '\t' << FileIdentity(Folder / From) << '\t' << FileIdentity(Folder / To);
-    List << '\n';
+    List << (InPlace ? "\tcopy\n" : "\n");
   }
   List.close();
-  fs::rename(Folder / Mb, Folder / "NOTES.mb");
+  if (!InPlace) {
+    fs::rename(Folder / Mb, Folder / "NOTES.mb");
+    return;
+  }
+  const std::string New = FileBytes(Folder / Mb);
+  std::fstream Cut(Folder / "NOTES.mb", std::ios::in | std::ios::out | std::ios::binary);
+  Cut.write(New.data(), static_cast<std::streamsize>(New.size() / 2));
 }
 
 // A writer killed between the renames of its blob file and its table, and another process (in a
@@ -1119,6 +1128,7 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
     const char* Name;
     bool Alive;        // the list's process id is in use again
     bool Identities;   // a list of this version
+    bool InPlace;      // its files written into the old ones
     std::function<void()> Between;  // what happens between the kill and the connection
     const char* Rows;
     bool Dropped;  // the list is dropped, said in the log
@@ -1137,11 +1147,13 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
     EXPECT_TRUE(Answer == "written" || Answer.rfind("skip:", 0) == 0) << Answer;
   };
   const TCase Cases[] = {
-      {"killed writer's list", false, true, [] {}, Killed, false},
-      {"killed writer's list, its id in use again", true, true, [] {}, Killed, false},
-      {"its id in use again and a later write by another program", true, true, PeerWrites, Peers, true},
-      {"its id in use again and a later write by another connection", true, true, WeWrite, "1|2500|w\n2|40|n\n", false},
-      {"older writer's list and a later write", false, false, PeerWrites, Peers, true},
+      {"killed writer's list", false, true, false, [] {}, Killed, false},
+      {"killed writer's list, its id in use again", true, true, false, [] {}, Killed, false},
+      {"its id in use again and a later write by another program", true, true, false, PeerWrites, Peers, true},
+      {"its id in use again and a later write by another connection", true, true, false, WeWrite, "1|2500|w\n2|40|n\n",
+       false},
+      {"older writer's list and a later write", false, false, false, PeerWrites, Peers, true},
+      {"killed while writing into the files", false, true, true, [] {}, Killed, false},
   };
   // What the killed writer wrote, made by a write of this engine in a folder of its own.
   fs::create_directories(Written);
@@ -1166,7 +1178,7 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
     fs::create_directories(Log.parent_path());
     PeerWrites();
     const std::string Id = std::to_string(Case.Alive ? Waiting : Gone);
-    LeaveBrokenOffWrite(Folder, Written, Id, Case.Identities);
+    LeaveBrokenOffWrite(Folder, Written, Id, Case.Identities, Case.InPlace);
     // Lines that lead out of the folder or over something not written by the engine are passed over.
     std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\t-\t-\n"
                                                             << "NOTES.mb\tNOTES.db\t-\t-\n";
