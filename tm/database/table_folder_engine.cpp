@@ -48,7 +48,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_write_primary_index)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_write_primary_index) X(PX_create_fp)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -59,6 +59,42 @@ const TPxCalls& Px() {
   std::call_once(Booted, [&] { Calls.PX_boot(); });
   return Calls;
 }
+
+// A stream in memory for pxlib to write a table into: it seeks back to a block's head and reads
+// it for every record it puts, a system call each on a file (most of a write-back's time).
+struct TMemoryStream {
+  std::string Bytes;
+  size_t At = 0;
+  bool Closed = false;
+
+  static ssize_t Read(void* Self, char* Buffer, size_t Size) {
+    auto* S = static_cast<TMemoryStream*>(Self);
+    const size_t N = S->At >= S->Bytes.size() ? 0 : std::min(Size, S->Bytes.size() - S->At);
+    memcpy(Buffer, S->Bytes.data() + S->At, N);
+    S->At += N;
+    return static_cast<ssize_t>(N);
+  }
+  static ssize_t Write(void* Self, const char* Buffer, size_t Size) {
+    auto* S = static_cast<TMemoryStream*>(Self);
+    if (S->At + Size > S->Bytes.size()) S->Bytes.resize(S->At + Size);
+    memcpy(S->Bytes.data() + S->At, Buffer, Size);
+    S->At += Size;
+    return static_cast<ssize_t>(Size);
+  }
+  static int Seek(void* Self, off64_t* Offset, int Whence) {
+    auto* S = static_cast<TMemoryStream*>(Self);
+    const off64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? static_cast<off64_t>(S->At) : static_cast<off64_t>(S->Bytes.size());
+    if (Base + *Offset < 0) return -1;
+    S->At = static_cast<size_t>(Base + *Offset);
+    *Offset = static_cast<off64_t>(S->At);
+    return 0;
+  }
+  static int Close(void* Self) {
+    static_cast<TMemoryStream*>(Self)->Closed = true;
+    return 0;
+  }
+  FILE* Open() { return fopencookie(this, "w+", cookie_io_functions_t{Read, Write, Seek, Close}); }
+};
 
 // pxlib reports through a handler and goes on with a failure result: the first error is kept.
 thread_local std::string PxError;
@@ -1568,8 +1604,17 @@ class TFolderState {
       Fields[I].px_flen = Columns[I].Length;
       Fields[I].px_fdc = Columns[I].Decimals;
     }
-    if (P.PX_create_file(Doc, Fields, static_cast<int>(Columns.size()), Temp.c_str(),
-                         KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
+    TMemoryStream Memory;
+    FILE* Stream = Memory.Open();
+    struct TStreamCloser {
+      FILE* Stream;
+      TMemoryStream& Memory;
+      ~TStreamCloser() {
+        if (Stream && !Memory.Closed) fclose(Stream);
+      }
+    } StreamCloser{Stream, Memory};
+    if (!Stream || P.PX_create_fp(Doc, Fields, static_cast<int>(Columns.size()), Stream,
+                                  KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
       Fail("Cannot write the table " + T.File.string() + ": " + PxError);
     if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
     P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
@@ -1591,6 +1636,18 @@ class TFolderState {
     P.PX_close(Doc);
     Closed = true;
     if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+    if (!Memory.Closed && fflush(Stream) != 0) Fail("Cannot write the table " + T.File.string());
+    {
+      const int Fd = HeldFd(Temp);
+      size_t Done = 0;
+      while (Fd >= 0 && Done < Memory.Bytes.size()) {
+        const ssize_t N = ::pwrite(Fd, Memory.Bytes.data() + Done, Memory.Bytes.size() - Done, static_cast<off_t>(Done));
+        if (N < 0 && errno == EINTR) continue;
+        if (N <= 0) break;
+        Done += static_cast<size_t>(N);
+      }
+      if (Fd < 0 || Done != Memory.Bytes.size()) Fail("Cannot write the table " + T.File.string() + ": " + strerror(errno));
+    }
     std::vector<std::pair<fs::path, fs::path>> Renames;
     if (HasBlob) Renames.emplace_back(MbTemp, MbFinal);
     Renames.emplace_back(Temp, T.File);

@@ -1265,10 +1265,17 @@ TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
       return tmtest::DataSetRows(Other, "SELECT COUNT(*) FROM NOTES");
     };
     const std::string Answer = Case.OwnNamespace ? InOtherPidNamespace(Connect) : InChild(Connect);
+    // Stopped between its renames (its list is there), the writer has put the new blob file in
+    // place but not yet the table: what other programs see then, the table may read as damaged.
+    const bool BetweenRenames = std::any_of(Files.begin(), Files.end(), [](const auto& F) {
+      return F.first.size() > 7 && F.first.compare(F.first.size() - 7, 7, ".commit") == 0;
+    });
     if (Answer.rfind("skip:", 0) == 0) {
       Skipped = Answer;
     } else {
-      EXPECT_EQ(Answer, "2\n");
+      if (!BetweenRenames || Answer.find("is damaged") == std::string::npos) {
+        EXPECT_EQ(Answer, "2\n");
+      }
       std::map<std::string, std::string> Now;
       for (const std::string& Name : HiddenFiles(Folder)) Now[Name] = Fingerprint(Folder / Name);
       EXPECT_EQ(Now, Files) << "the running writer's files are untouched";
