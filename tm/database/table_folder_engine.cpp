@@ -48,7 +48,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_write_primary_index) X(PX_create_fp)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_write_primary_index) X(PX_create_fp) X(PX_set_blob_fp)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -94,6 +94,14 @@ struct TMemoryStream {
     return 0;
   }
   FILE* Open() { return fopencookie(this, "w+", cookie_io_functions_t{Read, Write, Seek, Close}); }
+};
+// Closes such a stream unless pxlib did.
+struct TStreamCloser {
+  FILE* Stream;
+  TMemoryStream& Memory;
+  ~TStreamCloser() {
+    if (Stream && !Memory.Closed) fclose(Stream);
+  }
 };
 
 // pxlib reports through a handler and goes on with a failure result: the first error is kept.
@@ -1606,13 +1614,7 @@ class TFolderState {
     }
     TMemoryStream Memory;
     FILE* Stream = Memory.Open();
-    struct TStreamCloser {
-      FILE* Stream;
-      TMemoryStream& Memory;
-      ~TStreamCloser() {
-        if (Stream && !Memory.Closed) fclose(Stream);
-      }
-    } StreamCloser{Stream, Memory};
+    TStreamCloser StreamCloser{Stream, Memory};
     if (!Stream || P.PX_create_fp(Doc, Fields, static_cast<int>(Columns.size()), Stream,
                                   KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
       Fail("Cannot write the table " + T.File.string() + ": " + PxError);
@@ -1620,7 +1622,10 @@ class TFolderState {
     P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
     P.PX_set_tablename(Doc, T.Name.c_str());
     if (!T.Password.empty()) P.PX_set_parameter(Doc, "password", T.Password.c_str());
-    if (HasBlob && P.PX_set_blob_file(Doc, MbTemp.c_str()) < 0)
+    TMemoryStream BlobMemory;
+    FILE* BlobStream = HasBlob ? BlobMemory.Open() : nullptr;
+    TStreamCloser BlobCloser{BlobStream, BlobMemory};
+    if (HasBlob && (!BlobStream || P.PX_set_blob_fp(Doc, BlobStream) < 0))
       Fail("Cannot write the table " + MbFinal.string() + ": " + PxError);
     const int Size = P.PX_get_recordsize(Doc);
     std::vector<char> Data(static_cast<size_t>(Size));
@@ -1636,18 +1641,20 @@ class TFolderState {
     P.PX_close(Doc);
     Closed = true;
     if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
-    if (!Memory.Closed && fflush(Stream) != 0) Fail("Cannot write the table " + T.File.string());
-    {
-      const int Fd = HeldFd(Temp);
+    auto Save = [&](FILE* From, TMemoryStream& Bytes, const fs::path& To, const fs::path& Final) {
+      if (!Bytes.Closed && fflush(From) != 0) Fail("Cannot write the table " + Final.string());
+      const int Fd = HeldFd(To);
       size_t Done = 0;
-      while (Fd >= 0 && Done < Memory.Bytes.size()) {
-        const ssize_t N = ::pwrite(Fd, Memory.Bytes.data() + Done, Memory.Bytes.size() - Done, static_cast<off_t>(Done));
+      while (Fd >= 0 && Done < Bytes.Bytes.size()) {
+        const ssize_t N = ::pwrite(Fd, Bytes.Bytes.data() + Done, Bytes.Bytes.size() - Done, static_cast<off_t>(Done));
         if (N < 0 && errno == EINTR) continue;
         if (N <= 0) break;
         Done += static_cast<size_t>(N);
       }
-      if (Fd < 0 || Done != Memory.Bytes.size()) Fail("Cannot write the table " + T.File.string() + ": " + strerror(errno));
-    }
+      if (Fd < 0 || Done != Bytes.Bytes.size()) Fail("Cannot write the table " + Final.string() + ": " + strerror(errno));
+    };
+    Save(Stream, Memory, Temp, T.File);
+    if (HasBlob) Save(BlobStream, BlobMemory, MbTemp, MbFinal);
     std::vector<std::pair<fs::path, fs::path>> Renames;
     if (HasBlob) Renames.emplace_back(MbTemp, MbFinal);
     Renames.emplace_back(Temp, T.File);
