@@ -48,7 +48,8 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_get_data_bcd) X(PX_write_primary_index)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_get_data_bcd) X(PX_write_primary_index)     \
+  X(PX_create_fp) X(PX_set_blob_fp)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -59,6 +60,50 @@ const TPxCalls& Px() {
   std::call_once(Booted, [&] { Calls.PX_boot(); });
   return Calls;
 }
+
+// A stream in memory for pxlib to write a table into: it seeks back to a block's head and reads
+// it for every record it puts, a system call each on a file (most of a write-back's time).
+struct TMemoryStream {
+  std::string Bytes;
+  size_t At = 0;
+  bool Closed = false;
+
+  static ssize_t Read(void* Self, char* Buffer, size_t Size) {
+    auto* S = static_cast<TMemoryStream*>(Self);
+    const size_t N = S->At >= S->Bytes.size() ? 0 : std::min(Size, S->Bytes.size() - S->At);
+    memcpy(Buffer, S->Bytes.data() + S->At, N);
+    S->At += N;
+    return static_cast<ssize_t>(N);
+  }
+  static ssize_t Write(void* Self, const char* Buffer, size_t Size) {
+    auto* S = static_cast<TMemoryStream*>(Self);
+    if (S->At + Size > S->Bytes.size()) S->Bytes.resize(S->At + Size);
+    memcpy(S->Bytes.data() + S->At, Buffer, Size);
+    S->At += Size;
+    return static_cast<ssize_t>(Size);
+  }
+  static int Seek(void* Self, off64_t* Offset, int Whence) {
+    auto* S = static_cast<TMemoryStream*>(Self);
+    const off64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? static_cast<off64_t>(S->At) : static_cast<off64_t>(S->Bytes.size());
+    if (Base + *Offset < 0) return -1;
+    S->At = static_cast<size_t>(Base + *Offset);
+    *Offset = static_cast<off64_t>(S->At);
+    return 0;
+  }
+  static int Close(void* Self) {
+    static_cast<TMemoryStream*>(Self)->Closed = true;
+    return 0;
+  }
+  FILE* Open() { return fopencookie(this, "w+", cookie_io_functions_t{Read, Write, Seek, Close}); }
+};
+// Closes such a stream unless pxlib did.
+struct TStreamCloser {
+  FILE* Stream;
+  TMemoryStream& Memory;
+  ~TStreamCloser() {
+    if (Stream && !Memory.Closed) fclose(Stream);
+  }
+};
 
 // pxlib reports through a handler and goes on with a failure result: the first error is kept.
 thread_local std::string PxError;
@@ -425,6 +470,18 @@ std::map<std::string, int>& HeldFiles() {
   static std::map<std::string, int> Files;
   return Files;
 }
+// Files of this writer that cannot be given the owner and group of the file they replace (only a
+// privileged process may give a file away): renamed into place they would take that file from its
+// owner, so they are written into it instead (see CopyInPlace).
+std::set<std::string>& InPlaceFiles() {
+  static std::set<std::string> Files;
+  return Files;
+}
+bool WritesInPlace(const fs::path& File) {
+  std::lock_guard<std::mutex> Lock(HeldMutex);
+  return InPlaceFiles().count(File.string()) != 0;
+}
+
 int HeldFd(const fs::path& File) {
   std::lock_guard<std::mutex> Lock(HeldMutex);
   auto It = HeldFiles().find(File.string());
@@ -448,6 +505,7 @@ void Release(const fs::path& File) {
   int Fd = -1;
   {
     std::lock_guard<std::mutex> Lock(HeldMutex);
+    InPlaceFiles().erase(File.string());
     auto It = HeldFiles().find(File.string());
     if (It == HeldFiles().end()) return;
     Fd = It->second;
@@ -548,6 +606,11 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
       ::fchmod(Fd, (Old.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
     Hold(Name, Fd);
+    struct stat Given;
+    if (Exists && ::fstat(Fd, &Given) == 0 && (Given.st_uid != Old.st_uid || Given.st_gid != Old.st_gid)) {
+      std::lock_guard<std::mutex> Lock(HeldMutex);
+      InPlaceFiles().insert(Name);
+    }
     return Name;
   }
   Fail("Cannot write beside " + Final.string() + ": too many files of that name");
@@ -571,8 +634,43 @@ void RenameInPlace(const fs::path& Temp, const fs::path& Final) {
   }
 }
 
+// Writes a complete file that ReserveBeside gave into Final (same file, same owner, group and
+// mode), flushed, and removes it. Only under a commit list: a writer killed on the way leaves
+// Final cut, and the next connection writes it again from the file that stays.
+void CopyInPlace(const fs::path& Temp, const fs::path& Final) {
+  const int From = ::open(Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int To = From < 0 ? -1 : ::open(Final.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool Written = To >= 0;
+  off_t Size = 0;
+  char Buffer[65536];
+  while (Written) {
+    const ssize_t Read = ::read(From, Buffer, sizeof Buffer);
+    if (Read < 0 && errno == EINTR) continue;
+    if (Read <= 0) {
+      Written = Read == 0;
+      break;
+    }
+    for (ssize_t Done = 0; Written && Done < Read;) {
+      const ssize_t N = ::pwrite(To, Buffer + Done, static_cast<size_t>(Read - Done), Size + Done);
+      if (N < 0 && errno == EINTR) continue;
+      Written = N > 0;
+      if (N > 0) Done += N;
+    }
+    Size += Read;
+  }
+  Written = Written && ::ftruncate(To, Size) == 0 && ::fsync(To) == 0;
+  const int Error = errno;
+  if (To >= 0) ::close(To);
+  if (From >= 0) ::close(From);
+  if (!Written) Fail("Cannot write " + Final.string() + ": " + strerror(Error));
+  RemoveQuietly(Temp);
+}
+
+void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files);
+
 // Puts a file that ReserveBeside gave and that is now complete in Final's place.
 void PutInPlace(const fs::path& Temp, const fs::path& Final) {
+  if (WritesInPlace(Temp)) return PutInPlaceTogether({{Temp, Final}});
   SyncFile(Temp, Final);
   RenameInPlace(Temp, Final);
   SyncFolder(Final.parent_path());
@@ -585,14 +683,15 @@ void PutInPlace(const fs::path& Temp, const fs::path& Final) {
 // is removed. The next connection completes the renames of a writer that died on the way, unless
 // a later write replaced one of those files since.
 void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files) {
-  if (Files.size() == 1) return PutInPlace(Files[0].first, Files[0].second);
+  if (Files.size() == 1 && !WritesInPlace(Files[0].first)) return PutInPlace(Files[0].first, Files[0].second);
   for (const auto& [From, To] : Files) SyncFile(From, To);
   const fs::path New = ReserveBeside(Files.back().second, ".commit-new");
   std::string Commit = New.string();
   Commit.erase(Commit.size() - 4);
   std::string Lines;
   for (const auto& [From, To] : Files)
-    Lines += From.filename().string() + "\t" + To.filename().string() + "\t" + Identity(From) + "\t" + Identity(To) + "\n";
+    Lines += From.filename().string() + "\t" + To.filename().string() + "\t" + Identity(From) + "\t" + Identity(To) +
+             (WritesInPlace(From) ? "\tcopy\n" : "\n");
   const int Fd = HeldFd(New);
   const bool Written = Fd >= 0 && ::write(Fd, Lines.data(), Lines.size()) == static_cast<ssize_t>(Lines.size()) &&
                        ::fsync(Fd) == 0;
@@ -605,7 +704,10 @@ void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files)
   const fs::path Folder = Files.back().second.parent_path();
   SyncFolder(Folder);
   try {
-    for (const auto& [From, To] : Files) RenameInPlace(From, To);
+    for (const auto& [From, To] : Files) {
+      if (WritesInPlace(From)) CopyInPlace(From, To);
+      else RenameInPlace(From, To);
+    }
   } catch (...) {
     RemoveQuietly(Commit);
     throw;
@@ -1063,6 +1165,7 @@ class TFolderState {
     if (!ReadAll(Fd, Text)) return;
     struct TRename {
       std::string From, To;
+      bool Copy;
     };
     std::vector<TRename> Pending;
     AnsiString Later;  // the file a later write replaced
@@ -1084,21 +1187,42 @@ class TFolderState {
         continue;
       // A list of an older writer tells nothing of what its files were: a later write could not
       // be told from its own.
-      if (Parts.size() != 4) {
+      const bool Copy = Parts.size() == 5 && Parts[4] == "copy";
+      if (Parts.size() != 4 && !Copy) {
         Later = (Folder / To).string();
         break;
       }
       const std::string Written = Parts[2], Replaced = Parts[3];
+      if (Copy) {
+        // Written into the file itself: while the new file stays, the writing was not done (the
+        // file may be cut); it is done again into the same file.
+        const std::string Inode = Replaced.substr(0, Replaced.find(':')), Now = Identity(Folder / To);
+        if (Identity(Folder / From) != Written) continue;
+        if (Now.substr(0, Now.find(':')) != Inode) Later = (Folder / To).string();
+        else Pending.push_back({From, To, true});
+        continue;
+      }
       if (Identity(Folder / From) == Written) {
         // Not renamed yet: the final file must still be the one the writer replaced.
         if (Identity(Folder / To) != Replaced) Later = (Folder / To).string();
-        else Pending.push_back({From, To});
+        else Pending.push_back({From, To, false});
       } else if (Identity(Folder / To) != Written) {
         Later = (Folder / To).string();
       }
     }
     if (Later.empty()) {
-      for (const TRename& R : Pending) ::rename((Folder / R.From).c_str(), (Folder / R.To).c_str());
+      for (const TRename& R : Pending) {
+        if (!R.Copy) {
+          ::rename((Folder / R.From).c_str(), (Folder / R.To).c_str());
+          continue;
+        }
+        try {
+          CopyInPlace(Folder / R.From, Folder / R.To);
+        } catch (const Exception&) {
+          // The file stays cut, the new one beside it: the list too, for a connection that may write it.
+          return;
+        }
+      }
       SyncFolder(Folder);
     } else if (DebugLogRunning()) {
       DebugLog(ql::Format(res::SBrokenWriteDropped, {Utf8ToWide(CommitFile.string()), Utf8ToWide(Later)}), 1);
@@ -1666,14 +1790,20 @@ class TFolderState {
       Fields[I].px_flen = Columns[I].Length;
       Fields[I].px_fdc = Columns[I].Decimals;
     }
-    if (P.PX_create_file(Doc, Fields, static_cast<int>(Columns.size()), Temp.c_str(),
-                         KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
+    TMemoryStream Memory;
+    FILE* Stream = Memory.Open();
+    TStreamCloser StreamCloser{Stream, Memory};
+    if (!Stream || P.PX_create_fp(Doc, Fields, static_cast<int>(Columns.size()), Stream,
+                                  KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
       Fail("Cannot write the table " + T.File.string() + ": " + PxError);
     if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
     P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
     P.PX_set_tablename(Doc, T.Name.c_str());
     if (!T.Password.empty()) P.PX_set_parameter(Doc, "password", T.Password.c_str());
-    if (HasBlob && P.PX_set_blob_file(Doc, MbTemp.c_str()) < 0)
+    TMemoryStream BlobMemory;
+    FILE* BlobStream = HasBlob ? BlobMemory.Open() : nullptr;
+    TStreamCloser BlobCloser{BlobStream, BlobMemory};
+    if (HasBlob && (!BlobStream || P.PX_set_blob_fp(Doc, BlobStream) < 0))
       Fail("Cannot write the table " + MbFinal.string() + ": " + PxError);
     const int Size = P.PX_get_recordsize(Doc);
     std::vector<char> Data(static_cast<size_t>(Size));
@@ -1689,6 +1819,20 @@ class TFolderState {
     P.PX_close(Doc);
     Closed = true;
     if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+    auto Save = [&](FILE* From, TMemoryStream& Bytes, const fs::path& To, const fs::path& Final) {
+      if (!Bytes.Closed && fflush(From) != 0) Fail("Cannot write the table " + Final.string());
+      const int Fd = HeldFd(To);
+      size_t Done = 0;
+      while (Fd >= 0 && Done < Bytes.Bytes.size()) {
+        const ssize_t N = ::pwrite(Fd, Bytes.Bytes.data() + Done, Bytes.Bytes.size() - Done, static_cast<off_t>(Done));
+        if (N < 0 && errno == EINTR) continue;
+        if (N <= 0) break;
+        Done += static_cast<size_t>(N);
+      }
+      if (Fd < 0 || Done != Bytes.Bytes.size()) Fail("Cannot write the table " + Final.string() + ": " + strerror(errno));
+    };
+    Save(Stream, Memory, Temp, T.File);
+    if (HasBlob) Save(BlobStream, BlobMemory, MbTemp, MbFinal);
     std::vector<std::pair<fs::path, fs::path>> Renames;
     if (HasBlob) Renames.emplace_back(MbTemp, MbFinal);
     Renames.emplace_back(Temp, T.File);

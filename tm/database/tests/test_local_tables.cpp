@@ -1175,7 +1175,10 @@ std::string InOtherPidNamespace(const std::function<std::string()>& Action) {
 // The state a writer leaves when it is killed between putting its NOTES.mb and its NOTES.db in
 // place: its two new files (from Written) and its list of the renames, the first one made. An
 // older writer's list names the files only.
-void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const std::string& Id, bool Identities) {
+// A writer that writes into the files themselves (they belong to another owner) is killed while
+// it writes NOTES.mb: that file is cut.
+void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const std::string& Id, bool Identities,
+                         bool InPlace = false) {
   const std::string Mb = ".NOTES.mb." + Id + ".tmp.mb", Db = ".NOTES.db." + Id + ".tmp.db";
   fs::copy_file(Written / "NOTES.mb", Folder / Mb);
   fs::copy_file(Written / "NOTES.db", Folder / Db);
@@ -1183,10 +1186,16 @@ void LeaveBrokenOffWrite(const fs::path& Folder, const fs::path& Written, const 
   for (const auto& [From, To] : {std::pair<std::string, std::string>{Mb, "NOTES.mb"}, {Db, "NOTES.db"}}) {
     List << From << '\t' << To;
     if (Identities) List << '\t' << FileIdentity(Folder / From) << '\t' << FileIdentity(Folder / To);
-    List << '\n';
+    List << (InPlace ? "\tcopy\n" : "\n");
   }
   List.close();
-  fs::rename(Folder / Mb, Folder / "NOTES.mb");
+  if (!InPlace) {
+    fs::rename(Folder / Mb, Folder / "NOTES.mb");
+    return;
+  }
+  const std::string New = FileBytes(Folder / Mb);
+  std::fstream Cut(Folder / "NOTES.mb", std::ios::in | std::ios::out | std::ios::binary);
+  Cut.write(New.data(), static_cast<std::streamsize>(New.size() / 2));
 }
 
 // A writer killed between the renames of its blob file and its table, and another process (in a
@@ -1200,6 +1209,7 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
     const char* Name;
     bool Alive;        // the list's process id is in use again
     bool Identities;   // a list of this version
+    bool InPlace;      // its files written into the old ones
     std::function<void()> Between;  // what happens between the kill and the connection
     const char* Rows;
     bool Dropped;  // the list is dropped, said in the log
@@ -1218,11 +1228,13 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
     EXPECT_TRUE(Answer == "written" || Answer.rfind("skip:", 0) == 0) << Answer;
   };
   const TCase Cases[] = {
-      {"killed writer's list", false, true, [] {}, Killed, false},
-      {"killed writer's list, its id in use again", true, true, [] {}, Killed, false},
-      {"its id in use again and a later write by another program", true, true, PeerWrites, Peers, true},
-      {"its id in use again and a later write by another connection", true, true, WeWrite, "1|2500|w\n2|40|n\n", false},
-      {"older writer's list and a later write", false, false, PeerWrites, Peers, true},
+      {"killed writer's list", false, true, false, [] {}, Killed, false},
+      {"killed writer's list, its id in use again", true, true, false, [] {}, Killed, false},
+      {"its id in use again and a later write by another program", true, true, false, PeerWrites, Peers, true},
+      {"its id in use again and a later write by another connection", true, true, false, WeWrite, "1|2500|w\n2|40|n\n",
+       false},
+      {"older writer's list and a later write", false, false, false, PeerWrites, Peers, true},
+      {"killed while writing into the files", false, true, true, [] {}, Killed, false},
   };
   // What the killed writer wrote, made by a write of this engine in a folder of its own.
   fs::create_directories(Written);
@@ -1247,7 +1259,7 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
     fs::create_directories(Log.parent_path());
     PeerWrites();
     const std::string Id = std::to_string(Case.Alive ? Waiting : Gone);
-    LeaveBrokenOffWrite(Folder, Written, Id, Case.Identities);
+    LeaveBrokenOffWrite(Folder, Written, Id, Case.Identities, Case.InPlace);
     // Lines that lead out of the folder or over something not written by the engine are passed over.
     std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\t-\t-\n"
                                                             << "NOTES.mb\tNOTES.db\t-\t-\n";
@@ -1334,10 +1346,17 @@ TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
       return tmtest::DataSetRows(Other, "SELECT COUNT(*) FROM NOTES");
     };
     const std::string Answer = Case.OwnNamespace ? InOtherPidNamespace(Connect) : InChild(Connect);
+    // Stopped between its renames (its list is there), the writer has put the new blob file in
+    // place but not yet the table: what other programs see then, the table may read as damaged.
+    const bool BetweenRenames = std::any_of(Files.begin(), Files.end(), [](const auto& F) {
+      return F.first.size() > 7 && F.first.compare(F.first.size() - 7, 7, ".commit") == 0;
+    });
     if (Answer.rfind("skip:", 0) == 0) {
       Skipped = Answer;
     } else {
-      EXPECT_EQ(Answer, "2\n");
+      if (!BetweenRenames || Answer.find("is damaged") == std::string::npos) {
+        EXPECT_EQ(Answer, "2\n");
+      }
       std::map<std::string, std::string> Now;
       for (const std::string& Name : HiddenFiles(Folder)) Now[Name] = Fingerprint(Folder / Name);
       EXPECT_EQ(Now, Files) << "the running writer's files are untouched";
@@ -1458,7 +1477,55 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
     EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
     EXPECT_NE(Ours.find("records=5 table=5"), std::string::npos) << Ours;
   };
+  // Files given to another owner (group-writable, in a folder all may write), as a shared folder
+  // holds them; the written file keeps owner, group and inode.
+  std::map<std::string, ino_t> Inodes;
+  auto GiveAway = [&](std::vector<const char*> Names, uid_t User, gid_t Group) {
+    return [&, Names, User, Group] {
+      ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+      for (const char* Name : Names) {
+        ASSERT_EQ(chown(At(Name).c_str(), User, Group), 0);
+        ASSERT_EQ(chmod(At(Name).c_str(), 0666), 0);
+        struct stat St {};
+        ASSERT_EQ(stat(At(Name).c_str(), &St), 0);
+        Inodes[Name] = St.st_ino;
+      }
+    };
+  };
+  auto OwnerKept = [&](std::vector<const char*> Names, uid_t User, gid_t Group, std::function<void()> More) {
+    return [&, Names, User, Group, More] {
+      for (const char* Name : Names) {
+        struct stat St {};
+        ASSERT_EQ(stat(At(Name).c_str(), &St), 0);
+        EXPECT_EQ(St.st_uid, User) << Name;
+        EXPECT_EQ(St.st_gid, Group) << Name;
+        EXPECT_EQ(St.st_mode & 07777, 0666u) << Name;
+        EXPECT_EQ(St.st_ino, Inodes[Name]) << Name << " was written in place";
+      }
+      EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+      More();
+    };
+  };
   const TCase Cases[] = {
+      {"Paradox table of another owner", dtParadox, GiveAway({"PRODUCTS.DB"}, 1234, 2345),
+       "UPDATE PRODUCTS SET NOTE = 'written' WHERE ID = 2", true, "",
+       OwnerKept({"PRODUCTS.DB"}, 1234, 2345, [&] {
+         EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", At("PRODUCTS.DB")}),
+                   "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|written\n3|Plum|Pflaume|-\n");
+       })},
+      {"Paradox table and blob file of another owner", dtParadox, GiveAway({"NOTES.db", "NOTES.mb"}, 2000, 2000),
+       "UPDATE NOTES SET BODY = 'written'", true, "", OwnerKept({"NOTES.db", "NOTES.mb"}, 2000, 2000, [&] {
+         Connect(dtParadox);
+         EXPECT_EQ(Rows("SELECT ID, BODY FROM NOTES ORDER BY ID"), "1|written\n2|written\n");
+         Db.Disconnect();
+       })},
+      {"dBase table and .NDX of another owner", dtDbase, GiveAway({"ITEMS.DBF", "ITEMS_TITLE.NDX"}, 1234, 2345),
+       "UPDATE ITEMS SET TITLE = 'written' WHERE ID = 2", true, "", OwnerKept({"ITEMS.DBF", "ITEMS_TITLE.NDX"}, 1234, 2345, [&] {
+         if (dbtest::XBasePerl().empty()) return;
+         int Status = 0;
+         const std::string Keys = dbtest::XBaseIndex(At("ITEMS.DBF"), At("ITEMS_TITLE.NDX"), "", Status);
+         EXPECT_NE(Keys.find("written|2|2"), std::string::npos) << Keys;
+       })},
       {"Paradox table that is a link", dtParadox, LinkOut("PRODUCTS.DB"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
        At("PRODUCTS.DB") + " is a link (to " + (Outside / "PRODUCTS.DB").string() + ")", {}},
       {"link at the blob file", dtParadox, LinkOut("NOTES.mb"), "UPDATE NOTES SET BODY = 'x'", false,
@@ -1498,8 +1565,13 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
       {"index the user may not read", dtDbase, Unreadable("ITEMS.NDX"), "SELECT COUNT(*) FROM ITEMS", true,
        "The table 'ITEMS' cannot be read: the index " + At("ITEMS.NDX") + " cannot be read: Permission denied", {}},
   };
+  std::string Skipped;
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
+    if (Case.OtherUser && Case.Message.empty() && geteuid() != 0) {
+      Skipped += std::string(" ") + Case.Name + " (files of another owner are made as root only);";
+      continue;
+    }
     std::error_code E;
     fs::remove_all(Folder, E);
     fs::remove_all(Outside, E);
@@ -1539,6 +1611,7 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
     for (const auto& [Name, What] : BeforeOutside) EXPECT_EQ(FolderState(Outside)[Name], What) << Name << " (outside)";
   }
   fs::remove_all(Outside);
+  if (!Skipped.empty()) GTEST_SKIP() << "skipped:" << Skipped;
 }
 
 // Whatever stands at the name of a dBase table's memo file or of one of its index files, other
