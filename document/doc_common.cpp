@@ -345,10 +345,65 @@ WideString JoinDottedName(const WideString& A, const WideString& B, const WideSt
   return Result;
 }
 
-WideString EscapeControlChars(WideStringView Text, WideStringView Keep) { return WideEncodeHashCodes(Text, Keep, false); }
+namespace {
+
+// U+0010 to U+001F: "#1" and the hexadecimal digit; the decoder reads any two digits.
+bool HasHexCodedControl(WideStringView Text) {
+  bool Any = false;
+  for (const WideChar C : Text) Any |= (C & 0xFFF0) == 0x10;
+  return Any;
+}
+
+WideString WithHexCodedControls(WideString Coded) {
+  WideString Result;
+  Result.reserve(Coded.size() + 16);
+  for (const WideChar C : Coded) {
+    if ((C & 0xFFF0) != 0x10) {
+      Result += C;
+      continue;
+    }
+    Result += u"#1";
+    Result += static_cast<WideChar>("0123456789ABCDEF"[C & 0xF]);
+  }
+  return Result;
+}
+
+WideString EncodeHashCodes(WideStringView Text, WideStringView Keep, bool UseNewLineCode) {
+  // The letter codes first: the "#" they double is not mistaken for a code afterwards, and the
+  // controls from U+0010 on stand as they were.
+  WideString Coded = WideEncodeHashCodes(Text, Keep, UseNewLineCode);
+  return HasHexCodedControl(Text) ? WithHexCodedControls(std::move(Coded)) : Coded;
+}
+
+}  // namespace
+
+WideString EscapeControlChars(WideStringView Text, WideStringView Keep) { return EncodeHashCodes(Text, Keep, false); }
 
 WideString EscapeControlCharsAndNewLines(WideStringView Text, WideStringView Keep) {
-  return WideEncodeHashCodes(Text, Keep, true);
+  return EncodeHashCodes(Text, Keep, true);
+}
+
+size_t FindUnwritableUnit(WideStringView Text, bool HashCoded) {
+  // Most texts hold none of the suspects (controls, surrogates, U+FFFE and U+FFFF): one pass
+  // without branches says so.
+  bool Suspect = false;
+  for (const WideChar C : Text) Suspect |= (C < 0x20) | ((C & 0xF800) == 0xD800) | (C >= 0xFFFE);
+  if (!Suspect) return WideStringView::npos;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const WideChar C = Text[I];
+    if (C < 0x20) {
+      if (C == u'\t' || C == u'\n' || C == u'\r') continue;
+      if (HashCoded && (C == 0 || C >= 0x10)) continue;
+      return I;
+    }
+    if (C >= 0xFFFE) return I;
+    if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
+      ++I;
+      continue;
+    }
+    if (C >= 0xD800 && C < 0xE000) return I;
+  }
+  return WideStringView::npos;
 }
 
 TQlNewLine DetectNewLine(WideStringView Text) {

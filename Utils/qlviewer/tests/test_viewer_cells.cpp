@@ -527,6 +527,55 @@ TEST_F(ViewerCellTest, AnEmptiedTranslationIsNotReady) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// A translation a file gives without text, with the status "Translated" older saves kept for a
+// cell they emptied, is "Not ready" and counted untranslated; Go > Next Row Not Yet Translated
+// (Ctrl+PgDown) stops at it, and at one that keeps a status for its comment alone, as Next
+// Untranslated Row (Ctrl+U) does.
+TEST_F(ViewerCellTest, AnEmptyTranslationReadFromAFileIsNotReady) {
+  const std::filesystem::path Path = Folder / "empty.qpr";
+  WriteBytes(Path, R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="A" status="0"><native>One</native><lang id="de" status="3">Eins</lang></row>
+    <row name="B" status="0"><native>Two</native><lang id="de" status="3"></lang></row>
+    <row name="C" status="0"><native>Three</native><lang id="de" status="4">Drei</lang></row>
+    <row name="D" status="0"><native>Four</native><lang id="de" comment="ask" status="4"/></row>
+    <row name="E" status="0"><native>Five</native><lang id="de">Fünf</lang></row>
+  </target>
+</document>
+)");
+  ASSERT_TRUE(Viewer->OpenProject(Path));
+  GoTo(0, u"A");
+  const TTranslation& B = *Grid().GetRow(RowOf(u"B"))->GetRow()->GetTranslation(0);
+  EXPECT_TRUE(B.GetValue()->IsNull());
+  EXPECT_EQ(B.GetStatus(), tsNotReady);
+  EXPECT_EQ(Grid().GetRow(RowOf(u"D"))->GetRow()->GetTranslation(0)->GetStatus(), tsQAed)
+      << "a comment keeps its status";
+  QTRY_COMPARE(Viewer->GetTranslatedStatus()->text(), QStringLiteral("Translated in German: 3 of 5"));
+  Grid().GetSearch().ShowNotice = [](const WideString&) {};
+  std::vector<WideString> Said;
+  Grid().GetSearch().ShowMessage = [&](const WideString& Message) { Said.push_back(Message); };
+  QMenu* Go = Viewer->GetGoMenu();
+  for (const char* Entry : {"Next Row &Not Yet Translated", "Next &Untranslated Row"}) {
+    SCOPED_TRACE(Entry);
+    emit Go->aboutToShow();
+    QAction* Next = FindMenuEntry(*Go, {Entry});
+    ASSERT_NE(Next, nullptr);
+    std::vector<int> Stops;
+    Grid().SetCurrentRow(RowOf(u"A"));
+    for (int I = 0; I < 3; ++I) {
+      Next->trigger();
+      Stops.push_back(Grid().GetCurrentRowIndex());
+    }
+    EXPECT_EQ(Stops, (std::vector<int>{RowOf(u"B"), RowOf(u"D"), RowOf(u"B")}));
+  }
+  EXPECT_TRUE(Said.empty());
+  emit Go->aboutToShow();
+  EXPECT_EQ(FindMenuEntry(*Go, {"Next Row &Not Yet Translated"})->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+  EXPECT_TRUE(Errors.empty());
+}
+
 // File > Print to PDF: font values are printed in their own size, as tall as the grid's text for
 // the same points, each inside its row.
 TEST_F(ViewerCellTest, FontRowsArePrintedInTheirOwnSize) {
