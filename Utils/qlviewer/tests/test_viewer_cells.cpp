@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -459,6 +461,85 @@ TEST_F(ViewerCellTest, TheFontDialogShowsTheValuesFamilySizeAndStyles) {
     EXPECT_EQ(WideToUtf8(Value->GetText()), Case.Value) << "OK keeps the value";
     EXPECT_EQ(Stack.GetCount(), Events);
   }
+  EXPECT_TRUE(Errors.empty());
+}
+
+// The font dialog's list that holds Entry (its family, style or size list).
+QListView* FontList(TFontColorDialog& Dialog, const QString& Entry) {
+  for (QListView* List : Dialog.FontDialog().findChildren<QListView*>())
+    if (!List->model()->match(List->model()->index(0, 0), Qt::DisplayRole, Entry, 1, Qt::MatchExactly).isEmpty())
+      return List;
+  return nullptr;
+}
+
+// The dark pixels of the sample text the dialog shows.
+int SampleInk(TFontColorDialog& Dialog) {
+  int Ink = 0;
+  for (QLineEdit* Line : Dialog.FontDialog().findChildren<QLineEdit*>()) {
+    if (!qobject_cast<QGroupBox*>(Line->parentWidget()) || !Line->isVisibleTo(&Dialog)) continue;
+    const QImage Image = Line->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int Y = 0; Y < Image.height(); ++Y)
+      for (int X = 0; X < Image.width(); ++X) Ink += qGray(Image.pixel(X, Y)) < 128;
+  }
+  return Ink;
+}
+
+// Escape in the font dialog's style or size list, after a click there, closes the whole dialog
+// and changes nothing (Qt's part of the dialog would close alone, leaving the colour, OK and
+// Cancel, whose OK applied the click).
+TEST_F(ViewerCellTest, EscapeInTheFontDialogsListsClosesItAndChangesNothing) {
+  const struct {
+    const char* Name;
+    const char* Clicked;
+  } Cases[] = {{"StyleList", "Regular"}, {"SizeList", "12"}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    GoTo(German, u"TITLE");
+    TField* Value = CellField();
+    ASSERT_NE(Value, nullptr);
+    const WideString Before = Value->GetText();
+    const int Events = Document().GetUndoStack().GetCount();
+    bool Closed = false;
+    WhenDialogShows([&](QWidget& Dialog) {
+      auto& Fonts = dynamic_cast<TFontColorDialog&>(Dialog);
+      ASSERT_TRUE(ClickListEntry(Dialog, QString::fromUtf8(Case.Clicked)));
+      QListView* List = FontList(Fonts, QString::fromUtf8(Case.Clicked));
+      ASSERT_NE(List, nullptr);
+      List->setFocus();
+      QTest::keyClick(List, Qt::Key_Escape);
+      Closed = !Dialog.isVisible();
+    });
+    Press(Grid(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(Closed) << "the dialog closed whole";
+    EXPECT_EQ(Value->GetText(), Before);
+    EXPECT_EQ(Document().GetUndoStack().GetCount(), Events);
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
+// The sample shows the style chosen: Bold for Tahoma (the dialogs' face) draws it bold, Regular
+// upright and thin again.
+TEST_F(ViewerCellTest, TheFontDialogsSampleShowsTheStyleChosen) {
+  GoTo(German, u"TITLE");
+  CellField()->SetText(u"Tahoma,8,clBlack");
+  int Regular = 0, Bold = 0, RegularAgain = 0;
+  WhenDialogShows([&](QWidget& Dialog) {
+    auto& Fonts = dynamic_cast<TFontColorDialog&>(Dialog);
+    QApplication::processEvents();
+    Regular = SampleInk(Fonts);
+    ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("Bold")));
+    QApplication::processEvents();
+    Bold = SampleInk(Fonts);
+    EXPECT_TRUE(Fonts.FontDialog().currentFont().bold());
+    ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("Regular")) || ClickListEntry(Dialog, QStringLiteral("Normal")));
+    QApplication::processEvents();
+    RegularAgain = SampleInk(Fonts);
+    static_cast<QDialog&>(Dialog).reject();
+  });
+  Press(Grid(), Qt::Key_E, Qt::ControlModifier);
+  ASSERT_GT(Regular, 0);
+  EXPECT_GT(Bold, Regular * 5 / 4) << "Regular " << Regular << ", Bold " << Bold;
+  EXPECT_EQ(RegularAgain, Regular);
   EXPECT_TRUE(Errors.empty());
 }
 
