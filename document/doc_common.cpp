@@ -5,10 +5,15 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/code_pages.h"
 #include "core/enum_names.h"
@@ -383,12 +388,32 @@ WideString EscapeControlCharsAndNewLines(WideStringView Text, WideStringView Kee
   return EncodeHashCodes(Text, Keep, true);
 }
 
-size_t FindUnwritableUnit(WideStringView Text, bool HashCoded) {
-  // Most texts hold none of the suspects (controls, surrogates, U+FFFE and U+FFFF): one pass
-  // without branches says so.
+namespace {
+
+// Whether Text holds a unit below U+0020 or from U+D7FF on (controls, surrogates, U+FFFE and
+// U+FFFF among them): most texts hold none, and a save asks it of every text.
+bool HasSuspectUnit(WideStringView Text) {
+  const WideChar* P = Text.data();
+  const WideChar* const End = P + Text.size();
+#if defined(__SSE2__)
+  const __m128i Low = _mm_set1_epi16(0x1F), High = _mm_set1_epi16(static_cast<short>(0xD7FF)), Zero = _mm_setzero_si128();
+  for (; End - P >= 8; P += 8) {
+    const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    // Saturating differences: 0 where a unit is at most 0x1F, or at least 0xD7FF.
+    const __m128i Suspect = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(Units, Low), Zero),
+                                         _mm_cmpeq_epi16(_mm_subs_epu16(High, Units), Zero));
+    if (_mm_movemask_epi8(Suspect)) return true;
+  }
+#endif
   bool Suspect = false;
-  for (const WideChar C : Text) Suspect |= (C < 0x20) | ((C & 0xF800) == 0xD800) | (C >= 0xFFFE);
-  if (!Suspect) return WideStringView::npos;
+  for (; P < End; ++P) Suspect |= (*P < 0x20) | (*P >= 0xD7FF);
+  return Suspect;
+}
+
+}  // namespace
+
+size_t FindUnwritableUnit(WideStringView Text, bool HashCoded) {
+  if (!HasSuspectUnit(Text)) return WideStringView::npos;
   for (size_t I = 0; I < Text.size(); ++I) {
     const WideChar C = Text[I];
     if (C < 0x20) {

@@ -601,9 +601,14 @@ void TLink::TellUnwritableText() const {
     At = FindUnwritableUnit(Text, HashCoded);
     In = Text;
   };
+  const TQlClass* const StringField = &TStringField::StaticClass();
   const auto CheckValue = [&](const TField* Value) {
-    if (const auto* Text = dynamic_cast<const TStringField*>(Value); Text && !Text->IsNull())
-      Check(Text->GetTextRef(), true);
+    if (!Value || Value->IsNull()) return;
+    // Plain text mostly: its class is compared, the others are asked.
+    const TStringField* Text = &Value->ClassType() == StringField ? static_cast<const TStringField*>(Value)
+                               : Value->IsString()                ? dynamic_cast<const TStringField*>(Value)
+                                                                  : nullptr;
+    if (Text) Check(Text->GetTextRef(), true);
   };
   Check(FName, false);
   if (!FIdIsName) Check(GetId(), false);

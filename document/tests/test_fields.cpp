@@ -294,6 +294,20 @@ TEST_F(Fields, EveryControlCharacterHasItsCodeOrIsFoundUnwritable) {
   for (const WideString& Text : {WideString(u"x\uFFFE"), WideString(u"x\uFFFF"), WideString(u"x") + char16_t(0xD800) + u"y",
                                 WideString(u"x") + char16_t(0xDC00)})
     EXPECT_EQ(FindUnwritableUnit(Text, true), 1u) << WideToUtf8(EscapeControlChars(Text, u""));
+  // At every place of texts longer than a block of eight units, beside units near the limits that
+  // are written as they are (U+0020, U+D7FF, U+E000, U+FFFD).
+  for (size_t Length = 1; Length <= 24; ++Length)
+    for (size_t At = 0; At < Length; ++At) {
+      WideString Text(Length, u'x');
+      Text[At] = u'\u0020';
+      if (At + 1 < Length) Text[At + 1] = u'\uD7FF';
+      EXPECT_EQ(FindUnwritableUnit(Text, true), WideStringView::npos) << Length << " " << At;
+      for (const char16_t Unit : {char16_t(0x01), char16_t(0xDFFF), char16_t(0xFFFF)}) {
+        WideString With(Length, u'\uE000');
+        With[At] = Unit;
+        EXPECT_EQ(FindUnwritableUnit(With, true), At) << Length << " " << At << " " << int(Unit);
+      }
+    }
 }
 
 TEST_F(Fields, BinarySummaryAndData) {
