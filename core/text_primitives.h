@@ -760,7 +760,7 @@ namespace text_sse2 {
 }
 
 // ---- Escaped XML text of a project's stored values ----
-// The stored values of a project code NUL, "#", TAB, LF and CR with "#" before they are escaped:
+// The stored values of a project code "#" and control characters with "#" before they are escaped:
 // the narrowing of printable units that stops at "#" too finds, in the same pass, whether a
 // value needs its codes.
 [[gnu::always_inline]] inline bool IsPrintableUncodedXmlUnit(char16_t C) { return IsPrintableXmlUnit(C) && C != u'#'; }

@@ -44,7 +44,7 @@ constexpr TAsciiForms kAsciiForms;
 
 // Units from P to End escaped and in UTF-8 at Out, which has TextRoom of their number. A
 // surrogate without its other half goes out as three bytes, as the text file writes it. With
-// StopAtCodes, nullptr at the first NUL, "#", TAB, LF or CR.
+// StopAtCodes, nullptr at the first control character or "#".
 template <bool InAttribute, bool StopAtCodes>
 [[gnu::always_inline]] inline char* EncodeEscaped(const WideChar* P, const WideChar* const End, char* Out) {
   const WideChar* const Begin = P;
@@ -70,7 +70,7 @@ template <bool InAttribute, bool StopAtCodes>
         }
       }
       const WideChar C = *P++;
-      if (StopAtCodes && (C == 0 || C == u'#' || C == u'\t' || C == u'\n' || C == u'\r')) return nullptr;
+      if (StopAtCodes && (C < 0x20 || C == u'#')) return nullptr;
       if (C < 0x80) {
         const TUnitForm& Form = kAsciiForms.Of[InAttribute][C];
         std::memcpy(Out, Form.Text, sizeof Form.Text);

@@ -77,8 +77,8 @@ class TQlXmlByteWriter {
   }
   // Escaped as the file escapes element text.
   static char* PutText(char* Out, WideStringView Value);
-  // PutText, unless Value holds NUL, "#", TAB, LF or CR: then nullptr (a caller whose values code
-  // those characters codes them first).
+  // PutText, unless Value holds a control character or "#": then nullptr (a caller whose values
+  // code those characters codes them first).
   static char* PutTextWithoutCodes(char* Out, WideStringView Value);
   // Escaped as an attribute value an attribute list writes (TAB, LF and CR as references).
   static char* PutAttributeValue(char* Out, WideStringView Value);

@@ -5,10 +5,15 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/code_pages.h"
 #include "core/enum_names.h"
@@ -345,10 +350,85 @@ WideString JoinDottedName(const WideString& A, const WideString& B, const WideSt
   return Result;
 }
 
-WideString EscapeControlChars(WideStringView Text, WideStringView Keep) { return WideEncodeHashCodes(Text, Keep, false); }
+namespace {
+
+// U+0010 to U+001F: "#1" and the hexadecimal digit; the decoder reads any two digits.
+bool HasHexCodedControl(WideStringView Text) {
+  bool Any = false;
+  for (const WideChar C : Text) Any |= (C & 0xFFF0) == 0x10;
+  return Any;
+}
+
+WideString WithHexCodedControls(WideString Coded) {
+  WideString Result;
+  Result.reserve(Coded.size() + 16);
+  for (const WideChar C : Coded) {
+    if ((C & 0xFFF0) != 0x10) {
+      Result += C;
+      continue;
+    }
+    Result += u"#1";
+    Result += static_cast<WideChar>("0123456789ABCDEF"[C & 0xF]);
+  }
+  return Result;
+}
+
+WideString EncodeHashCodes(WideStringView Text, WideStringView Keep, bool UseNewLineCode) {
+  // The letter codes first: the "#" they double is not mistaken for a code afterwards, and the
+  // controls from U+0010 on stand as they were.
+  WideString Coded = WideEncodeHashCodes(Text, Keep, UseNewLineCode);
+  return HasHexCodedControl(Text) ? WithHexCodedControls(std::move(Coded)) : Coded;
+}
+
+}  // namespace
+
+WideString EscapeControlChars(WideStringView Text, WideStringView Keep) { return EncodeHashCodes(Text, Keep, false); }
 
 WideString EscapeControlCharsAndNewLines(WideStringView Text, WideStringView Keep) {
-  return WideEncodeHashCodes(Text, Keep, true);
+  return EncodeHashCodes(Text, Keep, true);
+}
+
+namespace {
+
+// Whether Text holds a unit below U+0020 or from U+D7FF on (controls, surrogates, U+FFFE and
+// U+FFFF among them): most texts hold none, and a save asks it of every text.
+bool HasSuspectUnit(WideStringView Text) {
+  const WideChar* P = Text.data();
+  const WideChar* const End = P + Text.size();
+#if defined(__SSE2__)
+  const __m128i Low = _mm_set1_epi16(0x1F), High = _mm_set1_epi16(static_cast<short>(0xD7FF)), Zero = _mm_setzero_si128();
+  for (; End - P >= 8; P += 8) {
+    const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    // Saturating differences: 0 where a unit is at most 0x1F, or at least 0xD7FF.
+    const __m128i Suspect = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(Units, Low), Zero),
+                                         _mm_cmpeq_epi16(_mm_subs_epu16(High, Units), Zero));
+    if (_mm_movemask_epi8(Suspect)) return true;
+  }
+#endif
+  bool Suspect = false;
+  for (; P < End; ++P) Suspect |= (*P < 0x20) | (*P >= 0xD7FF);
+  return Suspect;
+}
+
+}  // namespace
+
+size_t FindUnwritableUnit(WideStringView Text, bool HashCoded) {
+  if (!HasSuspectUnit(Text)) return WideStringView::npos;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const WideChar C = Text[I];
+    if (C < 0x20) {
+      if (C == u'\t' || C == u'\n' || C == u'\r') continue;
+      if (HashCoded && (C == 0 || C >= 0x10)) continue;
+      return I;
+    }
+    if (C >= 0xFFFE) return I;
+    if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
+      ++I;
+      continue;
+    }
+    if (C >= 0xD800 && C < 0xE000) return I;
+  }
+  return WideStringView::npos;
 }
 
 TQlNewLine DetectNewLine(WideStringView Text) {

@@ -73,8 +73,17 @@ bool PlainSortRanks(bool CaseSensitive, uint8_t (&Ranks)[128]);
 AnsiString ExistingFileName(const AnsiString& FileName);
 AnsiString ExistingFolderName(const AnsiString& FolderName);
 WideString JoinDottedName(const WideString& A, const WideString& B, const WideString& C);
+// The "#" codes of stored texts: NUL, "#", and TAB, LF and CR unless Keep holds them, as their
+// letters; the other controls from U+0010 to U+001F as "#" and two hexadecimal digits, which the
+// reader turns back, so that the file stays XML 1.0.
 WideString EscapeControlChars(WideStringView Text, WideStringView Keep);
 WideString EscapeControlCharsAndNewLines(WideStringView Text, WideStringView Keep);
+// The first unit of Text that XML 1.0 cannot hold, not even as a reference, and that no "#" code
+// gives either (with HashCoded; a text written without codes, such as an attribute's, has none):
+// U+0001 to U+0008, U+000B, U+000C, U+000E and U+000F (their "#" and two digits would begin "#0",
+// the code of NUL), U+FFFE, U+FFFF or a surrogate without its other half; without HashCoded also
+// NUL and U+0010 to U+001F. Such a unit is written as it is. Its place; npos when there is none.
+size_t FindUnwritableUnit(WideStringView Text, bool HashCoded);
 // The line break kind of the first CR or LF; nlLf without any.
 TQlNewLine DetectNewLine(WideStringView Text);
 

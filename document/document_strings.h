@@ -70,6 +70,9 @@ inline constexpr char16_t SSecondTarget[] = u": it is a second target named \"%s
 inline constexpr char16_t SFirstTargetAt[] = u" (the first begins%s)";
 inline constexpr char16_t STargetNamed[] = u"Target \"%s\"";
 inline constexpr char16_t SRowNamed[] = u"Row \"%s\"";
+inline constexpr char16_t SUnwritableCharacter[] =
+    u"Row \"%0:s\": the character U+%1:s has no code in a project file and is written as it is; XML 1.0 tools will "
+    u"refuse the file";
 inline constexpr char16_t SNotHexDigit[] =
     u"its stored data holds \"%0:s\" where a hexadecimal digit belongs (after %1:d digits; a picture or other binary "
     u"value is stored as two digits a byte)";

@@ -220,9 +220,12 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   // own writers after the bytes before it.
   std::optional<TRowBytesWriter> Rows;
   if (GRowsWrittenAsBytes && FLinks.Count() > 0 && XmlFile.WritesUtf8Directly()) Rows.emplace(XmlFile);
+  const TDocument* Document = FLinks.Count() > 0 ? GetDocument() : nullptr;
+  const bool Saving = Document && Document->GetState() == dsSaving;
   for (int I = 0; I < FLinks.Count(); ++I) {
     const auto* Link = FLinks.ItemAs<TLink>(I);
     if (!Link->GetStored() || Link->IsNull() || Link->IsShared()) continue;
+    if (Saving) Link->TellUnwritableText();
     if (Rows && Link->WriteRowBytes(*Rows)) {
       if (Rows->Out().Size() >= 65536) Rows->Out().Flush();  // the file takes such a block as it is
       continue;

@@ -18,6 +18,7 @@
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/doc_common.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/items.h"
@@ -239,6 +240,12 @@ class TRowValueReader {
   int32_t FMaxLength = 0;
 };
 
+// A text field that holds no text (not null).
+bool IsEmptyText(const TField& Value) {
+  if (&Value.ClassType() == &TStringField::StaticClass()) return static_cast<const TStringField&>(Value).GetTextRef().empty();
+  return Value.IsString() && Value.GetText().empty();
+}
+
 void ReadTranslationWith(TTranslation& Translation, TRowElement& Element, const TRowAttributes& A,
                          TRowValueReader& Values) {
   const bool Test = BooleanOf(A.Test, false);
@@ -255,8 +262,14 @@ void ReadTranslationWith(TTranslation& Translation, TRowElement& Element, const 
     if (!ValueLess || !Element.Text().empty()) Values.Read(*Value, Element);
   }
   const int32_t Percent = std::clamp<int32_t>(Int32Of(A.Percent, 100), 0, 255);
-  Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
-                        static_cast<TTranslationStatus>(EnumValueOf(A.Status, Values.TranslationStatuses(), tsReady)), Test);
+  auto Status = static_cast<TTranslationStatus>(EnumValueOf(A.Status, Values.TranslationStatuses(), tsReady));
+  // An empty text is no translation, whatever status the file gives it (older saves kept the
+  // status of a cell they emptied): "Not ready", as an emptied cell is; only a comment keeps one.
+  if (TField* Value = Translation.GetValue(); Value && !Test) {
+    if (!Value->IsNull() && IsEmptyText(*Value)) Value->SetToNull();
+    if (Value->IsNull() && Comment.empty()) Status = tsNotReady;
+  }
+  Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden, Status, Test);
 }
 
 // The reader lays each element's subtree out in one stretch of memory, in document order, so an
@@ -592,6 +605,46 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   Out = W::PutAscii(W::PutIndent(Out, Depth), "</row>");
   Writer.Commit(Writer.PutLineBreak(Out));
   return true;
+}
+
+void TLink::TellUnwritableText() const {
+  const TRow* Row = FOwnValue || FShared ? nullptr : FRow;
+  // The texts as the writers write them: names and comments as attribute values, values with
+  // their "#" codes.
+  size_t At = WideStringView::npos;
+  WideStringView In;
+  const auto Check = [&](WideStringView Text, bool HashCoded) {
+    if (At != WideStringView::npos) return;
+    At = FindUnwritableUnit(Text, HashCoded);
+    In = Text;
+  };
+  const TQlClass* const StringField = &TStringField::StaticClass();
+  const auto CheckValue = [&](const TField* Value) {
+    if (!Value || Value->IsNull()) return;
+    // Plain text mostly: its class is compared, the others are asked.
+    const TStringField* Text = &Value->ClassType() == StringField ? static_cast<const TStringField*>(Value)
+                               : Value->IsString()                ? dynamic_cast<const TStringField*>(Value)
+                                                                  : nullptr;
+    if (Text) Check(Text->GetTextRef(), true);
+  };
+  Check(FName, false);
+  if (!FIdIsName) Check(GetId(), false);
+  CheckValue(FOwnValue);
+  if (Row) {
+    Check(Row->GetComment(), false);
+    CheckValue(Row->GetNative());
+    CheckValue(Row->GetOldNative());
+    for (int I = 0; I < Row->GetTranslationCount(); ++I) {
+      const TTranslation* Translation = Row->GetTranslation(I);
+      if (!Translation->HasContent() && !Translation->GetHidden()) continue;
+      Check(Translation->GetComment(), false);
+      if (!Translation->GetTest()) CheckValue(Translation->GetValue());
+    }
+  }
+  if (At == WideStringView::npos) return;
+  WideString Code;
+  for (int Shift = 12; Shift >= 0; Shift -= 4) Code += static_cast<WideChar>("0123456789ABCDEF"[(In[At] >> Shift) & 0xF]);
+  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableCharacter, {GetContextPath(), Code}));
 }
 
 void TLink::ReadFromTag(const TQlXmlTag& Tag) {

@@ -156,6 +156,9 @@ class TLink : public TQlXmlObject {
   // no test translation), written by Out at Depth levels of indentation: the same bytes, with no
   // attribute list and no wide string made. False, nothing written, for any other link.
   bool WriteRowBytes(TRowBytesWriter& Rows) const;
+  // The save tells of a row whose texts hold a character that XML 1.0 refuses and that no "#"
+  // code gives (FindUnwritableUnit): it is written as it is, and XML tools refuse the file.
+  void TellUnwritableText() const;
 
   // New virtual operations, in slot order.
   virtual TFieldClass GetFieldClass() const = 0;

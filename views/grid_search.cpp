@@ -114,7 +114,8 @@ bool RowNeedsWork(const TRow& Row, int LanguageIndex, TRowWork Work) {
   const TTranslation* Translation = Row.GetTranslation(LanguageIndex);
   if (Translation->GetHidden()) return false;
   if (Work == rwUntranslated) return IsTranslationEmpty(Row, LanguageIndex);
-  return Translation->GetStatus() < tsTranslated;
+  // A translation without text is not translated, whatever status it keeps (a comment's).
+  return Translation->GetStatus() < tsTranslated || IsTranslationEmpty(Row, LanguageIndex);
 }
 
 }  // namespace ql

@@ -46,7 +46,7 @@ WideStringView FieldDisplayText(const TField* Field, WideString& Buffer);
 // What a row still needs in one language, for the grid's "next row" commands.
 enum TRowWork : uint8_t {
   rwUntranslated,   // the translation shows no text
-  rwNotTranslated,  // the translation's status is below tsTranslated
+  rwNotTranslated,  // the translation's status is below tsTranslated, or it shows no text
 };
 
 // The translation of Row at LanguageIndex shows no text: there is none, it is null, or it is an

@@ -638,8 +638,14 @@ bool TViewerWindow::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TViewerWindow::closeEvent(QCloseEvent* Event) {
-  if (CanLeaveDocument()) Event->accept();
-  else Event->ignore();
+  if (!CanLeaveDocument()) {
+    Event->ignore();
+    return;
+  }
+  Event->accept();
+  // The help window goes with the viewer: open, it would keep the program running alone.
+  if (const TQlHtmlHelp* Help = HelpIndex())
+    if (THelpBrowser* Browser = Help->Browser()) Browser->close();
 }
 
 }  // namespace ql

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -56,7 +57,10 @@ std::string ByBytes(TQlXmlFile& X, WideStringView Value, int Depth) {
   });
 }
 
-bool HasCodes(WideStringView Value) { return Value.find_first_of(WideStringView(u"\0#\t\n\r", 5)) != WideStringView::npos; }
+// The units a project's stored values code: every control character, and "#".
+bool HasCodes(WideStringView Value) {
+  return std::any_of(Value.begin(), Value.end(), [](char16_t C) { return C < 0x20 || C == u'#'; });
+}
 
 // Texts and attribute values as bytes are what the element writers make of them, whatever they
 // hold: the escapes of each special character, controls, every length of UTF-8 form, surrogates
@@ -71,6 +75,7 @@ TEST(XmlByteWriter, TextsAndValuesAreWhatTheElementWritersWrite) {
       {"specials", u"a < b & \"c\" 'd' > e &amp; &#65;"},
       {"controls", WideString(u"tab\there\nline\r\nend \u0001\u001F\u007F nul") + WideString(1, u'\0') + u"!"},
       {"codes", u"##0 #N #T # end#"},
+      {"other_controls", u"vertical\u000Btab, form\u000Cfeed, unit\u001Fseparator"},
       {"nbsp", u"\u00A0a\u00A0\u00A0"},
       {"two_bytes", u"caf\u00E9 \u00FC\u07FF\u0080"},
       {"three_bytes", u"\u0800\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8\u4E2D\u6587 x \uFFFD\uFFFE\uFFFF"},

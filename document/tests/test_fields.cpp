@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "core/small_utils.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/doc_common.h"
 #include "document/tests/test_document_classes.h"
 #include "document/typed_fields.h"
 #include "platform/system_settings.h"
@@ -266,6 +268,46 @@ TEST_F(Fields, StringXmlEscapes) {
     EXPECT_EQ(Native->DecodeXmlText(Encoded), Text) << WideToUtf8(Text);
   }
   EXPECT_EQ(Native->DecodeXmlText(u"#41#zz#N#T"), u"A?\r\n\t") << "#N without a native gives CR LF";
+}
+
+// Every control character: the ones a "#" code holds (NUL and TAB, LF, CR by letter, U+0010 to
+// U+001F as two hexadecimal digits) come back from their codes and leave no control in the
+// stored text; the others (U+0001 to U+000F but those, whose digits would begin with NUL's "#0")
+// stay as they are and are found as unwritable.
+TEST_F(Fields, EveryControlCharacterHasItsCodeOrIsFoundUnwritable) {
+  auto Native = QlCreate<TStringField>();
+  for (char16_t C = 0; C < 0x20; ++C) {
+    SCOPED_TRACE(int(C));
+    const WideString Text = WideString(u"a") + C + u"1#" + C + u"F";
+    const WideString Encoded = Native->EncodeXmlText(Text);
+    EXPECT_EQ(Native->DecodeXmlText(Encoded), Text);
+    const bool Coded = C == 0 || C == u'\t' || C == u'\n' || C == u'\r' || C >= 0x10;
+    const bool Raw = std::any_of(Encoded.begin(), Encoded.end(), [](char16_t U) { return U < 0x20 && U != u'\t'; });
+    EXPECT_EQ(Raw, !Coded) << WideToUtf8(Encoded);
+    EXPECT_EQ(FindUnwritableUnit(Text, true), Coded ? WideStringView::npos : 1);
+    // Without codes (an attribute's text) only TAB, LF and CR can be written.
+    const bool Plain = C == u'\t' || C == u'\n' || C == u'\r';
+    EXPECT_EQ(FindUnwritableUnit(Text, false), Plain ? WideStringView::npos : 1);
+  }
+  EXPECT_EQ(Native->EncodeXmlText(u"\u001F#1F\u0010"), u"#1F##1F#10");
+  EXPECT_EQ(FindUnwritableUnit(u"ok \U0001F600 \u00E9", false), WideStringView::npos) << "a pair is one character";
+  for (const WideString& Text : {WideString(u"x\uFFFE"), WideString(u"x\uFFFF"), WideString(u"x") + char16_t(0xD800) + u"y",
+                                WideString(u"x") + char16_t(0xDC00)})
+    EXPECT_EQ(FindUnwritableUnit(Text, true), 1u) << WideToUtf8(EscapeControlChars(Text, u""));
+  // At every place of texts longer than a block of eight units, beside units near the limits that
+  // are written as they are (U+0020, U+D7FF, U+E000, U+FFFD).
+  for (size_t Length = 1; Length <= 24; ++Length)
+    for (size_t At = 0; At < Length; ++At) {
+      WideString Text(Length, u'x');
+      Text[At] = u'\u0020';
+      if (At + 1 < Length) Text[At + 1] = u'\uD7FF';
+      EXPECT_EQ(FindUnwritableUnit(Text, true), WideStringView::npos) << Length << " " << At;
+      for (const char16_t Unit : {char16_t(0x01), char16_t(0xDFFF), char16_t(0xFFFF)}) {
+        WideString With(Length, u'\uE000');
+        With[At] = Unit;
+        EXPECT_EQ(FindUnwritableUnit(With, true), At) << Length << " " << At << " " << int(Unit);
+      }
+    }
 }
 
 TEST_F(Fields, BinarySummaryAndData) {

@@ -166,6 +166,7 @@ TEST_F(Links, GoldenRowElements) {
     const char* Name;
     std::function<TLink*()> Make;
     const char* Xml;
+    const char* ReadBack = nullptr;  // what the element read back writes, when not Xml
   };
   const Case Cases[] = {
       {"native only: the element's text", [&] { return Scan(*Node, u"Caption", u"Hello"); },
@@ -210,7 +211,9 @@ TEST_F(Links, GoldenRowElements) {
        "<row name=\"Caption\" status=\"0\">\n"
        "  <native>Hello</native>\n"
        "  <lang id=\"de\" status=\"3\"></lang>\n"
-       "</row>"},
+       "</row>",
+       // Read back, it is no translation, and "Not ready".
+       R"(<row name="Caption" status="0">Hello</row>)"},
       {"hidden translation without value, comment without value",
        [&] {
          TStringLink* L = Scan(*Node, u"Caption", u"Hello");
@@ -303,7 +306,7 @@ TEST_F(Links, GoldenRowElements) {
     EXPECT_EQ(Read->ClassType().Name, L->ClassType().Name) << C.Name;
     // (The id only finds a link at reading; a link read back takes the name as its id.)
     if (C.Name != std::string("renamed link keeps its first name as id")) {
-      EXPECT_EQ(Write(*Read), C.Xml) << C.Name << " (read back)";
+      EXPECT_EQ(Write(*Read), C.ReadBack ? C.ReadBack : C.Xml) << C.Name << " (read back)";
     }
     delete Loaded;
     delete L;
@@ -597,7 +600,10 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
         EXPECT_EQ(T->GetComment(), A.ReadString(u"comment")) << C.Name;
         EXPECT_EQ(T->GetHidden(), A.ReadBoolean(u"hidden", false)) << C.Name;
         EXPECT_EQ(T->GetPercent(), std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255)) << C.Name;
-        EXPECT_EQ(T->GetStatus(), A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady)) << C.Name;
+        // An element without text holds no translation: "Not ready" unless a comment keeps a status.
+        const bool NoText = !T->GetTest() && T->GetValue()->IsNull() && T->GetComment().empty();
+        EXPECT_EQ(T->GetStatus(), NoText ? tsNotReady : A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady))
+            << C.Name;
         EXPECT_EQ(T->GetTest(), A.ReadBoolean(u"test", false)) << C.Name;
       }
     }

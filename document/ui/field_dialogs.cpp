@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "core/fonts.h"
 #include "core/ui/font_metrics.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/document_strings.h"
 #include "document/field_dialogs.h"
 #include "document/ui/field_cells.h"
@@ -59,6 +62,9 @@ QString StyleShowing(const QFont& Font) {
   return Best;
 }
 
+// The page of the grid's Edit..., which opens these dialogs.
+constexpr char EditHelpKeyword[] = "GridCellEdit";
+
 QWidget* ActiveParent() {
   QWidget* Parent = QApplication::activeModalWidget();
   return Parent ? Parent : QApplication::activeWindow();
@@ -70,6 +76,7 @@ class TFieldDialogs : public IFieldDialogs {
     QColorDialog Dialog(ToQColor(Color), ActiveParent());
     Dialog.setObjectName(QStringLiteral("FieldColorDialog"));
     Dialog.setWindowTitle(ToQString(res::SColor));
+    Dialog.setProperty(HelpKeywordProperty, QByteArray(EditHelpKeyword));
     Dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (Dialog.exec() != QDialog::Accepted) return false;
     // OK on the preset keeps a system colour (clBtnFace) as it is rather than as its RGB now.
@@ -96,9 +103,12 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
     : QDialog(Parent), FFonts(new QFontDialog(this)), FColors(new QComboBox(this)) {
   setObjectName(QStringLiteral("FieldFontDialog"));
   setWindowTitle(ToQString(res::SFont));
-  // Qt's dialog as a part of this one: its buttons are ours.
+  setProperty(HelpKeywordProperty, QByteArray(EditHelpKeyword));
+  // Qt's dialog as a part of this one: its buttons are ours. Escape in its lists would close that
+  // part alone (it is a dialog too) and leave ours with nothing but its colour: it closes ours.
   FFonts->setWindowFlags(Qt::Widget);
   FFonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+  connect(FFonts, &QDialog::rejected, this, &QDialog::reject);
   QFont Preset = FontOfValue(Font, font());
   // Qt's dialog shows a family that is not installed as its first entry, plain: the installed
   // family that stands in for it shows the value's size and styles, and the family field the
@@ -114,10 +124,27 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
         Field->setText(ToQString(Font.GetName()));
         break;
       }
+  // The sample as the program draws the font: the Windows faces' stand-ins from their own
+  // bitmaps where they have them. Qt's sample draws the outline, and the outline of Wine's Tahoma
+  // Bold is as thin as the regular face's. Qt's stays, hidden: the dialog's font is its font.
+  for (QLineEdit* Sample : FFonts->findChildren<QLineEdit*>()) {
+    auto* Group = qobject_cast<QGroupBox*>(Sample->parentWidget());
+    if (!Group || !Group->layout()) continue;
+    FSample = new QLineEdit(Sample->text(), Group);
+    FSample->setObjectName(QStringLiteral("FontSample"));
+    FSample->setAlignment(Sample->alignment());
+    FSample->setSizePolicy(Sample->sizePolicy());
+    FSample->setMinimumSize(Sample->minimumSize());
+    delete Group->layout()->replaceWidget(Sample, FSample);
+    Sample->hide();
+    ShowSample(FShown);
+    break;
+  }
   connect(FFonts, &QFontDialog::currentFontChanged, this, [this, Last = FShown](const QFont& Now) mutable {
     if (Now.family() == Last.family() && (Now.bold() != Last.bold() || Now.italic() != Last.italic()))
       FStyleChosen = true;
     Last = Now;
+    ShowSample(Now);
   });
 
   FColors->setObjectName(QStringLiteral("FontColor"));
@@ -141,6 +168,13 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
   Layout->addWidget(FFonts, 1);
   Layout->addLayout(ColorRow);
   Layout->addWidget(Buttons);
+}
+
+void TFontColorDialog::ShowSample(const QFont& Font) {
+  if (!FSample) return;
+  TFontData Data;
+  AssignQFont(Data, Font);
+  FSample->setFont(ToDrawingFont(Data));
 }
 
 void TFontColorDialog::GetFont(TValueFont& Font) const {

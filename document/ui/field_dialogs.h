@@ -8,6 +8,7 @@
 #include "core/colors.h"
 
 class QComboBox;
+class QLineEdit;
 class QFontDialog;
 
 namespace ql {
@@ -25,8 +26,11 @@ class TFontColorDialog : public QDialog {
   QComboBox& ColorList() const { return *FColors; }
 
  private:
+  void ShowSample(const QFont& Font);
+
   QFontDialog* FFonts;   // child
   QComboBox* FColors;    // child
+  QLineEdit* FSample = nullptr;  // in the font part's sample box, in place of Qt's
   // What the dialog showed when it opened: Qt shows an installed family in place of one that is
   // not installed, and a family chosen brings its own styles.
   QFont FShown;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/languages.h"
 #include "views/ui/grid.h"
@@ -40,6 +41,7 @@ TTranslationCol* ColumnOf(const TLanguage& Language) { return dynamic_cast<TTran
 TGridLanguagesDialog::TGridLanguagesDialog(TGrid& Grid)
     : QDialog(&Grid), FGrid(Grid), FLanguages(new QListWidget(this)), FCurrent(new QComboBox(this)) {
   setWindowTitle(ToQString(res::SGridLanguagesTitle));
+  setProperty(HelpKeywordProperty, QByteArray("GridLanguages"));
   auto* Layout = new QVBoxLayout(this);
   Layout->addWidget(new QLabel(ToQString(res::SGridLanguagesShown), this));
   Layout->addWidget(FLanguages);
@@ -80,6 +82,7 @@ void TGridLanguagesDialog::Apply() {
 
 TGridColumnsDialog::TGridColumnsDialog(TGrid& Grid) : QDialog(&Grid), FGrid(Grid), FColumns(new QListWidget(this)) {
   setWindowTitle(ToQString(res::SGridColumnsTitle));
+  setProperty(HelpKeywordProperty, QByteArray("GridColumns"));
   auto* Layout = new QVBoxLayout(this);
   Layout->addWidget(new QLabel(ToQString(res::SGridColumnsShown), this));
   Layout->addWidget(FColumns);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "views/grid_search_params.h"
 #include "views/views_strings.h"
 
@@ -37,6 +38,8 @@ QGroupBox* ChoiceGroup(QWidget& Parent, const char16_t* Title, const char16_t* A
 TGridSearchDialog::TGridSearchDialog(QWidget* Parent, const TGridSearchParams& Params, bool Replace)
     : QDialog(Parent), FFindText(new QLineEdit(this)) {
   setWindowTitle(ToQString(Replace ? res::SGridReplaceTitle : res::SGridFindTitle));
+  // F1 in it: the page of its command (the same from the menu bar and the grid's menu).
+  setProperty(HelpKeywordProperty, QByteArray(Replace ? "EditReplaceMenu" : "EditFindMenu"));
   auto* Layout = new QVBoxLayout(this);
   auto* Texts = new QFormLayout;
   FFindText->setText(ToQString(Params.FindText));

@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -462,6 +464,85 @@ TEST_F(ViewerCellTest, TheFontDialogShowsTheValuesFamilySizeAndStyles) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// The font dialog's list that holds Entry (its family, style or size list).
+QListView* FontList(TFontColorDialog& Dialog, const QString& Entry) {
+  for (QListView* List : Dialog.FontDialog().findChildren<QListView*>())
+    if (!List->model()->match(List->model()->index(0, 0), Qt::DisplayRole, Entry, 1, Qt::MatchExactly).isEmpty())
+      return List;
+  return nullptr;
+}
+
+// The dark pixels of the sample text the dialog shows.
+int SampleInk(TFontColorDialog& Dialog) {
+  int Ink = 0;
+  for (QLineEdit* Line : Dialog.FontDialog().findChildren<QLineEdit*>()) {
+    if (!qobject_cast<QGroupBox*>(Line->parentWidget()) || !Line->isVisibleTo(&Dialog)) continue;
+    const QImage Image = Line->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int Y = 0; Y < Image.height(); ++Y)
+      for (int X = 0; X < Image.width(); ++X) Ink += qGray(Image.pixel(X, Y)) < 128;
+  }
+  return Ink;
+}
+
+// Escape in the font dialog's style or size list, after a click there, closes the whole dialog
+// and changes nothing (Qt's part of the dialog would close alone, leaving the colour, OK and
+// Cancel, whose OK applied the click).
+TEST_F(ViewerCellTest, EscapeInTheFontDialogsListsClosesItAndChangesNothing) {
+  const struct {
+    const char* Name;
+    const char* Clicked;
+  } Cases[] = {{"StyleList", "Regular"}, {"SizeList", "12"}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    GoTo(German, u"TITLE");
+    TField* Value = CellField();
+    ASSERT_NE(Value, nullptr);
+    const WideString Before = Value->GetText();
+    const int Events = Document().GetUndoStack().GetCount();
+    bool Closed = false;
+    WhenDialogShows([&](QWidget& Dialog) {
+      auto& Fonts = dynamic_cast<TFontColorDialog&>(Dialog);
+      ASSERT_TRUE(ClickListEntry(Dialog, QString::fromUtf8(Case.Clicked)));
+      QListView* List = FontList(Fonts, QString::fromUtf8(Case.Clicked));
+      ASSERT_NE(List, nullptr);
+      List->setFocus();
+      QTest::keyClick(List, Qt::Key_Escape);
+      Closed = !Dialog.isVisible();
+    });
+    Press(Grid(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(Closed) << "the dialog closed whole";
+    EXPECT_EQ(Value->GetText(), Before);
+    EXPECT_EQ(Document().GetUndoStack().GetCount(), Events);
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
+// The sample shows the style chosen: Bold for Tahoma (the dialogs' face) draws it bold, Regular
+// upright and thin again.
+TEST_F(ViewerCellTest, TheFontDialogsSampleShowsTheStyleChosen) {
+  GoTo(German, u"TITLE");
+  CellField()->SetText(u"Tahoma,8,clBlack");
+  int Regular = 0, Bold = 0, RegularAgain = 0;
+  WhenDialogShows([&](QWidget& Dialog) {
+    auto& Fonts = dynamic_cast<TFontColorDialog&>(Dialog);
+    QApplication::processEvents();
+    Regular = SampleInk(Fonts);
+    ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("Bold")));
+    QApplication::processEvents();
+    Bold = SampleInk(Fonts);
+    EXPECT_TRUE(Fonts.FontDialog().currentFont().bold());
+    ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("Regular")) || ClickListEntry(Dialog, QStringLiteral("Normal")));
+    QApplication::processEvents();
+    RegularAgain = SampleInk(Fonts);
+    static_cast<QDialog&>(Dialog).reject();
+  });
+  Press(Grid(), Qt::Key_E, Qt::ControlModifier);
+  ASSERT_GT(Regular, 0);
+  EXPECT_GT(Bold, Regular * 5 / 4) << "Regular " << Regular << ", Bold " << Bold;
+  EXPECT_EQ(RegularAgain, Regular);
+  EXPECT_TRUE(Errors.empty());
+}
+
 // A translation emptied, by typing it away in its cell or by a replacement with nothing, is no
 // translation any more: "Not ready" (and no other status offered), saved without its status,
 // counted untranslated in the status bar, and a stop of Go > Previous Row Not Yet Translated.
@@ -524,6 +605,55 @@ TEST_F(ViewerCellTest, AnEmptiedTranslationIsNotReady) {
     EXPECT_EQ(Written.find("lang id=\"de\""), std::string::npos) << Written;
     EXPECT_NE(Written.find("lang id=\"he_IL\" status=\"3\""), std::string::npos) << Written;
   }
+  EXPECT_TRUE(Errors.empty());
+}
+
+// A translation a file gives without text, with the status "Translated" older saves kept for a
+// cell they emptied, is "Not ready" and counted untranslated; Go > Next Row Not Yet Translated
+// (Ctrl+PgDown) stops at it, and at one that keeps a status for its comment alone, as Next
+// Untranslated Row (Ctrl+U) does.
+TEST_F(ViewerCellTest, AnEmptyTranslationReadFromAFileIsNotReady) {
+  const std::filesystem::path Path = Folder / "empty.qpr";
+  WriteBytes(Path, R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="A" status="0"><native>One</native><lang id="de" status="3">Eins</lang></row>
+    <row name="B" status="0"><native>Two</native><lang id="de" status="3"></lang></row>
+    <row name="C" status="0"><native>Three</native><lang id="de" status="4">Drei</lang></row>
+    <row name="D" status="0"><native>Four</native><lang id="de" comment="ask" status="4"/></row>
+    <row name="E" status="0"><native>Five</native><lang id="de">Fünf</lang></row>
+  </target>
+</document>
+)");
+  ASSERT_TRUE(Viewer->OpenProject(Path));
+  GoTo(0, u"A");
+  const TTranslation& B = *Grid().GetRow(RowOf(u"B"))->GetRow()->GetTranslation(0);
+  EXPECT_TRUE(B.GetValue()->IsNull());
+  EXPECT_EQ(B.GetStatus(), tsNotReady);
+  EXPECT_EQ(Grid().GetRow(RowOf(u"D"))->GetRow()->GetTranslation(0)->GetStatus(), tsQAed)
+      << "a comment keeps its status";
+  QTRY_COMPARE(Viewer->GetTranslatedStatus()->text(), QStringLiteral("Translated in German: 3 of 5"));
+  Grid().GetSearch().ShowNotice = [](const WideString&) {};
+  std::vector<WideString> Said;
+  Grid().GetSearch().ShowMessage = [&](const WideString& Message) { Said.push_back(Message); };
+  QMenu* Go = Viewer->GetGoMenu();
+  for (const char* Entry : {"Next Row &Not Yet Translated", "Next &Untranslated Row"}) {
+    SCOPED_TRACE(Entry);
+    emit Go->aboutToShow();
+    QAction* Next = FindMenuEntry(*Go, {Entry});
+    ASSERT_NE(Next, nullptr);
+    std::vector<int> Stops;
+    Grid().SetCurrentRow(RowOf(u"A"));
+    for (int I = 0; I < 3; ++I) {
+      Next->trigger();
+      Stops.push_back(Grid().GetCurrentRowIndex());
+    }
+    EXPECT_EQ(Stops, (std::vector<int>{RowOf(u"B"), RowOf(u"D"), RowOf(u"B")}));
+  }
+  EXPECT_TRUE(Said.empty());
+  emit Go->aboutToShow();
+  EXPECT_EQ(FindMenuEntry(*Go, {"Next Row &Not Yet Translated"})->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
   EXPECT_TRUE(Errors.empty());
 }
 

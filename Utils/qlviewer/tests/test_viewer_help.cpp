@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <set>
@@ -212,6 +213,72 @@ TEST_F(ViewerHelpTest, F1OpensThePageOfTheEntryOrTheWindow) {
   EXPECT_EQ(HelpIndex()->Browser()->documentTitle().toStdString(), "The viewer");
   EXPECT_TRUE(HelpIndex()->Browser()->toPlainText().contains(QStringLiteral("Replace...")))
       << "the viewer's page lists the commands";
+}
+
+// F1 in a dialog opens the dialog's own page: in Find and Replace (on the line they open on),
+// and in Go to Row, which takes the page of the menu entry chosen to open it.
+TEST_F(ViewerHelpTest, F1InADialogOpensItsOwnPage) {
+  ASSERT_TRUE(Viewer->OpenProject(Folder / "examples" / "sample.qpr"));
+  Document().SelectNode(Document().GetNode(0));
+  const struct {
+    const char* Name;
+    QMenu* Menu;
+    const char* Entry;
+    const char* Title;
+  } Cases[] = {
+      {"Find", Viewer->GetEditMenu(), "&Find...", "Find..."},
+      {"Replace", Viewer->GetEditMenu(), "R&eplace...", "Replace..."},
+      {"GoToRow", Viewer->GetGoMenu(), "Go to &Row...", "Go to Row..."},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Case.Menu->popup(Viewer->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Case.Menu));
+    QAction* Entry = Find(*Case.Menu, {Case.Entry});
+    ASSERT_NE(Entry, nullptr);
+    Case.Menu->setActiveAction(Entry);
+    std::string Title;
+    bool Shown = false;
+    // F1 on the dialog's focused control once it shows, then the dialog closed.
+    QTimer Answer;
+    QObject::connect(&Answer, &QTimer::timeout, [&] {
+      QWidget* Dialog = QApplication::activeModalWidget();
+      if (!Dialog) return;
+      Answer.stop();
+      Shown = true;
+      QWidget* Focused = Dialog->focusWidget() ? Dialog->focusWidget() : Dialog;
+      QTest::keyClick(Focused, Qt::Key_F1);
+      if (HelpIndex()->Browser()) Title = HelpIndex()->Browser()->documentTitle().toStdString();
+      Dialog->close();
+    });
+    Answer.start(10);
+    Said.clear();
+    QTest::keyClick(Case.Menu, Qt::Key_Return);
+    Answer.stop();
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(Title, Case.Title);
+    EXPECT_EQ(Said, std::vector<std::string>{});
+  }
+}
+
+// File > Exit with the help window open ends the program: the help window closes with the
+// viewer, and the application's event loop ends as the program's main() runs it.
+TEST_F(ViewerHelpTest, ExitWithTheHelpWindowOpenEndsTheProgram) {
+  Viewer->GetView()->GetNodeGrid()->setFocus();
+  QTest::keyClick(Viewer->GetView()->GetNodeGrid(), Qt::Key_F1);
+  ASSERT_NE(HelpIndex()->Browser(), nullptr);
+  ASSERT_TRUE(HelpIndex()->Browser()->isVisible());
+  QAction* Exit = Find(*Viewer->GetFileMenu(), {"E&xit"});
+  ASSERT_NE(Exit, nullptr);
+  // The loop is left when the last window closes; a deadline ends it otherwise.
+  QTimer Deadline;
+  Deadline.setSingleShot(true);
+  QObject::connect(&Deadline, &QTimer::timeout, [] { QApplication::exit(2); });
+  Deadline.start(30000);
+  QTimer::singleShot(0, Exit, &QAction::trigger);
+  EXPECT_EQ(QApplication::exec(), 0) << "the program still ran after Exit";
+  EXPECT_FALSE(HelpIndex()->Browser()->isVisible());
+  EXPECT_FALSE(Viewer->isVisible());
 }
 
 }  // namespace

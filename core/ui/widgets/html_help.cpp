@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <chm_lib.h>
@@ -100,11 +102,24 @@ TQlHtmlHelp::TQlHtmlHelp() = default;
 
 namespace {
 
-// F1 anywhere in the application: the keyword of the focused widget's chain.
+// The keyword of a menu entry: its own, or for a submenu's choice without one that of its submenu;
+// empty for an entry without the property.
+QString EntryKeyword(const QAction& Entry, const QMenu* In) {
+  const QVariant Own = Entry.property(HelpKeywordProperty);
+  if (!Own.isValid()) return {};
+  QString Keyword = Own.toString();
+  if (Keyword.isEmpty() && In) Keyword = In->menuAction()->property(HelpKeywordProperty).toString();
+  return Keyword;
+}
+
+// F1 anywhere in the application: the keyword of the focused widget's chain. A dialog without a
+// keyword of its own that a menu entry or its keys open takes the entry's, so F1 in it opens the
+// page of the command that showed it.
 class THelpKeyFilter : public QObject {
  public:
   explicit THelpKeyFilter(TQlHtmlHelp& Help) : FHelp(Help) {}
   bool eventFilter(QObject* Watched, QEvent* Event) override {
+    NoteCommand(Watched, Event);
     if (Event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(Event)->key() != Qt::Key_F1 ||
         static_cast<QKeyEvent*>(Event)->isAutoRepeat())
       return false;
@@ -132,7 +147,41 @@ class THelpKeyFilter : public QObject {
   }
 
  private:
+  // The entry chosen (a click or Return in a menu, a shortcut) is noted until the events queued
+  // now are handled: a dialog its command shows meanwhile takes its keyword.
+  void NoteCommand(QObject* Watched, QEvent* Event) {
+    QString Keyword;
+    switch (Event->type()) {
+      case QEvent::Shortcut:
+        if (const auto* Action = qobject_cast<QAction*>(Watched)) Keyword = EntryKeyword(*Action, nullptr);
+        break;
+      case QEvent::MouseButtonRelease:
+      case QEvent::KeyPress: {
+        const auto* Menu = qobject_cast<QMenu*>(Watched);
+        if (!Menu || !Menu->activeAction()) break;
+        if (Event->type() == QEvent::KeyPress) {
+          const int Key = static_cast<QKeyEvent*>(Event)->key();
+          if (Key != Qt::Key_Return && Key != Qt::Key_Enter && Key != Qt::Key_Space) break;
+        }
+        Keyword = EntryKeyword(*Menu->activeAction(), Menu);
+        break;
+      }
+      case QEvent::Show: {
+        auto* Dialog = qobject_cast<QDialog*>(Watched);
+        if (Dialog && Dialog->isWindow() && !FCommand.isEmpty() && !Dialog->property(HelpKeywordProperty).isValid())
+          Dialog->setProperty(HelpKeywordProperty, FCommand);
+        return;
+      }
+      default:
+        return;
+    }
+    if (Keyword.isEmpty()) return;
+    FCommand = Keyword;
+    QTimer::singleShot(0, this, [this] { FCommand.clear(); });
+  }
+
   TQlHtmlHelp& FHelp;
+  QString FCommand;
 };
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The viewer's saves as other XML tools read them: every control character a text can hold, the
+// example projects, checked with libxml2 (xmllint) and Python's XML reader (expat), both strict
+// XML 1.0 readers, and read back by the viewer with the same texts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "core/task.h"
+#include "core/tests/test_peer_tools.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/links.h"
+#include "document/nodes.h"
+#include "document/rows.h"
+#include "targets/xml-source-device/src_items.h"
+
+namespace ql::viewertest {
+namespace {
+
+constexpr char StrictPython[] = "import sys, xml.etree.ElementTree as E\nE.parse(sys.argv[1])\n";
+
+// What the strict readers say of File: empty when both take it.
+std::string StrictReaders(const std::filesystem::path& File) {
+  std::string Said;
+  const TProcessResult Lint = testtools::RunTool("xmllint", {"--noout", File.string()});
+  if (Lint.ExitCode != 0) Said += "xmllint: " + Lint.ErrorOutput;
+  const TProcessResult Python = testtools::RunTool("python3", {"-c", StrictPython, File.string()});
+  if (Python.ExitCode != 0) Said += "python3: " + Python.ErrorOutput;
+  return Said;
+}
+
+std::string FieldText(const TField* Field) {
+  return !Field ? "(none)" : Field->IsNull() ? "(null)" : WideToUtf8(Field->GetText());
+}
+
+// The texts of every row of the project, by its context: comment, native and each translation's
+// value, comment and status.
+void CollectTexts(TNode& Node, std::map<std::string, std::string>& Texts) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) {
+    const TRow& Row = *Node.GetRow(I);
+    std::string Text = WideToUtf8(Row.GetComment()) + "|" + FieldText(Row.GetNative());
+    for (int L = 0; L < Row.GetTranslationCount(); ++L) {
+      const TTranslation& T = *Row.GetTranslation(L);
+      Text += "|" + FieldText(T.GetValue()) + "/" + WideToUtf8(T.GetComment()) + "/" + std::to_string(T.GetStatus());
+    }
+    Texts[WideToUtf8(Row.GetLink()->GetContextPath())] += Text;
+  }
+  for (int I = 0; I < Node.GetNodeCount(); ++I) CollectTexts(*Node.GetNode(I), Texts);
+}
+
+std::map<std::string, std::string> Texts(TDocument& Document) {
+  std::map<std::string, std::string> Result;
+  CollectTexts(Document, Result);
+  return Result;
+}
+
+class ViewerSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testtools::HaveProgram("xmllint") || !testtools::HaveProgram("python3"))
+      GTEST_SKIP() << "xmllint (libxml2-utils) or python3 is not installed";
+    Folder = TestFolder();
+    Viewer = std::make_unique<TTestViewer>();
+    Viewer->show();
+  }
+  void TearDown() override {
+    Viewer.reset();
+    if (!Folder.empty()) testfiles::RemoveTestFolder(Folder);
+  }
+  TDocument& Document() { return *Viewer->GetDocument(); }
+  // The lines the log has gained since Mark that warn of a character without code.
+  static std::vector<std::string> Unwritable(int Mark) {
+    std::vector<std::string> Lines;
+    const TQlWideStringList& Log = GlobalTask()->Log();
+    for (int I = Mark; I < Log.Count(); ++I)
+      if (Log.GetString(I).find(u"has no code in a project file") != WideString::npos)
+        Lines.push_back(WideToUtf8(Log.GetString(I)));
+    return Lines;
+  }
+
+  std::filesystem::path Folder;
+  std::unique_ptr<TTestViewer> Viewer;
+};
+
+// A row for each control character, its native and its German translation holding it. The ones
+// a "#" code holds are saved in their codes, and the file is XML 1.0 that the strict readers take;
+// the others (U+0001 to U+000F but TAB, LF and CR) are written as they are and the log says so
+// for each row, naming the character. Either way the viewer reads the same texts back.
+TEST_F(ViewerSaveTest, EveryControlCharacterIsSavedInItsCodeOrTold) {
+  std::string Project = R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+)";
+  for (int C = 0; C < 0x20; ++C) {
+    const std::string Name = "C" + std::to_string(C / 10) + std::to_string(C % 10);
+    Project += "    <row name=\"" + Name + "\" status=\"0\"><native>n</native><lang id=\"de\" status=\"3\">x</lang></row>\n";
+  }
+  Project += "  </target>\n</document>\n";
+  const std::filesystem::path Path = Folder / "controls.qpr";
+  WriteBytes(Path, Project);
+  const auto Coded = [](char16_t C) { return C == 0 || C == u'\t' || C == u'\n' || C == u'\r' || C >= 0x10; };
+  for (const bool WithUncoded : {false, true}) {
+    SCOPED_TRACE(WithUncoded ? "all controls" : "controls with a code");
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    TNode& Target = *Document().GetNode(0);
+    ASSERT_EQ(Target.GetRowCount(), 32);
+    for (int I = 0; I < 32; ++I) {
+      const char16_t C = static_cast<char16_t>(I);
+      if (!Coded(C) && !WithUncoded) continue;
+      TRow& Row = *Target.GetRow(I);
+      Row.GetNative()->SetText(WideString(u"a") + C + u"1#" + C + u"F");
+      Row.GetTranslation(0)->GetValue()->SetText(WideString(u"b") + C + u"2" + C);
+    }
+    const std::map<std::string, std::string> Before = Texts(Document());
+    const int Mark = GlobalTask()->Log().Count();
+    ASSERT_TRUE(Viewer->SaveProject());
+    const std::vector<std::string> Told = Unwritable(Mark);
+    const std::string Readers = StrictReaders(Path);
+    if (WithUncoded) {
+      ASSERT_EQ(Told.size(), 12u);
+      EXPECT_NE(Told[0].find("Row \"strings.txt.C01\": the character U+0001"), std::string::npos) << Told[0];
+      EXPECT_NE(Told[11].find("Row \"strings.txt.C15\": the character U+000F"), std::string::npos) << Told[11];
+      EXPECT_NE(Readers.find("xmllint"), std::string::npos) << "the warning is true";
+    } else {
+      EXPECT_EQ(Told, std::vector<std::string>{});
+      EXPECT_EQ(Readers, "");
+    }
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    EXPECT_EQ(Texts(Document()), Before);
+  }
+  EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
+}
+
+// Each example saved by the viewer is XML 1.0 to the strict readers and reads back with the same
+// texts; the Visual Basic source of vcl_vb.qpr reads as lines broken by CR LF.
+TEST_F(ViewerSaveTest, TheExamplesSaveAsXmlThatStrictReadersTake) {
+  std::filesystem::copy(QL_EXAMPLES, Folder / "examples", std::filesystem::copy_options::recursive);
+  for (const char* Example : {"sample.qpr", "net_db.qpr", "vcl_vb.qpr", "windows.qpr", "xml_src_device.qpr"}) {
+    SCOPED_TRACE(Example);
+    const std::filesystem::path Path = Folder / "examples" / Example;
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    const std::map<std::string, std::string> Before = Texts(Document());
+    ASSERT_FALSE(Before.empty());
+    const int Mark = GlobalTask()->Log().Count();
+    ASSERT_TRUE(Viewer->SaveProject());
+    EXPECT_EQ(Unwritable(Mark), std::vector<std::string>{});
+    EXPECT_EQ(StrictReaders(Path), "");
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    EXPECT_EQ(Texts(Document()), Before);
+  }
+  // The source's first code piece, under Forms > Main.frm > Source.
+  TNode* Source = nullptr;
+  const std::function<void(TNode&)> Find = [&](TNode& Node) {
+    if (Node.GetNameField() == u"Source" && !Source) Source = &Node;
+    for (int I = 0; I < Node.GetNodeCount(); ++I) Find(*Node.GetNode(I));
+  };
+  ASSERT_TRUE(Viewer->OpenProject(Folder / "examples" / "vcl_vb.qpr"));
+  Find(Document());
+  ASSERT_NE(Source, nullptr);
+  const auto* Root = dynamic_cast<const TSourceItem*>(Source->GetRootElement());
+  ASSERT_NE(Root, nullptr);
+  ASSERT_GE(Root->GetChildCount(), 3);
+  EXPECT_EQ(WideToUtf8(static_cast<const TSourceItem*>(Root->GetChild(0))->Text), "Private Sub Form_Load()\r\n  MsgBox ");
+  EXPECT_EQ(WideToUtf8(static_cast<const TSourceItem*>(Root->GetChild(2))->Text), "\r\nEnd Sub\r\n");
+  EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
+}
+
+}  // namespace
+}  // namespace ql::viewertest
