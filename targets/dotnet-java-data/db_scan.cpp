@@ -86,11 +86,28 @@ std::vector<AnsiString> ColumnsOf(TQlDataSet& DataSet, const std::vector<AnsiStr
   return Result;
 }
 
-WideString KeyToText(const std::vector<TQlVariant>& Values) {
-  WideString Text;
+// A key's value as a row's name. A Paradox bytes field's value is written in hex, as pxlib's
+// readers show it: read as UTF-8 its bytes would run together (0x80 and 0x81 both one
+// replacement character) and hold control characters.
+void AssignKeyText(const TQlVariant& Value, WideString& Out, bool HexBytes) {
+  const auto* Bytes = HexBytes ? std::get_if<TQlBytes>(&Value.Value()) : nullptr;
+  if (!Bytes) return Value.AssignWideTo(Out);
+  static constexpr char16_t Digits[] = u"0123456789abcdef";
+  Out.clear();
+  for (const char B : Bytes->Data) {
+    Out += Digits[static_cast<unsigned char>(B) >> 4];
+    Out += Digits[static_cast<unsigned char>(B) & 15];
+  }
+}
+
+bool HexKeyBytes(TQlDatabase& Db) { return Db.GetDatabaseType() == dtParadox; }
+
+WideString KeyToText(const std::vector<TQlVariant>& Values, bool HexBytes) {
+  WideString Text, Part;
   for (size_t I = 0; I < Values.size(); ++I) {
     if (I) Text += u';';
-    Text += Values[I].AsWide();
+    AssignKeyText(Values[I], Part, HexBytes);
+    Text += Part;
   }
   return Text;
 }
@@ -101,7 +118,8 @@ WideString KeyToText(const std::vector<TQlVariant>& Values) {
 // the key straight into its own blocks needs neither.
 class TRowKey {
  public:
-  TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) : FDataSet(&DataSet) {
+  TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names, bool HexBytes)
+      : FDataSet(&DataSet), FHexBytes(HexBytes) {
     for (const AnsiString& Name : Names) FFields.push_back(&DataSet.FieldByName(Name));
     FValues.resize(FFields.size());
   }
@@ -130,13 +148,13 @@ class TRowKey {
     FHasText = true;
     if (FFields.size() == 1) {
       // A key of one column is that column's text.
-      FFields[0]->Value().AssignWideTo(FText);
+      AssignKeyText(FFields[0]->Value(), FText, FHexBytes);
       return FText;
     }
     FText.clear();
     for (size_t I = 0; I < FFields.size(); ++I) {
       if (I) FText += u';';
-      FFields[I]->Value().AssignWideTo(FPart);
+      AssignKeyText(FFields[I]->Value(), FPart, FHexBytes);
       FText += FPart;
     }
     return FText;
@@ -148,6 +166,7 @@ class TRowKey {
   std::vector<const TQlField*> FFields;
   std::vector<TQlVariant> FValues;
   bool FHasValues = false, FHasText = false;
+  bool FHexBytes;  // bytes in hex (AssignKeyText)
   WideString FText, FPart;
 };
 
@@ -1360,7 +1379,7 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
     }
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingColumns, {Utf8ToWide(Table.Name)});
   }
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   // Each column is found in the table at its first row, as a per-row look-up would find it.
   std::vector<AnsiString> ColumnNames(Localizable.size());
   std::vector<TRun::TColumnState*> States(Localizable.size(), nullptr);
@@ -1525,7 +1544,7 @@ void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlD
     PrepareRowWriters(Db, W, TablePath(Db, *this), LanguageTable->Name, Keys, Names, {});
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingTable, {Utf8ToWide(LanguageTable->Name), Utf8ToWide(Table.Name)});
   }
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   std::vector<AnsiString> ColumnNames(Tagged.size());
   std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
   WideString Native;
@@ -1562,7 +1581,7 @@ void TDatabaseTableNode::ReadLanguageTables(TQlDatabase& Db, TQlDatabaseTable& T
     const std::vector<AnsiString> Keys = ColumnsOf(*Rows, Table.GetKeyFields());
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
       Run.Step();
-      const WideString Key = KeyToText(Rows->FieldValues(Keys));
+      const WideString Key = KeyToText(Rows->FieldValues(Keys), HexKeyBytes(Db));
       for (TQlDatabaseField* Column : Tagged) {
         TDatabaseFieldNode* FieldNode = GetFieldNode(Utf8ToWide(Column->Name));
         auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
@@ -1620,7 +1639,7 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
     PrepareRowWriters(Db, W, TablePath(Db, *this), Table.Name, Keys, Names, LangId);
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingRows, {Utf8ToWide(Table.Name)});
   }
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   std::vector<AnsiString> ColumnNames(Tagged.size());
   std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
   WideString Native;
@@ -1672,7 +1691,7 @@ void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Tab
       Run.Step();
       std::vector<TQlVariant> KeyValues = Rows->FieldValues(Keys);
       KeyValues[LangIndex] = StoredNativeId;
-      const WideString Key = KeyToText(KeyValues);
+      const WideString Key = KeyToText(KeyValues, HexKeyBytes(Db));
       for (TQlDatabaseField* Column : Tagged) {
         TDatabaseFieldNode* FieldNode = GetFieldNode(Utf8ToWide(Column->Name));
         auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
@@ -1699,7 +1718,7 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingCopy, {Utf8ToWide(Table.Name)});
   }
   const AnsiString KeyList = JoinKey(Keys);
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   std::vector<TRun::TColumnState*> States(Items.size(), nullptr);
   WideString Native;
   try {

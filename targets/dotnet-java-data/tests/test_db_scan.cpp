@@ -12,6 +12,7 @@
 #include <map>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <fstream>
 
 #include "core/task_ui.h"
@@ -1270,6 +1271,31 @@ TEST_F(DbLocalTablesTest, UntranslatedRowsGetTheNativeTextUnlessTheTableIsReadFi
     Connection.Disconnect();
     EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), std::string("keys=1 codepage=1252 protected=0\n") + Case.Rows);
   }
+}
+
+// A Paradox table keyed by a bytes field: a row per record, named by its key in hex as pxlib's
+// readers show it (read as text, keys that differ in a byte past 0x7F would read alike and the
+// later rows be left out).
+TEST_F(DbLocalTablesTest, ParadoxTableKeyedByABytesFieldScansARowPerRecord) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  const std::string File = (DbFolder / "KEYS.DB").string();
+  Peer({dbtest::PxTableTool(), "byteskey", File});
+  std::string Expected;
+  std::istringstream Values(Peer({dbtest::PxTableTool(), "values", File}));
+  for (std::string Row; std::getline(Values, Row);) Expected += "KEYS.NAME|" + Row.substr(0, Row.rfind('|')) + "\n";
+  ASSERT_EQ(Expected, "KEYS.NAME|41018043|Apple\nKEYS.NAME|41018143|Pear\nKEYS.NAME|41018243|Plum\n");
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {OneColumnTable("KEYS", "NAME")});
+  ScanAll(*Document);
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_EQ(Dump(*Raw), Expected) << Log;
+  EXPECT_TRUE(Errors().empty()) << Log;
+  EXPECT_EQ(Log.find("Warning"), std::string::npos) << Log;
+  Connection.Disconnect();
 }
 
 // A protected table keeps its protection and every field but the translated ones.
