@@ -1275,7 +1275,7 @@ void TDatabaseTarget::Scan(int Mode) {
           }
         } catch (const Exception& E) {
           LogDatabaseFailure(E);
-          if (Task) Task->WriteLnFmt(res::SDbTableInterrupted, {Utf8ToWide(Table.Name)});
+          if (Task) Task->WriteLn(res::SDbInterrupted);
         }
       }
     }

@@ -76,8 +76,6 @@ inline constexpr char16_t STempFolderError[] = u"Cannot create a temporary folde
 // --- database targets ---
 inline constexpr char16_t SDbUpdatingVersion[] = u"Updating the %0:s version of \"%1:s\"";
 inline constexpr char16_t SDbInterrupted[] = u"Interrupted due to fatal errors";
-// After one table's failure: the run goes on with the next table.
-inline constexpr char16_t SDbTableInterrupted[] = u"Table '%s' interrupted due to fatal errors";
 inline constexpr char16_t SDbProcessedRows[] = u"Processed successfully %d rows ";
 inline constexpr char16_t SDbSkippedRows[] = u"%d rows skipped because incomplete";
 inline constexpr char16_t SDbAddedRows[] = u"%d rows where not found: added ";

@@ -1120,7 +1120,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        {"Updating localized columns in table 'PRODUCTS'",
         "The text '\u65e5\u672c' of the field 'NAME_DE' in the row of key ID=2 cannot be kept in the code page 1252 of "
         "the table 'PRODUCTS': nothing of the table is written",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"a read-only table", dtParadox,
        [&] {
@@ -1130,7 +1130,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "1", u"Apfel",
        {"Updating localized columns in table 'PRODUCTS'", "Cannot write " + Path + "PRODUCTS.DB: the file is read-only",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"a read-only dBase table", dtDbase,
        [&] {
@@ -1141,7 +1141,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "2", u"Kaffee",
        {"Updating localized columns in table 'ITEMS'", "Cannot write " + Path + "ITEMS.DBF: the file is read-only",
-        "Table 'ITEMS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"an index whose keys would change", dtDbase,
        [&] {
@@ -1163,7 +1163,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        "A1", u"Ein Apfel",
        {"Updating localized columns in table 'PRODUCTS'",
         "The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index PRODUCTS.MDX",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"rows to add to a read-only language table", dtParadox,
        [&] {
@@ -1194,7 +1194,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        "2", u"Birne",
        {"Updating table 'PRODUCTS_DE', localized version of 'PRODUCTS'",
         "Cannot write " + Path + "PRODUCTS_DE.db: the file is read-only",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully", "where not found"}},
       {"a folder that is not there", dtParadox, [&] { fs::remove_all(DbFolder); return Products(); }, nullptr, u"",
        {"Building cancelled"}, {"Scanning cancelled", "Processed successfully"}},
@@ -1355,7 +1355,7 @@ TEST_F(DbLocalTablesTest, FieldThatCannotBeWrittenIsNamedBeforeAnyRow) {
                                                "here but not written: nothing is written to the table"})
       << Log;
   EXPECT_EQ(Log.find("Processed successfully"), std::string::npos) << Log;
-  EXPECT_NE(Log.find("Table 'PRODUCTS' interrupted due to fatal errors"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
   std::ifstream In(File, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
 }
