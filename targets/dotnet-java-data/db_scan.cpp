@@ -112,6 +112,23 @@ WideString KeyToText(const std::vector<TQlVariant>& Values, bool HexBytes) {
   return Text;
 }
 
+// The keys (as rows are named) that more than one row of the table holds: a write by such a key
+// would reach all of those rows.
+std::unordered_set<WideString> RepeatedKeyTexts(TQlDatabase& Db, const AnsiString& Table,
+                                                const std::vector<AnsiString>& Keys) {
+  std::unordered_set<WideString> Texts;
+  if (Keys.empty()) return Texts;
+  AnsiString List;
+  for (const AnsiString& Key : Keys) List += (List.empty() ? "" : ", ") + Quote(Db, Key);
+  auto Query = Db.CreateQuery(
+      "SELECT " + List + " FROM " + Quote(Db, Table) + " GROUP BY " + List + " HAVING COUNT(*) > 1", false);
+  Db.OpenDataSet(*Query);
+  std::vector<AnsiString> Names;
+  for (int F = 0; F < Query->FieldCount(); ++F) Names.push_back(Query->Field(F).FieldName);
+  for (Query->First(); !Query->Eof(); Query->Next()) Texts.insert(KeyToText(Query->FieldValues(Names), HexKeyBytes(Db)));
+  return Texts;
+}
+
 // The key of each row of a dataset, read into the same values and text row after row (what
 // FieldValues and KeyToText give, without new strings per row). The values and the text are
 // taken from the row when first asked for, while the dataset stands on it: a scan that writes
@@ -1353,6 +1370,8 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
   TWriter Writer;
   Writer.Db = &Db;
   std::unique_ptr<TQlDataSet> Update;
+  std::unordered_set<WideString> Repeated;  // keys rows share, not written by the update
+  std::vector<WideString> NotWritten;
   std::vector<const TQlDatabaseObject*> LanguageColumns;
   if (Mode == 1) {
     for (TQlDatabaseField* Column : Localizable) {
@@ -1367,6 +1386,9 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
       LanguageColumns.push_back(LanguageColumn);
     }
     UsesTableDataset = AnyBlob(*Source, Localizable);
+    // A row is written by its key: where rows share one (a dBase index may be unique and its
+    // table not), one row's text would go into the others, and those rows are not written.
+    Repeated = RepeatedKeyTexts(Db, Source->CatalogTableName(), Keys);
     if (TablePath(Db, *this)) {
       Source = OpenTable(Db, Table.Name, false);
       Writer.Table = Source.get();
@@ -1425,6 +1447,10 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
         }
       }
       if (Mode != 1 || !Writer) continue;
+      if (!Skip && !Repeated.empty() && Repeated.count(RowKey.Text())) {
+        if (NotWritten.empty() || NotWritten.back() != RowKey.Text()) NotWritten.push_back(RowKey.Text());
+        Skip = true;
+      }
       if (Skip) {
         Writer.Cancel();
         continue;
@@ -1435,6 +1461,15 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
   } catch (...) {
     Run.MakeDeferredLinks();
     throw;
+  }
+  if (!NotWritten.empty() && Run.Task) {
+    std::sort(NotWritten.begin(), NotWritten.end());
+    NotWritten.erase(std::unique(NotWritten.begin(), NotWritten.end()), NotWritten.end());
+    WideString List;
+    for (size_t I = 0; I < NotWritten.size() && I < 10; ++I) List += (I ? u", '" : u"'") + NotWritten[I] + u"'";
+    if (NotWritten.size() > 10) List += u", ...";
+    Run.Task->WriteWarningFmt(res::SDbRepeatedKeysNotWritten,
+                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), List});
   }
   Run.Summary();
 }

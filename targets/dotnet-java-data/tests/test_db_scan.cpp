@@ -1298,6 +1298,45 @@ TEST_F(DbLocalTablesTest, ParadoxTableKeyedByABytesFieldScansARowPerRecord) {
   Connection.Disconnect();
 }
 
+// A dBase table whose unique index leaves two records of one key (dBase indexes the first only):
+// the scan leaves the second out, and the Build writes neither, since a write by that key would
+// put one record's text into the other; the other records are written.
+TEST_F(DbLocalTablesTest, DBaseRecordsSharingAKeyAreNotWrittenIntoEachOther) {
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  for (const char* Name : {"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"})
+    fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+  const fs::path File = DbFolder / "ITEMS.DBF";
+  std::string Bytes = dbtest::FileBytes(File);
+  auto U16 = [&](size_t At) { return static_cast<size_t>(static_cast<unsigned char>(Bytes[At]) | static_cast<unsigned char>(Bytes[At + 1]) << 8); };
+  const size_t Header = U16(8), Record = U16(10), IdLength = static_cast<unsigned char>(Bytes[32 + 16]);
+  // The second record takes the first one's ID.
+  Bytes.replace(Header + Record + 1, IdLength, Bytes.substr(Header + 1, IdLength));
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Bytes;
+  const std::string Kept = Bytes.substr(Header, 2 * Record);
+
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {OneColumnTable("ITEMS", "TITLE")});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Raw, u"4"), nullptr) << Dump(*Raw);
+  Translate(FindRow(*Raw, u"4"), 0, u"Vier");
+  Task->ClearLog();
+  BuildDocument(*Document, Raw, 0);
+  Connection.Disconnect();
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("Table 'ITEMS': rows share the value of the key (ID): none of them is written, a write by that "
+                     "value would reach them all ('9876543210')"),
+            std::string::npos)
+      << Log;
+  EXPECT_TRUE(Errors().empty()) << Log;
+  const std::string After = dbtest::FileBytes(File);
+  EXPECT_EQ(After.substr(Header, 2 * Record), Kept) << "the records of the shared key are as they were";
+  EXPECT_NE(After.substr(Header + 3 * Record, Record).find("Vier"), std::string::npos);
+}
+
 // A protected table keeps its protection and every field but the translated ones.
 TEST_F(DbLocalTablesTest, ProtectedParadoxTableChangesOnlyItsTranslations) {
   const fs::path DbFolder = Folder / "paradox";
