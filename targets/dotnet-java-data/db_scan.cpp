@@ -1372,6 +1372,8 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
   std::unique_ptr<TQlDataSet> Update;
   std::unordered_set<WideString> Repeated;  // keys rows share, not written by the update
   std::vector<WideString> NotWritten;
+  std::unordered_set<const TStringLink*> Written;  // the links of the rows written so far
+  std::vector<WideString> LeftOut;                 // rows with the link of an earlier row
   std::vector<const TQlDatabaseObject*> LanguageColumns;
   if (Mode == 1) {
     for (TQlDatabaseField* Column : Localizable) {
@@ -1423,6 +1425,13 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
         }
         const AnsiString& Column = ColumnNames[C];
         TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, RescanAction != 0);
+        // A row that found the link of an earlier row (keys that read alike, as the scan left it
+        // out) would be written with that row's text.
+        if (Mode == 1 && Link && !Written.insert(Link).second) {
+          if (LeftOut.empty() || LeftOut.back() != RowKey.Text()) LeftOut.push_back(RowKey.Text());
+          Skip = true;
+          break;
+        }
         if (Mode == 0) {
           if (RescanAction != 0 && Link && Link->GetRow()) {
             TRow* Row = Link->GetRow();
@@ -1462,15 +1471,21 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
     Run.MakeDeferredLinks();
     throw;
   }
-  if (!NotWritten.empty() && Run.Task) {
-    std::sort(NotWritten.begin(), NotWritten.end());
-    NotWritten.erase(std::unique(NotWritten.begin(), NotWritten.end()), NotWritten.end());
+  // The keys of the rows not written, each once, sorted, the first ten.
+  auto Listed = [](std::vector<WideString>& Keys) {
+    std::sort(Keys.begin(), Keys.end());
+    Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
     WideString List;
-    for (size_t I = 0; I < NotWritten.size() && I < 10; ++I) List += (I ? u", '" : u"'") + NotWritten[I] + u"'";
-    if (NotWritten.size() > 10) List += u", ...";
+    for (size_t I = 0; I < Keys.size() && I < 10; ++I) List += (I ? u", '" : u"'") + Keys[I] + u"'";
+    if (Keys.size() > 10) List += u", ...";
+    return List;
+  };
+  if (!NotWritten.empty() && Run.Task)
     Run.Task->WriteWarningFmt(res::SDbRepeatedKeysNotWritten,
-                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), List});
-  }
+                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Listed(NotWritten)});
+  if (!LeftOut.empty() && Run.Task)
+    Run.Task->WriteWarningFmt(res::SDbRepeatedKeysLeftOut,
+                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Listed(LeftOut)});
   Run.Summary();
 }
 

@@ -104,6 +104,9 @@ inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:
 inline constexpr char16_t SDbRepeatedKeysNotWritten[] =
     u"Table '%0:s': rows share the value of the key (%1:s): none of them is written, a write by that value "
     u"would reach them all (%2:s)";
+inline constexpr char16_t SDbRepeatedKeysLeftOut[] =
+    u"Table '%0:s': rows that cannot be told apart share the value of the key (%1:s): only the first row of each "
+    u"value was written, the others are left out (%2:s)";
 inline constexpr char16_t SDbRepeatedKeys[] =
     u"Table '%0:s': rows that cannot be told apart share the value of the key (%1:s): only the first row of each "
     u"value was scanned, the others are left out (%2:s)";

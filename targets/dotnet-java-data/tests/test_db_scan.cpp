@@ -1337,6 +1337,45 @@ TEST_F(DbLocalTablesTest, DBaseRecordsSharingAKeyAreNotWrittenIntoEachOther) {
   EXPECT_NE(After.substr(Header + 3 * Record, Record).find("Vier"), std::string::npos);
 }
 
+// Keys the rows' names cannot tell apart ('a' and 'A', of a table of Python's dbf module keyed in
+// its side file): the scan leaves the second row out, and the Build does not write the first
+// one's translation into it.
+TEST_F(DbLocalTablesTest, DBaseRowLeftOutByTheScanIsNotWrittenWithAnotherRowsText) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  const std::string File = (DbFolder / "codes.dbf").string();
+  Peer({Python, "-c",
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'CODE C(5); NAME C(20); NAME_DE C(20)', codepage='cp1252', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.append(('a', 'lower', ''))\nt.append(('A', 'upper', ''))\nt.append(('b', 'bee', ''))\n"
+        "t.close()",
+        File});
+  std::ofstream(DbFolder / "codes.qlx") << "primary\tKEY\tCODE\n";
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {OneColumnTable("codes", "NAME")});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Raw, u"a"), nullptr) << Dump(*Raw);
+  Translate(FindRow(*Raw, u"a"), 0, u"klein");
+  Task->ClearLog();
+  BuildDocument(*Document, Raw, 0);
+  Connection.Disconnect();
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("Table 'codes': rows that cannot be told apart share the value of the key (CODE): only the first "
+                     "row of each value was written, the others are left out ('A')"),
+            std::string::npos)
+      << Log;
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "for r in t: print(r.code.strip(), r.name.strip(), r.name_de.strip(), sep='|')",
+                  File}),
+            "a|lower|klein\nA|upper|\nb|bee|bee\n");
+}
+
 // A protected table keeps its protection and every field but the translated ones.
 TEST_F(DbLocalTablesTest, ProtectedParadoxTableChangesOnlyItsTranslations) {
   const fs::path DbFolder = Folder / "paradox";
