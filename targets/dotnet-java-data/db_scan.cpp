@@ -564,10 +564,31 @@ struct TRun {
     Task->ProcessMessages();
     if (Task->Cancel()) throw ECancelException();
   }
+  // A Build's row that finds the link an earlier row of the run was written by (keys that read
+  // alike, as the scan left it out) would be written with that row's text: false, and noted.
+  bool FirstWrite(const TStringLink* Link, const WideString& Key) {
+    if (!Link || WrittenLinks.insert(Link).second) return true;
+    LeftOutKeys.push_back(Key);
+    return false;
+  }
+
+  // The keys of rows not written, each once, sorted, the first ten.
+  static WideString ListKeys(std::vector<WideString>& Keys) {
+    std::sort(Keys.begin(), Keys.end());
+    Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
+    WideString List;
+    for (size_t I = 0; I < Keys.size() && I < MaxRepeatedKeysNamed; ++I) List += (I ? u", '" : u"'") + Keys[I] + u"'";
+    if (Keys.size() > MaxRepeatedKeysNamed) List += u", ...";
+    return List;
+  }
+
   void Summary() {
     MakeDeferredLinks();
     FlushSteps();
     if (!Task) return;
+    if (!LeftOutKeys.empty())
+      Task->WriteWarningFmt(res::SDbRepeatedKeysLeftOut,
+                            {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), ListKeys(LeftOutKeys)});
     WideString Text = Format(res::SDbProcessedRows, {Rows});
     if (Skipped) Text += Format(res::SDbSkippedRows, {Skipped});
     if (Added) Text += Format(res::SDbAddedRows, {Added});
@@ -1105,6 +1126,8 @@ struct TRun {
   // links in key order finds the repeated keys by that order).
   std::map<const TDatabaseFieldNode*, std::unordered_set<const TStringLink*>> Linked;
   static constexpr size_t MaxRepeatedKeysNamed = 10;
+  std::unordered_set<const TStringLink*> WrittenLinks;  // a Build's links written in the run
+  std::vector<WideString> LeftOutKeys;                  // a Build's rows left out by FirstWrite
   std::vector<WideString> RepeatedKeys;
   std::unordered_set<WideString> RepeatedKeySet;
   WideString Comment;
@@ -1372,8 +1395,6 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
   std::unique_ptr<TQlDataSet> Update;
   std::unordered_set<WideString> Repeated;  // keys rows share, not written by the update
   std::vector<WideString> NotWritten;
-  std::unordered_set<const TStringLink*> Written;  // the links of the rows written so far
-  std::vector<WideString> LeftOut;                 // rows with the link of an earlier row
   std::vector<const TQlDatabaseObject*> LanguageColumns;
   if (Mode == 1) {
     for (TQlDatabaseField* Column : Localizable) {
@@ -1427,8 +1448,7 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
         TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, RescanAction != 0);
         // A row that found the link of an earlier row (keys that read alike, as the scan left it
         // out) would be written with that row's text.
-        if (Mode == 1 && Link && !Written.insert(Link).second) {
-          if (LeftOut.empty() || LeftOut.back() != RowKey.Text()) LeftOut.push_back(RowKey.Text());
+        if (Mode == 1 && !Run.FirstWrite(Link, RowKey.Text())) {
           Skip = true;
           break;
         }
@@ -1471,21 +1491,9 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
     Run.MakeDeferredLinks();
     throw;
   }
-  // The keys of the rows not written, each once, sorted, the first ten.
-  auto Listed = [](std::vector<WideString>& Keys) {
-    std::sort(Keys.begin(), Keys.end());
-    Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
-    WideString List;
-    for (size_t I = 0; I < Keys.size() && I < 10; ++I) List += (I ? u", '" : u"'") + Keys[I] + u"'";
-    if (Keys.size() > 10) List += u", ...";
-    return List;
-  };
   if (!NotWritten.empty() && Run.Task)
-    Run.Task->WriteWarningFmt(res::SDbRepeatedKeysNotWritten,
-                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Listed(NotWritten)});
-  if (!LeftOut.empty() && Run.Task)
-    Run.Task->WriteWarningFmt(res::SDbRepeatedKeysLeftOut,
-                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Listed(LeftOut)});
+    Run.Task->WriteWarningFmt(res::SDbRepeatedKeysNotWritten, {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())),
+                                                               TRun::ListKeys(NotWritten)});
   Run.Summary();
 }
 
@@ -1536,6 +1544,11 @@ void WriteRow(TRun& Run, TRowWriters& W, TQlDataSet& Source, const std::vector<T
     const AnsiString Name = ColumnOf(Source, Column->Name);
     WideString Native;
     TStringLink* Link = Run.ScanColumn(Source, Name, Key, Native);
+    if (!Run.FirstWrite(Link, Key)) {
+      if (Writer) Writer->Cancel();
+      if (Inserted) --Run.Added;
+      return;
+    }
     if (!Writer) {
       if (Exists) {
         Writer = &W.Updater;

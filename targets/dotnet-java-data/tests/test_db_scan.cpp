@@ -1374,6 +1374,44 @@ TEST_F(DbLocalTablesTest, DBaseRowLeftOutByTheScanIsNotWrittenWithAnotherRowsTex
                   "for r in t: print(r.code.strip(), r.name.strip(), r.name_de.strip(), sep='|')",
                   File}),
             "a|lower|klein\nA|upper|\nb|bee|bee\n");
+
+  // The same through a language table the Build fills: no row 'A' with 'a''s translation.
+  Peer({Python, "-c",
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'CODE C(5); NAME C(20); NAME_DE C(20)', codepage='cp1252', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.close()",
+        (DbFolder / "codes_de.dbf").string()});
+  std::ofstream(DbFolder / "codes_de.qlx") << "primary\tKEY\tCODE\n";
+  TQlDatabase Second;
+  Second.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Other = NewDocument({"de"});
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "codes";
+  Table->Method = 2;
+  auto* Name = QlCreate<TQlDatabaseField>().release();
+  Name->Name = "NAME";
+  Name->Tagged = true;
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+  auto* German = QlCreate<TQlDatabaseTable>().release();
+  German->Name = "codes_de";
+  German->Lang = "de";
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  TDatabaseTarget* ByTable = NewDatabaseTarget(*Other, Second, {Table});
+  ScanAll(*Other);
+  ASSERT_NE(FindRow(*ByTable, u"a"), nullptr) << Dump(*ByTable);
+  Translate(FindRow(*ByTable, u"a"), 0, u"klein");
+  Task->ClearLog();
+  BuildDocument(*Other, ByTable, 0);
+  Second.Disconnect();
+  Log.clear();
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("only the first row of each value was written, the others are left out ('A')"), std::string::npos)
+      << Log;
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "for r in t: print(r.code.strip(), r.name.strip(), sep='|')",
+                  (DbFolder / "codes_de.dbf").string()}),
+            "a|klein\nb|bee\n");
 }
 
 // A protected table keeps its protection and every field but the translated ones.
