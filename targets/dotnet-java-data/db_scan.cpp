@@ -1792,11 +1792,17 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
         RowKey.Text();
         if (!CopyTable->Locate(KeyList, RowKey.Values(), false)) continue;
       }
-      for (size_t C = 0; C < Items.size(); ++C) {
+      bool LeftOut = false;
+      for (size_t C = 0; C < Items.size() && !LeftOut; ++C) {
         const AnsiString& Column = Items[C];
         if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
         TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, Mode == 1);
         if (Mode != 1) continue;
+        if (!Run.FirstWrite(Link, RowKey.Text())) {
+          if (CopyTable->State() == dsEdit) CopyTable->Cancel();
+          LeftOut = true;
+          continue;
+        }
         TQlVariant Value;
         if (!Native.empty()) {
           const int Length = Db.GetFieldLength(Source->FieldByName(Column));
@@ -1810,7 +1816,7 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
         if (CopyTable->State() != dsEdit) CopyTable->Edit();
         CopyTable->FieldByName(Column).SetValue(Value);
       }
-      if (Mode == 1) {
+      if (Mode == 1 && !LeftOut) {
         try {
           Copy->Post(*CopyTable);
         } catch (...) {

@@ -410,6 +410,39 @@ TEST_P(DbCopyTest, LocalizedCopyGetsEveryColumn) {
   EXPECT_EQ(Rows("SELECT ID, NAME, NOTE FROM PRODUCTS ORDER BY ID"), "1|Apple|fruit\n2|P\u00e9ar|-\n3|Plum|-\n");
 }
 
+// Keys the rows' names cannot tell apart ('a' and 'A'): the copy's row 'A' keeps its own text, not
+// the translation of 'a', whose row the scan kept.
+TEST_P(DbCopyTest, RowLeftOutByTheScanKeepsItsTextInTheCopy) {
+  Exec("CREATE TABLE CODES (CODE VARCHAR(5) NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+  Exec("INSERT INTO CODES (CODE, NAME) VALUES ('a', 'lower')");
+  Exec("INSERT INTO CODES (CODE, NAME) VALUES ('A', 'upper')");
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "CODES";
+  Table->Method = 4;
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME")));
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Target = NewTarget(*Document, {Table});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Target, u"a"), nullptr) << Dump(*Target);
+  Translate(FindRow(*Target, u"a"), 0, u"klein");
+  Task->ClearLog();
+  BuildDocument(*Document, Target, 0);
+  EXPECT_NE(Log().find("only the first row of each value was written, the others are left out ('A')"), std::string::npos)
+      << Log();
+  fs::path CopyFile;
+  for (const auto& Entry : fs::recursive_directory_iterator(Folder))
+    if (Entry.path().filename() == DbisamFileName && Entry.path().parent_path() != DbFolder) CopyFile = Entry.path();
+  ASSERT_FALSE(CopyFile.empty()) << Log();
+  TQlDatabase Copy;
+  Copy.CreateConnection(dtDbisam, {}, Utf8ToWide(CopyFile.parent_path().string()), {}, {}, {}, {}, false);
+  Copy.Connect();
+  auto Query = Copy.CreateQuery("SELECT CODE, NAME FROM CODES ORDER BY NAME", false);
+  Copy.OpenDataSet(*Query);
+  std::string Text;
+  for (Query->First(); !Query->Eof(); Query->Next()) Text += Query->Field(0).AsString() + "|" + Query->Field(1).AsString() + "\n";
+  EXPECT_EQ(Text, "a|klein\nA|upper\n");
+}
+
 // A first scan makes a table's links after reading its rows; a node that holds links already
 // takes them row by row. Both must give the same links, rows, texts and log.
 struct TFirstScanCase {
