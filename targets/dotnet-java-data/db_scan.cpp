@@ -86,13 +86,47 @@ std::vector<AnsiString> ColumnsOf(TQlDataSet& DataSet, const std::vector<AnsiStr
   return Result;
 }
 
-WideString KeyToText(const std::vector<TQlVariant>& Values) {
-  WideString Text;
+// A key's value as a row's name. A Paradox bytes field's value is written in hex, as pxlib's
+// readers show it: read as UTF-8 its bytes would run together (0x80 and 0x81 both one
+// replacement character) and hold control characters.
+void AssignKeyText(const TQlVariant& Value, WideString& Out, bool HexBytes) {
+  const auto* Bytes = HexBytes ? std::get_if<TQlBytes>(&Value.Value()) : nullptr;
+  if (!Bytes) return Value.AssignWideTo(Out);
+  static constexpr char16_t Digits[] = u"0123456789abcdef";
+  Out.clear();
+  for (const char B : Bytes->Data) {
+    Out += Digits[static_cast<unsigned char>(B) >> 4];
+    Out += Digits[static_cast<unsigned char>(B) & 15];
+  }
+}
+
+bool HexKeyBytes(TQlDatabase& Db) { return Db.GetDatabaseType() == dtParadox; }
+
+WideString KeyToText(const std::vector<TQlVariant>& Values, bool HexBytes) {
+  WideString Text, Part;
   for (size_t I = 0; I < Values.size(); ++I) {
     if (I) Text += u';';
-    Text += Values[I].AsWide();
+    AssignKeyText(Values[I], Part, HexBytes);
+    Text += Part;
   }
   return Text;
+}
+
+// The keys (as rows are named) that more than one row of the table holds: a write by such a key
+// would reach all of those rows.
+std::unordered_set<WideString> RepeatedKeyTexts(TQlDatabase& Db, const AnsiString& Table,
+                                                const std::vector<AnsiString>& Keys) {
+  std::unordered_set<WideString> Texts;
+  if (Keys.empty()) return Texts;
+  AnsiString List;
+  for (const AnsiString& Key : Keys) List += (List.empty() ? "" : ", ") + Quote(Db, Key);
+  auto Query = Db.CreateQuery(
+      "SELECT " + List + " FROM " + Quote(Db, Table) + " GROUP BY " + List + " HAVING COUNT(*) > 1", false);
+  Db.OpenDataSet(*Query);
+  std::vector<AnsiString> Names;
+  for (int F = 0; F < Query->FieldCount(); ++F) Names.push_back(Query->Field(F).FieldName);
+  for (Query->First(); !Query->Eof(); Query->Next()) Texts.insert(KeyToText(Query->FieldValues(Names), HexKeyBytes(Db)));
+  return Texts;
 }
 
 // The key of each row of a dataset, read into the same values and text row after row (what
@@ -101,7 +135,8 @@ WideString KeyToText(const std::vector<TQlVariant>& Values) {
 // the key straight into its own blocks needs neither.
 class TRowKey {
  public:
-  TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) : FDataSet(&DataSet) {
+  TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names, bool HexBytes)
+      : FDataSet(&DataSet), FHexBytes(HexBytes) {
     for (const AnsiString& Name : Names) FFields.push_back(&DataSet.FieldByName(Name));
     FValues.resize(FFields.size());
   }
@@ -130,13 +165,13 @@ class TRowKey {
     FHasText = true;
     if (FFields.size() == 1) {
       // A key of one column is that column's text.
-      FFields[0]->Value().AssignWideTo(FText);
+      AssignKeyText(FFields[0]->Value(), FText, FHexBytes);
       return FText;
     }
     FText.clear();
     for (size_t I = 0; I < FFields.size(); ++I) {
       if (I) FText += u';';
-      FFields[I]->Value().AssignWideTo(FPart);
+      AssignKeyText(FFields[I]->Value(), FPart, FHexBytes);
       FText += FPart;
     }
     return FText;
@@ -148,6 +183,7 @@ class TRowKey {
   std::vector<const TQlField*> FFields;
   std::vector<TQlVariant> FValues;
   bool FHasValues = false, FHasText = false;
+  bool FHexBytes;  // bytes in hex (AssignKeyText)
   WideString FText, FPart;
 };
 
@@ -528,10 +564,31 @@ struct TRun {
     Task->ProcessMessages();
     if (Task->Cancel()) throw ECancelException();
   }
+  // A Build's row that finds the link an earlier row of the run was written by (keys that read
+  // alike, as the scan left it out) would be written with that row's text: false, and noted.
+  bool FirstWrite(const TStringLink* Link, const WideString& Key) {
+    if (!Link || WrittenLinks.insert(Link).second) return true;
+    LeftOutKeys.push_back(Key);
+    return false;
+  }
+
+  // The keys of rows not written, each once, sorted, the first ten.
+  static WideString ListKeys(std::vector<WideString>& Keys) {
+    std::sort(Keys.begin(), Keys.end());
+    Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
+    WideString List;
+    for (size_t I = 0; I < Keys.size() && I < MaxRepeatedKeysNamed; ++I) List += (I ? u", '" : u"'") + Keys[I] + u"'";
+    if (Keys.size() > MaxRepeatedKeysNamed) List += u", ...";
+    return List;
+  }
+
   void Summary() {
     MakeDeferredLinks();
     FlushSteps();
     if (!Task) return;
+    if (!LeftOutKeys.empty())
+      Task->WriteWarningFmt(res::SDbRepeatedKeysLeftOut,
+                            {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), ListKeys(LeftOutKeys)});
     WideString Text = Format(res::SDbProcessedRows, {Rows});
     if (Skipped) Text += Format(res::SDbSkippedRows, {Skipped});
     if (Added) Text += Format(res::SDbAddedRows, {Added});
@@ -1069,6 +1126,8 @@ struct TRun {
   // links in key order finds the repeated keys by that order).
   std::map<const TDatabaseFieldNode*, std::unordered_set<const TStringLink*>> Linked;
   static constexpr size_t MaxRepeatedKeysNamed = 10;
+  std::unordered_set<const TStringLink*> WrittenLinks;  // a Build's links written in the run
+  std::vector<WideString> LeftOutKeys;                  // a Build's rows left out by FirstWrite
   std::vector<WideString> RepeatedKeys;
   std::unordered_set<WideString> RepeatedKeySet;
   WideString Comment;
@@ -1256,7 +1315,7 @@ void TDatabaseTarget::Scan(int Mode) {
           }
         } catch (const Exception& E) {
           LogDatabaseFailure(E);
-          if (Task) Task->WriteLnFmt(res::SDbTableInterrupted, {Utf8ToWide(Table.Name)});
+          if (Task) Task->WriteLn(res::SDbInterrupted);
         }
       }
     }
@@ -1334,6 +1393,8 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
   TWriter Writer;
   Writer.Db = &Db;
   std::unique_ptr<TQlDataSet> Update;
+  std::unordered_set<WideString> Repeated;  // keys rows share, not written by the update
+  std::vector<WideString> NotWritten;
   std::vector<const TQlDatabaseObject*> LanguageColumns;
   if (Mode == 1) {
     for (TQlDatabaseField* Column : Localizable) {
@@ -1348,6 +1409,9 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
       LanguageColumns.push_back(LanguageColumn);
     }
     UsesTableDataset = AnyBlob(*Source, Localizable);
+    // A row is written by its key: where rows share one (a dBase index may be unique and its
+    // table not), one row's text would go into the others, and those rows are not written.
+    Repeated = RepeatedKeyTexts(Db, Source->CatalogTableName(), Keys);
     if (TablePath(Db, *this)) {
       Source = OpenTable(Db, Table.Name, false);
       Writer.Table = Source.get();
@@ -1360,7 +1424,7 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
     }
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingColumns, {Utf8ToWide(Table.Name)});
   }
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   // Each column is found in the table at its first row, as a per-row look-up would find it.
   std::vector<AnsiString> ColumnNames(Localizable.size());
   std::vector<TRun::TColumnState*> States(Localizable.size(), nullptr);
@@ -1382,6 +1446,12 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
         }
         const AnsiString& Column = ColumnNames[C];
         TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, RescanAction != 0);
+        // A row that found the link of an earlier row (keys that read alike, as the scan left it
+        // out) would be written with that row's text.
+        if (Mode == 1 && !Run.FirstWrite(Link, RowKey.Text())) {
+          Skip = true;
+          break;
+        }
         if (Mode == 0) {
           if (RescanAction != 0 && Link && Link->GetRow()) {
             TRow* Row = Link->GetRow();
@@ -1406,6 +1476,10 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
         }
       }
       if (Mode != 1 || !Writer) continue;
+      if (!Skip && !Repeated.empty() && Repeated.count(RowKey.Text())) {
+        if (NotWritten.empty() || NotWritten.back() != RowKey.Text()) NotWritten.push_back(RowKey.Text());
+        Skip = true;
+      }
       if (Skip) {
         Writer.Cancel();
         continue;
@@ -1417,6 +1491,9 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
     Run.MakeDeferredLinks();
     throw;
   }
+  if (!NotWritten.empty() && Run.Task)
+    Run.Task->WriteWarningFmt(res::SDbRepeatedKeysNotWritten, {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())),
+                                                               TRun::ListKeys(NotWritten)});
   Run.Summary();
 }
 
@@ -1467,6 +1544,11 @@ void WriteRow(TRun& Run, TRowWriters& W, TQlDataSet& Source, const std::vector<T
     const AnsiString Name = ColumnOf(Source, Column->Name);
     WideString Native;
     TStringLink* Link = Run.ScanColumn(Source, Name, Key, Native);
+    if (!Run.FirstWrite(Link, Key)) {
+      if (Writer) Writer->Cancel();
+      if (Inserted) --Run.Added;
+      return;
+    }
     if (!Writer) {
       if (Exists) {
         Writer = &W.Updater;
@@ -1525,7 +1607,7 @@ void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlD
     PrepareRowWriters(Db, W, TablePath(Db, *this), LanguageTable->Name, Keys, Names, {});
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingTable, {Utf8ToWide(LanguageTable->Name), Utf8ToWide(Table.Name)});
   }
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   std::vector<AnsiString> ColumnNames(Tagged.size());
   std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
   WideString Native;
@@ -1562,7 +1644,7 @@ void TDatabaseTableNode::ReadLanguageTables(TQlDatabase& Db, TQlDatabaseTable& T
     const std::vector<AnsiString> Keys = ColumnsOf(*Rows, Table.GetKeyFields());
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
       Run.Step();
-      const WideString Key = KeyToText(Rows->FieldValues(Keys));
+      const WideString Key = KeyToText(Rows->FieldValues(Keys), HexKeyBytes(Db));
       for (TQlDatabaseField* Column : Tagged) {
         TDatabaseFieldNode* FieldNode = GetFieldNode(Utf8ToWide(Column->Name));
         auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
@@ -1620,7 +1702,7 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
     PrepareRowWriters(Db, W, TablePath(Db, *this), Table.Name, Keys, Names, LangId);
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingRows, {Utf8ToWide(Table.Name)});
   }
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   std::vector<AnsiString> ColumnNames(Tagged.size());
   std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
   WideString Native;
@@ -1672,7 +1754,7 @@ void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Tab
       Run.Step();
       std::vector<TQlVariant> KeyValues = Rows->FieldValues(Keys);
       KeyValues[LangIndex] = StoredNativeId;
-      const WideString Key = KeyToText(KeyValues);
+      const WideString Key = KeyToText(KeyValues, HexKeyBytes(Db));
       for (TQlDatabaseField* Column : Tagged) {
         TDatabaseFieldNode* FieldNode = GetFieldNode(Utf8ToWide(Column->Name));
         auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
@@ -1699,7 +1781,7 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingCopy, {Utf8ToWide(Table.Name)});
   }
   const AnsiString KeyList = JoinKey(Keys);
-  TRowKey RowKey(*Source, Keys);
+  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
   std::vector<TRun::TColumnState*> States(Items.size(), nullptr);
   WideString Native;
   try {
@@ -1710,11 +1792,17 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
         RowKey.Text();
         if (!CopyTable->Locate(KeyList, RowKey.Values(), false)) continue;
       }
-      for (size_t C = 0; C < Items.size(); ++C) {
+      bool LeftOut = false;
+      for (size_t C = 0; C < Items.size() && !LeftOut; ++C) {
         const AnsiString& Column = Items[C];
         if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
         TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, Mode == 1);
         if (Mode != 1) continue;
+        if (!Run.FirstWrite(Link, RowKey.Text())) {
+          if (CopyTable->State() == dsEdit) CopyTable->Cancel();
+          LeftOut = true;
+          continue;
+        }
         TQlVariant Value;
         if (!Native.empty()) {
           const int Length = Db.GetFieldLength(Source->FieldByName(Column));
@@ -1728,7 +1816,7 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
         if (CopyTable->State() != dsEdit) CopyTable->Edit();
         CopyTable->FieldByName(Column).SetValue(Value);
       }
-      if (Mode == 1) {
+      if (Mode == 1 && !LeftOut) {
         try {
           Copy->Post(*CopyTable);
         } catch (...) {

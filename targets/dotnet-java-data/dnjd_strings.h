@@ -76,8 +76,6 @@ inline constexpr char16_t STempFolderError[] = u"Cannot create a temporary folde
 // --- database targets ---
 inline constexpr char16_t SDbUpdatingVersion[] = u"Updating the %0:s version of \"%1:s\"";
 inline constexpr char16_t SDbInterrupted[] = u"Interrupted due to fatal errors";
-// After one table's failure: the run goes on with the next table.
-inline constexpr char16_t SDbTableInterrupted[] = u"Table '%s' interrupted due to fatal errors";
 inline constexpr char16_t SDbProcessedRows[] = u"Processed successfully %d rows ";
 inline constexpr char16_t SDbSkippedRows[] = u"%d rows skipped because incomplete";
 inline constexpr char16_t SDbAddedRows[] = u"%d rows where not found: added ";
@@ -103,6 +101,12 @@ inline constexpr char16_t SDbNoKeyBecause[] =
 inline constexpr char16_t SDbKeyUnreadable[] =
     u"Table '%0:s': the key (%1:s) of record %2:d cannot be read; the row is left out";
 inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";
+inline constexpr char16_t SDbRepeatedKeysNotWritten[] =
+    u"Table '%0:s': rows share the value of the key (%1:s): none of them is written, a write by that value "
+    u"would reach them all (%2:s)";
+inline constexpr char16_t SDbRepeatedKeysLeftOut[] =
+    u"Table '%0:s': rows that cannot be told apart share the value of the key (%1:s): only the first row of each "
+    u"value was written, the others are left out (%2:s)";
 inline constexpr char16_t SDbRepeatedKeys[] =
     u"Table '%0:s': rows that cannot be told apart share the value of the key (%1:s): only the first row of each "
     u"value was scanned, the others are left out (%2:s)";

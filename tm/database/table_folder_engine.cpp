@@ -1032,8 +1032,12 @@ class TFolderState {
         T.Refusal = "The table '" + T.Name + "' cannot be read: " + E.what();
       }
       SkipQlxKeys = false;
-      const bool Repeats = Retry && T.Refusal.find("UNIQUE constraint failed") != AnsiString::npos;
+      const size_t Unique = T.Refusal.rfind("UNIQUE constraint failed: ", 0);
+      const bool Repeats = Retry && Unique != AnsiString::npos;
       DropPartial(T);
+      // Read without its .qlx keys, a table whose own key repeats is damaged (Paradox keeps a
+      // key's values apart): said so, not in the words of the mirror's constraint.
+      if (!Retry && Unique != AnsiString::npos) T.Refusal = RepeatedKeyRefusal(T, T.Refusal);
       if (!Repeats) return;
       TTable Again;
       Again.Name = T.Name;
@@ -1044,6 +1048,24 @@ class TFolderState {
     }
   }
   bool SkipQlxKeys = false;  // the table being read again without the keys of its .qlx
+
+  // "UNIQUE constraint failed: T.A, T.B" as the refusal of the damaged table T.
+  static AnsiString RepeatedKeyRefusal(const TTable& T, const AnsiString& Message) {
+    AnsiString Fields;
+    const AnsiString List = Message.substr(std::strlen("UNIQUE constraint failed: "));
+    for (size_t Start = 0; Start < List.size();) {
+      const size_t End = std::min(List.find(", ", Start), List.size());
+      AnsiString Column = List.substr(Start, End - Start);
+      // Each column is named after its table (whose mirror has the table's name).
+      const size_t Named = T.Name.size();
+      if (Column.size() > Named && Column[Named] == '.' && SameTextAscii(Column.substr(0, Named), T.Name))
+        Column.erase(0, Named + 1);
+      Fields += (Fields.empty() ? "" : ";") + Column;
+      Start = End + 2;
+    }
+    return "The table " + T.File.string() + " is damaged: its key (" + Fields +
+           ") holds the same value in more than one record";
+  }
 
   // The index lines of a .qlx as this reading takes them.
   std::vector<TIndexLine> QlxLines(const std::string& Text) const {

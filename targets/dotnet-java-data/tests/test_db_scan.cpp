@@ -12,6 +12,7 @@
 #include <map>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <fstream>
 
 #include "core/task_ui.h"
@@ -407,6 +408,39 @@ TEST_P(DbCopyTest, LocalizedCopyGetsEveryColumn) {
   EXPECT_EQ(Text, "1|Apfel|Obst\n2|P\u00e9ar|-\n3|Plum|-\n");
   // The original keeps its texts.
   EXPECT_EQ(Rows("SELECT ID, NAME, NOTE FROM PRODUCTS ORDER BY ID"), "1|Apple|fruit\n2|P\u00e9ar|-\n3|Plum|-\n");
+}
+
+// Keys the rows' names cannot tell apart ('a' and 'A'): the copy's row 'A' keeps its own text, not
+// the translation of 'a', whose row the scan kept.
+TEST_P(DbCopyTest, RowLeftOutByTheScanKeepsItsTextInTheCopy) {
+  Exec("CREATE TABLE CODES (CODE VARCHAR(5) NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+  Exec("INSERT INTO CODES (CODE, NAME) VALUES ('a', 'lower')");
+  Exec("INSERT INTO CODES (CODE, NAME) VALUES ('A', 'upper')");
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "CODES";
+  Table->Method = 4;
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME")));
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Target = NewTarget(*Document, {Table});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Target, u"a"), nullptr) << Dump(*Target);
+  Translate(FindRow(*Target, u"a"), 0, u"klein");
+  Task->ClearLog();
+  BuildDocument(*Document, Target, 0);
+  EXPECT_NE(Log().find("only the first row of each value was written, the others are left out ('A')"), std::string::npos)
+      << Log();
+  fs::path CopyFile;
+  for (const auto& Entry : fs::recursive_directory_iterator(Folder))
+    if (Entry.path().filename() == DbisamFileName && Entry.path().parent_path() != DbFolder) CopyFile = Entry.path();
+  ASSERT_FALSE(CopyFile.empty()) << Log();
+  TQlDatabase Copy;
+  Copy.CreateConnection(dtDbisam, {}, Utf8ToWide(CopyFile.parent_path().string()), {}, {}, {}, {}, false);
+  Copy.Connect();
+  auto Query = Copy.CreateQuery("SELECT CODE, NAME FROM CODES ORDER BY NAME", false);
+  Copy.OpenDataSet(*Query);
+  std::string Text;
+  for (Query->First(); !Query->Eof(); Query->Next()) Text += Query->Field(0).AsString() + "|" + Query->Field(1).AsString() + "\n";
+  EXPECT_EQ(Text, "a|klein\nA|upper\n");
 }
 
 // A first scan makes a table's links after reading its rows; a node that holds links already
@@ -1119,7 +1153,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        {"Updating localized columns in table 'PRODUCTS'",
         "The text '\u65e5\u672c' of the field 'NAME_DE' in the row of key ID=2 cannot be kept in the code page 1252 of "
         "the table 'PRODUCTS': nothing of the table is written",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"a read-only table", dtParadox,
        [&] {
@@ -1129,7 +1163,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "1", u"Apfel",
        {"Updating localized columns in table 'PRODUCTS'", "Cannot write " + Path + "PRODUCTS.DB: the file is read-only",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"a read-only dBase table", dtDbase,
        [&] {
@@ -1140,7 +1174,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        },
        "2", u"Kaffee",
        {"Updating localized columns in table 'ITEMS'", "Cannot write " + Path + "ITEMS.DBF: the file is read-only",
-        "Table 'ITEMS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"an index whose keys would change", dtDbase,
        [&] {
@@ -1162,7 +1196,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        "A1", u"Ein Apfel",
        {"Updating localized columns in table 'PRODUCTS'",
         "The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index PRODUCTS.MDX",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully"}},
       {"rows to add to a read-only language table", dtParadox,
        [&] {
@@ -1193,7 +1227,7 @@ TEST_F(DbLocalTablesTest, WriteBackRefusalsComeBeforeAnySuccessInTheLog) {
        "2", u"Birne",
        {"Updating table 'PRODUCTS_DE', localized version of 'PRODUCTS'",
         "Cannot write " + Path + "PRODUCTS_DE.db: the file is read-only",
-        "Table 'PRODUCTS' interrupted due to fatal errors"},
+        "Interrupted due to fatal errors"},
        {"Processed successfully", "where not found"}},
       {"a folder that is not there", dtParadox, [&] { fs::remove_all(DbFolder); return Products(); }, nullptr, u"",
        {"Building cancelled"}, {"Scanning cancelled", "Processed successfully"}},
@@ -1272,6 +1306,147 @@ TEST_F(DbLocalTablesTest, UntranslatedRowsGetTheNativeTextUnlessTheTableIsReadFi
   }
 }
 
+// A Paradox table keyed by a bytes field: a row per record, named by its key in hex as pxlib's
+// readers show it (read as text, keys that differ in a byte past 0x7F would read alike and the
+// later rows be left out).
+TEST_F(DbLocalTablesTest, ParadoxTableKeyedByABytesFieldScansARowPerRecord) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  const std::string File = (DbFolder / "KEYS.DB").string();
+  Peer({dbtest::PxTableTool(), "byteskey", File});
+  std::string Expected;
+  std::istringstream Values(Peer({dbtest::PxTableTool(), "values", File}));
+  for (std::string Row; std::getline(Values, Row);) Expected += "KEYS.NAME|" + Row.substr(0, Row.rfind('|')) + "\n";
+  ASSERT_EQ(Expected, "KEYS.NAME|41018043|Apple\nKEYS.NAME|41018143|Pear\nKEYS.NAME|41018243|Plum\n");
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {OneColumnTable("KEYS", "NAME")});
+  ScanAll(*Document);
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_EQ(Dump(*Raw), Expected) << Log;
+  EXPECT_TRUE(Errors().empty()) << Log;
+  EXPECT_EQ(Log.find("Warning"), std::string::npos) << Log;
+  Connection.Disconnect();
+}
+
+// A dBase table whose unique index leaves two records of one key (dBase indexes the first only):
+// the scan leaves the second out, and the Build writes neither, since a write by that key would
+// put one record's text into the other; the other records are written.
+TEST_F(DbLocalTablesTest, DBaseRecordsSharingAKeyAreNotWrittenIntoEachOther) {
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  for (const char* Name : {"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"})
+    fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+  const fs::path File = DbFolder / "ITEMS.DBF";
+  std::string Bytes = dbtest::FileBytes(File);
+  auto U16 = [&](size_t At) { return static_cast<size_t>(static_cast<unsigned char>(Bytes[At]) | static_cast<unsigned char>(Bytes[At + 1]) << 8); };
+  const size_t Header = U16(8), Record = U16(10), IdLength = static_cast<unsigned char>(Bytes[32 + 16]);
+  // The second record takes the first one's ID.
+  Bytes.replace(Header + Record + 1, IdLength, Bytes.substr(Header + 1, IdLength));
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Bytes;
+  const std::string Kept = Bytes.substr(Header, 2 * Record);
+
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {OneColumnTable("ITEMS", "TITLE")});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Raw, u"4"), nullptr) << Dump(*Raw);
+  Translate(FindRow(*Raw, u"4"), 0, u"Vier");
+  Task->ClearLog();
+  BuildDocument(*Document, Raw, 0);
+  Connection.Disconnect();
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("Table 'ITEMS': rows share the value of the key (ID): none of them is written, a write by that "
+                     "value would reach them all ('9876543210')"),
+            std::string::npos)
+      << Log;
+  EXPECT_TRUE(Errors().empty()) << Log;
+  const std::string After = dbtest::FileBytes(File);
+  EXPECT_EQ(After.substr(Header, 2 * Record), Kept) << "the records of the shared key are as they were";
+  EXPECT_NE(After.substr(Header + 3 * Record, Record).find("Vier"), std::string::npos);
+}
+
+// Keys the rows' names cannot tell apart ('a' and 'A', of a table of Python's dbf module keyed in
+// its side file): the scan leaves the second row out, and the Build does not write the first
+// one's translation into it.
+TEST_F(DbLocalTablesTest, DBaseRowLeftOutByTheScanIsNotWrittenWithAnotherRowsText) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  const std::string File = (DbFolder / "codes.dbf").string();
+  Peer({Python, "-c",
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'CODE C(5); NAME C(20); NAME_DE C(20)', codepage='cp1252', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.append(('a', 'lower', ''))\nt.append(('A', 'upper', ''))\nt.append(('b', 'bee', ''))\n"
+        "t.close()",
+        File});
+  std::ofstream(DbFolder / "codes.qlx") << "primary\tKEY\tCODE\n";
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {OneColumnTable("codes", "NAME")});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Raw, u"a"), nullptr) << Dump(*Raw);
+  Translate(FindRow(*Raw, u"a"), 0, u"klein");
+  Task->ClearLog();
+  BuildDocument(*Document, Raw, 0);
+  Connection.Disconnect();
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("Table 'codes': rows that cannot be told apart share the value of the key (CODE): only the first "
+                     "row of each value was written, the others are left out ('A')"),
+            std::string::npos)
+      << Log;
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "for r in t: print(r.code.strip(), r.name.strip(), r.name_de.strip(), sep='|')",
+                  File}),
+            "a|lower|klein\nA|upper|\nb|bee|bee\n");
+
+  // The same through a language table the Build fills: no row 'A' with 'a''s translation.
+  Peer({Python, "-c",
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'CODE C(5); NAME C(20); NAME_DE C(20)', codepage='cp1252', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.close()",
+        (DbFolder / "codes_de.dbf").string()});
+  std::ofstream(DbFolder / "codes_de.qlx") << "primary\tKEY\tCODE\n";
+  TQlDatabase Second;
+  Second.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Other = NewDocument({"de"});
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "codes";
+  Table->Method = 2;
+  auto* Name = QlCreate<TQlDatabaseField>().release();
+  Name->Name = "NAME";
+  Name->Tagged = true;
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+  auto* German = QlCreate<TQlDatabaseTable>().release();
+  German->Name = "codes_de";
+  German->Lang = "de";
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  TDatabaseTarget* ByTable = NewDatabaseTarget(*Other, Second, {Table});
+  ScanAll(*Other);
+  ASSERT_NE(FindRow(*ByTable, u"a"), nullptr) << Dump(*ByTable);
+  Translate(FindRow(*ByTable, u"a"), 0, u"klein");
+  Task->ClearLog();
+  BuildDocument(*Other, ByTable, 0);
+  Second.Disconnect();
+  Log.clear();
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("only the first row of each value was written, the others are left out ('A')"), std::string::npos)
+      << Log;
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "for r in t: print(r.code.strip(), r.name.strip(), sep='|')",
+                  (DbFolder / "codes_de.dbf").string()}),
+            "a|klein\nb|bee\n");
+}
+
 // A protected table keeps its protection and every field but the translated ones.
 TEST_F(DbLocalTablesTest, ProtectedParadoxTableChangesOnlyItsTranslations) {
   const fs::path DbFolder = Folder / "paradox";
@@ -1329,7 +1504,7 @@ TEST_F(DbLocalTablesTest, FieldThatCannotBeWrittenIsNamedBeforeAnyRow) {
                                                "here but not written: nothing is written to the table"})
       << Log;
   EXPECT_EQ(Log.find("Processed successfully"), std::string::npos) << Log;
-  EXPECT_NE(Log.find("Table 'PRODUCTS' interrupted due to fatal errors"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
   std::ifstream In(File, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
 }

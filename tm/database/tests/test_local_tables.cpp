@@ -426,6 +426,9 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
       {"an index, not a table", [&](std::string& B) { B[4] = 3; }, "it is no table but an index"},
       {"header longer than the file", [&](std::string& B) { B.resize(Header - 100); }, "its header is longer than the file"},
       {"header cut short", [&](std::string& B) { B.resize(0x40); }, "its header is cut short"},
+      // Paradox keeps a key's values apart: the second record's ID made the first's.
+      {"a key that repeats", [&](std::string& B) { B.replace(Header + 6 + 84, 4, B.substr(Header + 6, 4)); },
+       "its key (ID) holds the same value in more than one record"},
   };
   const fs::path File = Folder / "PRODUCTS.DB";
   for (const TCase& Case : Cases) {

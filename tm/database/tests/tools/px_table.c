@@ -13,6 +13,8 @@
  *                                      NAME_DE, a BCD AMOUNT of 4 decimals and 18 digits, RAW bytes,
  *                                      a graphic PIC and an OLE field OBJ (in FILE.mb); its third
  *                                      record has no key (a null CODE)
+ *   px_table byteskey FILE.db          a table KEYS keyed by a bytes field K of 4 bytes, with NAME and
+ *                                      NAME_DE, of three rows whose keys differ in a byte past 0x7F
  *   px_table values FILE.db            the rows as pxlib reads them: BCD fields as PX_get_data_bcd
  *                                      gives them, bytes in hex, texts, nulls as "-"
  *   px_table raw FILE.db FILE.mb       every field of every row as NAME=bytes in hex ("-" for
@@ -361,6 +363,38 @@ static int Bcd(const char *File, const char *BlobFile) {
   return 0;
 }
 
+static int BytesKey(const char *File) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  const char *Names[] = {"K", "NAME", "NAME_DE"};
+  const char Types[] = {pxfBytes, pxfAlpha, pxfAlpha};
+  const int Lengths[] = {4, 20, 20};
+  pxfield_t *Fields = Doc->malloc(Doc, 3 * sizeof(pxfield_t), "fields");
+  for (int I = 0; I < 3; ++I) {
+    Fields[I].px_fname = Doc->malloc(Doc, strlen(Names[I]) + 1, "name");
+    strcpy(Fields[I].px_fname, Names[I]);
+    Fields[I].px_ftype = Types[I];
+    Fields[I].px_flen = Lengths[I];
+    Fields[I].px_fdc = 0;
+  }
+  if (PX_create_file(Doc, Fields, 3, File, pxfFileTypIndexDB) < 0) return 1;
+  PX_set_value(Doc, "numprimkeys", 1);
+  PX_set_value(Doc, "codepage", 1252);
+  PX_set_tablename(Doc, "KEYS");
+  const char *Texts[] = {"Apple", "Pear", "Plum"};
+  char *Data = malloc(PX_get_recordsize(Doc));
+  for (int R = 0; R < 3; ++R) {
+    memset(Data, 0, PX_get_recordsize(Doc));
+    const char Key[4] = {'A', '\x01', (char)(0x80 + R), 'C'};
+    memcpy(Data, Key, 4);
+    PX_put_data_alpha(Doc, Data + 4, 20, (char *)Texts[R]);
+    if (PX_put_record(Doc, Data) < 0) return 1;
+  }
+  free(Data);
+  PX_close(Doc);
+  PX_delete(Doc);
+  return 0;
+}
+
 static int Values(const char *File) {
   pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
   if (PX_open_file(Doc, File) < 0) return 1;
@@ -472,6 +506,7 @@ int main(int argc, char **argv) {
   else if (argc == 4 && strcmp(argv[1], "raw") == 0) Rc = Raw(argv[2], argv[3]);
   else if (argc == 4 && strcmp(argv[1], "bcd") == 0) Rc = Bcd(argv[2], argv[3]);
   else if (argc == 3 && strcmp(argv[1], "values") == 0) Rc = Values(argv[2]);
+  else if (argc == 3 && strcmp(argv[1], "byteskey") == 0) Rc = BytesKey(argv[2]);
   else if (argc == 4 && strcmp(argv[1], "primindex") == 0) Rc = PrimaryIndex(argv[2], argv[3]);
   else if (argc == 4 && strcmp(argv[1], "index") == 0) Rc = ReadIndex(argv[2], argv[3]);
   else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE | primindex FILE INDEX | index FILE INDEX\n");
