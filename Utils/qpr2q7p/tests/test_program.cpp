@@ -973,11 +973,14 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
         {"empty file", "empty.qpr"},
         {"may not read", "locked.qpr", Unprivileged}}},
       {ceDeclined, {{"not overwritten", "old.qpr"}}},
-      {ceIncomplete, {{"version 5 project's missing target files", "missing5/old.qpr"}}},
+      {ceIncomplete,
+       {{"version 5 project's missing target files", "missing5/old.qpr"},
+        {"missing built program", "dropped/old.qpr"}}},
   };
   std::filesystem::create_directories(Dir / "missing5");
   std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Dir / "missing5/old.qpr");
   std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
+  std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi_no_binary", Dir / "dropped");
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   std::filesystem::copy_file(Sample, Dir / "old.qpr");
   test::WriteBytes(Dir / "old.qpr.q7p", "kept");
@@ -998,6 +1001,7 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
       if (!Case.Limits.empty() && Reachable.empty()) continue;
       std::filesystem::remove(Dir / "a.qpr.q7p");
       std::filesystem::remove(Dir / "missing5" / "old.qpr.q7p");
+      std::filesystem::remove(Dir / "dropped" / "old.qpr.q7p");
       const TRun Run = RunProgram(Dir, "", Case.Arguments, Case.Limits, false, Case.Limits.empty() ? Program : Reachable);
       EXPECT_EQ(Run.Status, Status) << Run.Out << Run.Err;
       EXPECT_EQ(test::ReadBytes(Dir / "old.qpr.q7p"), "kept");
