@@ -773,9 +773,9 @@ void TLink::PassOverTranslation(const TQlXmlTag& RowTag, WideStringView Id) cons
   TTask* Task = GlobalTask();
   if (!Task) return;
   if (Id.empty())
-    Task->WriteWarning(Format(res::STranslationWithoutLanguage, {GetContextPath(), NearLine(RowTag)}));
+    Task->WriteWarning(Format(res::STranslationWithoutLanguage, {GetContextPath(), WhereRowIs(RowTag)}));
   else
-    Task->WriteWarning(Format(res::STranslationOfNoLanguage, {GetContextPath(), NearLine(RowTag), WideString(Id)}));
+    Task->WriteWarning(Format(res::STranslationOfNoLanguage, {GetContextPath(), WhereRowIs(RowTag), WideString(Id)}));
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {

@@ -510,6 +510,13 @@ TEST_F(ConverterProgram, CommandLines) {
       // folder, and no empty log beside the program.
       {"debug_log_on_a_full_disk", "", "a.qpr", FullDisk, ceDone, {"Writing project:\t"}, {CantConvert}, {"a.qpr.q7p"},
        false, nullptr, {}, {}, nullptr, {"The debug log is off", "debug log is left beside the program"}},
+      // A translation passed over is named with its row's line, as every other warning about a row.
+      {"translations_passed_over_named_with_their_line", "", "translations.qpr", "", ceDone, {"Writing project:\t"},
+       {"translations.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a translation without \"id\" "
+        "to say its language: it is left out\n",
+        "translations.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a translation into \"sv\", "
+        "which is no language of the project: it is left out\n"},
+       {"translations.qpr.q7p"}},
   };
   const bool HaveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
   // The sample with an ESC in a target's name and ESC and U+0001 in a native text.
@@ -606,6 +613,9 @@ TEST_F(ConverterProgram, CommandLines) {
       {TooLong.c_str(), SampleBytes},
       {"caf\xE9.qpr", SampleBytes},
       {"huge.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + std::string(24 << 20, 'a') + "</native>")},
+      {"translations.qpr", Replaced(Replaced(SampleBytes, "<lang id=\"de\" status=\"3\">Abbrechen",
+                                             "<lang status=\"3\">Abbrechen"),
+                                    "<lang id=\"fi\" status=\"3\">Peruuta", "<lang id=\"sv\" status=\"3\">Peruuta")},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -963,11 +973,14 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
         {"empty file", "empty.qpr"},
         {"may not read", "locked.qpr", Unprivileged}}},
       {ceDeclined, {{"not overwritten", "old.qpr"}}},
-      {ceIncomplete, {{"version 5 project's missing target files", "missing5/old.qpr"}}},
+      {ceIncomplete,
+       {{"version 5 project's missing target files", "missing5/old.qpr"},
+        {"missing built program", "dropped/old.qpr"}}},
   };
   std::filesystem::create_directories(Dir / "missing5");
   std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Dir / "missing5/old.qpr");
   std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
+  std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi_no_binary", Dir / "dropped");
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   std::filesystem::copy_file(Sample, Dir / "old.qpr");
   test::WriteBytes(Dir / "old.qpr.q7p", "kept");
@@ -988,6 +1001,7 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
       if (!Case.Limits.empty() && Reachable.empty()) continue;
       std::filesystem::remove(Dir / "a.qpr.q7p");
       std::filesystem::remove(Dir / "missing5" / "old.qpr.q7p");
+      std::filesystem::remove(Dir / "dropped" / "old.qpr.q7p");
       const TRun Run = RunProgram(Dir, "", Case.Arguments, Case.Limits, false, Case.Limits.empty() ? Program : Reachable);
       EXPECT_EQ(Run.Status, Status) << Run.Out << Run.Err;
       EXPECT_EQ(test::ReadBytes(Dir / "old.qpr.q7p"), "kept");
