@@ -1294,6 +1294,40 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
   fs::remove_all(Written);
 }
 
+// A killed writer's list that the next connection cannot complete (its user may read the table
+// but not write it) stays with the writer's files for one that can: a reader never drops the
+// only whole copy of what the writer wrote and leaves the cut file.
+TEST_F(LocalTablesTest, BrokenOffWriteOutlivesAConnectionThatCannotCompleteIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user is needed to connect";
+  const fs::path Written = Folder.string() + "_written";
+  fs::create_directories(Written);
+  Peer({dbtest::PxTableTool(), "memo", (Written / "NOTES.db").string(), (Written / "NOTES.mb").string()});
+  Db.CreateConnection(dtParadox, {}, Utf8ToWide(Written.string()), {}, {}, {}, {}, false);
+  Db.Connect();
+  Exec("UPDATE NOTES SET BODY = :a", {TQlVariant(std::string(2500, 'w'))});
+  Db.Disconnect();
+  Peer({dbtest::PxTableTool(), "memo", (Folder / "NOTES.db").string(), (Folder / "NOTES.mb").string()});
+  const pid_t Gone = fork();
+  if (Gone == 0) _exit(0);
+  waitpid(Gone, nullptr, 0);
+  LeaveBrokenOffWrite(Folder, Written, std::to_string(Gone), true, true);
+  ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+  const std::vector<std::string> Left = HiddenFiles(Folder);
+  const std::string Reader = InChild([&] {
+    if (setuid(65534) != 0) return std::string("cannot become another user");
+    TQlDatabase Other;
+    Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    Other.Connect();
+    return std::string("connected");
+  });
+  EXPECT_NE(Reader, "cannot become another user");
+  EXPECT_EQ(HiddenFiles(Folder), Left) << "the list and the writer's files stay";
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+  fs::remove_all(Written);
+}
+
 // A writer that runs while another process connects to its folder (from this PID namespace, or
 // from another, as a container or another machine sharing the folder would): its files are
 // left to it, whatever that process can tell of its process id, and every write it makes succeeds.
