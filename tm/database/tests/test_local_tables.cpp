@@ -1501,15 +1501,18 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
   };
   auto Unreadable = [&](const char* Name) { return [&, Name] { ASSERT_EQ(chmod((Folder / Name).c_str(), 0), 0); }; };
   auto At = [&](const char* Name) { return (Folder / Name).string(); };
-  auto IndexMadeByPxlib = [&] {
-    // The .PX matches the table as pxlib itself indexes it.
-    const fs::path Copy = Outside / "copy";
-    fs::create_directories(Copy);
-    fs::copy_file(Folder / "PRODUCTS.DB", Copy / "PRODUCTS.DB");
-    Peer({dbtest::PxTableTool(), "primindex", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()});
-    const std::string Ours = Peer({dbtest::PxTableTool(), "index", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
-    EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
-    EXPECT_NE(Ours.find("records=5 table=5"), std::string::npos) << Ours;
+  auto IndexOfPxlib = [&](int Records) {
+    return [&, Records] {
+      // The .PX matches the table as pxlib itself indexes it.
+      const fs::path Copy = Outside / "copy";
+      fs::create_directories(Copy);
+      fs::copy_file(Folder / "PRODUCTS.DB", Copy / "PRODUCTS.DB");
+      Peer({dbtest::PxTableTool(), "primindex", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()});
+      const std::string Ours = Peer({dbtest::PxTableTool(), "index", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
+      EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
+      const std::string Count = std::to_string(Records);
+      EXPECT_NE(Ours.find("records=" + Count + " table=" + Count), std::string::npos) << Ours;
+    };
   };
   // Files given to another owner (group-writable, in a folder all may write), as a shared folder
   // holds them; the written file keeps owner, group and inode.
@@ -1574,7 +1577,12 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
        "The table 'NOTES' cannot be read: the blob file " + At("NOTES.mb") + " cannot be read: Permission denied", {}},
       {"primary index beside the table", dtParadox,
        [&] { Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")}); },
-       "INSERT INTO PRODUCTS (ID, NAME) SELECT ID + 10, NAME FROM PRODUCTS WHERE ID < 3", false, "", IndexMadeByPxlib},
+       "INSERT INTO PRODUCTS (ID, NAME) SELECT ID + 10, NAME FROM PRODUCTS WHERE ID < 3", false, "", IndexOfPxlib(5)},
+      {"primary index of a table of many blocks, rows added before and between", dtParadox,
+       [&] { Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")}); },
+       "INSERT INTO PRODUCTS (ID, NAME) WITH RECURSIVE N(I) AS (SELECT -3000 UNION ALL SELECT I + 2 FROM N WHERE I < 3000) "
+       "SELECT I, 'n' || I FROM N WHERE I NOT IN (SELECT ID FROM PRODUCTS)",
+       false, "", IndexOfPxlib(3003)},
       {"dBase memo file that is a link", dtDbase, LinkOut("PRODUCTS.DBT"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
        At("PRODUCTS.DBT") + " is a link", {}},
       {"link at an .NDX", dtDbase, LinkOut("ITEMS_TITLE.NDX"), "UPDATE ITEMS SET TITLE = 'x'", false,
