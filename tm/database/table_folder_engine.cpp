@@ -1776,21 +1776,23 @@ class TFolderState {
 
   void WriteParadox(TTable& T, const std::vector<TColumn>& Columns, int KeyCount, TStmt& Rows) {
     const TPxCalls& P = Px();
-    const fs::path Temp = ReserveBeside(T.File, ".db");
     const bool HasBlob = HasBlobs(Columns);
     if (HasBlob && !T.Password.empty()) Fail(ProtectedBlobs(T));
     const fs::path MbFinal = SiblingFile(Folder, T.Name, ".mb");
-    const fs::path MbTemp = HasBlob ? ReserveBeside(MbFinal, ".mb") : fs::path();
+    // Reserved once their cleanup stands: a refused blob file leaves no table file beside it.
+    fs::path Temp, MbTemp;
     bool Done = false;
     struct TCleanup {
       const fs::path &A, &B;
       bool& Done;
       ~TCleanup() {
         if (Done) return;
-        RemoveQuietly(A);
+        if (!A.empty()) RemoveQuietly(A);
         if (!B.empty()) RemoveQuietly(B);
       }
     } Cleanup{Temp, MbTemp, Done};
+    Temp = ReserveBeside(T.File, ".db");
+    if (HasBlob) MbTemp = ReserveBeside(MbFinal, ".mb");
     PxError.clear();
     pxdoc_t* Doc = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
     if (!Doc) Fail("pxlib could not start");

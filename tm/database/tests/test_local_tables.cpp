@@ -1575,6 +1575,18 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
        "DELETE FROM PRODUCTS WHERE ID = 3", false, At("PRODUCTS.qlx") + " is a link", {}},
       {"blob file the user may not read", dtParadox, Unreadable("NOTES.mb"), "SELECT COUNT(*) FROM NOTES", true,
        "The table 'NOTES' cannot be read: the blob file " + At("NOTES.mb") + " cannot be read: Permission denied", {}},
+      {"blob file that is read-only", dtParadox, [&] { ASSERT_EQ(chmod(At("NOTES.mb").c_str(), 0444), 0); },
+       "UPDATE NOTES SET BODY = 'x'", false, "Cannot write " + At("NOTES.mb") + ": the file is read-only", {}},
+      {"primary index that is read-only", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
+         ASSERT_EQ(chmod(At("PRODUCTS.PX").c_str(), 0444), 0);
+       },
+       "UPDATE PRODUCTS SET NOTE = 'x'", false, "Cannot write " + At("PRODUCTS.PX") + ": the file is read-only", {}},
+      {"dBase memo file that is read-only", dtDbase, [&] { ASSERT_EQ(chmod(At("PRODUCTS.DBT").c_str(), 0444), 0); },
+       "UPDATE PRODUCTS SET DESCR = 'x'", false, "Cannot write " + At("PRODUCTS.DBT") + ": the file is read-only", {}},
+      {".NDX that is read-only", dtDbase, [&] { ASSERT_EQ(chmod(At("ITEMS_TITLE.NDX").c_str(), 0444), 0); },
+       "UPDATE ITEMS SET TITLE = 'x'", false, "Cannot write " + At("ITEMS_TITLE.NDX") + ": the file is read-only", {}},
       {"primary index beside the table", dtParadox,
        [&] { Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")}); },
        "INSERT INTO PRODUCTS (ID, NAME) SELECT ID + 10, NAME FROM PRODUCTS WHERE ID < 3", false, "", IndexOfPxlib(5)},
