@@ -1844,44 +1844,73 @@ TEST_F(LocalTablesTest, HostileFolderEntriesRefuseTheirTableOnly) {
 // the files the killed writer left are gone after it.
 TEST_F(LocalTablesTest, WriteBackKilledAnywhereLeavesTablesBeforeOrAfter) {
   const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
-  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
-  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
   const std::string Original = "1|6|k\n2|600|m\n";
-  for (int Round = 0; Round < 10; ++Round) {
-    SCOPED_TRACE("round " + std::to_string(Round));
-    const pid_t Child = fork();
-    if (Child == 0) {
-      // Writes both tables' files again and again, each whole value telling the write it was.
-      try {
-        TQlDatabase Writer;
-        Writer.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
-        Writer.Connect();
-        for (int N = 0;; ++N)
-          tmtest::ExecSql(Writer, "UPDATE NOTES SET BODY = :a",
-                          {TQlVariant(std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)))});
-      } catch (...) {
+  // The writer's own files, renamed into place; and files of another owner that a writer who may
+  // not give its new files away writes into (a kill may leave one cut until the next connection).
+  for (const bool OtherOwner : {false, true}) {
+    SCOPED_TRACE(OtherOwner ? "another owner's files" : "the writer's own files");
+    if (OtherOwner && geteuid() != 0) GTEST_SKIP() << "another user is needed to write";
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Folder);
+    Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+    Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+    std::map<fs::path, ino_t> Inodes;
+    if (OtherOwner) {
+      ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+      for (const fs::path& File : {Table, Blobs}) {
+        ASSERT_EQ(chown(File.c_str(), 1234, 2345), 0);
+        ASSERT_EQ(chmod(File.c_str(), 0666), 0);
+        struct stat St {};
+        ASSERT_EQ(stat(File.c_str(), &St), 0);
+        Inodes[File] = St.st_ino;
       }
-      _exit(1);
     }
-    ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
-    kill(Child, SIGKILL);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    ASSERT_TRUE(WIFSIGNALED(Status)) << "the writer ran until it was killed";
-    Connect(dtParadox);
-    std::vector<AnsiString> Names;
-    Db.GetTableNames(Names);
-    EXPECT_EQ(Names, (std::vector<AnsiString>{"NOTES", "PRODUCTS"}));
-    const std::string Now = Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID");
-    bool Whole = Now == Original;
-    for (int N = 0; N < 7 && !Whole; ++N) {
-      const std::string Size = std::to_string(1000 + N * 500), Letter(1, static_cast<char>('a' + N));
-      Whole = Now == "1|" + Size + "|" + Letter + "\n2|" + Size + "|" + Letter + "\n";
+    for (int Round = 0; Round < 10; ++Round) {
+      SCOPED_TRACE("round " + std::to_string(Round));
+      const pid_t Child = fork();
+      if (Child == 0) {
+        // Writes both tables' files again and again, each whole value telling the write it was.
+        try {
+          if (OtherOwner && setuid(65534) != 0) _exit(2);
+          TQlDatabase Writer;
+          Writer.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+          Writer.Connect();
+          for (int N = 0;; ++N)
+            tmtest::ExecSql(Writer, "UPDATE NOTES SET BODY = :a",
+                            {TQlVariant(std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)))});
+        } catch (...) {
+        }
+        _exit(1);
+      }
+      ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
+      kill(Child, SIGKILL);
+      int Status = 0;
+      waitpid(Child, &Status, 0);
+      ASSERT_TRUE(WIFSIGNALED(Status)) << "the writer ran until it was killed";
+      Connect(dtParadox);
+      std::vector<AnsiString> Names;
+      Db.GetTableNames(Names);
+      EXPECT_EQ(Names, (std::vector<AnsiString>{"NOTES", "PRODUCTS"}));
+      const std::string Now = Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID");
+      bool Whole = Now == Original;
+      for (int N = 0; N < 7 && !Whole; ++N) {
+        const std::string Size = std::to_string(1000 + N * 500), Letter(1, static_cast<char>('a' + N));
+        Whole = Now == "1|" + Size + "|" + Letter + "\n2|" + Size + "|" + Letter + "\n";
+      }
+      EXPECT_TRUE(Whole) << Now;
+      EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
+      EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "left by the killed writer";
+      for (const fs::path& File : {Table, Blobs}) {
+        struct stat St {};
+        ASSERT_EQ(stat(File.c_str(), &St), 0);
+        EXPECT_EQ(St.st_uid, OtherOwner ? 1234u : geteuid()) << File;
+        if (OtherOwner) {
+          EXPECT_EQ(St.st_ino, Inodes[File]) << File << " was written in place";
+        }
+      }
+      Db.Disconnect();
     }
-    EXPECT_TRUE(Whole) << Now;
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
-    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "left by the killed writer";
-    Db.Disconnect();
   }
 }
 
