@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -738,11 +739,12 @@ bool OpenGoneWritersFile(const fs::path& File, int& Fd) {
   return true;
 }
 
-// Removes a file a gone writer left; a running writer's file stays.
-void RemoveIfWriterGone(const fs::path& File) {
+// Removes a file a gone writer left; a running writer's file stays, and so does one that Keep
+// (asked once the writer is known gone, so its list of renames, if it made one, is there) wants.
+void RemoveIfWriterGone(const fs::path& File, const std::function<bool()>& Keep = {}) {
   int Fd = -1;
   if (!OpenGoneWritersFile(File, Fd)) return;
-  ::unlink(File.c_str());
+  if (!Keep || !Keep()) ::unlink(File.c_str());
   ::close(Fd);
 }
 
@@ -944,7 +946,10 @@ class TFolderState {
     for (const std::string& Name : FolderNames(Folder)) {
       const long Writer = TempFileWriter(Name);
       if (Writer != 0) {
-        if (Writer > 0) RemoveIfWriterGone(Folder / Name);
+        // A list is only ever completed or dropped, never removed with its files: one left (its
+        // writer killed since, or its files not writable here) stays for a connection that can.
+        if (Writer > 0 && EndsWith(Name, CommitMark)) Complete(Folder / Name);
+        else if (Writer > 0) RemoveIfWriterGone(Folder / Name, [&] { return ListNames(Name); });
         continue;
       }
       const fs::path P = Folder / Name;
@@ -1250,6 +1255,23 @@ class TFolderState {
       DebugLog(ql::Format(res::SBrokenWriteDropped, {Utf8ToWide(CommitFile.string()), Utf8ToWide(Later)}), 1);
     }
     ::unlink(CommitFile.c_str());
+  }
+
+  // Whether a list of renames in the folder names the file Name as one to put in place.
+  bool ListNames(const std::string& Name) {
+    for (const std::string& List : FolderNames(Folder)) {
+      if (!EndsWith(List, CommitMark) || TempFileWriter(List) <= 0) continue;
+      AnsiString Problem;
+      const int Fd = OpenRegularFile(Folder / List, Problem);
+      struct stat St;
+      if (Fd < 0 && ::lstat((Folder / List).c_str(), &St) != 0 && errno == ENOENT) continue;  // completed since
+      if (Fd < 0) return true;  // cannot be told: the file stays
+      std::string Text;
+      const bool Read = ReadAll(Fd, Text);
+      ::close(Fd);
+      if (!Read || Text.rfind(Name + "\t", 0) == 0 || Text.find("\n" + Name + "\t") != std::string::npos) return true;
+    }
+    return false;
   }
 
   static AnsiString ReadOnlyMessage(const TTable& T) {
@@ -1776,21 +1798,23 @@ class TFolderState {
 
   void WriteParadox(TTable& T, const std::vector<TColumn>& Columns, int KeyCount, TStmt& Rows) {
     const TPxCalls& P = Px();
-    const fs::path Temp = ReserveBeside(T.File, ".db");
     const bool HasBlob = HasBlobs(Columns);
     if (HasBlob && !T.Password.empty()) Fail(ProtectedBlobs(T));
     const fs::path MbFinal = SiblingFile(Folder, T.Name, ".mb");
-    const fs::path MbTemp = HasBlob ? ReserveBeside(MbFinal, ".mb") : fs::path();
+    // Reserved once their cleanup stands: a refused blob file leaves no table file beside it.
+    fs::path Temp, MbTemp;
     bool Done = false;
     struct TCleanup {
       const fs::path &A, &B;
       bool& Done;
       ~TCleanup() {
         if (Done) return;
-        RemoveQuietly(A);
+        if (!A.empty()) RemoveQuietly(A);
         if (!B.empty()) RemoveQuietly(B);
       }
     } Cleanup{Temp, MbTemp, Done};
+    Temp = ReserveBeside(T.File, ".db");
+    if (HasBlob) MbTemp = ReserveBeside(MbFinal, ".mb");
     PxError.clear();
     pxdoc_t* Doc = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
     if (!Doc) Fail("pxlib could not start");

@@ -1297,6 +1297,40 @@ TEST_F(LocalTablesTest, BrokenOffWriteMeetsTheNextConnection) {
   fs::remove_all(Written);
 }
 
+// A killed writer's list that the next connection cannot complete (its user may read the table
+// but not write it) stays with the writer's files for one that can: a reader never drops the
+// only whole copy of what the writer wrote and leaves the cut file.
+TEST_F(LocalTablesTest, BrokenOffWriteOutlivesAConnectionThatCannotCompleteIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user is needed to connect";
+  const fs::path Written = Folder.string() + "_written";
+  fs::create_directories(Written);
+  Peer({dbtest::PxTableTool(), "memo", (Written / "NOTES.db").string(), (Written / "NOTES.mb").string()});
+  Db.CreateConnection(dtParadox, {}, Utf8ToWide(Written.string()), {}, {}, {}, {}, false);
+  Db.Connect();
+  Exec("UPDATE NOTES SET BODY = :a", {TQlVariant(std::string(2500, 'w'))});
+  Db.Disconnect();
+  Peer({dbtest::PxTableTool(), "memo", (Folder / "NOTES.db").string(), (Folder / "NOTES.mb").string()});
+  const pid_t Gone = fork();
+  if (Gone == 0) _exit(0);
+  waitpid(Gone, nullptr, 0);
+  LeaveBrokenOffWrite(Folder, Written, std::to_string(Gone), true, true);
+  ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+  const std::vector<std::string> Left = HiddenFiles(Folder);
+  const std::string Reader = InChild([&] {
+    if (setuid(65534) != 0) return std::string("cannot become another user");
+    TQlDatabase Other;
+    Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    Other.Connect();
+    return std::string("connected");
+  });
+  EXPECT_NE(Reader, "cannot become another user");
+  EXPECT_EQ(HiddenFiles(Folder), Left) << "the list and the writer's files stay";
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+  fs::remove_all(Written);
+}
+
 // A writer that runs while another process connects to its folder (from this PID namespace, or
 // from another, as a container or another machine sharing the folder would): its files are
 // left to it, whatever that process can tell of its process id, and every write it makes succeeds.
@@ -1470,15 +1504,18 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
   };
   auto Unreadable = [&](const char* Name) { return [&, Name] { ASSERT_EQ(chmod((Folder / Name).c_str(), 0), 0); }; };
   auto At = [&](const char* Name) { return (Folder / Name).string(); };
-  auto IndexMadeByPxlib = [&] {
-    // The .PX matches the table as pxlib itself indexes it.
-    const fs::path Copy = Outside / "copy";
-    fs::create_directories(Copy);
-    fs::copy_file(Folder / "PRODUCTS.DB", Copy / "PRODUCTS.DB");
-    Peer({dbtest::PxTableTool(), "primindex", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()});
-    const std::string Ours = Peer({dbtest::PxTableTool(), "index", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
-    EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
-    EXPECT_NE(Ours.find("records=5 table=5"), std::string::npos) << Ours;
+  auto IndexOfPxlib = [&](int Records) {
+    return [&, Records] {
+      // The .PX matches the table as pxlib itself indexes it.
+      const fs::path Copy = Outside / "copy";
+      fs::create_directories(Copy);
+      fs::copy_file(Folder / "PRODUCTS.DB", Copy / "PRODUCTS.DB");
+      Peer({dbtest::PxTableTool(), "primindex", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()});
+      const std::string Ours = Peer({dbtest::PxTableTool(), "index", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
+      EXPECT_EQ(Ours, Peer({dbtest::PxTableTool(), "index", (Copy / "PRODUCTS.DB").string(), (Copy / "PRODUCTS.PX").string()}));
+      const std::string Count = std::to_string(Records);
+      EXPECT_NE(Ours.find("records=" + Count + " table=" + Count), std::string::npos) << Ours;
+    };
   };
   // Files given to another owner (group-writable, in a folder all may write), as a shared folder
   // holds them; the written file keeps owner, group and inode.
@@ -1541,9 +1578,26 @@ TEST_F(DBaseTablesTest, WritesMeetingLinksDamageAndRightsNameTheFile) {
        "DELETE FROM PRODUCTS WHERE ID = 3", false, At("PRODUCTS.qlx") + " is a link", {}},
       {"blob file the user may not read", dtParadox, Unreadable("NOTES.mb"), "SELECT COUNT(*) FROM NOTES", true,
        "The table 'NOTES' cannot be read: the blob file " + At("NOTES.mb") + " cannot be read: Permission denied", {}},
+      {"blob file that is read-only", dtParadox, [&] { ASSERT_EQ(chmod(At("NOTES.mb").c_str(), 0444), 0); },
+       "UPDATE NOTES SET BODY = 'x'", false, "Cannot write " + At("NOTES.mb") + ": the file is read-only", {}},
+      {"primary index that is read-only", dtParadox,
+       [&] {
+         Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")});
+         ASSERT_EQ(chmod(At("PRODUCTS.PX").c_str(), 0444), 0);
+       },
+       "UPDATE PRODUCTS SET NOTE = 'x'", false, "Cannot write " + At("PRODUCTS.PX") + ": the file is read-only", {}},
+      {"dBase memo file that is read-only", dtDbase, [&] { ASSERT_EQ(chmod(At("PRODUCTS.DBT").c_str(), 0444), 0); },
+       "UPDATE PRODUCTS SET DESCR = 'x'", false, "Cannot write " + At("PRODUCTS.DBT") + ": the file is read-only", {}},
+      {".NDX that is read-only", dtDbase, [&] { ASSERT_EQ(chmod(At("ITEMS_TITLE.NDX").c_str(), 0444), 0); },
+       "UPDATE ITEMS SET TITLE = 'x'", false, "Cannot write " + At("ITEMS_TITLE.NDX") + ": the file is read-only", {}},
       {"primary index beside the table", dtParadox,
        [&] { Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")}); },
-       "INSERT INTO PRODUCTS (ID, NAME) SELECT ID + 10, NAME FROM PRODUCTS WHERE ID < 3", false, "", IndexMadeByPxlib},
+       "INSERT INTO PRODUCTS (ID, NAME) SELECT ID + 10, NAME FROM PRODUCTS WHERE ID < 3", false, "", IndexOfPxlib(5)},
+      {"primary index of a table of many blocks, rows added before and between", dtParadox,
+       [&] { Peer({dbtest::PxTableTool(), "primindex", At("PRODUCTS.DB"), At("PRODUCTS.PX")}); },
+       "INSERT INTO PRODUCTS (ID, NAME) WITH RECURSIVE N(I) AS (SELECT -3000 UNION ALL SELECT I + 2 FROM N WHERE I < 3000) "
+       "SELECT I, 'n' || I FROM N WHERE I NOT IN (SELECT ID FROM PRODUCTS)",
+       false, "", IndexOfPxlib(3003)},
       {"dBase memo file that is a link", dtDbase, LinkOut("PRODUCTS.DBT"), "UPDATE PRODUCTS SET NOTE = 'x'", false,
        At("PRODUCTS.DBT") + " is a link", {}},
       {"link at an .NDX", dtDbase, LinkOut("ITEMS_TITLE.NDX"), "UPDATE ITEMS SET TITLE = 'x'", false,
@@ -1793,44 +1847,73 @@ TEST_F(LocalTablesTest, HostileFolderEntriesRefuseTheirTableOnly) {
 // the files the killed writer left are gone after it.
 TEST_F(LocalTablesTest, WriteBackKilledAnywhereLeavesTablesBeforeOrAfter) {
   const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
-  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
-  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
   const std::string Original = "1|6|k\n2|600|m\n";
-  for (int Round = 0; Round < 10; ++Round) {
-    SCOPED_TRACE("round " + std::to_string(Round));
-    const pid_t Child = fork();
-    if (Child == 0) {
-      // Writes both tables' files again and again, each whole value telling the write it was.
-      try {
-        TQlDatabase Writer;
-        Writer.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
-        Writer.Connect();
-        for (int N = 0;; ++N)
-          tmtest::ExecSql(Writer, "UPDATE NOTES SET BODY = :a",
-                          {TQlVariant(std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)))});
-      } catch (...) {
+  // The writer's own files, renamed into place; and files of another owner that a writer who may
+  // not give its new files away writes into (a kill may leave one cut until the next connection).
+  for (const bool OtherOwner : {false, true}) {
+    SCOPED_TRACE(OtherOwner ? "another owner's files" : "the writer's own files");
+    if (OtherOwner && geteuid() != 0) GTEST_SKIP() << "another user is needed to write";
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Folder);
+    Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+    Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+    std::map<fs::path, ino_t> Inodes;
+    if (OtherOwner) {
+      ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+      for (const fs::path& File : {Table, Blobs}) {
+        ASSERT_EQ(chown(File.c_str(), 1234, 2345), 0);
+        ASSERT_EQ(chmod(File.c_str(), 0666), 0);
+        struct stat St {};
+        ASSERT_EQ(stat(File.c_str(), &St), 0);
+        Inodes[File] = St.st_ino;
       }
-      _exit(1);
     }
-    ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
-    kill(Child, SIGKILL);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    ASSERT_TRUE(WIFSIGNALED(Status)) << "the writer ran until it was killed";
-    Connect(dtParadox);
-    std::vector<AnsiString> Names;
-    Db.GetTableNames(Names);
-    EXPECT_EQ(Names, (std::vector<AnsiString>{"NOTES", "PRODUCTS"}));
-    const std::string Now = Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID");
-    bool Whole = Now == Original;
-    for (int N = 0; N < 7 && !Whole; ++N) {
-      const std::string Size = std::to_string(1000 + N * 500), Letter(1, static_cast<char>('a' + N));
-      Whole = Now == "1|" + Size + "|" + Letter + "\n2|" + Size + "|" + Letter + "\n";
+    for (int Round = 0; Round < 10; ++Round) {
+      SCOPED_TRACE("round " + std::to_string(Round));
+      const pid_t Child = fork();
+      if (Child == 0) {
+        // Writes both tables' files again and again, each whole value telling the write it was.
+        try {
+          if (OtherOwner && setuid(65534) != 0) _exit(2);
+          TQlDatabase Writer;
+          Writer.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+          Writer.Connect();
+          for (int N = 0;; ++N)
+            tmtest::ExecSql(Writer, "UPDATE NOTES SET BODY = :a",
+                            {TQlVariant(std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)))});
+        } catch (...) {
+        }
+        _exit(1);
+      }
+      ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
+      kill(Child, SIGKILL);
+      int Status = 0;
+      waitpid(Child, &Status, 0);
+      ASSERT_TRUE(WIFSIGNALED(Status)) << "the writer ran until it was killed";
+      Connect(dtParadox);
+      std::vector<AnsiString> Names;
+      Db.GetTableNames(Names);
+      EXPECT_EQ(Names, (std::vector<AnsiString>{"NOTES", "PRODUCTS"}));
+      const std::string Now = Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID");
+      bool Whole = Now == Original;
+      for (int N = 0; N < 7 && !Whole; ++N) {
+        const std::string Size = std::to_string(1000 + N * 500), Letter(1, static_cast<char>('a' + N));
+        Whole = Now == "1|" + Size + "|" + Letter + "\n2|" + Size + "|" + Letter + "\n";
+      }
+      EXPECT_TRUE(Whole) << Now;
+      EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
+      EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "left by the killed writer";
+      for (const fs::path& File : {Table, Blobs}) {
+        struct stat St {};
+        ASSERT_EQ(stat(File.c_str(), &St), 0);
+        EXPECT_EQ(St.st_uid, OtherOwner ? 1234u : geteuid()) << File;
+        if (OtherOwner) {
+          EXPECT_EQ(St.st_ino, Inodes[File]) << File << " was written in place";
+        }
+      }
+      Db.Disconnect();
     }
-    EXPECT_TRUE(Whole) << Now;
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
-    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "left by the killed writer";
-    Db.Disconnect();
   }
 }
 
