@@ -31,6 +31,19 @@ WideString EscapedText(WideStringView Text) { return EscapeControlChars(Text, u"
 
 WideString DecodedText(WideStringView Text) { return WideDecodeHashCodes(Text, nlCrLf); }
 
+// A save of a piece whose text holds a character no "#" code gives (a form feed of a scanned
+// source) writes it as it is: the log says so, as it does for a row's text.
+void TellUnwritable(const TSourceItem& Item, WideStringView Text) {
+  const size_t At = FindUnwritableUnit(Text, true);
+  if (At == WideStringView::npos) return;
+  const TNode* Node = Item.GetNode();
+  const TDocument* Document = Node ? Node->GetDocument() : nullptr;
+  if (!Document || Document->GetState() != dsSaving) return;
+  WideString Code;
+  for (int Shift = 12; Shift >= 0; Shift -= 4) Code += static_cast<WideChar>("0123456789ABCDEF"[(Text[At] >> Shift) & 0xF]);
+  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableSourceCharacter, {Node->GetPath(Document), Code}));
+}
+
 }  // namespace
 
 // ---- TParentItem ----------------------------------------------------------------------------
@@ -101,6 +114,7 @@ int TSourceItem::GetElementKind() const {
 
 void TSourceItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TParentItem::WriteAttributes(Attributes);
+  if (IsCode || (GetLinkCount() == 0 && !Text.empty())) TellUnwritable(*this, Text);
   if (IsCode)
     Attributes.WriteString(u"code", EscapedText(Text), false, {});
   else if (GetLinkCount() == 0 && !Text.empty())

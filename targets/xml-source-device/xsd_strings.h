@@ -102,4 +102,10 @@ namespace ql::res {
 // --- not built yet ---
 inline constexpr char16_t SScanNotAvailable[] =
     u"Scanning and building targets of the kind \"%s\" is not available in this version";
+
+// --- saving ---
+inline constexpr char16_t SUnwritableSourceCharacter[] =
+    u"Source \"%0:s\": the character U+%1:s has no code in a project file and is written as it is; XML 1.0 tools "
+    u"will refuse the file";
+
 }  // namespace ql::res

@@ -170,5 +170,53 @@ TEST_F(ViewerSaveTest, TheExamplesSaveAsXmlThatStrictReadersTake) {
   EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
 }
 
+// The code pieces of a source are saved in the same "#" codes, and one holding a character without
+// a code (a form feed, as old C and Lisp sources hold between pages) is told as a row's text is.
+TEST_F(ViewerSaveTest, SourceCodeWithoutACodeIsTold) {
+  std::filesystem::copy(QL_EXAMPLES, Folder / "examples", std::filesystem::copy_options::recursive);
+  const std::filesystem::path Path = Folder / "examples" / "vcl_vb.qpr";
+  const struct {
+    const char* Name;
+    WideString Code;
+    std::vector<std::string> Told;
+  } Cases[] = {
+      {"escape", WideString(u"Beep \u001B#1B\r\n"), {}},
+      {"form feed", WideString(u"\u000C\r\nEnd Sub\r\n"),
+       {"App.vbp.Forms.Main.frm.Source\": the character U+000C has no code in a project file"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    TNode* Source = nullptr;
+    const std::function<void(TNode&)> Find = [&](TNode& Node) {
+      if (Node.GetNameField() == u"Source" && !Source) Source = &Node;
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Find(*Node.GetNode(I));
+    };
+    Find(Document());
+    ASSERT_NE(Source, nullptr);
+    auto* Root = dynamic_cast<TSourceItem*>(Source->GetRootElement());
+    ASSERT_NE(Root, nullptr);
+    ASSERT_GE(Root->GetChildCount(), 3);
+    auto& Piece = *static_cast<TSourceItem*>(Root->GetChild(2));
+    ASSERT_TRUE(Piece.IsCode);
+    Piece.Text = Case.Code;
+    Document().SetModified(true);
+    const int Mark = GlobalTask()->Log().Count();
+    ASSERT_TRUE(Viewer->SaveProject());
+    const std::vector<std::string> Told = Unwritable(Mark);
+    ASSERT_EQ(Told.size(), Case.Told.size());
+    for (size_t I = 0; I < Told.size(); ++I) EXPECT_NE(Told[I].find(Case.Told[I]), std::string::npos) << Told[I];
+    if (Told.empty()) EXPECT_EQ(StrictReaders(Path), "");
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    Source = nullptr;
+    Find(Document());
+    ASSERT_NE(Source, nullptr);
+    Root = dynamic_cast<TSourceItem*>(Source->GetRootElement());
+    ASSERT_NE(Root, nullptr);
+    EXPECT_EQ(WideToUtf8(static_cast<const TSourceItem*>(Root->GetChild(2))->Text), WideToUtf8(Case.Code));
+  }
+  EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
+}
+
 }  // namespace
 }  // namespace ql::viewertest
