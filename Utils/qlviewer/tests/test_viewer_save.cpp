@@ -206,7 +206,9 @@ TEST_F(ViewerSaveTest, SourceCodeWithoutACodeIsTold) {
     const std::vector<std::string> Told = Unwritable(Mark);
     ASSERT_EQ(Told.size(), Case.Told.size());
     for (size_t I = 0; I < Told.size(); ++I) EXPECT_NE(Told[I].find(Case.Told[I]), std::string::npos) << Told[I];
-    if (Told.empty()) EXPECT_EQ(StrictReaders(Path), "");
+    if (Told.empty()) {
+      EXPECT_EQ(StrictReaders(Path), "");
+    }
     ASSERT_TRUE(Viewer->OpenProject(Path));
     Source = nullptr;
     Find(Document());
