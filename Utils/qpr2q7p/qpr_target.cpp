@@ -321,6 +321,21 @@ class TTargetChildren : public TXmlChildSource {
     if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
     Parent.NewChild(u"stringdata")->SetChildSource(std::make_unique<TSharedRowSource>(FRows));
   }
+  // The options straight through the writer: no tree of them is made and freed for each target.
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
+    if (Number != 0) return false;
+    Writer.BeginElement(u"options");
+    switch (FKind) {
+      case ckIniFile: WriteIniOptions(Writer, FName); break;
+      case ckKeyFile: WriteKeyFileOptions(Writer, FName, FSyntax); break;
+      default:
+        Writer.BeginElement(u"filename");
+        Writer.Text(FName);
+        Writer.EndElement();
+    }
+    Writer.EndElement();
+    return true;
+  }
 
  private:
   ConverterKind FKind;
@@ -337,6 +352,12 @@ TQPRTarget::TQPRTarget(TTarget& Target)
     : FTarget(Target), FName(Target.GetName()), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
 
 TQPRTarget::~TQPRTarget() = default;
+
+const TNameKeys& TQPRTarget::Keys() {
+  std::unique_ptr<TNameKeys>& Keys = RowWriters ? RowWriters->Keys : FKeys;
+  if (!Keys) Keys = std::make_unique<TNameKeys>();
+  return *Keys;
+}
 
 TRowWriterCache::~TRowWriterCache() = default;
 
@@ -359,7 +380,7 @@ void TQPRTarget::CollectRows() {
     for (int I = 0; I < Document->GetLanguageCount(); ++I) {
       const TLanguage* Language = Document->GetLanguage(I);
       const AnsiString Code = Language ? Language->GetId() : AnsiString();
-      std::string Key = FKeys.Key(Utf8ToWide(Code));
+      std::string Key = Keys().Key(Utf8ToWide(Code));
       auto& Languages = Index->Languages;
       auto It = std::lower_bound(Languages.begin(), Languages.end(), Key,
                                  [](const TQPRRowIndex::TLanguageEntry& Entry, const std::string& K) { return Entry.Key < K; });
@@ -371,7 +392,7 @@ void TQPRTarget::CollectRows() {
     Index->Rows.reserve(Rows);
     CollectNode(FTarget, *Index);
   }
-  Index->Finish(FKeys);
+  Index->Finish(Keys());
   FRowCount = static_cast<int>(Index->RowCount());
   // Old rows that become one row of the new project: the first is kept whole, the others are
   // left out, each with a word.

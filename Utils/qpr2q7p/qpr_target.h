@@ -30,6 +30,8 @@ void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader);
 class TRowElementWriter;
 struct TRowWriterCache {
   std::unique_ptr<TRowElementWriter> Rows;
+  // The user's collation opened once for the project's targets, when the first needs it.
+  std::unique_ptr<TNameKeys> Keys;
   ~TRowWriterCache();
 };
 
@@ -94,11 +96,13 @@ class TQPRTarget {
   TXmlNode* WriteTargetElement(TXmlNode* Targets) const;
   // The index tells its reports of the rows written (OnControlCharacters, OnLoneSurrogate).
   void SetRowReports();
+  // RowWriters' keys, or the target's own without it.
+  const TNameKeys& Keys();
 
   TTarget& FTarget;  // not owned
   WideString FName;
   int FLutRow;
-  TNameKeys FKeys;
+  std::unique_ptr<TNameKeys> FKeys;
   std::unique_ptr<TQPRRowIndex> FIndex;
   int FRowCount = 0;
 };

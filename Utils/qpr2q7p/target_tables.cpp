@@ -88,8 +88,17 @@ int FindTargetRow(WideStringView KindText) {
 std::string TargetRowScannerGuid(int Row) {
   QL_ASSERT(Row >= 0 && Row < TargetLUTCount);
   const WideStringView Scanner = kTargetLUT[Row].Scanner;
+  // Compared unit by unit as AsciiToWide would widen the name, with no text made per target.
+  const auto SameName = [Scanner](std::string_view Name) {
+    if (Name.size() != Scanner.size()) return false;
+    for (size_t I = 0; I < Name.size(); ++I) {
+      const auto B = static_cast<unsigned char>(Name[I]);
+      if (Scanner[I] != (B < 0x80 ? char16_t(B) : char16_t(0xFFFD))) return false;
+    }
+    return true;
+  };
   for (const TQlSnifferInfo& Sniffer : kSniffers)
-    if (AsciiToWide(Sniffer.Name) == Scanner) return Sniffer.Guid;
+    if (SameName(Sniffer.Name)) return Sniffer.Guid;
   return {};
 }
 
