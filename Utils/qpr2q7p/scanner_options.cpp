@@ -34,11 +34,11 @@ class TWriterSink {
   TXmlElementWriter& FWriter;
 };
 
-// "filename" and "Rules", with the "Rule" element left open.
+// "filename" (FileText as it stands) and "Rules", with the "Rule" element left open.
 template <class TSink>
-void BeginRule(TSink& Sink, WideStringView FileName, const char16_t* RuleName) {
+void BeginRule(TSink& Sink, WideStringView FileText, const char16_t* RuleName) {
   Sink.Begin(u"filename");
-  Sink.Value(ScannerFileName(FileName));
+  Sink.Value(FileText);
   Sink.End();
   Sink.Begin(u"Rules");
   Sink.Attribute(u"CurrentRuleIndex", u"0");
@@ -69,8 +69,8 @@ void PutStringItem(TSink& Sink, WideStringView Begin, WideStringView End) {
 }
 
 template <class TSink>
-void PutIniOptions(TSink& Sink, WideStringView FileName) {
-  BeginRule(Sink, FileName, u"Ini");
+void PutIniOptions(TSink& Sink, WideStringView FileText) {
+  BeginRule(Sink, FileText, u"Ini");
   Sink.Begin(u"Item");
   Sink.Attribute(u"Type", u"0");
   Sink.Attribute(u"ResourceType", u"");
@@ -83,8 +83,8 @@ void PutIniOptions(TSink& Sink, WideStringView FileName) {
 }
 
 template <class TSink>
-void PutKeyFileOptions(TSink& Sink, WideStringView FileName, const TKeyFileSyntax& Syntax) {
-  BeginRule(Sink, FileName, u"Key");
+void PutKeyFileOptions(TSink& Sink, WideStringView FileText, const TKeyFileSyntax& Syntax) {
+  BeginRule(Sink, FileText, u"Key");
   WideString Begin, End;
   KeyFilePatterns(Syntax, Begin, End);
   PutStringItem(Sink, Begin, End);
@@ -121,22 +121,22 @@ void KeyFilePatterns(const TKeyFileSyntax& Syntax, WideString& Begin, WideString
 
 void AddIniOptions(TXmlNode& Options, WideStringView FileName) {
   TNodeSink Sink(Options);
-  PutIniOptions(Sink, FileName);
+  PutIniOptions(Sink, ScannerFileName(FileName));
 }
 
 void AddKeyFileOptions(TXmlNode& Options, WideStringView FileName, const TKeyFileSyntax& Syntax) {
   TNodeSink Sink(Options);
-  PutKeyFileOptions(Sink, FileName, Syntax);
+  PutKeyFileOptions(Sink, ScannerFileName(FileName), Syntax);
 }
 
-void WriteIniOptions(TXmlElementWriter& Writer, WideStringView FileName) {
+void WriteIniOptions(TXmlElementWriter& Writer, WideStringView FileText) {
   TWriterSink Sink(Writer);
-  PutIniOptions(Sink, FileName);
+  PutIniOptions(Sink, FileText);
 }
 
-void WriteKeyFileOptions(TXmlElementWriter& Writer, WideStringView FileName, const TKeyFileSyntax& Syntax) {
+void WriteKeyFileOptions(TXmlElementWriter& Writer, WideStringView FileText, const TKeyFileSyntax& Syntax) {
   TWriterSink Sink(Writer);
-  PutKeyFileOptions(Sink, FileName, Syntax);
+  PutKeyFileOptions(Sink, FileText, Syntax);
 }
 
 }  // namespace ql

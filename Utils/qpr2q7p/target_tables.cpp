@@ -80,8 +80,11 @@ std::span<const TargetLUTEntry> TargetLUT() { return kTargetLUT; }
 std::span<const TQlSnifferInfo> Sniffers() { return kSniffers; }
 
 int FindTargetRow(WideStringView KindText) {
+  // The table never changes: a project's targets mostly are of one kind after another.
+  thread_local int Last = -1;
+  if (Last >= 0 && KindText == kTargetLUT[Last].OldKind) return Last;
   for (int I = 0; I < TargetLUTCount; ++I)
-    if (KindText == kTargetLUT[I].OldKind) return I;
+    if (KindText == kTargetLUT[I].OldKind) return Last = I;
   return -1;
 }
 
