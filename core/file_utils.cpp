@@ -59,6 +59,11 @@ char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
 bool SameName(std::string_view A, std::string_view B) {
   if (A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); }))
     return true;
+  // Case folding keeps ASCII in ASCII: two ASCII names that differ above are not the same.
+  const auto Ascii = [](std::string_view S) {
+    return std::all_of(S.begin(), S.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+  };
+  if (Ascii(A) && Ascii(B)) return false;
   const WideString WA = Utf8ToWide(A), WB = Utf8ToWide(B);
   UErrorCode Status = U_ZERO_ERROR;
   const int R = u_strCaseCompare(reinterpret_cast<const UChar*>(WA.data()), static_cast<int32_t>(WA.size()),
@@ -348,6 +353,18 @@ std::string ExpandPath(std::string_view FileName, std::string_view BaseFolder, b
 
 std::string MakeRelativePath(std::string_view FileName, std::string_view BaseFolder) {
   if (BaseFolder.empty()) return std::string(FileName);
+  // A name inside the folder of this system, as a project's targets mostly are: the rest of it
+  // as it stands is what joining its parts below would give.
+  if (BaseFolder.size() > 1 && BaseFolder[0] == '/' && !IsSep(BaseFolder[1])) {
+    std::string_view Base = BaseFolder;
+    while (IsSep(Base.back())) Base.remove_suffix(1);
+    if (FileName.size() > Base.size() + 1 && FileName.substr(0, Base.size()) == Base && IsSep(FileName[Base.size()])) {
+      const std::string_view Rest = FileName.substr(Base.size() + 1);
+      if (!IsSep(Rest.front()) && !IsSep(Rest.back()) && Rest.find('\\') == std::string_view::npos &&
+          Rest.find("//") == std::string_view::npos)
+        return std::string(Rest);
+    }
+  }
   if (SameName(FileName, BaseFolder)) return {};
   const TSplitPath F = SplitPath(FileName);
   const TSplitPath B = SplitPath(AddTrailingBackslash(BaseFolder));

@@ -361,10 +361,21 @@ std::string GetLocaleEncoding(std::string_view Language, std::string_view Countr
 }
 
 std::string GetCultureEncoding(std::string_view CultureId, TQlEncodingFamilies Families) {
+  // The tables never change: the last answer serves the many targets that ask the same.
+  struct TLast {
+    std::string Id;
+    TQlEncodingFamilies Families = 0;
+    std::string Encoding;
+    bool Known = false;
+  };
+  thread_local TLast Last;
+  if (Last.Known && Last.Families == Families && Last.Id == CultureId) return Last.Encoding;
   std::string Language, Country, Variant;
   uint8_t Script;
   ParseCultureId(CultureId, Language, Country, Variant, Script);
-  return GetLocaleEncoding(Language, Country, Variant, Families, Script);
+  std::string Encoding = GetLocaleEncoding(Language, Country, Variant, Families, Script);
+  Last = {std::string(CultureId), Families, Encoding, true};
+  return Encoding;
 }
 
 uint32_t GetCultureCodePage(std::string_view CultureId) {

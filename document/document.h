@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,20 @@ struct TDocumentSettings {
 TDocumentSettings GetDocumentSettings();
 // Installs the query (nullptr: the defaults).
 void SetDocumentSettingsQuery(std::function<TDocumentSettings()> Query);
+// While one lives on this thread (a document being read), GetDocumentSettings asks the options
+// once and answers the same after: a project's many targets do not each ask again.
+class TDocumentSettingsScope {
+ public:
+  TDocumentSettingsScope();
+  ~TDocumentSettingsScope();
+  TDocumentSettingsScope(const TDocumentSettingsScope&) = delete;
+  TDocumentSettingsScope& operator=(const TDocumentSettingsScope&) = delete;
+
+ private:
+  friend TDocumentSettings GetDocumentSettings();
+  std::optional<TDocumentSettings> FSettings;
+  TDocumentSettingsScope* FSaved;
+};
 
 // A project of an older version whose upgrade this build does not carry yet.
 QL_EXCEPTION_CLASS(EUnsupportedProject, Exception);

@@ -273,6 +273,7 @@ void PassOverUnknown(const TQlXmlTag& Child) {
 }  // namespace
 
 void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
+  const TDocumentSettingsScope Settings;
   const TQlXmlAttributes& A = Tag.Attributes();
   FVersion = WideToUtf8(A.ReadString(u"version"));
   UseExcludedChars = A.ReadBoolean(u"useexcludechars", true);
@@ -291,7 +292,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
 
   TProjectStream* const Stream = StreamOf(Tag);
   // The targets read so far, with where each stands: a second of one name says where the first is.
-  std::vector<std::pair<WideString, WideString>> TargetLines;
+  std::vector<std::pair<WideString, int32_t>> TargetLines;
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
     if (Child.Name() == u"lang") {
@@ -328,22 +329,26 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       }
       try {
         std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
-        Target->SetParent(this);
-        TTarget* Attached = Target.release();  // the child list owns it now
-        if (!Name.empty()) {
-          try {
-            Attached->SetName(Name);
-          } catch (const Exception& E) {
-            // A second target of a name: which one came first, and where.
-            const auto First = std::find_if(TargetLines.begin(), TargetLines.end(), [&](const auto& Read) {
-              return Read.first == Name || WideCompareText(Read.first, Name) == 0;
-            });
-            if (First == TargetLines.end()) throw;
-            throw Exception(E.Message() + Format(res::SSecondTarget, {Name}) +
-                            (First->second.empty() ? WideString() : Format(res::SFirstTargetAt, {First->second})));
-          }
-          TargetLines.emplace_back(Name, NearLine(Child));
+        // Named before it joins the list, so that it is filed once: a target read in the order
+        // the file stores them goes to the end of the list (a duplicate name is refused by
+        // SetParent, and the target is freed here).
+        if (!Name.empty()) Target->SetName(Name);
+        try {
+          Target->SetParent(this);
+        } catch (const Exception& E) {
+          if (Name.empty()) throw;
+          // A second target of a name: which one came first, and where.
+          const auto First = std::find_if(TargetLines.begin(), TargetLines.end(), [&](const auto& Read) {
+            return Read.first == Name || WideCompareText(Read.first, Name) == 0;
+          });
+          if (First == TargetLines.end()) throw;
+          const WideString FirstLine = PlaceNearLine(First->second);
+          throw Exception(E.Message() + Format(res::SSecondTarget, {Name}) +
+                          (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
         }
+        TTarget* Attached = Target.release();  // the child list owns it now
+        // Where it stands is told only when a second target of its name comes.
+        if (!Name.empty()) TargetLines.emplace_back(Name, NearPlace(Child));
         const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
         Attached->LoadFromTag(&Child);
         if (Streamed) Stream->Close(Child);

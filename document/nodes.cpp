@@ -658,6 +658,25 @@ void TNode::AddNode(TNode* Node) {
   if (Count == 0 || Node->Compare(*FNodes.GetItem(Count - 1)) > 0) {
     InsertSorted(FNodes, Count, Node);
     Node->FIndex = Count;
+  } else if (FNodes.Sorted) {
+    // Its sorted place, before an equal name, as the list's own search by Compare finds it: the
+    // children are all items, whose Compare compares the names (here without a cast each time).
+    int Low = 0, High = Count - 1;
+    while (Low <= High) {
+      const int Middle = Low + (High - Low) / 2;
+      const TQlObject* Other = FNodes.GetItem(Middle);
+      const int C = Other ? Node->CompareNames(Node->GetNameField(), static_cast<const TItem*>(Other)->GetNameField()) : 1;
+      if (C == 0) {
+        Low = Middle;
+        break;
+      }
+      if (C < 0)
+        High = Middle - 1;
+      else
+        Low = Middle + 1;
+    }
+    InsertSorted(FNodes, Low, Node);
+    Node->FIndex = Low;
   } else {
     Node->FIndex = FNodes.Add(Node);
   }

@@ -142,7 +142,19 @@ WideString NearLine(const TQlXmlTag& Tag) {
   return RowNearLine(Tag);
 }
 
+int32_t NearPlace(const TQlXmlTag& Tag) {
+  if (!GTagLines || !GStream || Tag.Ordinal <= 0 || NameIs(Tag.Name(), u"row")) return 0;
+  return Tag.Ordinal;
+}
+
+WideString PlaceNearLine(int32_t Place) {
+  if (!GTagLines || !GStream || Place <= 0) return {};
+  const int Line = GStream->LineOfPlace(Place);
+  return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
+}
+
 int TProjectStream::LineOf(const TQlXmlTag& Tag) { return FFile.LineOfPlace(Tag.Ordinal); }
+int TProjectStream::LineOfPlace(int32_t Place) { return FFile.LineOfPlace(Place); }
 
 TProjectStream* StreamOf(const TQlXmlTag& Element) {
   return GStream && GStream->IsStreamed(Element) ? GStream : nullptr;

@@ -43,6 +43,7 @@ class TProjectStream {
   bool IsStreamed(const TQlXmlTag& Element) const;
   // The line of an element it handed out with its place marked (TQlXmlTag::Ordinal); else 0.
   int LineOf(const TQlXmlTag& Tag);
+  int LineOfPlace(int32_t Place);
 
  private:
   struct TOpen {
@@ -79,6 +80,10 @@ class TTagLinesScope {
 WideString NearLine(const TQlXmlTag& Tag);
 // The same for any element, a row too.
 WideString RowNearLine(const TQlXmlTag& Tag);
+// Where an element other than a row stands, for NearLine's text later in the same load
+// (PlaceNearLine): counting its line waits until a message needs it. 0 where nothing would be told.
+int32_t NearPlace(const TQlXmlTag& Tag);
+WideString PlaceNearLine(int32_t Place);
 // "XML error in line N" (the file's last line) and that the file ends before Root is closed.
 WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root);
 

@@ -92,7 +92,22 @@ namespace {
 
 // An absolute path with its "." and ".." parts resolved as text, in the separator style of the
 // path.
+// Whether Joined is an absolute name of this system with no empty, "." or ".." part: one that
+// ResolveDots gives back as it stands.
+bool ResolvesToItself(const AnsiString& Joined) {
+  if (Joined.size() < 2 || Joined[0] != '/' || Joined.find('\\') != AnsiString::npos) return false;
+  for (size_t Start = 1; Start <= Joined.size();) {
+    size_t End = Joined.find('/', Start);
+    if (End == AnsiString::npos) End = Joined.size();
+    const std::string_view Part(Joined.data() + Start, End - Start);
+    if (Part.empty() || Part == "." || Part == "..") return false;
+    Start = End + 1;
+  }
+  return true;
+}
+
 AnsiString ResolveDots(const AnsiString& Joined) {
+  if (ResolvesToItself(Joined)) return Joined;
   const char Sep = Joined[0] == '/' || (Joined.find('/') != AnsiString::npos && Joined.find('\\') == AnsiString::npos)
                        ? '/'
                        : '\\';
@@ -229,8 +244,12 @@ void TTarget::WriteChildren(TQlXmlFile& XmlFile) const {
 void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
   TNode::ReadFromTag(Tag);
   const TQlXmlAttributes& A = Tag.Attributes();
-  FNativeLanguage->SetId(WideToUtf8(A.ReadString(u"native", Utf8ToWide(GetDocumentSettings().NativeLanguage))));
-  FEncoding = WideToUtf8(A.ReadString(u"encoding", Utf8ToWide(GetDefaultNativeEncoding())));
+  // The defaults are looked up only for a target that stores none.
+  const TQlXmlAttribute* Native = A.Find(u"native");
+  FNativeLanguage->SetId(WideToUtf8(Native ? Native->GetValueView()
+                                           : WideStringView(Utf8ToWide(GetDocumentSettings().NativeLanguage))));
+  const TQlXmlAttribute* Encoding = A.Find(u"encoding");
+  FEncoding = WideToUtf8(Encoding ? Encoding->GetValueView() : WideStringView(Utf8ToWide(GetDefaultNativeEncoding())));
   SetDefaultLanguage(WideToUtf8(A.ReadString(u"defaultlanguage")));
   SetOutputItems(GetDefaultOutputItems());
   if (A.Find(u"outputitems")) {

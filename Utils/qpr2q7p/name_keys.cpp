@@ -225,6 +225,7 @@ TNameOrder TNameKeys::Sort(std::span<const WideStringView> Names, size_t MaxMerg
   Result.Order.resize(N);
   for (size_t I = 0; I < N; ++I) Result.Order[I] = uint32_t(I);
   Result.SameKey.assign(N, false);
+  if (N < 2) return Result;  // one name is in order (a target of one row)
   // Runs of names in order, found by comparing neighbours: where each begins, then N. Plain
   // neighbours that differ at the first level are ordered by their ranks.
   const uint8_t* Ranks = FPlainOrder && SystemSettings().UserDefaultLcid == FLcid ? PlainNameRanks(false) : nullptr;

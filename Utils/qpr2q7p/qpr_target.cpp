@@ -314,19 +314,70 @@ class TSharedRowSource : public TXmlChildSource {
 // of many small targets then holds no tree of options for each of them.
 class TTargetChildren : public TXmlChildSource {
  public:
-  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::shared_ptr<TRowSource> Rows)
-      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRows(std::move(Rows)) {}
+  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::shared_ptr<TRowSource> Rows,
+                  std::shared_ptr<TRowWriterCache> Shared)
+      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRows(std::move(Rows)), FShared(std::move(Shared)) {}
   size_t Count() const override { return 2; }
   void AppendChild(size_t Number, TXmlNode& Parent) const override {
     if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
     Parent.NewChild(u"stringdata")->SetChildSource(std::make_unique<TSharedRowSource>(FRows));
   }
+  // The options straight through the writer: no tree of them is made and freed for each target.
+  // Only the file name differs between targets of a kind: the markup around it is found once.
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
+    if (Number != 0) return false;
+    const WideString FileText = FKind == ckIniFile || FKind == ckKeyFile ? ScannerFileName(FName) : FName;
+    if (!FileText.empty() && Writer.TakesShapes()) {
+      const std::vector<std::string>& Pieces = ShapeFor(Writer);
+      if (Pieces.size() == 2) {
+        bool Control = false;
+        char* Out = Writer.ShapeRoom(Pieces[0].size() + Pieces[1].size() + FileText.size() * 6 + 16);
+        std::memcpy(Out, Pieces[0].data(), Pieces[0].size());
+        Out = TXmlElementWriter::PutValueAt(Out + Pieces[0].size(), FileText, Control);
+        std::memcpy(Out, Pieces[1].data(), Pieces[1].size());
+        Writer.EndShapeAt(Out + Pieces[1].size());
+        return true;
+      }
+    }
+    WriteOptions(Writer, FileText);
+    return true;
+  }
 
  private:
+  void WriteOptions(TXmlElementWriter& Writer, WideStringView FileText) const {
+    Writer.BeginElement(u"options");
+    switch (FKind) {
+      case ckIniFile: WriteIniOptions(Writer, FileText); break;
+      case ckKeyFile: WriteKeyFileOptions(Writer, FileText, FSyntax); break;
+      default:
+        Writer.BeginElement(u"filename");
+        Writer.Text(FileText);
+        Writer.EndElement();
+    }
+    Writer.EndElement();
+  }
+  // The markup before and after the file name as Writer writes it (a hole marker met elsewhere
+  // gives more pieces: then the options are written by the calls themselves).
+  const std::vector<std::string>& ShapeFor(TXmlElementWriter& Writer) const {
+    std::vector<TRowWriterCache::TOptionsShape> Own;
+    std::vector<TRowWriterCache::TOptionsShape>& Shapes = FShared ? FShared->OptionsShapes : Own;
+    for (const auto& Shape : Shapes)
+      if (Shape.Settings == &Writer.Settings() && Shape.Level == Writer.Level() && Shape.Kind == FKind &&
+          Shape.Delimiter == FSyntax.Delimiter && Shape.Quote == FSyntax.Quote)
+        return Shape.Pieces;
+    Shapes.push_back({&Writer.Settings(), Writer.Level(), FKind, FSyntax.Delimiter, FSyntax.Quote,
+                      Writer.ShapePieces([&](TXmlElementWriter& W) { WriteOptions(W, TXmlElementWriter::Hole()); })});
+    if (FShared) return Shapes.back().Pieces;
+    FOwnPieces = Shapes.back().Pieces;
+    return FOwnPieces;
+  }
+
   ConverterKind FKind;
   WideString FName;
   TKeyFileSyntax FSyntax;
   std::shared_ptr<TRowSource> FRows;
+  std::shared_ptr<TRowWriterCache> FShared;
+  mutable std::vector<std::string> FOwnPieces;
 };
 
 }  // namespace
@@ -337,6 +388,18 @@ TQPRTarget::TQPRTarget(TTarget& Target)
     : FTarget(Target), FName(Target.GetName()), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
 
 TQPRTarget::~TQPRTarget() = default;
+
+const TNameKeys& TQPRTarget::Keys() {
+  std::unique_ptr<TNameKeys>& Keys = RowWriters ? RowWriters->Keys : FKeys;
+  if (!Keys) Keys = std::make_unique<TNameKeys>();
+  return *Keys;
+}
+
+struct TRowWriterCache::TLanguages {
+  const TDocument* Document = nullptr;
+  std::vector<const TLanguage*> Of;
+  std::vector<TQPRRowIndex::TLanguageEntry> Entries;
+};
 
 TRowWriterCache::~TRowWriterCache() = default;
 
@@ -356,22 +419,33 @@ void TQPRTarget::CollectRows() {
   auto Index = std::make_unique<TQPRRowIndex>();
   const TDocument* Document = FTarget.GetDocument();
   if (Document && Document->GetLanguageCount() > 0) {
-    for (int I = 0; I < Document->GetLanguageCount(); ++I) {
-      const TLanguage* Language = Document->GetLanguage(I);
-      const AnsiString Code = Language ? Language->GetId() : AnsiString();
-      std::string Key = FKeys.Key(Utf8ToWide(Code));
-      auto& Languages = Index->Languages;
-      auto It = std::lower_bound(Languages.begin(), Languages.end(), Key,
-                                 [](const TQPRRowIndex::TLanguageEntry& Entry, const std::string& K) { return Entry.Key < K; });
-      if (It != Languages.end() && It->Key == Key) continue;
-      Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
+    std::vector<const TLanguage*> Of;
+    for (int I = 0; I < Document->GetLanguageCount(); ++I) Of.push_back(Document->GetLanguage(I));
+    TRowWriterCache::TLanguages* Shared = RowWriters ? RowWriters->Languages.get() : nullptr;
+    if (Shared && Shared->Document == Document && Shared->Of == Of) {
+      Index->Languages = Shared->Entries;
+    } else {
+      for (int I = 0; I < Document->GetLanguageCount(); ++I) {
+        const TLanguage* Language = Of[size_t(I)];
+        const AnsiString Code = Language ? Language->GetId() : AnsiString();
+        std::string Key = Keys().Key(Utf8ToWide(Code));
+        auto& Languages = Index->Languages;
+        auto It = std::lower_bound(Languages.begin(), Languages.end(), Key,
+                                   [](const TQPRRowIndex::TLanguageEntry& Entry, const std::string& K) { return Entry.Key < K; });
+        if (It != Languages.end() && It->Key == Key) continue;
+        Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
+      }
+      if (RowWriters) {
+        if (!RowWriters->Languages) RowWriters->Languages = std::make_unique<TRowWriterCache::TLanguages>();
+        *RowWriters->Languages = {Document, std::move(Of), Index->Languages};
+      }
     }
     const size_t Rows = CountRows(FTarget);
     Index->Names.reserve(Rows);
     Index->Rows.reserve(Rows);
     CollectNode(FTarget, *Index);
   }
-  Index->Finish(FKeys);
+  Index->Finish(Keys());
   FRowCount = static_cast<int>(Index->RowCount());
   // Old rows that become one row of the new project: the first is kept whole, the others are
   // left out, each with a word.
@@ -457,7 +531,7 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     TXmlNode* Element = AddTargetElement(*Targets, Guid);
     Element->SetChildSource(std::make_unique<TTargetChildren>(
         GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
-        std::make_shared<TRowSource>(std::move(FIndex), RowWriters)));
+        std::make_shared<TRowSource>(std::move(FIndex), RowWriters), RowWriters));
     return;
   }
   TXmlNode* StringData = WriteTargetElement(Targets);

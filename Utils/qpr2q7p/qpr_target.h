@@ -18,6 +18,7 @@ namespace ql {
 class TNode;
 class TRow;
 class TTarget;
+class TNativeXml;
 class TXmlNode;
 
 // How the text-file options of an old key-file target are read. Without an installed reader the
@@ -30,6 +31,21 @@ void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader);
 class TRowElementWriter;
 struct TRowWriterCache {
   std::unique_ptr<TRowElementWriter> Rows;
+  // The user's collation opened once for the project's targets, when the first needs it.
+  std::unique_ptr<TNameKeys> Keys;
+  // The document's languages in key order, found once for its targets.
+  struct TLanguages;
+  std::unique_ptr<TLanguages> Languages;
+  // The markup of the targets' "options" around their file name, per kind and writer.
+  struct TOptionsShape {
+    const TNativeXml* Settings;
+    int Level;
+    ConverterKind Kind;
+    AnsiChar Delimiter;
+    TQlQuoteType Quote;
+    std::vector<std::string> Pieces;
+  };
+  std::vector<TOptionsShape> OptionsShapes;
   ~TRowWriterCache();
 };
 
@@ -94,11 +110,13 @@ class TQPRTarget {
   TXmlNode* WriteTargetElement(TXmlNode* Targets) const;
   // The index tells its reports of the rows written (OnControlCharacters, OnLoneSurrogate).
   void SetRowReports();
+  // RowWriters' keys, or the target's own without it.
+  const TNameKeys& Keys();
 
   TTarget& FTarget;  // not owned
   WideString FName;
   int FLutRow;
-  TNameKeys FKeys;
+  std::unique_ptr<TNameKeys> FKeys;
   std::unique_ptr<TQPRRowIndex> FIndex;
   int FRowCount = 0;
 };

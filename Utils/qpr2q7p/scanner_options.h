@@ -7,6 +7,7 @@
 
 namespace ql {
 
+class TXmlElementWriter;
 class TXmlNode;
 
 // What the key-file rule set needs of an old key-file target's text-file options.
@@ -24,5 +25,9 @@ void KeyFilePatterns(const TKeyFileSyntax& Syntax, WideString& Begin, WideString
 void AddIniOptions(TXmlNode& Options, WideStringView FileName);
 // "filename", then "Rules" with the "Key" rule: one string item.
 void AddKeyFileOptions(TXmlNode& Options, WideStringView FileName, const TKeyFileSyntax& Syntax);
+// The same children written through Writer (inside the open "options" element) without nodes;
+// FileText is the "filename" text as it stands (ScannerFileName's).
+void WriteIniOptions(TXmlElementWriter& Writer, WideStringView FileText);
+void WriteKeyFileOptions(TXmlElementWriter& Writer, WideStringView FileText, const TKeyFileSyntax& Syntax);
 
 }  // namespace ql

@@ -80,16 +80,28 @@ std::span<const TargetLUTEntry> TargetLUT() { return kTargetLUT; }
 std::span<const TQlSnifferInfo> Sniffers() { return kSniffers; }
 
 int FindTargetRow(WideStringView KindText) {
+  // The table never changes: a project's targets mostly are of one kind after another.
+  thread_local int Last = -1;
+  if (Last >= 0 && KindText == kTargetLUT[Last].OldKind) return Last;
   for (int I = 0; I < TargetLUTCount; ++I)
-    if (KindText == kTargetLUT[I].OldKind) return I;
+    if (KindText == kTargetLUT[I].OldKind) return Last = I;
   return -1;
 }
 
 std::string TargetRowScannerGuid(int Row) {
   QL_ASSERT(Row >= 0 && Row < TargetLUTCount);
   const WideStringView Scanner = kTargetLUT[Row].Scanner;
+  // Compared unit by unit as AsciiToWide would widen the name, with no text made per target.
+  const auto SameName = [Scanner](std::string_view Name) {
+    if (Name.size() != Scanner.size()) return false;
+    for (size_t I = 0; I < Name.size(); ++I) {
+      const auto B = static_cast<unsigned char>(Name[I]);
+      if (Scanner[I] != (B < 0x80 ? char16_t(B) : char16_t(0xFFFD))) return false;
+    }
+    return true;
+  };
   for (const TQlSnifferInfo& Sniffer : kSniffers)
-    if (AsciiToWide(Sniffer.Name) == Scanner) return Sniffer.Guid;
+    if (SameName(Sniffer.Name)) return Sniffer.Guid;
   return {};
 }
 
