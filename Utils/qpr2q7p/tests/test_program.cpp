@@ -734,6 +734,12 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                               {"<node name=\"General\" class=\"TIniNode\" status=\"0\"",
                                "<node name=\"General\" class=\"TIniNode\" status=\"x\""},
                               {"<row name=\"Welcome\" status=\"0\">", "<row name=\"Welcome\" status=\"0\">loose"}})},
+      // Markup a tool wrote unescaped inside a text, and an element no row holds.
+      {"markup.qpr",
+       Replaced(SampleBytes, {{">Abbrechen<", ">Ab<br/>brechen<"},
+                              {"<native>Sample Application</native>", "<native>Sample <i>Application</i></native>"},
+                              {"<native>Welcome to the sample!</native>",
+                               "<native>Welcome to the sample!</native><note>keep</note>"}})},
       {"utf16.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"UTF-16\""}})},
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
@@ -780,6 +786,15 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "elements, where a row holds none: it was passed over\n"},
        {"statuses.qpr.q7p"},
        {}},
+      {"elements_inside_texts_and_rows", "markup.qpr", ceDone,
+       {"markup.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds the element \"br\" inside its "
+        "translation into \"de\", where a text holds none: the translation was read as empty\n",
+        "markup.qpr: Warning: \tRow \"app.ini.General.Title\" near line 28 holds the element \"i\" inside its native "
+        "text, where a text holds none: the native text was read as empty\n",
+        "markup.qpr: Warning: \tRow \"app.ini.General.Welcome\" near line 33 holds the element \"note\", which no row "
+        "holds: it was passed over with what it holds\n"},
+       {"markup.qpr.q7p"},
+       {"&quot;Willkommen beim Beispiel!&quot;"}},
       {"declared_utf16_in_single_bytes", "utf16.qpr", ceFailed,
        {"utf16.qpr: XML error in line 1\nutf16.qpr: the file declares the encoding \"UTF-16\" but is written one byte "
         "a character\n"},
