@@ -3087,6 +3087,16 @@ void TQlXmlFile::EndPull() {
   FTextFile->Close();
 }
 
+WideString TQlXmlFile::NotUtf8Note() {
+  const int64_t At = FTextFile->NotUtf8At();
+  if (At < 0 || !FReader || FReader->LinesFile.empty()) return {};
+  char Hex[8];
+  std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
+  const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
+  const int CodePage = int(FTextFile->CodePage() ? FTextFile->CodePage() : SystemSettings().AnsiCodePage);
+  return Format(res::SXmlNotUtf8Read, {FReader->FileLinesBefore(At), AsciiToWide(Hex), Taken, CodePage});
+}
+
 WideString TQlXmlFile::RemainingText() {
   WideString Text;
   if (FReader) {

@@ -124,6 +124,10 @@ class TQlXmlFile {
   // After a parse with DeclarationOnly: the document's text that follows the declaration (the
   // whole text when it has none), line breaks kept.
   WideString RemainingText();
+  // After a reading by name that succeeded: a file read as UTF-8 that held a byte that is not
+  // (read in the code page instead) gets the line and value of the first such byte
+  // (SXmlNotUtf8Read); empty when there was none.
+  WideString NotUtf8Note();
 
   // --- reading ---
   // False when the parse was cancelled (no exception then). Raises XMLException on failure.

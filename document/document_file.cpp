@@ -221,6 +221,10 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     }
     XmlFile.SetRoot(nullptr);
   }
+  // Bytes that are not UTF-8 in a file read as UTF-8 were read in the code page: a guess at
+  // the file's own encoding, which the user should check.
+  if (Task)
+    if (const WideString Note = XmlFile.NotUtf8Note(); !Note.empty()) Task->WriteWarning(Note);
   if (Task) {
     Task->EndSubSteps();
     Task->BeginSubSteps(CountNodes(false));

@@ -740,6 +740,8 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                               {"<native>Sample Application</native>", "<native>Sample <i>Application</i></native>"},
                               {"<native>Welcome to the sample!</native>",
                                "<native>Welcome to the sample!</native><note>keep</note>"}})},
+      // Declared UTF-8, one text written in Latin-1.
+      {"latin1.qpr", Replaced(Plain, {{"M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen", "M\xf6" "chten Sie die \xc4" "nderungen"}})},
       {"utf16.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"UTF-16\""}})},
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
@@ -795,6 +797,12 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "holds: it was passed over with what it holds\n"},
        {"markup.qpr.q7p"},
        {"&quot;Willkommen beim Beispiel!&quot;"}},
+      {"declared_utf8_in_latin1", "latin1.qpr", ceDone,
+       {"latin1.qpr: Warning: \tLine 23 holds the byte 0xF6, which is not UTF-8, the encoding the file is read in: the "
+        "text around it was read in code page 1252 (\"\xc3\xb6" "\" for this byte), as was any other text that holds such "
+        "a byte; check those texts, or declare the encoding the file is written in\n"},
+       {"latin1.qpr.q7p"},
+       {"&quot;M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen speichern?&quot;"}},
       {"declared_utf16_in_single_bytes", "utf16.qpr", ceFailed,
        {"utf16.qpr: XML error in line 1\nutf16.qpr: the file declares the encoding \"UTF-16\" but is written one byte "
         "a character\n"},
