@@ -330,9 +330,9 @@ WideString WhereRowIs(const TQlXmlTag& Row) {
   return Line.empty() ? WhereRowsStand() : Line;
 }
 
-// A status value that is no number or name of Names.
+// A status value that stands for no value of Names (read as a stand-in).
 bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
-  return Found.Present && XmlEnumValue(Found.Value, Names, -1) < 0;
+  return Found.Present && !XmlEnumValueReadable(Found.Value, Names);
 }
 
 }  // namespace
@@ -682,11 +682,12 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
         TellElementInText(Inner, Row.GetTranslation(Index)->GetValue(), &Id);
         if (A.Unknown || A.RowOnly) TellUnknownAttributes(Attributes, TranslationAttributeNames, Id);
-        if (IsUnreadable(A.Status, Values.TranslationStatuses()))
-          if (TTask* Task = GlobalTask())
-            Task->WriteWarning(Format(res::SUnreadableTranslationStatus,
-                                      {GetContextPath(), WhereRowIs(Tag), WideString(Id), WideString(A.Status.Value),
-                                       int(tsReady), WideString(TranslationStatusTexts[tsReady])}));
+        if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, Values.TranslationStatuses())) {
+          const int Taken = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
+          Task->WriteWarning(Format(res::SUnreadableTranslationStatus,
+                                    {GetContextPath(), WhereRowIs(Tag), WideString(Id), WideString(A.Status.Value), Taken,
+                                     WideString(TranslationStatusTexts[Taken])}));
+        }
       } else if (!NameIs(Name, u"lang") && IsPlainTextField(Native)) {
         // A row of text holds its native, old native and translations only.
         if (TTask* Task = GlobalTask())
@@ -716,10 +717,11 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
   }
   const TRowAttributes A(Tag.Attributes());
   if (A.Unknown || A.TranslationOnly) TellUnknownAttributes(Tag.Attributes(), RowAttributeNames, {});
-  if (IsUnreadable(A.Status, RowStatusNames()))
-    if (TTask* Task = GlobalTask())
-      Task->WriteWarning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Tag), WideString(A.Status.Value),
-                                                            int(rsInUse), WideString(RowStatusTexts[rsInUse])}));
+  if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, RowStatusNames())) {
+    const int Taken = XmlEnumValue(A.Status.Value, RowStatusNames(), rsInUse);
+    Task->WriteWarning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Tag), WideString(A.Status.Value),
+                                                          Taken, WideString(RowStatusTexts[Taken])}));
+  }
   const bool Enabled = A.Enabled.Present ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
   Row.SetFieldsFromFile(A.Comment.Value, Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
                         EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),

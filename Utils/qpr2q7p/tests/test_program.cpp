@@ -742,6 +742,13 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                                "<native>Welcome to the sample!</native><note>keep</note>"}})},
       // Declared UTF-8, one text written in Latin-1.
       {"latin1.qpr", Replaced(Plain, {{"M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen", "M\xf6" "chten Sie die \xc4" "nderungen"}})},
+      // Statuses that are no number of a status and no name: empty, or a number too large.
+      {"emptystatuses.qpr",
+       Replaced(SampleBytes,
+                {{"<lang id=\"de\" status=\"3\">Abbrechen", "<lang id=\"de\" status=\"\">Abbrechen"},
+                 {"<row name=\"SaveQuestion\" status=\"0\"", "<row name=\"SaveQuestion\" status=\"99999999999999999999\""},
+                 {"<node name=\"General\" class=\"TIniNode\" status=\"0\"",
+                  "<node name=\"General\" class=\"TIniNode\" status=\"\""}})},
       {"utf16.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"UTF-16\""}})},
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
@@ -803,6 +810,15 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "a byte; check those texts, or declare the encoding the file is written in\n"},
        {"latin1.qpr.q7p"},
        {"&quot;M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen speichern?&quot;"}},
+      {"empty_and_overlong_statuses", "emptystatuses.qpr", ceDone,
+       {"emptystatuses.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a translation into \"de\" with "
+        "the status \"\", which is no status of a translation (0 to 5): it was taken as 0 (Not ready)\n",
+        "emptystatuses.qpr: Warning: \tRow \"app.ini.Dialogs.SaveQuestion\" near line 21 has the status "
+        "\"99999999999999999999\", which is no status of a row (0 to 3): it was taken as 0 (New)\n",
+        "emptystatuses.qpr: Warning: \tThe element \"node\" named \"General\" near line 26 has the status \"\", which is "
+        "no status (0 to 3): it was taken as 0 (New)\n"},
+       {"emptystatuses.qpr.q7p"},
+       {}},
       {"declared_utf16_in_single_bytes", "utf16.qpr", ceFailed,
        {"utf16.qpr: XML error in line 1\nutf16.qpr: the file declares the encoding \"UTF-16\" but is written one byte "
         "a character\n"},
