@@ -128,6 +128,10 @@ class TQlXmlFile {
   // (read in the code page instead) gets the line and value of the first such byte
   // (SXmlNotUtf8Read); empty when there was none.
   WideString NotUtf8Note();
+  // The same for a file read in a code page its declaration names whose bytes are UTF-8 all the
+  // same (a character of several bytes, none that UTF-8 lacks): the first such character, its line
+  // and what it was read as (SXmlUtf8ReadInCodePage); empty for any other file.
+  WideString Utf8InCodePageNote();
 
   // --- reading ---
   // False when the parse was cancelled (no exception then). Raises XMLException on failure.

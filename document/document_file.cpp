@@ -225,6 +225,10 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   // the file's own encoding, which the user should check.
   if (Task)
     if (const WideString Note = XmlFile.NotUtf8Note(); !Note.empty()) Task->WriteWarning(Note);
+  // The reverse: UTF-8 read in the code page a declaration names turns each of its characters of
+  // several bytes into as many others.
+  if (Task)
+    if (const WideString Note = XmlFile.Utf8InCodePageNote(); !Note.empty()) Task->WriteWarning(Note);
   if (Task) {
     Task->EndSubSteps();
     Task->BeginSubSteps(CountNodes(false));

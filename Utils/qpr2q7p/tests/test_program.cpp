@@ -739,7 +739,7 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        Replaced(SampleBytes, {{">Abbrechen<", ">Ab<br/>brechen<"},
                               {"<native>Sample Application</native>", "<native>Sample <i>Application</i></native>"},
                               {"<native>Welcome to the sample!</native>",
-                               "<native>Welcome to the sample!</native><note>keep</note>"}})},
+                               "<native>Welcome to the sample!</native><note>keep</note>"}}})},
       // Declared UTF-8, one text written in Latin-1.
       {"latin1.qpr", Replaced(Plain, {{"M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen", "M\xf6" "chten Sie die \xc4" "nderungen"}})},
       // Statuses that are no number of a status and no name: empty, or a number too large.
@@ -749,6 +749,8 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                  {"<row name=\"SaveQuestion\" status=\"0\"", "<row name=\"SaveQuestion\" status=\"99999999999999999999\""},
                  {"<node name=\"General\" class=\"TIniNode\" status=\"0\"",
                   "<node name=\"General\" class=\"TIniNode\" status=\"\""}})},
+      // Declared Latin-1, written in UTF-8.
+      {"utf8.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"ISO-8859-1\""}})},
       {"utf16.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"UTF-16\""}})},
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
@@ -818,6 +820,12 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "emptystatuses.qpr: Warning: \tThe element \"node\" named \"General\" near line 26 has the status \"\", which is "
         "no status (0 to 3): it was taken as 0 (New)\n"},
        {"emptystatuses.qpr.q7p"},
+       {}},
+      {"declared_latin1_in_utf8", "utf8.qpr", ceDone,
+       {"utf8.qpr: Warning: \tThe file declares the encoding \"iso-8859-1\", but its bytes are UTF-8: line 23 holds "
+        "\"\xc3\xb6\" in UTF-8, which was read as \"\xc3\x83\xc2\xb6\" (code page 28591), as were the other texts; if the "
+        "file is UTF-8, write encoding=\"UTF-8\" in its declaration\n"},
+       {"utf8.qpr.q7p"},
        {}},
       {"declared_utf16_in_single_bytes", "utf16.qpr", ceFailed,
        {"utf16.qpr: XML error in line 1\nutf16.qpr: the file declares the encoding \"UTF-16\" but is written one byte "
