@@ -307,6 +307,16 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       const auto PassOver = [&] {
         if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SLanguageWithoutId, {NearLine(Child)}));
       };
+      // A language holds no text: text in its element is passed over, with a word.
+      if (TTask* Task = GlobalTask()) {
+        const auto TellText = [&](WideStringView Text) {
+          if (!IsXmlWhiteSpaceOnly(Text))
+            Task->WriteWarning(Format(res::SSkippedText, {NearLine(Child), WideString(u"lang"), MessagePiece(Text)}));
+        };
+        TellText(Child.TextView());
+        for (const TQlXmlTag* Part : Child.Children())
+          if (Part->Kind == xkText || Part->Kind == xkCData) TellText(Part->TextView());
+      }
       if (Child.Attributes().ReadString(u"id").empty()) return PassOver();
       auto Language = QlCreate<TLanguage>();
       Language->LoadFromTag(&Child);

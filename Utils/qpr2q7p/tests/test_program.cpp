@@ -739,7 +739,8 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        Replaced(SampleBytes, {{">Abbrechen<", ">Ab<br/>brechen<"},
                               {"<native>Sample Application</native>", "<native>Sample <i>Application</i></native>"},
                               {"<native>Welcome to the sample!</native>",
-                               "<native>Welcome to the sample!</native><note>keep</note>"}}})},
+                               "<native>Welcome to the sample!</native><note>keep</note>"},
+                              {"<lang id=\"fi\"/>", "<lang id=\"fi\">Suomi</lang>"}})},
       // Declared UTF-8, one text written in Latin-1.
       {"latin1.qpr", Replaced(Plain, {{"M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen", "M\xf6" "chten Sie die \xc4" "nderungen"}})},
       // Statuses that are no number of a status and no name: empty, or a number too large.
@@ -803,7 +804,9 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "markup.qpr: Warning: \tRow \"app.ini.General.Title\" near line 28 holds the element \"i\" inside its native "
         "text, where a text holds none: the native text was read as empty\n",
         "markup.qpr: Warning: \tRow \"app.ini.General.Welcome\" near line 33 holds the element \"note\", which no row "
-        "holds: it was passed over with what it holds\n"},
+        "holds: it was passed over with what it holds\n",
+        "markup.qpr: Warning: \tText near line 4 in the element \"lang\" is no part of a project and was passed over: "
+        "\"Suomi\"\n"},
        {"markup.qpr.q7p"},
        {"&quot;Willkommen beim Beispiel!&quot;"}},
       {"declared_utf8_in_latin1", "latin1.qpr", ceDone,
