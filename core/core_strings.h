@@ -48,6 +48,14 @@ inline constexpr char16_t SXmlEndTagMismatch[] =
 inline constexpr char16_t SXmlNotUtf8Byte[] =
     u"Line %0:d holds the byte 0x%1:s, which is not UTF-8: it was read as \"%2:s\" (code page %3:d), and the fault "
     u"may follow from it";
+inline constexpr char16_t SXmlNotUtf8Read[] =
+    u"Line %0:d holds the byte 0x%1:s, which is not UTF-8, the encoding the file is read in: the text around it was "
+    u"read in code page %3:d (\"%2:s\" for this byte), as was any other text that holds such a byte; check those "
+    u"texts, or declare the encoding the file is written in";
+inline constexpr char16_t SXmlUtf8ReadInCodePage[] =
+    u"The file declares the encoding \"%0:s\", but its bytes are UTF-8: line %1:d holds \"%2:s\" in UTF-8, which was "
+    u"read as \"%3:s\" (code page %4:d), as were the other texts; if the file is UTF-8, write encoding=\"UTF-8\" in "
+    u"its declaration";
 inline constexpr char16_t SXmlEndTagUnopened[] = u"XML error in line %0:d\rThe end tag \"</%1:s>\" closes no open element";
 inline constexpr char16_t SXmlNoAttributeName[] = u"XML error in line %0:d\rAn attribute of the element \"%1:s\" has no name";
 inline constexpr char16_t SXmlNoAttributeValue[] =

@@ -39,6 +39,11 @@ int64_t XmlInt64Value(WideStringView Value);
 // The number, or the ordinal of the name of TypeInfo, a value stands for (-1 for no name).
 int64_t XmlEnumCandidate(WideStringView Value, const TEnumNames& TypeInfo);
 
+// Whether Value stands for a value of TypeInfo itself (a number in its range, or one of its
+// names): false where XmlEnumValue takes a stand-in (the default, or 0 for an empty value or a
+// number too large).
+bool XmlEnumValueReadable(WideStringView Value, const TEnumNames& TypeInfo);
+
 // A number or a name of TypeInfo; Default for a value out of range (or without an attribute).
 [[gnu::always_inline]] inline int XmlEnumValue(WideStringView Value, const TEnumNames& TypeInfo, int Default) {
   int64_t Candidate = 0;

@@ -3093,6 +3093,54 @@ void TQlXmlFile::EndPull() {
   FTextFile->Close();
 }
 
+WideString TQlXmlFile::NotUtf8Note() {
+  const int64_t At = FTextFile->NotUtf8At();
+  if (At < 0 || !FReader || FReader->LinesFile.empty()) return {};
+  char Hex[8];
+  std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
+  const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
+  const int CodePage = int(FTextFile->CodePage() ? FTextFile->CodePage() : SystemSettings().AnsiCodePage);
+  return Format(res::SXmlNotUtf8Read, {FReader->FileLinesBefore(At), AsciiToWide(Hex), Taken, CodePage});
+}
+
+WideString TQlXmlFile::Utf8InCodePageNote() {
+  if (FTextFile->GetFormat() != tffAnsi || !FReader || FReader->LinesFile.empty()) return {};
+  std::ifstream In(FReader->LinesFile, std::ios::binary);
+  // The bytes are UTF-8 when every one above 0x7F stands in a whole sequence of it; the first
+  // such sequence is the one named.
+  int Line = 1, FirstLine = 0, Need = 0;
+  std::string First, Sequence;
+  char Piece[1 << 16];
+  while (In) {
+    In.read(Piece, sizeof Piece);
+    const std::streamsize Got = In.gcount();
+    if (Got <= 0) break;
+    for (std::streamsize I = 0; I < Got; ++I) {
+      const auto B = static_cast<uint8_t>(Piece[I]);
+      if (Need > 0) {
+        if ((B & 0xC0) != 0x80) return {};
+        Sequence += static_cast<char>(B);
+        if (--Need == 0 && First.empty()) {
+          First = Sequence;
+          FirstLine = Line;
+        }
+        continue;
+      }
+      if (B == '\n') ++Line;
+      if (B < 0x80) continue;
+      if (B >= 0xC2 && B <= 0xDF) Need = 1;
+      else if (B >= 0xE0 && B <= 0xEF) Need = 2;
+      else if (B >= 0xF0 && B <= 0xF4) Need = 3;
+      else return {};
+      Sequence.assign(1, static_cast<char>(B));
+    }
+  }
+  if (Need > 0 || First.empty()) return {};
+  const int CodePage = int(FTextFile->CodePage() ? FTextFile->CodePage() : SystemSettings().AnsiCodePage);
+  return Format(res::SXmlUtf8ReadInCodePage, {Utf8ToWide(GetEncoding()), FirstLine, Utf8ToWide(First),
+                                              AnsiToWide(First, FTextFile->CodePage()), CodePage});
+}
+
 WideString TQlXmlFile::RemainingText() {
   WideString Text;
   if (FReader) {

@@ -124,6 +124,14 @@ class TQlXmlFile {
   // After a parse with DeclarationOnly: the document's text that follows the declaration (the
   // whole text when it has none), line breaks kept.
   WideString RemainingText();
+  // After a reading by name that succeeded: a file read as UTF-8 that held a byte that is not
+  // (read in the code page instead) gets the line and value of the first such byte
+  // (SXmlNotUtf8Read); empty when there was none.
+  WideString NotUtf8Note();
+  // The same for a file read in a code page its declaration names whose bytes are UTF-8 all the
+  // same (a character of several bytes, none that UTF-8 lacks): the first such character, its line
+  // and what it was read as (SXmlUtf8ReadInCodePage); empty for any other file.
+  WideString Utf8InCodePageNote();
 
   // --- reading ---
   // False when the parse was cancelled (no exception then). Raises XMLException on failure.

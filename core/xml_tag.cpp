@@ -737,6 +737,17 @@ int64_t XmlEnumCandidate(WideStringView Value, const TEnumNames& TypeInfo) {
   return Candidate;
 }
 
+bool XmlEnumValueReadable(WideStringView Value, const TEnumNames& TypeInfo) {
+  if (Value.empty()) return false;
+  int64_t Candidate = 0;
+  if (AllDigits(Value)) {
+    if (!TryParseInt64(Value, Candidate)) return false;
+  } else {
+    Candidate = TypeInfo.OrdinalOf(WideToUtf8(Value));
+  }
+  return Candidate >= 0 && Candidate < TypeInfo.Count();
+}
+
 bool TQlXmlAttributes::ReadBoolean(WideStringView Name, bool Default) const {
   return XmlBooleanValue(Find(Name), Default);
 }

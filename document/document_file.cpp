@@ -221,6 +221,14 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     }
     XmlFile.SetRoot(nullptr);
   }
+  // Bytes that are not UTF-8 in a file read as UTF-8 were read in the code page: a guess at
+  // the file's own encoding, which the user should check.
+  if (Task)
+    if (const WideString Note = XmlFile.NotUtf8Note(); !Note.empty()) Task->WriteWarning(Note);
+  // The reverse: UTF-8 read in the code page a declaration names turns each of its characters of
+  // several bytes into as many others.
+  if (Task)
+    if (const WideString Note = XmlFile.Utf8InCodePageNote(); !Note.empty()) Task->WriteWarning(Note);
   if (Task) {
     Task->EndSubSteps();
     Task->BeginSubSteps(CountNodes(false));
@@ -300,6 +308,16 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       const auto PassOver = [&] {
         if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SLanguageWithoutId, {NearLine(Child)}));
       };
+      // A language holds no text: text in its element is passed over, with a word.
+      if (TTask* Task = GlobalTask()) {
+        const auto TellText = [&](WideStringView Text) {
+          if (!IsXmlWhiteSpaceOnly(Text))
+            Task->WriteWarning(Format(res::SSkippedText, {NearLine(Child), WideString(u"lang"), MessagePiece(Text)}));
+        };
+        TellText(Child.TextView());
+        for (const TQlXmlTag* Part : Child.Children())
+          if (Part->Kind == xkText || Part->Kind == xkCData) TellText(Part->TextView());
+      }
       if (Child.Attributes().ReadString(u"id").empty()) return PassOver();
       auto Language = QlCreate<TLanguage>();
       Language->LoadFromTag(&Child);

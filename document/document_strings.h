@@ -64,6 +64,14 @@ inline constexpr char16_t SUnreadableNodeStatus[] =
     u"as %4:d (%5:s)";
 inline constexpr char16_t SLooseRowText[] =
     u"Row \"%0:s\"%1:s holds the text \"%2:s\" beside its elements, where a row holds none: it was passed over";
+inline constexpr char16_t SUnknownRowElement[] =
+    u"Row \"%0:s\"%1:s holds the element \"%2:s\", which no row holds: it was passed over with what it holds";
+inline constexpr char16_t SElementInNativeText[] =
+    u"Row \"%0:s\"%1:s holds the element \"%2:s\" inside its native text, where a text holds none: the native text "
+    u"was read as empty";
+inline constexpr char16_t SElementInTranslationText[] =
+    u"Row \"%0:s\"%1:s holds the element \"%2:s\" inside its translation into \"%3:s\", where a text holds none: "
+    u"the translation was read as empty";
 inline constexpr char16_t SElementNotRead[] = u"%0:s%1:s could not be read: %2:s";
 inline constexpr char16_t SElementNotReadWithin[] = u"%0:s, in the element \"%1:s\"%2:s, could not be read: %3:s";
 inline constexpr char16_t SSecondTarget[] = u": it is a second target named \"%s\"";

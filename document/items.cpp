@@ -248,10 +248,10 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   if (const WideStringView Name = Attributes.ReadView(u"name", FName); !SameUnits(Name, FName)) FName.assign(Name);
   FStatus = Attributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse);
   const TQlXmlAttribute* const Status = Attributes.Find(u"status");
-  if (Status && XmlEnumValue(Status, RowStatusNames(), -1) < 0)
+  if (Status && !XmlEnumValueReadable(Status->GetValueView(), RowStatusNames()))
     if (TTask* Task = GlobalTask())
       Task->WriteWarning(Format(res::SUnreadableNodeStatus, {Tag.Name(), FName, NearLine(Tag), Status->GetValue(),
-                                                             int(rsInUse), WideString(RowStatusTexts[rsInUse])}));
+                                                             int(FStatus), WideString(RowStatusTexts[FStatus])}));
 
   for (int I = 0; I < FProperties.Count(); ++I) {
     auto* Property = FProperties.ItemAs<TProperty>(I);

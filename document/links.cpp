@@ -73,6 +73,16 @@ bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElementTag(*C); });
 }
 
+// The first element inside Tag; nil when it holds none.
+const TQlXmlTag* FirstChildElement(const TQlXmlTag& Tag) {
+  for (const TQlXmlTag* C : Tag.Children())
+    if (IsElementTag(*C)) return C;
+  return nullptr;
+}
+
+// A field that holds text only: an element inside its element leaves that text unread.
+bool IsPlainTextField(const TField* Field) { return Field && typeid(*Field) == typeid(TStringField); }
+
 // The value of an attribute a row's reader found (of a node, or of an element of a row's flat
 // content), or none.
 struct TFoundValue {
@@ -333,9 +343,9 @@ WideString WhereRowIs(const TQlXmlTag& Row) {
   return Line.empty() ? WhereRowsStand() : Line;
 }
 
-// A status value that is no number or name of Names.
+// A status value that stands for no value of Names (read as a stand-in).
 bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
-  return Found.Present && XmlEnumValue(Found.Value, Names, -1) < 0;
+  return Found.Present && !XmlEnumValueReadable(Found.Value, Names);
 }
 
 }  // namespace
@@ -693,9 +703,20 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
     const TLanguageIndex* Languages = nullptr;
     TLanguageIndex OwnLanguages;
     int Expected = 0;
-    const auto ReadElement = [&](WideStringView Name, TRowElement& Child, const auto& Attributes) {
+    // An element inside a text (markup a tool wrote unescaped) leaves that text empty: said, with
+    // the row's line (Inner is nil for a row read flat, which holds none).
+    const auto TellElementInText = [&](const TQlXmlTag* Inner, const TField* Field, const WideStringView* Id) {
+      if (!Inner || !IsPlainTextField(Field)) return;
+      if (TTask* Task = GlobalTask())
+        Task->WriteWarning(Id ? Format(res::SElementInTranslationText,
+                                       {GetContextPath(), WhereRowIs(Tag), Inner->Name(), WideString(*Id)})
+                              : Format(res::SElementInNativeText, {GetContextPath(), WhereRowIs(Tag), Inner->Name()}));
+    };
+    const auto ReadElement = [&](WideStringView Name, TRowElement& Child, const auto& Attributes,
+                                 const TQlXmlTag* Inner) {
       if (NameIs(Name, u"native")) {
         if (Native) Values.Read(*Native, Child);
+        TellElementInText(Inner, Native, nullptr);
       } else if (NameIs(Name, u"old")) {
         if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child.Tag());
       } else if (NameIs(Name, u"lang") && Document) {
@@ -712,19 +733,25 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         const int Index = Languages->Find(Id, Expected++);
         if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
+        TellElementInText(Inner, Row.GetTranslation(Index)->GetValue(), &Id);
         if (A.Unknown || A.RowOnly) TellUnknownAttributes(Attributes, TranslationAttributeNames, Id);
-        if (IsUnreadable(A.Status, Values.TranslationStatuses()))
-          if (TTask* Task = GlobalTask())
-            Task->WriteWarning(Format(res::SUnreadableTranslationStatus,
-                                      {GetContextPath(), WhereRowIs(Tag), WideString(Id), WideString(A.Status.Value),
-                                       int(tsReady), WideString(TranslationStatusTexts[tsReady])}));
+        if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, Values.TranslationStatuses())) {
+          const int Taken = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
+          Task->WriteWarning(Format(res::SUnreadableTranslationStatus,
+                                    {GetContextPath(), WhereRowIs(Tag), WideString(Id), WideString(A.Status.Value), Taken,
+                                     WideString(TranslationStatusTexts[Taken])}));
+        }
+      } else if (!NameIs(Name, u"lang") && IsPlainTextField(Native)) {
+        // A row of text holds its native, old native and translations only.
+        if (TTask* Task = GlobalTask())
+          Task->WriteWarning(Format(res::SUnknownRowElement, {GetContextPath(), WhereRowIs(Tag), WideString(Name)}));
       }
     };
     if (Flat) {
       const auto Elements = Flat->Elements();
       for (size_t I = 0; I < Elements.size(); ++I) {
         TRowElement Child(*Flat, I);
-        ReadElement(Flat->NameOf(Elements[I]), Child, TRowAttributes::TFlat{*Flat, Elements[I]});
+        ReadElement(Flat->NameOf(Elements[I]), Child, TRowAttributes::TFlat{*Flat, Elements[I]}, nullptr);
       }
     } else {
       for (const TQlXmlTag* ChildTag : Tag.Children()) {
@@ -737,16 +764,17 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
           continue;
         }
         TRowElement Child(*ChildTag);
-        ReadElement(ChildTag->Name(), Child, ChildTag->Attributes());
+        ReadElement(ChildTag->Name(), Child, ChildTag->Attributes(), FirstChildElement(*ChildTag));
       }
     }
   }
   const TRowAttributes A(Tag.Attributes());
   if (A.Unknown || A.TranslationOnly) TellUnknownAttributes(Tag.Attributes(), RowAttributeNames, {});
-  if (IsUnreadable(A.Status, RowStatusNames()))
-    if (TTask* Task = GlobalTask())
-      Task->WriteWarning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Tag), WideString(A.Status.Value),
-                                                            int(rsInUse), WideString(RowStatusTexts[rsInUse])}));
+  if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, RowStatusNames())) {
+    const int Taken = XmlEnumValue(A.Status.Value, RowStatusNames(), rsInUse);
+    Task->WriteWarning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Tag), WideString(A.Status.Value),
+                                                          Taken, WideString(RowStatusTexts[Taken])}));
+  }
   const bool Enabled = A.Enabled.Present ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
   Row.SetFieldsFromFile(A.Comment.Value, Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
                         EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),

@@ -811,6 +811,24 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                               {"<node name=\"General\" class=\"TIniNode\" status=\"0\"",
                                "<node name=\"General\" class=\"TIniNode\" status=\"x\""},
                               {"<row name=\"Welcome\" status=\"0\">", "<row name=\"Welcome\" status=\"0\">loose"}})},
+      // Markup a tool wrote unescaped inside a text, and an element no row holds.
+      {"markup.qpr",
+       Replaced(SampleBytes, {{">Abbrechen<", ">Ab<br/>brechen<"},
+                              {"<native>Sample Application</native>", "<native>Sample <i>Application</i></native>"},
+                              {"<native>Welcome to the sample!</native>",
+                               "<native>Welcome to the sample!</native><note>keep</note>"},
+                              {"<lang id=\"fi\"/>", "<lang id=\"fi\">Suomi</lang>"}})},
+      // Declared UTF-8, one text written in Latin-1.
+      {"latin1.qpr", Replaced(Plain, {{"M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen", "M\xf6" "chten Sie die \xc4" "nderungen"}})},
+      // Statuses that are no number of a status and no name: empty, or a number too large.
+      {"emptystatuses.qpr",
+       Replaced(SampleBytes,
+                {{"<lang id=\"de\" status=\"3\">Abbrechen", "<lang id=\"de\" status=\"\">Abbrechen"},
+                 {"<row name=\"SaveQuestion\" status=\"0\"", "<row name=\"SaveQuestion\" status=\"99999999999999999999\""},
+                 {"<node name=\"General\" class=\"TIniNode\" status=\"0\"",
+                  "<node name=\"General\" class=\"TIniNode\" status=\"\""}})},
+      // Declared Latin-1, written in UTF-8.
+      {"utf8.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"ISO-8859-1\""}})},
       {"utf16.qpr", Replaced(Plain, {{"encoding=\"utf-8\"", "encoding=\"UTF-16\""}})},
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
@@ -856,6 +874,38 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "statuses.qpr: Warning: \tRow \"app.ini.General.Welcome\" near line 33 holds the text \"loose\" beside its "
         "elements, where a row holds none: it was passed over\n"},
        {"statuses.qpr.q7p"},
+       {}},
+      {"elements_inside_texts_and_rows", "markup.qpr", ceDone,
+       {"markup.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds the element \"br\" inside its "
+        "translation into \"de\", where a text holds none: the translation was read as empty\n",
+        "markup.qpr: Warning: \tRow \"app.ini.General.Title\" near line 28 holds the element \"i\" inside its native "
+        "text, where a text holds none: the native text was read as empty\n",
+        "markup.qpr: Warning: \tRow \"app.ini.General.Welcome\" near line 33 holds the element \"note\", which no row "
+        "holds: it was passed over with what it holds\n",
+        "markup.qpr: Warning: \tText near line 4 in the element \"lang\" is no part of a project and was passed over: "
+        "\"Suomi\"\n"},
+       {"markup.qpr.q7p"},
+       {"&quot;Willkommen beim Beispiel!&quot;"}},
+      {"declared_utf8_in_latin1", "latin1.qpr", ceDone,
+       {"latin1.qpr: Warning: \tLine 23 holds the byte 0xF6, which is not UTF-8, the encoding the file is read in: the "
+        "text around it was read in code page 1252 (\"\xc3\xb6" "\" for this byte), as was any other text that holds such "
+        "a byte; check those texts, or declare the encoding the file is written in\n"},
+       {"latin1.qpr.q7p"},
+       {"&quot;M\xc3\xb6" "chten Sie die \xc3\x84" "nderungen speichern?&quot;"}},
+      {"empty_and_overlong_statuses", "emptystatuses.qpr", ceDone,
+       {"emptystatuses.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a translation into \"de\" with "
+        "the status \"\", which is no status of a translation (0 to 5): it was taken as 0 (Not ready)\n",
+        "emptystatuses.qpr: Warning: \tRow \"app.ini.Dialogs.SaveQuestion\" near line 21 has the status "
+        "\"99999999999999999999\", which is no status of a row (0 to 3): it was taken as 0 (New)\n",
+        "emptystatuses.qpr: Warning: \tThe element \"node\" named \"General\" near line 26 has the status \"\", which is "
+        "no status (0 to 3): it was taken as 0 (New)\n"},
+       {"emptystatuses.qpr.q7p"},
+       {}},
+      {"declared_latin1_in_utf8", "utf8.qpr", ceDone,
+       {"utf8.qpr: Warning: \tThe file declares the encoding \"iso-8859-1\", but its bytes are UTF-8: line 23 holds "
+        "\"\xc3\xb6\" in UTF-8, which was read as \"\xc3\x83\xc2\xb6\" (code page 28591), as were the other texts; if the "
+        "file is UTF-8, write encoding=\"UTF-8\" in its declaration\n"},
+       {"utf8.qpr.q7p"},
        {}},
       {"declared_utf16_in_single_bytes", "utf16.qpr", ceFailed,
        {"utf16.qpr: XML error in line 1\nutf16.qpr: the file declares the encoding \"UTF-16\" but is written one byte "
