@@ -698,6 +698,12 @@ INSTANTIATE_TEST_SUITE_P(Backends, DbRowUseTest,
 // through a database target, the translations built back, and the tables read back by the peers.
 class DbLocalTablesTest : public DnjdTest {
  protected:
+  // The task's log so far, a line each.
+  std::string LogText() const {
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Text;
+  }
   std::string Peer(const std::vector<std::string>& Args) {
     int Status = 0;
     std::string Out = dbtest::RunPeer(Args, Status);
@@ -726,8 +732,7 @@ class DbLocalTablesTest : public DnjdTest {
     auto Document = NewDocument({"de"});
     TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Products()});
     ScanAll(*Document);
-    std::string Log;
-    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    std::string Log = LogText();
     EXPECT_EQ(Dump(*Raw), "PRODUCTS.NAME|1|Apple\nPRODUCTS.NAME|2|P\u00e9ar\nPRODUCTS.NAME|3|Plum\n") << Log;
     if (!FindRow(*Raw, u"1")) return Log;
     EXPECT_EQ(FindRow(*Raw, u"1")->GetComment(), u"fruit");
@@ -828,8 +833,7 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
   auto Document = NewDocument({"de"});
   TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table, Notes});
   ScanAll(*Document);
-  std::string Log;
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  std::string Log = LogText();
   EXPECT_NE(Log.find("Table 'NOTES' has no primary key or unique index to identify its rows: the tag 'UTXT' of NOTES.MDX "
                      "(UPPER(TXT)) is over an expression, not plain field names; the tag 'TXT' of NOTES.MDX (TXT) is "
                      "not unique"),
@@ -853,8 +857,7 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
   Task->ClearLog();
   BuildDocument(*Document, Raw, 0);
   Raw->GetDatabase().Disconnect();
-  Log.clear();
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  Log = LogText();
   EXPECT_NE(Log.find("Updating localized columns in table 'PRODUCTS'"), std::string::npos) << Log;
 
   // Rows without a translation get their native text (B2, C3); C3's memo had its German text.
@@ -906,8 +909,7 @@ TEST_F(DbLocalTablesTest, DBaseBuildIntoAnIndexedFieldIsRefused) {
   } catch (const Exception& E) {
     Task->WriteException(E);
   }
-  std::string Log;
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  std::string Log = LogText();
   EXPECT_NE(Log.find("The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index "
                      "PRODUCTS.MDX (tag 'NAME', NAME), which is not rewritten here."),
             std::string::npos)
@@ -1323,8 +1325,7 @@ TEST_F(DbLocalTablesTest, ParadoxTableKeyedByABytesFieldScansARowPerRecord) {
   auto Document = NewDocument({"de"});
   TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {OneColumnTable("KEYS", "NAME")});
   ScanAll(*Document);
-  std::string Log;
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  std::string Log = LogText();
   EXPECT_EQ(Dump(*Raw), Expected) << Log;
   EXPECT_TRUE(Errors().empty()) << Log;
   EXPECT_EQ(Log.find("Warning"), std::string::npos) << Log;
@@ -1358,8 +1359,7 @@ TEST_F(DbLocalTablesTest, DBaseRecordsSharingAKeyAreNotWrittenIntoEachOther) {
   Task->ClearLog();
   BuildDocument(*Document, Raw, 0);
   Connection.Disconnect();
-  std::string Log;
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  std::string Log = LogText();
   EXPECT_NE(Log.find("Table 'ITEMS': rows share the value of the key (ID): none of them is written, a write by that "
                      "value would reach them all ('9876543210')"),
             std::string::npos)
@@ -1396,8 +1396,7 @@ TEST_F(DbLocalTablesTest, DBaseRowLeftOutByTheScanIsNotWrittenWithAnotherRowsTex
   Task->ClearLog();
   BuildDocument(*Document, Raw, 0);
   Connection.Disconnect();
-  std::string Log;
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  std::string Log = LogText();
   EXPECT_NE(Log.find("Table 'codes': rows that cannot be told apart share the value of the key (CODE): only the first "
                      "row of each value was written, the others are left out ('A')"),
             std::string::npos)
@@ -1436,8 +1435,7 @@ TEST_F(DbLocalTablesTest, DBaseRowLeftOutByTheScanIsNotWrittenWithAnotherRowsTex
   Task->ClearLog();
   BuildDocument(*Other, ByTable, 0);
   Second.Disconnect();
-  Log.clear();
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  Log = LogText();
   EXPECT_NE(Log.find("only the first row of each value was written, the others are left out ('A')"), std::string::npos)
       << Log;
   EXPECT_EQ(Peer({Python, "-c",
@@ -1498,8 +1496,7 @@ TEST_F(DbLocalTablesTest, FieldThatCannotBeWrittenIsNamedBeforeAnyRow) {
   Translate(FindRow(*Raw, u"1"), 0, u"Apfel");
   Task->ClearLog();
   BuildDocument(*Document, Raw, 0);
-  std::string Log;
-  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  std::string Log = LogText();
   EXPECT_EQ(Errors(), std::vector<std::string>{"The table 'PRODUCTS' holds the field 'RAW' of a type that is read "
                                                "here but not written: nothing is written to the table"})
       << Log;
@@ -1624,8 +1621,7 @@ TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
     auto Document = NewDocument({"de"});
     TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
     ScanAll(*Document);
-    std::string Log;
-    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    std::string Log = LogText();
     if (!Case.Key) {
       EXPECT_NE(Log.find(std::string("Table '") + Case.Table + "' has no primary key or unique index to identify its rows"),
                 std::string::npos)
@@ -1660,8 +1656,7 @@ TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
     } catch (const Exception& E) {
       Task->WriteException(E);
     }
-    Log.clear();
-    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    Log = LogText();
     EXPECT_NE(Log.find("Access files are read here but not written: nothing was written to '" + File.string() + "'"),
               std::string::npos)
         << Log;
@@ -1709,8 +1704,7 @@ TEST_F(DbLocalTablesTest, PatchedAccessFileNamesAndRepeatedKeys) {
     auto Document = NewDocument({"de"});
     TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
     ScanAll(*Document);
-    std::string Log;
-    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    std::string Log = LogText();
     EXPECT_EQ(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
 
     const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table);
@@ -1767,8 +1761,7 @@ TEST_F(DbLocalTablesTest, PatchedAccessFileNamesAndRepeatedKeys) {
     const std::string First = Dump(*Raw);
     Task->ClearLog();
     ScanAll(*Document);
-    Log.clear();
-    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    Log = LogText();
     EXPECT_EQ(Dump(*Raw), First);
     EXPECT_EQ(Log.find(Warning) != std::string::npos, Case.Repeats) << Log;
   }
