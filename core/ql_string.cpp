@@ -44,7 +44,7 @@ WideString Utf8ToWide(std::string_view Text) {
   return Result;
 }
 
-WideString FileNameToWide(std::string_view Bytes) {
+WideString StrictUtf8ToWide(std::string_view Bytes, bool EscapeBadBytes) {
   WideString Result;
   Result.reserve(Bytes.size());
   const auto* P = reinterpret_cast<const unsigned char*>(Bytes.data());
@@ -69,7 +69,7 @@ WideString FileNameToWide(std::string_view Bytes) {
     }
     if (Ok) Ok = !(Len == 3 && (Cp < 0x800 || (Cp >= 0xD800 && Cp <= 0xDFFF))) && !(Len == 4 && (Cp < 0x10000 || Cp > 0x10FFFF));
     if (!Ok) {
-      Result.push_back(static_cast<WideChar>(0xDC00 + B));
+      Result.push_back(EscapeBadBytes ? static_cast<WideChar>(0xDC00 + B) : WideChar(0xFFFD));
       ++I;
       continue;
     }
@@ -84,6 +84,8 @@ WideString FileNameToWide(std::string_view Bytes) {
   }
   return Result;
 }
+
+WideString FileNameToWide(std::string_view Bytes) { return StrictUtf8ToWide(Bytes, true); }
 
 std::string FileNameBytes(WideStringView Name) {
   size_t Escaped = 0;

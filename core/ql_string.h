@@ -18,6 +18,9 @@ using AnsiString = std::string;
 // Pure Unicode transforms (no code page involved). Malformed UTF-8 decodes to U+FFFD per bad
 // sequence; an unpaired surrogate encodes as U+FFFD, since UTF-8 cannot carry it.
 WideString Utf8ToWide(std::string_view Text);
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing past U+10FFFF. A byte that is no
+// part of a character becomes U+DC00 plus the byte with EscapeBadBytes (it can be given back), else U+FFFD.
+WideString StrictUtf8ToWide(std::string_view Bytes, bool EscapeBadBytes);
 std::string WideToUtf8(WideStringView Text);
 
 // Widening of 7-bit text (string literals of the program, numbers); bytes >= 0x80 become U+FFFD.

@@ -106,48 +106,7 @@ std::string ToRemoteHotkey(WideChar Hotkey) {
   return ToRemoteText(WideStringView(&Hotkey, 1));
 }
 
-WideString FromRemoteText(std::string_view Text) {
-  WideString Result;
-  Result.reserve(Text.size());
-  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
-  const size_t N = Text.size();
-  size_t I = 0;
-  while (I < N) {
-    const unsigned char B = P[I];
-    if (B < 0x80) {
-      Result.push_back(B);
-      ++I;
-      continue;
-    }
-    int Len = 0;
-    char32_t Cp = 0;
-    if (B >= 0xC2 && B <= 0xDF) { Len = 2; Cp = B & 0x1F; }
-    else if (B >= 0xE0 && B <= 0xEF) { Len = 3; Cp = B & 0x0F; }
-    else if (B >= 0xF0 && B <= 0xF4) { Len = 4; Cp = B & 0x07; }
-    bool Ok = Len != 0 && I + Len <= N;
-    for (int K = 1; Ok && K < Len; ++K) {
-      const unsigned char C = P[I + K];
-      if ((C & 0xC0) != 0x80) Ok = false;
-      Cp = (Cp << 6) | (C & 0x3F);
-    }
-    static constexpr char32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (Ok && (Cp < MinOf[Len] || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF))) Ok = false;
-    if (!Ok) {
-      Result.push_back(0xFFFD);
-      ++I;
-      continue;
-    }
-    if (Cp >= 0x10000) {
-      Cp -= 0x10000;
-      Result.push_back(static_cast<WideChar>(0xD800 + (Cp >> 10)));
-      Result.push_back(static_cast<WideChar>(0xDC00 + (Cp & 0x3FF)));
-    } else {
-      Result.push_back(static_cast<WideChar>(Cp));
-    }
-    I += Len;
-  }
-  return Result;
-}
+WideString FromRemoteText(std::string_view Text) { return StrictUtf8ToWide(Text, false); }
 
 WideString RemoteValue(const TRemoteEntries& Entries, WideStringView Name) {
   for (const WideString& Entry : Entries)
