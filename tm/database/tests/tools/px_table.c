@@ -36,21 +36,27 @@ static void Error(pxdoc_t *p, int type, const char *msg, void *data) {
   if (type != PX_Warning) exit(2);
 }
 
-static int Create(const char *File, const char *Password, int WithBytes) {
-  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
-  const char *Names[] = {"ID", "NAME", "NAME_DE", "NOTE", "RAW"};
-  const char Types[] = {pxfLong, pxfAlpha, pxfAlpha, pxfAlpha, pxfBytes};
-  const int Lengths[] = {4, 20, 20, 40, 4};
-  const int Count = WithBytes ? 5 : 4;
+/* Makes File a keyed table of Count fields (Decimals may be NULL: none). */
+static int CreateTable(pxdoc_t *Doc, const char *File, int Count, const char *const *Names, const char *Types,
+                       const int *Lengths, const int *Decimals) {
   pxfield_t *Fields = Doc->malloc(Doc, Count * sizeof(pxfield_t), "fields");
   for (int I = 0; I < Count; ++I) {
     Fields[I].px_fname = Doc->malloc(Doc, strlen(Names[I]) + 1, "name");
     strcpy(Fields[I].px_fname, Names[I]);
     Fields[I].px_ftype = Types[I];
     Fields[I].px_flen = Lengths[I];
-    Fields[I].px_fdc = 0;
+    Fields[I].px_fdc = Decimals ? Decimals[I] : 0;
   }
-  if (PX_create_file(Doc, Fields, Count, File, pxfFileTypIndexDB) < 0) return 1;
+  return PX_create_file(Doc, Fields, Count, File, pxfFileTypIndexDB);
+}
+
+static int Create(const char *File, const char *Password, int WithBytes) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  const char *Names[] = {"ID", "NAME", "NAME_DE", "NOTE", "RAW"};
+  const char Types[] = {pxfLong, pxfAlpha, pxfAlpha, pxfAlpha, pxfBytes};
+  const int Lengths[] = {4, 20, 20, 40, 4};
+  const int Count = WithBytes ? 5 : 4;
+  if (CreateTable(Doc, File, Count, Names, Types, Lengths, NULL) < 0) return 1;
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "PRODUCTS");
@@ -83,15 +89,7 @@ static int Memo(const char *File, const char *BlobFile, const char *Password) {
   const char *Names[] = {"ID", "BODY"};
   const char Types[] = {pxfLong, pxfMemoBLOb};
   const int Lengths[] = {4, 10};
-  pxfield_t *Fields = Doc->malloc(Doc, 2 * sizeof(pxfield_t), "fields");
-  for (int I = 0; I < 2; ++I) {
-    Fields[I].px_fname = Doc->malloc(Doc, strlen(Names[I]) + 1, "name");
-    strcpy(Fields[I].px_fname, Names[I]);
-    Fields[I].px_ftype = Types[I];
-    Fields[I].px_flen = Lengths[I];
-    Fields[I].px_fdc = 0;
-  }
-  if (PX_create_file(Doc, Fields, 2, File, pxfFileTypIndexDB) < 0) return 1;
+  if (CreateTable(Doc, File, 2, Names, Types, Lengths, NULL) < 0) return 1;
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "NOTES");
@@ -182,15 +180,7 @@ static const int AllLengths[ALL_FIELDS] = {4, 20, 20, 2, 4, 8, 8, 4, 4, 8, 1, 4,
 
 static int AllTypesTable(const char *File, const char *BlobFile) {
   pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
-  pxfield_t *Fields = Doc->malloc(Doc, ALL_FIELDS * sizeof(pxfield_t), "fields");
-  for (int I = 0; I < ALL_FIELDS; ++I) {
-    Fields[I].px_fname = Doc->malloc(Doc, strlen(AllNames[I]) + 1, "name");
-    strcpy(Fields[I].px_fname, AllNames[I]);
-    Fields[I].px_ftype = AllTypes[I];
-    Fields[I].px_flen = AllLengths[I];
-    Fields[I].px_fdc = 0;
-  }
-  if (PX_create_file(Doc, Fields, ALL_FIELDS, File, pxfFileTypIndexDB) < 0) return 1;
+  if (CreateTable(Doc, File, ALL_FIELDS, AllNames, AllTypes, AllLengths, NULL) < 0) return 1;
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "ITEMS");
@@ -330,15 +320,7 @@ static int Bcd(const char *File, const char *BlobFile) {
   const char *Names[] = {"CODE", "NAME", "NAME_DE", "AMOUNT", "RAW", "PIC", "OBJ"};
   const char Types[] = {pxfBCD, pxfAlpha, pxfAlpha, pxfBCD, pxfBytes, pxfGraphic, pxfOLE};
   const int Lengths[] = {17, 20, 20, 17, 4, 10, 10}, Decimals[] = {2, 0, 0, 4, 0, 0, 0};
-  pxfield_t *Fields = Doc->malloc(Doc, 7 * sizeof(pxfield_t), "fields");
-  for (int I = 0; I < 7; ++I) {
-    Fields[I].px_fname = Doc->malloc(Doc, strlen(Names[I]) + 1, "name");
-    strcpy(Fields[I].px_fname, Names[I]);
-    Fields[I].px_ftype = Types[I];
-    Fields[I].px_flen = Lengths[I];
-    Fields[I].px_fdc = Decimals[I];
-  }
-  if (PX_create_file(Doc, Fields, 7, File, pxfFileTypIndexDB) < 0) return 1;
+  if (CreateTable(Doc, File, 7, Names, Types, Lengths, Decimals) < 0) return 1;
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "PRICES");
@@ -368,15 +350,7 @@ static int BytesKey(const char *File) {
   const char *Names[] = {"K", "NAME", "NAME_DE"};
   const char Types[] = {pxfBytes, pxfAlpha, pxfAlpha};
   const int Lengths[] = {4, 20, 20};
-  pxfield_t *Fields = Doc->malloc(Doc, 3 * sizeof(pxfield_t), "fields");
-  for (int I = 0; I < 3; ++I) {
-    Fields[I].px_fname = Doc->malloc(Doc, strlen(Names[I]) + 1, "name");
-    strcpy(Fields[I].px_fname, Names[I]);
-    Fields[I].px_ftype = Types[I];
-    Fields[I].px_flen = Lengths[I];
-    Fields[I].px_fdc = 0;
-  }
-  if (PX_create_file(Doc, Fields, 3, File, pxfFileTypIndexDB) < 0) return 1;
+  if (CreateTable(Doc, File, 3, Names, Types, Lengths, NULL) < 0) return 1;
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "KEYS");
