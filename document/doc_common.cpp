@@ -431,6 +431,14 @@ size_t FindUnwritableUnit(WideStringView Text, bool HashCoded) {
   return WideStringView::npos;
 }
 
+WideString UnwritableUnitCode(WideStringView Text, bool HashCoded) {
+  const size_t At = FindUnwritableUnit(Text, HashCoded);
+  WideString Code;
+  if (At == WideStringView::npos) return Code;
+  for (int Shift = 12; Shift >= 0; Shift -= 4) Code += static_cast<WideChar>("0123456789ABCDEF"[(Text[At] >> Shift) & 0xF]);
+  return Code;
+}
+
 TQlNewLine DetectNewLine(WideStringView Text) {
   for (size_t I = 0; I < Text.size(); ++I) {
     if (Text[I] == u'\r') return I + 1 < Text.size() && Text[I + 1] == u'\n' ? nlCrLf : nlCr;

@@ -84,6 +84,8 @@ WideString EscapeControlCharsAndNewLines(WideStringView Text, WideStringView Kee
 // the code of NUL), U+FFFE, U+FFFF or a surrogate without its other half; without HashCoded also
 // NUL and U+0010 to U+001F. Such a unit is written as it is. Its place; npos when there is none.
 size_t FindUnwritableUnit(WideStringView Text, bool HashCoded);
+// The first unwritable unit of Text as four hex digits ("000C"); empty when there is none.
+WideString UnwritableUnitCode(WideStringView Text, bool HashCoded);
 // The line break kind of the first CR or LF; nlLf without any.
 TQlNewLine DetectNewLine(WideStringView Text);
 

@@ -473,7 +473,30 @@ void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
   Attributes.WriteBoolean(u"exchanged", FExchanged, true, false);
 }
 
+namespace {
+
+// A save of a text that holds a character no code gives writes it as it is: the log says so, once
+// for the text, naming what holds it as Named (a "%s" form) names it.
+void TellUnwritable(const char16_t* Named, WideStringView Name, WideStringView Text, bool HashCoded) {
+  const WideString Code = UnwritableUnitCode(Text, HashCoded);
+  if (Code.empty()) return;
+  if (TTask* Task = GlobalTask())
+    Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {WideString(Name)}), Code}));
+}
+
+}  // namespace
+
 void TDocument::WriteChildren(TQlXmlFile& XmlFile) const {
+  // The excluded contexts are plain texts; the excluded natives are written with their "#" codes.
+  if (GetState() == dsSaving) {
+    for (const WideString& Context : FExcludedContexts) TellUnwritable(res::SExcludedContextNamed, Context, Context, false);
+    for (int I = 0; I < FExcludedNatives->GetCount(); ++I) {
+      const TField* Field = FExcludedNatives->GetField(I);
+      if (!Field->IsString()) continue;
+      const WideString Text = Field->GetStoredText();
+      TellUnwritable(res::SExcludedNativeNamed, Text, Text, true);
+    }
+  }
   if (!FSummary->IsEmpty()) FSummary->SaveToXml(XmlFile, u"summary");
   for (int I = 0; I < GetLanguageCount(); ++I) {
     const TLanguage* Language = GetLanguage(I);

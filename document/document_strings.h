@@ -81,6 +81,14 @@ inline constexpr char16_t SRowNamed[] = u"Row \"%s\"";
 inline constexpr char16_t SUnwritableCharacter[] =
     u"Row \"%0:s\": the character U+%1:s has no code in a project file and is written as it is; XML 1.0 tools will "
     u"refuse the file";
+inline constexpr char16_t SUnwritableCharacterIn[] =
+    u"%0:s: the character U+%1:s has no code in a project file and is written as it is; XML 1.0 tools will refuse "
+    u"the file";
+inline constexpr char16_t SExcludedContextNamed[] = u"Excluded context \"%s\"";
+inline constexpr char16_t SExcludedNativeNamed[] = u"Excluded native \"%s\"";
+inline constexpr char16_t SNodeNamed[] = u"Node \"%s\"";
+inline constexpr char16_t SItemNamed[] = u"Item \"%s\"";
+inline constexpr char16_t SPropertyNamed[] = u"Property \"%s\"";
 inline constexpr char16_t SNotHexDigit[] =
     u"its stored data holds \"%0:s\" where a hexadecimal digit belongs (after %1:d digits; a picture or other binary "
     u"value is stored as two digits a byte)";

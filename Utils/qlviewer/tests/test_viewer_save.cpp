@@ -13,6 +13,7 @@
 #include "core/tests/test_peer_tools.h"
 #include "document/document.h"
 #include "document/fields.h"
+#include "document/items.h"
 #include "document/links.h"
 #include "document/nodes.h"
 #include "document/rows.h"
@@ -216,6 +217,74 @@ TEST_F(ViewerSaveTest, SourceCodeWithoutACodeIsTold) {
     Root = dynamic_cast<TSourceItem*>(Source->GetRootElement());
     ASSERT_NE(Root, nullptr);
     EXPECT_EQ(WideToUtf8(static_cast<const TSourceItem*>(Root->GetChild(2))->Text), WideToUtf8(Case.Code));
+  }
+  EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
+}
+
+// The document's other texts: an excluded context (a plain text), an excluded native (written in
+// "#" codes) and a form's property read from its binary (a plain attribute value). Held in codes,
+// they make a file the strict readers take; a character without a code is written as it is and
+// told once for each text, naming what holds it. Either way they read back the same.
+TEST_F(ViewerSaveTest, ExcludedTextsAndPropertiesWithoutACodeAreTold) {
+  std::filesystem::copy(QL_EXAMPLES, Folder / "examples", std::filesystem::copy_options::recursive);
+  const std::filesystem::path Path = Folder / "examples" / "vcl_vb.qpr";
+  // The form Form1's property "menu", found again after each reading.
+  const auto MenuProperty = [&]() -> TProperty* {
+    TNode* Form = nullptr;
+    const std::function<void(TNode&)> Find = [&](TNode& Node) {
+      if (Node.GetNameField() == u"TFORM1" && !Form) Form = &Node;
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Find(*Node.GetNode(I));
+    };
+    Find(Document());
+    TItem* Root = Form ? Form->GetRootElement() : nullptr;
+    return Root ? Root->FindProperty(u"Menu", nullptr) : nullptr;
+  };
+  const auto Saved = [&]() {
+    std::vector<std::string> Result;
+    for (const WideString& Context : Document().GetExcludedContexts()) Result.push_back("context " + WideToUtf8(Context));
+    for (int I = 0; I < Document().GetExcludedNatives().GetCount(); ++I)
+      Result.push_back("native " + FieldText(Document().GetExcludedNatives().GetField(I)));
+    const TProperty* Menu = MenuProperty();
+    Result.push_back("menu " + (Menu ? WideToUtf8(Menu->GetText()) : std::string("(none)")));
+    return Result;
+  };
+  const struct {
+    const char* Name;
+    WideString Context, Native, Menu;
+    std::vector<std::string> Told;
+  } Cases[] = {
+      {"coded", u"TFORM1.Button1\tCaption", WideString(u"Stop\u0010#10\u001F") + u'\0' + u"\r\nnow", u"MainMenu1",
+       {}},
+      {"without codes", WideString(u"TFORM1.Panel1\u0010"), WideString(u"Beep\u0007\u000B"),
+       WideString(u"MainMenu1\u0001"),
+       {"Excluded context \"TFORM1.Panel1\x10\": the character U+0010 has no code in a project file",
+        "Excluded native \"Beep\x07\x0B\": the character U+0007 has no code in a project file",
+        "Property \"bin\\Project1.exe.Forms.TForm1.Menu\": the character U+0001 has no code"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    TProperty* Menu = MenuProperty();
+    ASSERT_NE(Menu, nullptr);
+    Menu->SetText(Case.Menu);
+    Document().AddExcludedContext(Case.Context);
+    Document().GetExcludedNatives().AddString(Case.Native);
+    Document().SetModified(true);
+    const std::vector<std::string> Before = Saved();
+    const int Mark = GlobalTask()->Log().Count();
+    ASSERT_TRUE(Viewer->SaveProject());
+    const std::vector<std::string> Told = Unwritable(Mark);
+    ASSERT_EQ(Told.size(), Case.Told.size()) << ::testing::PrintToString(Told);
+    for (const std::string& Expected : Case.Told) {
+      bool Found = false;
+      for (const std::string& Line : Told) Found = Found || Line.find(Expected) != std::string::npos;
+      EXPECT_TRUE(Found) << Expected << "\nin " << ::testing::PrintToString(Told);
+    }
+    const std::string Readers = StrictReaders(Path);
+    if (Case.Told.empty()) EXPECT_EQ(Readers, "");
+    else EXPECT_NE(Readers.find("xmllint"), std::string::npos) << "the warning is true";
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    EXPECT_EQ(Saved(), Before);
   }
   EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
 }
