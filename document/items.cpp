@@ -209,23 +209,25 @@ void TItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
   const TDocument* Document = GetDocument();
   const TNode* Node = Document && Document->GetState() == dsSaving ? GetOwnerNode() : nullptr;
   // A name or property value (from a scanned file, mostly) is a plain attribute value: a character
-  // without a code is written as it is, and the log says so once for the text.
-  const auto Tell = [&](const char16_t* Named, WideStringView Name, WideStringView Text) {
+  // without a code is written as it is, and the log says so once for the text, named after the
+  // path of the node that holds it (a node by its parent's path and its own name, which its
+  // caption in a path may not show).
+  const auto Tell = [&](const char16_t* Named, const TNode* Owner, WideStringView Name, WideStringView Text) {
     const WideString Code = UnwritableUnitCode(Text, false);
     if (Code.empty()) return;
-    const WideString Path = Node->GetPath(Document);
-    const WideString Full = Path.empty() ? WideString(Name) : Name.empty() ? Path : Path + u"." + WideString(Name);
+    const WideString Path = Owner ? Owner->GetPath(Document) : WideString();
+    const WideString Full = Path.empty() ? WideString(Name) : Path + u"." + WideString(Name);
     if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {Full}), Code}));
   };
   if (Node && IsNameStored()) {
-    if (static_cast<const TItem*>(Node) == this) Tell(res::SNodeNamed, {}, FName);
-    else Tell(res::SItemNamed, GetName(), FName);
+    if (static_cast<const TItem*>(Node) == this) Tell(res::SNodeNamed, Node->GetParent(), FName, FName);
+    else Tell(res::SItemNamed, Node, GetName(), FName);
   }
   for (int I = 0; I < FProperties.Count(); ++I) {
     const auto* Property = FProperties.ItemAs<TProperty>(I);
     if (Property->IsUnassigned() || Property->IsDefault() || Property->IsInherited()) continue;
     const WideString Text = Property->GetText();
-    if (Node) Tell(res::SPropertyNamed, Property->GetFullName(), Text);
+    if (Node) Tell(res::SPropertyNamed, Node, Property->GetFullName(), Text);
     Attributes.WriteString(Property->GetXmlName(), Text, true, {});
   }
 }

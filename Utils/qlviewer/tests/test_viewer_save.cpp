@@ -222,7 +222,7 @@ TEST_F(ViewerSaveTest, SourceCodeWithoutACodeIsTold) {
 }
 
 // The document's other texts: an excluded context (a plain text), an excluded native (written in
-// "#" codes) and a form's property read from its binary (a plain attribute value). Held in codes,
+// "#" codes), a form's property read from its binary and a folder's name (plain attribute values). Held in codes,
 // they make a file the strict readers take; a character without a code is written as it is and
 // told once for each text, naming what holds it. Either way they read back the same.
 TEST_F(ViewerSaveTest, ExcludedTextsAndPropertiesWithoutACodeAreTold) {
@@ -246,20 +246,24 @@ TEST_F(ViewerSaveTest, ExcludedTextsAndPropertiesWithoutACodeAreTold) {
       Result.push_back("native " + FieldText(Document().GetExcludedNatives().GetField(I)));
     const TProperty* Menu = MenuProperty();
     Result.push_back("menu " + (Menu ? WideToUtf8(Menu->GetText()) : std::string("(none)")));
+    // The first target's folder of string tables, by its place.
+    const TNode* Strings = Document().GetNode(0)->GetNode(1);
+    Result.push_back("folder " + WideToUtf8(Strings->GetNameField()));
     return Result;
   };
   const struct {
     const char* Name;
-    WideString Context, Native, Menu;
+    WideString Context, Native, Menu, Folder;
     std::vector<std::string> Told;
   } Cases[] = {
       {"coded", u"TFORM1.Button1\tCaption", WideString(u"Stop\u0010#10\u001F") + u'\0' + u"\r\nnow", u"MainMenu1",
-       {}},
+       u"Strings", {}},
       {"without codes", WideString(u"TFORM1.Panel1\u0010"), WideString(u"Beep\u0007\u000B"),
-       WideString(u"MainMenu1\u0001"),
+       WideString(u"MainMenu1\u0001"), WideString(u"Strings\u0002"),
        {"Excluded context \"TFORM1.Panel1\x10\": the character U+0010 has no code in a project file",
         "Excluded native \"Beep\x07\x0B\": the character U+0007 has no code in a project file",
-        "Property \"bin\\Project1.exe.Forms.TForm1.Menu\": the character U+0001 has no code"}},
+        "Property \"bin\\Project1.exe.Forms.TForm1.Menu\": the character U+0001 has no code",
+        "Node \"bin\\Project1.exe.Strings\x02\": the character U+0002 has no code"}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -267,6 +271,8 @@ TEST_F(ViewerSaveTest, ExcludedTextsAndPropertiesWithoutACodeAreTold) {
     TProperty* Menu = MenuProperty();
     ASSERT_NE(Menu, nullptr);
     Menu->SetText(Case.Menu);
+    ASSERT_EQ(Document().GetNode(0)->GetNode(1)->GetNameField(), u"Strings");
+    Document().GetNode(0)->GetNode(1)->SetName(Case.Folder);
     Document().AddExcludedContext(Case.Context);
     Document().GetExcludedNatives().AddString(Case.Native);
     Document().SetModified(true);
