@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/small_utils.h"
@@ -461,18 +462,6 @@ void TDocument::SaveToFile(const AnsiString& FileName) {
   SetModified(false);
 }
 
-void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
-  TNode::WriteAttributes(Attributes);
-  Attributes.WriteString(u"version", ProductVersion, false, {});
-  Attributes.WriteString(u"date", Utf8ToWide(DateTimeToTimeStamp(false, NowForFile())), false, {});
-  Attributes.WriteBoolean(u"useexcludechars", UseExcludedChars, true, true);
-  Attributes.WriteString(u"excludechars", ExcludedChars, true, DefaultExcludedChars());
-  Attributes.WriteBoolean(u"excludecontrolchars", ExcludeControlChars, true, true);
-  Attributes.WriteBoolean(u"excludewhitespaces", ExcludeWhiteSpaces, true, true);
-  Attributes.WriteString(u"symbolchars", SymbolChars, true, u"\u00a9\u00ae");
-  Attributes.WriteBoolean(u"exchanged", FExchanged, true, false);
-}
-
 namespace {
 
 // A save of a text that holds a character no code gives writes it as it is: the log says so, once
@@ -485,6 +474,26 @@ void TellUnwritable(const char16_t* Named, WideStringView Name, WideStringView T
 }
 
 }  // namespace
+
+void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TNode::WriteAttributes(Attributes);
+  // The texts the user types in the options and the summary are plain attribute values.
+  if (GetState() == dsSaving) {
+    TellUnwritable(res::SProjectAttributeNamed, u"excludechars", ExcludedChars, false);
+    TellUnwritable(res::SProjectAttributeNamed, u"symbolchars", SymbolChars, false);
+    TellUnwritable(res::SProjectAttributeNamed, u"author", AnsiToWide(FSummary->Author, 0), false);
+    TellUnwritable(res::SProjectAttributeNamed, u"Organization", AnsiToWide(FSummary->Organization, 0), false);
+    TellUnwritable(res::SProjectAttributeNamed, u"Description", AnsiToWide(FSummary->Description, 0), false);
+  }
+  Attributes.WriteString(u"version", ProductVersion, false, {});
+  Attributes.WriteString(u"date", Utf8ToWide(DateTimeToTimeStamp(false, NowForFile())), false, {});
+  Attributes.WriteBoolean(u"useexcludechars", UseExcludedChars, true, true);
+  Attributes.WriteString(u"excludechars", ExcludedChars, true, DefaultExcludedChars());
+  Attributes.WriteBoolean(u"excludecontrolchars", ExcludeControlChars, true, true);
+  Attributes.WriteBoolean(u"excludewhitespaces", ExcludeWhiteSpaces, true, true);
+  Attributes.WriteString(u"symbolchars", SymbolChars, true, u"\u00a9\u00ae");
+  Attributes.WriteBoolean(u"exchanged", FExchanged, true, false);
+}
 
 void TDocument::WriteChildren(TQlXmlFile& XmlFile) const {
   // The excluded contexts are plain texts; the excluded natives are written with their "#" codes.

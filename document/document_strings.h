@@ -86,6 +86,7 @@ inline constexpr char16_t SUnwritableCharacterIn[] =
     u"the file";
 inline constexpr char16_t SExcludedContextNamed[] = u"Excluded context \"%s\"";
 inline constexpr char16_t SExcludedNativeNamed[] = u"Excluded native \"%s\"";
+inline constexpr char16_t SProjectAttributeNamed[] = u"Project attribute \"%s\"";
 inline constexpr char16_t SNodeNamed[] = u"Node \"%s\"";
 inline constexpr char16_t SItemNamed[] = u"Item \"%s\"";
 inline constexpr char16_t SPropertyNamed[] = u"Property \"%s\"";
