@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "core/enum_names.h"
 #include "core/format.h"
@@ -1085,6 +1086,16 @@ const TQlClass* TCustomNode::GetDialogClass() const { return nullptr; }
 
 void TCustomNode::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TNode::WriteAttributes(Attributes);
+  // Plain attribute values, typed or scanned: a character without a code is told once for each.
+  const TDocument* Document = GetDocument();
+  if (Document && Document->GetState() == dsSaving) {
+    for (const auto& [Named, Text] : {std::pair{res::SNodeDescriptionNamed, &Description}, {res::SNodeCaptionNamed, &Caption}}) {
+      const WideString Code = UnwritableUnitCode(*Text, false);
+      if (Code.empty()) continue;
+      if (TTask* Task = GlobalTask())
+        Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {GetPath(Document)}), Code}));
+    }
+  }
   Attributes.WriteString(u"description", Description, true, {});
   Attributes.WriteString(u"caption", Caption, true, {});
 }

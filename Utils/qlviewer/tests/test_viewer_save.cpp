@@ -222,8 +222,8 @@ TEST_F(ViewerSaveTest, SourceCodeWithoutACodeIsTold) {
 }
 
 // The document's other texts: an excluded context (a plain text), an excluded native (written in
-// "#" codes), a form's property read from its binary, a folder's name, the excluded characters and
-// the summary's author (plain attribute values). Held in codes,
+// "#" codes), a form's property read from its binary, a folder's name, a string table's description,
+// the excluded characters and the summary's author (plain attribute values). Held in codes,
 // they make a file the strict readers take; a character without a code is written as it is and
 // told once for each text, naming what holds it. Either way they read back the same.
 TEST_F(ViewerSaveTest, ExcludedTextsAndPropertiesWithoutACodeAreTold) {
@@ -251,24 +251,28 @@ TEST_F(ViewerSaveTest, ExcludedTextsAndPropertiesWithoutACodeAreTold) {
     const TNode* Strings = Document().GetNode(0)->GetNode(1);
     Result.push_back("folder " + WideToUtf8(Strings->GetNameField()));
     Result.push_back("chars " + WideToUtf8(Document().ExcludedChars) + " author " + Document().GetSummary().Author);
+    Result.push_back("table " + WideToUtf8(static_cast<const TCustomNode*>(Strings->GetNode(0))->Description));
     return Result;
   };
   const struct {
     const char* Name;
     WideString Context, Native, Menu, Folder, Chars;
     std::string Author;
+    WideString Description;
     std::vector<std::string> Told;
   } Cases[] = {
       {"coded", u"TFORM1.Button1\tCaption", WideString(u"Stop\u0010#10\u001F") + u'\0' + u"\r\nnow", u"MainMenu1",
-       u"Strings", u"\u00A7", "Ann", {}},
+       u"Strings", u"\u00A7", "Ann", u"Table \u00A7", {}},
       {"without codes", WideString(u"TFORM1.Panel1\u0010"), WideString(u"Beep\u0007\u000B"),
        WideString(u"MainMenu1\u0001"), WideString(u"Strings\u0002"), WideString(u"\u0003"), "Ann\x04",
+       WideString(u"Table\u001E\u0005"),
        {"Excluded context \"TFORM1.Panel1\x10\": the character U+0010 has no code in a project file",
         "Excluded native \"Beep\x07\x0B\": the character U+0007 has no code in a project file",
         "Property \"bin\\Project1.exe.Forms.TForm1.Menu\": the character U+0001 has no code",
         "Node \"bin\\Project1.exe.Strings\x02\": the character U+0002 has no code",
         "Project attribute \"excludechars\": the character U+0003 has no code",
-        "Project attribute \"author\": the character U+0004 has no code"}},
+        "Project attribute \"author\": the character U+0004 has no code",
+        "Description of node \"bin\\Project1.exe.Strings.4064\": the character U+001E has no code"}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -280,6 +284,9 @@ TEST_F(ViewerSaveTest, ExcludedTextsAndPropertiesWithoutACodeAreTold) {
     Document().GetNode(0)->GetNode(1)->SetName(Case.Folder);
     Document().ExcludedChars += Case.Chars;
     Document().GetSummary().Author = Case.Author;
+    auto* Table = dynamic_cast<TCustomNode*>(Document().GetNode(0)->GetNode(1)->GetNode(0));
+    ASSERT_NE(Table, nullptr);
+    Table->Description = Case.Description;
     Document().AddExcludedContext(Case.Context);
     Document().GetExcludedNatives().AddString(Case.Native);
     Document().SetModified(true);
