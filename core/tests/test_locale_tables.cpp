@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -397,6 +398,11 @@ TEST(KeyboardLayouts, IbusEnginesAreAskedOnceAndTheActiveOneAtEachSwitch) {
   fs::permissions(Dir / "ibus", fs::perms::owner_all);
   const std::string Path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (Dir.string() + ":" + Path).c_str(), 1);
+  // The client runs only where a daemon could be reached; the stand-in stands for one, whatever
+  // this machine's home folder holds.
+  const char* Address = std::getenv("IBUS_ADDRESS");
+  const std::optional<std::string> OldAddress = Address ? std::optional<std::string>(Address) : std::nullopt;
+  setenv("IBUS_ADDRESS", ("unix:path=" + (Dir / "bus").string()).c_str(), 1);
   const TNoDisplay NoDisplay;
   ResetKeyboardLayouts();
   NoteStartupKeyboardLayout();
@@ -410,6 +416,10 @@ TEST(KeyboardLayouts, IbusEnginesAreAskedOnceAndTheActiveOneAtEachSwitch) {
   ActivateKeyboardLayoutFor(0x0412);
   ResetKeyboardLayouts();
   setenv("PATH", Path.c_str(), 1);
+  if (OldAddress)
+    setenv("IBUS_ADDRESS", OldAddress->c_str(), 1);
+  else
+    unsetenv("IBUS_ADDRESS");
   EXPECT_EQ(Japanese & 0xFFFF, 0x0411u);
   std::ifstream In(Calls);
   const std::string Logged((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
