@@ -321,27 +321,20 @@ TEST_F(LocalTablesTest, TableOperationsAskForAnOpenExclusiveTable) {
   EXPECT_EQ(Failure([&] { AddParadoxPassword(*DBase, u"pw"); }), "Only Paradox tables are protected by passwords");
 }
 
-// Two connections to one folder: the second write over a table the first one wrote since is
-// refused, and the first one's row stays.
-TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
+// Two connections to one folder: the second one's write over a table the first one wrote since
+// starts from what the first one wrote: both updates stay.
+TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteKeepsBoth) {
   const std::string File = (Folder / "PRODUCTS.DB").string();
   Peer({dbtest::PxTableTool(), "create", File, "-"});
   Connect(dtParadox);
   TQlDatabase Other;
   Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
   Other.Connect();
-  // The first write puts a new file in place: its time tells the other connection.
   Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'Quince')");
   auto Query = Other.CreateQuery("UPDATE PRODUCTS SET NOTE = 'late' WHERE ID = 1", false);
-  try {
-    Other.ExecQuery(*Query);
-    ADD_FAILURE() << "written";
-  } catch (const Exception& E) {
-    EXPECT_EQ(WideToUtf8(E.Message()),
-              "The table 'PRODUCTS' was changed by another program since it was read: connect again to write it");
-  }
+  Other.ExecQuery(*Query);
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
-            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|late\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
   Other.Disconnect();
 }
 
@@ -992,10 +985,12 @@ std::string FileBytes(const fs::path& File) {
 }
 
 // The names in the folder that begin with a dot: the files a write-back works in.
+// The folder's lock file, which every connection shares, is no file a write left.
 std::vector<std::string> HiddenFiles(const fs::path& Folder) {
   std::vector<std::string> Names;
   for (const auto& Entry : fs::directory_iterator(Folder))
-    if (Entry.path().filename().string()[0] == '.') Names.push_back(Entry.path().filename().string());
+    if (Entry.path().filename().string()[0] == '.' && Entry.path().filename() != ".ql-tables.lock")
+      Names.push_back(Entry.path().filename().string());
   std::sort(Names.begin(), Names.end());
   return Names;
 }
@@ -1336,6 +1331,10 @@ TEST_F(LocalTablesTest, BrokenOffWriteOutlivesAConnectionThatCannotCompleteIt) {
 // left to it, whatever that process can tell of its process id, and every write it makes succeeds.
 TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
   const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb", Stop = Folder / "stop";
+  SetTableFolderWriteWait(300);
+  struct TWaitBack {
+    ~TWaitBack() { SetTableFolderWriteWait(30000); }
+  } WaitBack;
   Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
   int Pipe[2];
   ASSERT_EQ(pipe(Pipe), 0);
@@ -1391,9 +1390,10 @@ TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
     if (Answer.rfind("skip:", 0) == 0) {
       Skipped = Answer;
     } else {
-      if (!BetweenRenames || Answer.find("is damaged") == std::string::npos) {
-        EXPECT_EQ(Answer, "2\n");
-      }
+      // Stopped between its renames, the writer holds the folder's files: the reader waits up to
+      // the deadline, then the table waits for the write, said so; never read half renamed.
+      if (BetweenRenames) EXPECT_NE(Answer.find("waits to be completed"), std::string::npos) << Answer;
+      else EXPECT_EQ(Answer, "2\n");
       std::map<std::string, std::string> Now;
       for (const std::string& Name : HiddenFiles(Folder)) Now[Name] = Fingerprint(Folder / Name);
       EXPECT_EQ(Now, Files) << "the running writer's files are untouched";
@@ -1464,6 +1464,7 @@ std::map<std::string, std::string> FolderState(const fs::path& Root) {
     struct stat St {};
     lstat(Entry.path().c_str(), &St);
     const std::string Name = fs::relative(Entry.path(), Root).string();
+    if (Name == ".ql-tables.lock") continue;  // shared by every connection, no file of a table
     if (S_ISLNK(St.st_mode)) State[Name] = "link to " + fs::read_symlink(Entry.path()).string();
     else if (S_ISREG(St.st_mode))
       State[Name] = std::to_string(St.st_mode & 07777) + " " + std::to_string(St.st_uid) + ":" +
