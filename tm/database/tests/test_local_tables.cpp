@@ -1961,5 +1961,105 @@ TEST_F(DBaseTablesTest, WriteBackKilledAnywhereLeavesTableAndIndexesTogether) {
   }
 }
 
+// Several writers of one table at once, each in a process of its own (every other one in its own
+// PID namespace, as a container or another machine on a shared folder would be): each updates its
+// own record, round after round, and inserts a record of its own each round. The model: every
+// record ends with its writer's last update (no committed update lost) and its own memo (none
+// with another writer's), every insert is there, and the table reads whole with pxlib.
+TEST_F(LocalTablesTest, WritersAtOnceLoseNoCommittedUpdate) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  struct TCase {
+    const char* Name;
+    int Writers;
+    int Rounds;
+  };
+  const TCase Cases[] = {{"two_writers", 2, 30}, {"four_writers", 4, 15}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
+    Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+    Connect(dtParadox);
+    for (int W = 0; W < Case.Writers; ++W)
+      Exec("INSERT INTO NOTES (ID, BODY) VALUES (:a, 'none')", {TQlVariant(int64_t(100 + W))});
+    Db.Disconnect();
+    auto Body = [](int W, int R) { return std::string(300 + W * 97 + R, static_cast<char>('a' + W)); };
+    auto Write = [&](int W) {
+      TQlDatabase Mine;
+      Mine.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Mine.Connect();
+      for (int R = 0; R < Case.Rounds; ++R) {
+        tmtest::ExecSql(Mine, "UPDATE NOTES SET BODY = :a WHERE ID = :b", {TQlVariant(Body(W, R)), TQlVariant(int64_t(100 + W))});
+        tmtest::ExecSql(Mine, "INSERT INTO NOTES (ID, BODY) VALUES (:a, :b)",
+                        {TQlVariant(int64_t(1000 + W * 1000 + R)), TQlVariant(Body(W, R))});
+      }
+      return std::string("done");
+    };
+    std::vector<pid_t> Children;
+    std::vector<int> Pipes;
+    for (int W = 0; W < Case.Writers; ++W) {
+      int Pipe[2];
+      ASSERT_EQ(pipe(Pipe), 0);
+      const pid_t Child = fork();
+      if (Child == 0) {
+        close(Pipe[0]);
+        const bool Own = W % 2 == 1 && unshare(CLONE_NEWPID) == 0;
+        std::string Answer;
+        if (Own) {
+          // The first process of the new namespace writes; this one passes on its answer.
+          int Inner[2];
+          if (pipe(Inner) != 0) _exit(3);
+          const pid_t Writer = fork();
+          if (Writer == 0) {
+            close(Inner[0]);
+            try {
+              Answer = Write(W);
+            } catch (const Exception& E) {
+              Answer = WideToUtf8(E.Message());
+            }
+            if (write(Inner[1], Answer.data(), Answer.size()) < 0) _exit(3);
+            _exit(0);
+          }
+          close(Inner[1]);
+          char Buffer[4096];
+          for (ssize_t N; (N = read(Inner[0], Buffer, sizeof Buffer)) > 0;) Answer.append(Buffer, static_cast<size_t>(N));
+          waitpid(Writer, nullptr, 0);
+        } else {
+          try {
+            Answer = Write(W);
+          } catch (const Exception& E) {
+            Answer = WideToUtf8(E.Message());
+          }
+        }
+        if (write(Pipe[1], Answer.data(), Answer.size()) < 0) _exit(3);
+        _exit(0);
+      }
+      close(Pipe[1]);
+      Children.push_back(Child);
+      Pipes.push_back(Pipe[0]);
+    }
+    for (size_t I = 0; I < Children.size(); ++I) {
+      int Status = 0;
+      ASSERT_TRUE(test::WaitUntil([&] { return waitpid(Children[I], &Status, WNOHANG) == Children[I]; }, "a writer"));
+      std::string Answer;
+      char Buffer[4096];
+      for (ssize_t N; (N = read(Pipes[I], Buffer, sizeof Buffer)) > 0;) Answer.append(Buffer, static_cast<size_t>(N));
+      close(Pipes[I]);
+      EXPECT_EQ(Answer, "done") << "writer " << I;
+    }
+    Connect(dtParadox);
+    for (int W = 0; W < Case.Writers; ++W) {
+      SCOPED_TRACE("writer " + std::to_string(W));
+      EXPECT_EQ(Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(100 + W)), Body(W, Case.Rounds - 1) + "\n");
+      for (int R = 0; R < Case.Rounds; ++R)
+        EXPECT_EQ(Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(1000 + W * 1000 + R)), Body(W, R) + "\n");
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM NOTES"), std::to_string(2 + Case.Writers * (1 + Case.Rounds)) + "\n");
+    Db.Disconnect();
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+    const std::string Dump = Peer({dbtest::PxTableTool(), "dump", Table.string()});
+    EXPECT_EQ(Dump.find("error"), std::string::npos) << Dump.substr(0, 200);
+  }
+}
+
 }  // namespace
 }  // namespace ql
