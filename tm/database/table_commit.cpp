@@ -543,6 +543,19 @@ bool LockByte(int Fd, off_t Byte, short Type, bool Wait) {
   return true;
 }
 
+std::string WholeOf(int Fd) {
+  std::string Text;
+  char Buffer[4096];
+  for (off_t At = 0;;) {
+    const ssize_t N = ::pread(Fd, Buffer, sizeof Buffer, At);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Text.append(Buffer, static_cast<size_t>(N));
+    At += N;
+  }
+  return Text;
+}
+
 std::map<AnsiString, uint64_t> ParseCounts(const std::string& Text) {
   std::map<AnsiString, uint64_t> Counts;
   std::istringstream In(Text);
@@ -641,32 +654,14 @@ void TFolderLock::UnlockFiles() {
 
 uint64_t TFolderLock::Writes(const AnsiString& Key) {
   if (FFd < 0) return 0;
-  std::string Text;
-  char Buffer[4096];
-  for (off_t At = 0;;) {
-    const ssize_t N = ::pread(FFd, Buffer, sizeof Buffer, At);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) break;
-    Text.append(Buffer, static_cast<size_t>(N));
-    At += N;
-  }
-  const auto Counts = ParseCounts(Text);
+  const auto Counts = ParseCounts(WholeOf(FFd));
   auto It = Counts.find(Key);
   return It == Counts.end() ? 0 : It->second;
 }
 
 uint64_t TFolderLock::CountWrite(const AnsiString& Key) {
   if (FFd < 0 || !FNoWrites.empty()) return 0;
-  std::string Text;
-  char Buffer[4096];
-  for (off_t At = 0;;) {
-    const ssize_t N = ::pread(FFd, Buffer, sizeof Buffer, At);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) break;
-    Text.append(Buffer, static_cast<size_t>(N));
-    At += N;
-  }
-  auto Counts = ParseCounts(Text);
+  auto Counts = ParseCounts(WholeOf(FFd));
   const uint64_t Count = ++Counts[Key];
   std::string Out;
   for (const auto& [Name, N] : Counts) Out += Escaped(Name) + "\t" + std::to_string(N) + "\n";
