@@ -155,10 +155,7 @@ class TFolderState {
   bool InTransaction = false;  // between the engine's StartTransaction and its Commit or Rollback
 
   // Whether another connection wrote the table since this one read it.
-  bool Changed(const TTable& T) {
-    if (!T.Refusal.empty() && T.Identity.empty()) return StampOf(T.File) != T.Stamp || Lock.Writes(Upper(T.Name)) != T.Writes;
-    return StampOf(T.File) != T.Stamp || Lock.Writes(Upper(T.Name)) != T.Writes;
-  }
+  bool Changed(const TTable& T) { return StampOf(T.File) != T.Stamp || Lock.Writes(Upper(T.Name)) != T.Writes; }
   // Reads again the tables that changed since they were read and that this connection has not
   // changed itself since (only outside a transaction of the mirror).
   void Refresh() {
