@@ -799,10 +799,11 @@ class TFolderEngine : public TQlTableFolderEngine {
     const TQlIndexDef* Primary = nullptr;
     for (const TQlIndexDef& I : Indexes)
       if (I.Options & ixPrimary) Primary = &I;
+    std::vector<AnsiString> Key;
     if (Primary) {
       Sql += ", PRIMARY KEY (";
-      const std::vector<AnsiString> Names = IndexFields(Primary->Fields);
-      for (size_t I = 0; I < Names.size(); ++I) Sql += (I ? ", " : "") + Q(Names[I]);
+      Key = IndexFields(Primary->Fields);
+      for (size_t I = 0; I < Key.size(); ++I) Sql += (I ? ", " : "") + Q(Key[I]);
       Sql += ")";
     }
     std::vector<AnsiString> Statements{Sql + ")"};
@@ -825,6 +826,7 @@ class TFolderEngine : public TQlTableFolderEngine {
         Exec(FState->Db, S);
         FState->Collect = nullptr;
       }
+      AddLookupIndexes(FState->Db, TableName, Key);
       Exec(FState->Db, "RELEASE maketable");
     } catch (...) {
       FState->Collect = nullptr;

@@ -23,6 +23,7 @@
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
+#include "tm/database/table_commit.h"
 #include "tm/database/table_folder_engine.h"
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
@@ -568,6 +569,83 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
   Db.Disconnect();
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+}
+
+std::string FileBytes(const fs::path& File);
+std::string Fingerprint(const fs::path& File);
+
+// Statements inside one transaction of the engine, as a memory's batch runs them: each table they
+// wrote is written back once, at the commit (a rollback writes nothing); the files hold the old
+// rows until then. A case-insensitive unique index stays one in the next connection (its .qlx
+// says so in a line older readers pass over), and a look-up by it or by the second field of a
+// key of two is answered through an index of the mirror, not by reading the whole table.
+TEST_F(LocalTablesTest, OneTransactionWritesEachTableOnceAtItsCommit) {
+  for (const TQlDatabaseType Type : {dtParadox, dtDbase}) {
+    SCOPED_TRACE(Type == dtParadox ? "paradox" : "dbase");
+    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
+    Connect(Type);
+    Db.BeginCreateTable("WORDS", nullptr);
+    Db.AddField("ID", ftInteger, true);
+    Db.AddField("DATA", ftString, false, 40);
+    Db.EndFieldList();
+    // As a memory makes its tables: these provide no PRIMARY KEY clause, the key is an index.
+    Db.AddIndex("WORDS", {"ID"}, ixPrimary | ixUnique);
+    Db.AddIndex("WORDS", {"DATA"}, ixUnique | ixCaseInsensitive);
+    Db.ExecuteCreateTable();
+    Db.BeginCreateTable("LINKS", nullptr);
+    Db.AddField("LEFTID", ftInteger, true);
+    Db.AddField("RIGHTID", ftInteger, true);
+    Db.EndFieldList();
+    Db.AddIndex("LINKS", {"LEFTID", "RIGHTID"}, ixPrimary | ixUnique);
+    Db.ExecuteCreateTable();
+    Exec("INSERT INTO WORDS (ID, DATA) VALUES (1, 'Open')");
+    Connect(Type);
+    EXPECT_NE(Failure([&] { Exec("INSERT INTO WORDS (ID, DATA) VALUES (2, 'OPEN')"); }), "no failure")
+        << "the index compares ignoring case";
+    const std::string Qlx = FileBytes(Folder / "WORDS.qlx");
+    EXPECT_NE(Qlx.find("\tDATA\n"), std::string::npos) << Qlx;
+    EXPECT_NE(Qlx.find("nocase\t"), std::string::npos) << Qlx;
+    EXPECT_EQ(FileBytes(Folder / "LINKS.qlx").find("lookup"), std::string::npos) << "the mirror's own index stays in it";
+    for (const char* Query : {"SELECT ID FROM WORDS WHERE DATA = 'open' COLLATE NOCASE",
+                              "SELECT COUNT(*) FROM LINKS WHERE RIGHTID = 3"}) {
+      const std::string Plan = Rows(AnsiString("EXPLAIN QUERY PLAN ") + Query);
+      EXPECT_NE(Plan.find("INDEX"), std::string::npos) << Query << ": " << Plan;
+    }
+
+    const fs::path Words = Folder / (Type == dtParadox ? "WORDS.db" : "WORDS.dbf");
+    const fs::path Links = Folder / (Type == dtParadox ? "LINKS.db" : "LINKS.dbf");
+    auto Writes = [&](const char* Table) { return tablefolder::TFolderLock(Folder).Writes(Table); };
+    const uint64_t WordWrites = Writes("WORDS"), LinkWrites = Writes("LINKS");
+    const std::string WordsBefore = Fingerprint(Words), LinksBefore = Fingerprint(Links);
+    for (const bool Commit : {false, true}) {
+      SCOPED_TRACE(Commit ? "committed" : "rolled back");
+      Engine().StartTransaction();
+      for (int I = 10; I < 110; ++I) {
+        Exec("INSERT INTO WORDS (ID, DATA) VALUES (:a, :b)", {TQlVariant(I), TQlVariant("word " + std::to_string(I))});
+        Exec("INSERT INTO LINKS (LEFTID, RIGHTID) VALUES (:a, :b)", {TQlVariant(I), TQlVariant(I % 7)});
+      }
+      EXPECT_EQ(Fingerprint(Words), WordsBefore);
+      EXPECT_EQ(Fingerprint(Links), LinksBefore);
+      if (Commit) Engine().Commit();
+      else Engine().Rollback();
+      EXPECT_EQ(Writes("WORDS"), WordWrites + Commit);
+      EXPECT_EQ(Writes("LINKS"), LinkWrites + Commit);
+    }
+    Connect(Type);
+    EXPECT_EQ(Rows("SELECT COUNT(*), MIN(ID), MAX(ID) FROM WORDS"), "101|1|109\n");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM LINKS WHERE RIGHTID = 3"), "15\n");
+    Db.Disconnect();
+  }
+}
+
+// A .qlx of an older writer (no "nocase" lines) reads as it did: its index compares case.
+TEST_F(LocalTablesTest, IndexLinesOfAnOlderWriterStillRead) {
+  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+  std::ofstream(Folder / "PRODUCTS.qlx") << "unique\tPRODUCTS_NAME\tNAME\n";
+  Connect(dtParadox);
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'APPLE')");
+  EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (5, 'APPLE')"); }), "no failure");
+  EXPECT_EQ(FileBytes(Folder / "PRODUCTS.qlx"), "unique\tPRODUCTS_NAME\tNAME\n");
 }
 
 // dBase tables of Python's dbf module with index files made from the formats (fixtures in
