@@ -188,6 +188,11 @@ void RemoveQuietly(const fs::path& File) {
   Release(File);
 }
 
+void RemoveUnlessKept(const fs::path& File) {
+  if (ListedForCommit(File.parent_path(), File.filename().string())) return Release(File);
+  RemoveQuietly(File);
+}
+
 namespace {
 // Renames a complete file that ReserveBeside gave into Final's place, with the mode Final had
 // (a read-only bit as well, given once the writing is done).

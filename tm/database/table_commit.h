@@ -48,6 +48,11 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension);
 // Removes a file this engine wrote or a table's file; never a folder, and a link only itself.
 void RemoveQuietly(const fs::path& File);
 
+// Removes a file that ReserveBeside gave and that a failed write did not put in place, unless a
+// list of renames that stands names it: the write it belongs to is then kept, its files the only
+// whole copy, for the next connection that can complete it.
+void RemoveUnlessKept(const fs::path& File);
+
 // Puts a file that ReserveBeside gave and that is now complete in Final's place.
 void PutInPlace(const fs::path& Temp, const fs::path& Final);
 

@@ -271,8 +271,14 @@ class TFolderState {
 
   void TakeStamp(TTable& T, int Fd) {
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(Fd).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(Fd));
     T.Writes = Lock.Writes(Upper(T.Name));
+  }
+  // What the table's file (Table) and its memo or blob file hold: another program may write a
+  // memo in place alone.
+  std::string FilesIdentity(const TTable& T, const TFileIdentity& Table) {
+    const fs::path Memo = SiblingFile(Folder, T.Name, Format == TQlTableFormat::Paradox ? ".mb" : ".dbt");
+    return Table.Text() + " " + FileIdentityOf(Memo).Text();
   }
   // The list of a broken write that puts one of T's files in place; empty when there is none.
   AnsiString WaitingList(const TTable& T) {
@@ -583,7 +589,8 @@ class TFolderState {
       // What the file holds, not when it was written: a time stamp can be set by anyone, and a
       // FAT folder keeps it to two seconds.
       std::error_code E;
-      if (fs::exists(T.File, E) && (FileIdentityOf(T.File).Text() != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
+      if (fs::exists(T.File, E) &&
+          (FilesIdentity(T, FileIdentityOf(T.File)) != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
         Fail("The table '" + T.Name + "' was changed by another program since it was read: connect again to write it");
     }
     const TMirrorLayout Layout = MirrorLayout(Db, T, Name, Format);
@@ -593,7 +600,7 @@ class TFolderState {
     if (Format == TQlTableFormat::Paradox) WriteParadox(Folder, T, Columns, Layout.KeyCount, Rows);
     else WriteDBase(T, Columns, Name);
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(T.File).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(T.File));
     T.Writes = Lock.CountWrite(Upper(T.Name));
     T.Columns = Columns;
     // The index definitions the file cannot keep.
@@ -618,7 +625,7 @@ class TFolderState {
   void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, const AnsiString& Mirror) {
     std::vector<dbase::TField> Fields;
     for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals});
-    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly, PutInPlaceTogether};
+    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveUnlessKept, PutInPlaceTogether};
     // The code page the file's texts are in now; a new language driver has them written anew.
     int FileCodePage = T.CodePage;
     std::error_code E;

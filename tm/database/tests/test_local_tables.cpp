@@ -28,12 +28,21 @@
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
 #include "tm/database/tests/sql_test_rows.h"
+#include "tm/database/tests/table_folder_processes.h"
 #include "platform/tests/wait_until.h"
 
 namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
+using dbtest::FileBytes;
+using dbtest::FileIdentity;
+using dbtest::Fingerprint;
+using dbtest::FolderState;
+using dbtest::HiddenFiles;
+using dbtest::InChild;
+using dbtest::InOtherPidNamespace;
+using dbtest::Patch;
 using dbtest::RunPeer;
 
 class LocalTablesTest : public ::testing::Test {
@@ -571,9 +580,6 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
 }
 
-std::string FileBytes(const fs::path& File);
-std::string Fingerprint(const fs::path& File);
-
 // Statements inside one transaction of the engine, as a memory's batch runs them: each table they
 // wrote is written back once, at the commit (a rollback writes nothing); the files hold the old
 // rows until then. A case-insensitive unique index stays one in the next connection (its .qlx
@@ -1057,22 +1063,6 @@ TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
 
 // ---- the folder's files as the folder had them --------------------------------------------------
 
-std::string FileBytes(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
-// The names in the folder that begin with a dot: the files a write-back works in.
-// The folder's lock file, which every connection shares, is no file a write left.
-std::vector<std::string> HiddenFiles(const fs::path& Folder) {
-  std::vector<std::string> Names;
-  for (const auto& Entry : fs::directory_iterator(Folder))
-    if (Entry.path().filename().string()[0] == '.' && Entry.path().filename() != ".ql-tables.lock")
-      Names.push_back(Entry.path().filename().string());
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
-
 // A memo the table's pointer leads nowhere with: the table is refused as damaged, not read as
 // empty (the next write-back would lose the memo for good), and its files stay.
 TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
@@ -1185,67 +1175,6 @@ TEST_F(DBaseTablesTest, WriteBackKeepsModeAndGroupOfEveryFile) {
     EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
     Db.Disconnect();
   }
-}
-
-// What Action answers, run in a child process of its own: "aborted" when it ended by a signal,
-// "hung" when it did not end in time (it is killed then).
-std::string InChild(const std::function<std::string()>& Action) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return "no pipe";
-  const pid_t Child = fork();
-  if (Child == 0) {
-    close(Pipe[0]);
-    std::string Answer;
-    try {
-      Answer = Action();
-    } catch (const Exception& E) {
-      Answer = WideToUtf8(E.Message());
-    }
-    if (write(Pipe[1], Answer.data(), Answer.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(Pipe[1]);
-  int Status = 0;
-  pid_t Ended = 0;
-  const bool Done = test::WaitUntil([&] { return (Ended = waitpid(Child, &Status, WNOHANG)) == Child; }, "the child");
-  if (!Done) {
-    kill(Child, SIGKILL);
-    waitpid(Child, &Status, 0);
-    close(Pipe[0]);
-    return "hung";
-  }
-  std::string Answer;
-  char Buffer[4096];
-  ssize_t Read;
-  while ((Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0) Answer.append(Buffer, static_cast<size_t>(Read));
-  close(Pipe[0]);
-  if (!WIFEXITED(Status)) return "aborted";
-  return Answer;
-}
-
-// What a file is, as a writer's list of renames names it: inode, size and modification time.
-std::string FileIdentity(const fs::path& File) {
-  struct stat St {};
-  if (lstat(File.c_str(), &St) != 0) return "-";
-  return std::to_string(St.st_ino) + ":" + std::to_string(St.st_size) + ":" + std::to_string(St.st_mtim.tv_sec) + "." +
-         std::to_string(St.st_mtim.tv_nsec);
-}
-
-// A file's length and a hash of its bytes, to tell that it did not change.
-std::string Fingerprint(const fs::path& File) {
-  const std::string Bytes = FileBytes(File);
-  return std::to_string(Bytes.size()) + "/" + std::to_string(std::hash<std::string>{}(Bytes));
-}
-
-// What Action answers when run in a process of its own PID namespace (as `unshare --pid --fork`
-// makes one: the first child after unshare is the namespace's first process); "skip: why" when
-// this process may not make one.
-std::string InOtherPidNamespace(const std::function<std::string()>& Action) {
-  return InChild([&]() -> std::string {
-    if (unshare(CLONE_NEWPID) != 0)
-      return std::string("skip: no PID namespace may be made here (") + strerror(errno) + "; it needs root)";
-    return InChild(Action);
-  });
 }
 
 // The state a writer leaves when it is killed between putting its NOTES.mb and its NOTES.db in
@@ -1532,30 +1461,6 @@ TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
     });
     EXPECT_NE(Answer.find(Case.Answer), std::string::npos) << Answer;
   }
-}
-
-// Every entry under Root (links not followed) as what it is: a link's target, or a file's mode,
-// owner and bytes' fingerprint.
-std::map<std::string, std::string> FolderState(const fs::path& Root) {
-  std::map<std::string, std::string> State;
-  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
-    struct stat St {};
-    lstat(Entry.path().c_str(), &St);
-    const std::string Name = fs::relative(Entry.path(), Root).string();
-    if (Name == ".ql-tables.lock") continue;  // shared by every connection, no file of a table
-    if (S_ISLNK(St.st_mode)) State[Name] = "link to " + fs::read_symlink(Entry.path()).string();
-    else if (S_ISREG(St.st_mode))
-      State[Name] = std::to_string(St.st_mode & 07777) + " " + std::to_string(St.st_uid) + ":" +
-                    std::to_string(St.st_gid) + " " + Fingerprint(Entry.path());
-  }
-  return State;
-}
-
-// Writes Bytes at Offset of File.
-void Patch(const fs::path& File, size_t Offset, const std::string& Bytes) {
-  std::fstream F(File, std::ios::in | std::ios::out | std::ios::binary);
-  F.seekp(static_cast<std::streamoff>(Offset));
-  F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
 // What a write meets at a table's files, in Paradox and dBase folders: a link at the name of the

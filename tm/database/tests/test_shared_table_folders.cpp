@@ -1,0 +1,508 @@
+// A folder of Paradox tables shared by several writers, each in a process of its own (every other
+// one in a PID namespace of its own, as a container or another machine on a shared folder would
+// be), with a model of what each committed; and the faults of a shared folder (a full disk, a
+// touch, odd names, two-second file times, readers that may not write, no locks, hard links), each
+// with the folder's files hashed before and after.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "core/debug_log.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/table_folder_engine.h"
+#include "tm/database/tests/local_table_peers.h"
+#include "tm/database/tests/sql_test_rows.h"
+#include "tm/database/tests/table_folder_processes.h"
+
+// ---- stand-ins for file systems this machine may not have ---------------------------------------
+// Switched on in a child process only: a kernel or file system without locks of open files (every
+// lock asked for fails as NFS without its lock service fails), and a FAT file system, which keeps
+// file times to two seconds.
+namespace {
+std::atomic<bool> NoFileLocks{false};
+std::atomic<bool> TwoSecondTimes{false};
+
+bool IsLockCommand(int Cmd) {
+  return Cmd == F_GETLK || Cmd == F_SETLK || Cmd == F_SETLKW || Cmd == F_OFD_GETLK || Cmd == F_OFD_SETLK ||
+         Cmd == F_OFD_SETLKW;
+}
+template <typename F>
+F Real(const char* Name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, Name));
+}
+int Fcntl(int (*Next)(int, int, ...), int Fd, int Cmd, void* Arg) {
+  if (NoFileLocks && IsLockCommand(Cmd)) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return Next(Fd, Cmd, Arg);
+}
+int Rounded(int Result, struct stat* Buf) {
+  if (Result == 0 && TwoSecondTimes)
+    for (timespec* T : {&Buf->st_mtim, &Buf->st_ctim, &Buf->st_atim}) T->tv_sec &= ~1L, T->tv_nsec = 0;
+  return Result;
+}
+}  // namespace
+
+extern "C" {
+int fcntl(int Fd, int Cmd, ...) {
+  static const auto Next = Real<int (*)(int, int, ...)>("fcntl");
+  va_list Args;
+  va_start(Args, Cmd);
+  void* Arg = va_arg(Args, void*);
+  va_end(Args);
+  return Fcntl(Next, Fd, Cmd, Arg);
+}
+int fcntl64(int Fd, int Cmd, ...) {
+  static const auto Next = Real<int (*)(int, int, ...)>("fcntl64");
+  va_list Args;
+  va_start(Args, Cmd);
+  void* Arg = va_arg(Args, void*);
+  va_end(Args);
+  return Fcntl(Next, Fd, Cmd, Arg);
+}
+int stat(const char* __restrict Name, struct stat* __restrict Buf) noexcept {
+  static const auto Next = Real<int (*)(const char*, struct stat*)>("stat");
+  return Rounded(Next(Name, Buf), Buf);
+}
+int lstat(const char* __restrict Name, struct stat* __restrict Buf) noexcept {
+  static const auto Next = Real<int (*)(const char*, struct stat*)>("lstat");
+  return Rounded(Next(Name, Buf), Buf);
+}
+int fstat(int Fd, struct stat* Buf) noexcept {
+  static const auto Next = Real<int (*)(int, struct stat*)>("fstat");
+  return Rounded(Next(Fd, Buf), Buf);
+}
+}
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using dbtest::FileBytes;
+using dbtest::FolderState;
+using dbtest::HiddenFiles;
+using dbtest::InChild;
+using dbtest::InOtherPidNamespace;
+
+using TState = std::map<std::string, std::string>;
+
+class SharedTableFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char Pattern[] = "/tmp/ql_shared_tables_XXXXXX";
+    ASSERT_NE(mkdtemp(Pattern), nullptr);
+    Folder = Pattern;
+  }
+  void TearDown() override {
+    std::error_code E;
+    fs::remove_all(Folder, E);
+  }
+  void Peer(const std::vector<std::string>& Args) {
+    int Status = 0;
+    const std::string Out = dbtest::RunPeer(Args, Status);
+    ASSERT_EQ(Status, 0) << Out;
+  }
+  // NOTES (ID key, BODY memo) of two records, as pxlib writes it; Name: the table's file name.
+  void MakeNotes(const std::string& Name = "NOTES") {
+    Peer({dbtest::PxTableTool(), "memo", (Folder / (Name + ".db")).string(), (Folder / (Name + ".mb")).string()});
+  }
+  fs::path Folder;
+};
+
+// A connection of its own to a folder of Paradox tables.
+struct TConnection {
+  explicit TConnection(const fs::path& Folder) {
+    Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    Db.Connect();
+  }
+  std::string Rows(const AnsiString& Sql) { return tmtest::DataSetRows(Db, Sql); }
+  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) { tmtest::ExecSql(Db, Sql, Values); }
+  TQlDatabase Db;
+};
+
+std::string Quoted(const std::string& Table) { return "\"" + Table + "\""; }
+std::string NotesRows(TConnection& C, const std::string& Table = "NOTES") {
+  return C.Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM " + Quoted(Table) + " ORDER BY ID");
+}
+// What the N-th write of the killed writer gives both records.
+std::string Body(int N) { return std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)); }
+std::string BodyRows(int N) {
+  const std::string Line = std::to_string(Body(N).size()) + "|" + Body(N).substr(0, 1) + "\n";
+  return "1|" + Line + "2|" + Line;
+}
+
+// Text of a child's pipe read so far, without waiting.
+void ReadAvailable(int Fd, std::string& Text) {
+  char Buffer[4096];
+  for (ssize_t N; (N = read(Fd, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, static_cast<size_t>(N));
+}
+
+// Stops Writer (a child that writes the folder again and again) while it stands between the
+// renames of one write (its list of them is in the folder); false when it was not met so.
+bool StopBetweenRenames(pid_t Writer, const fs::path& Folder) {
+  for (int Try = 0; Try < 2000; ++Try) {
+    if (!test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file")) return false;
+    kill(Writer, SIGSTOP);
+    int Status = 0;
+    if (waitpid(Writer, &Status, WUNTRACED) != Writer || !WIFSTOPPED(Status)) return false;
+    for (const std::string& Name : HiddenFiles(Folder))
+      if (Name.size() > 7 && Name.compare(Name.size() - 7, 7, ".commit") == 0) return true;
+    kill(Writer, SIGCONT);
+  }
+  return false;
+}
+
+// A writer of Table's two records killed between the renames of its N-th write, which the
+// folder then holds as it left it; N, or -1 when it could not be caught so.
+int KillBetweenRenames(const fs::path& Folder, const std::string& Table = "NOTES") {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return -1;
+  const pid_t Writer = fork();
+  if (Writer == 0) {
+    close(Pipe[0]);
+    try {
+      TConnection C(Folder);
+      for (int N = 0;; ++N) {
+        // Said before its write: the write broken off is the last one said.
+        const std::string Said = std::to_string(N) + "\n";
+        if (write(Pipe[1], Said.data(), Said.size()) < 0) _exit(3);
+        C.Exec("UPDATE " + Quoted(Table) + " SET BODY = :a", {TQlVariant(Body(N))});
+      }
+    } catch (...) {
+    }
+    _exit(1);
+  }
+  close(Pipe[1]);
+  const bool Stopped = StopBetweenRenames(Writer, Folder);
+  kill(Writer, SIGKILL);
+  waitpid(Writer, nullptr, 0);
+  std::string Said;
+  ReadAvailable(Pipe[0], Said);
+  close(Pipe[0]);
+  if (!Stopped || Said.empty()) return -1;
+  Said.pop_back();
+  return std::stoi(Said.substr(Said.rfind('\n') + 1));
+}
+
+// What changed between two states of a folder: "none", or the names changed, added and removed;
+// the digits of the hidden files' names (process ids) as "#".
+std::string Changes(const TState& Before, const TState& After) {
+  auto Shown = [](const std::string& Name) {
+    return Name[0] == '.' ? std::regex_replace(Name, std::regex("[0-9]+"), "#") : Name;
+  };
+  std::vector<std::string> Lines;
+  for (const auto& [Name, What] : After) {
+    auto It = Before.find(Name);
+    if (It == Before.end()) Lines.push_back("+" + Shown(Name));
+    else if (It->second != What) Lines.push_back("~" + Shown(Name));
+  }
+  for (const auto& [Name, What] : Before)
+    if (!After.count(Name)) Lines.push_back("-" + Shown(Name));
+  std::sort(Lines.begin(), Lines.end());
+  std::string Text;
+  for (const std::string& L : Lines) Text += (Text.empty() ? "" : " ") + L;
+  return Text.empty() ? "none" : Text;
+}
+
+// A message as the report shows it: the folder as "F", process ids in our files' names as "#".
+std::string Shown(const std::string& Message, const fs::path& Folder) {
+  std::string Text = Message;
+  for (size_t At; (At = Text.find(Folder.string())) != std::string::npos;) Text.replace(At, Folder.string().size(), "F");
+  return std::regex_replace(Text, std::regex("\\.[0-9]+(-[0-9]+)?\\.tmp"), ".#.tmp");
+}
+
+// What a connection answers, or the message that refused it.
+std::string Answer(const std::function<std::string()>& Action) {
+  try {
+    return Action();
+  } catch (const Exception& E) {
+    return "refused: " + WideToUtf8(E.Message());
+  }
+}
+
+// The faults of a shared folder, each as a report of what happened: the answers of the
+// connections, the rows, and what changed of the folder's files (hashed) at each step.
+TEST_F(SharedTableFolders, FaultsLeaveEveryWholeCopyAndSayWhy) {
+  SetTableFolderWriteWait(2000);
+  struct TWaitBack {
+    ~TWaitBack() { SetTableFolderWriteWait(30000); }
+  } WaitBack;
+  const std::string TableWaits = "refused: The table 'NOTES' cannot be read: a write of it is not complete and waits to be "
+                                 "completed (F/.NOTES.db.#.tmp.commit) by its writer or a connection that may write the folder";
+  struct TCase {
+    const char* Name;
+    bool NeedsRoot;
+    // Makes the folder, runs the case and reports; "skip: why" when the machine cannot.
+    std::function<std::string(const fs::path&)> Run;
+    // Expected; "{N}" stands for the rows of the broken-off write.
+    std::string Report;
+  };
+  auto Broken = [&](const fs::path& F, const std::string& Table, int& N) {
+    MakeNotes(Table);
+    N = KillBetweenRenames(F, Table);
+    return N >= 0;
+  };
+  const TCase Cases[] = {
+      {"disk full while another owner's table is written in place", true,
+       [&](const fs::path& F) -> std::string {
+         // A small file system of its own, seen by this child alone.
+         chmod(F.c_str(), 0755);
+         return InChild([&]() -> std::string {
+           const fs::path Small = F / "small";
+           fs::create_directories(Small);
+           if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+               mount("tmpfs", Small.c_str(), "tmpfs", 0, "size=6m,mode=0777") != 0)
+             return std::string("skip: no small file system may be mounted here (") + strerror(errno) + ")";
+           int Status = 0;
+           dbtest::RunPeer({dbtest::PxTableTool(), "memo", (Small / "NOTES.db").string(), (Small / "NOTES.mb").string()},
+                           Status);
+           for (const char* Name : {"NOTES.db", "NOTES.mb"}) {
+             if (chown((Small / Name).c_str(), 1234, 2345) != 0 || chmod((Small / Name).c_str(), 0666) != 0)
+               return std::string("cannot give the table away");
+           }
+           // Room for the new files beside the table, not for the table's memos grown in place too.
+           const std::string New(1500000, 'w');
+           struct statvfs Fs {};
+           statvfs(Small.c_str(), &Fs);
+           const long long Free = static_cast<long long>(Fs.f_bavail) * static_cast<long long>(Fs.f_frsize);
+           std::ofstream(Small / "filler.bin") << std::string(static_cast<size_t>(Free - 4500000), 'f');
+           auto Files = [&] {
+             TState S = FolderState(Small);
+             S.erase("filler.bin");
+             return S;
+           };
+           auto AsOther = [&](const std::function<std::string(TConnection&)>& Action) {
+             return InChild([&]() -> std::string {
+               if (setuid(65534) != 0) return "cannot become another user";
+               return Answer([&] {
+                 TConnection C(Small);
+                 return Action(C);
+               });
+             });
+           };
+           std::string Report;
+           TState Before = Files();
+           Report += "write: " + Shown(AsOther([&](TConnection& C) {
+                                   C.Exec("UPDATE NOTES SET BODY = :a", {TQlVariant(New)});
+                                   return std::string("written");
+                                 }),
+                                 Small) +
+                     "\n";
+           TState After = Files();
+           Report += "files: " + Changes(Before, After) + "\n";
+           Report += "read while full: " + Shown(AsOther([](TConnection& C) { return NotesRows(C); }), Small) + "\n";
+           Report += "files: " + Changes(After, Files()) + "\n";
+           fs::remove(Small / "filler.bin");
+           Report += "read with room: " + Shown(AsOther([](TConnection& C) { return NotesRows(C); }), Small);
+           Report += "files: " + Changes(Before, Files()) + "\n";
+           struct stat St {};
+           stat((Small / "NOTES.mb").c_str(), &St);
+           Report += "owner: " + std::to_string(St.st_uid) + "\n";
+           return Report;
+         });
+       },
+       "write: refused: Cannot write F/NOTES.mb: No space left on device; the write of NOTES.db is kept beside it and "
+       "is completed by the next connection that can write it\n"
+       "files: +.NOTES.db.#.tmp.commit +.NOTES.db.#.tmp.db +.NOTES.mb.#.tmp.mb ~NOTES.mb\n"
+       "read while full: " +
+           TableWaits +
+           "\nfiles: none\n"
+           "read with room: 1|1500000|w\n2|1500000|w\n"
+           "files: ~NOTES.db ~NOTES.mb\n"
+           "owner: 1234\n"},
+      {"a touch between a kill and the next connection", false,
+       [&](const fs::path& F) -> std::string {
+         int N = -1;
+         if (!Broken(F, "NOTES", N)) return "not caught between renames";
+         const TState Before = FolderState(F);
+         // A backup or sync tool sets the times of every file.
+         for (const auto& Entry : fs::directory_iterator(F)) {
+           const timespec Times[2] = {{1000000000, 0}, {1000000000, 0}};
+           utimensat(AT_FDCWD, Entry.path().c_str(), Times, AT_SYMLINK_NOFOLLOW);
+         }
+         std::string Report = "touched: " + Changes(Before, FolderState(F)) + "\n";
+         const std::string Rows = Answer([&] {
+           TConnection C(F);
+           return NotesRows(C);
+         });
+         Report += "read: " + std::string(Rows == BodyRows(N) ? "{N}" : Rows);
+         return Report + "hidden files: " + std::to_string(HiddenFiles(F).size()) + "\n";
+       },
+       "touched: none\nread: {N}hidden files: 0\n"},
+      {"a table name with a newline", false,
+       [&](const fs::path& F) -> std::string {
+         int N = -1;
+         if (!Broken(F, "NO\nTES", N)) return "not caught between renames";
+         const std::string Rows = Answer([&] {
+           TConnection C(F);
+           return NotesRows(C, "NO\nTES");
+         });
+         return "read: " + std::string(Rows == BodyRows(N) ? "{N}" : Rows) +
+                "hidden files: " + std::to_string(HiddenFiles(F).size()) + "\n";
+       },
+       "read: {N}hidden files: 0\n"},
+      {"a table name with a tab", false,
+       [&](const fs::path& F) -> std::string {
+         int N = -1;
+         if (!Broken(F, "NO\tTES", N)) return "not caught between renames";
+         const std::string Rows = Answer([&] {
+           TConnection C(F);
+           return NotesRows(C, "NO\tTES");
+         });
+         return "read: " + std::string(Rows == BodyRows(N) ? "{N}" : Rows) +
+                "hidden files: " + std::to_string(HiddenFiles(F).size()) + "\n";
+       },
+       "read: {N}hidden files: 0\n"},
+      {"two-second file times (a FAT folder's, stood in for)", false,
+       [&](const fs::path& F) -> std::string {
+         MakeNotes();
+         const std::string Blobs = FileBytes(F / "NOTES.mb");
+         const size_t Long = Blobs.find(std::string(600, 'm'));
+         if (Long == std::string::npos) return "no long memo in the blob file";
+         return InChild([&]() -> std::string {
+           TwoSecondTimes = true;
+           // The two writes inside one two-second step, as on FAT.
+           const auto Now = [] { return std::chrono::system_clock::now().time_since_epoch(); };
+           test::WaitUntil([&] { return Now() % std::chrono::seconds(2) < std::chrono::milliseconds(200); },
+                           "the start of a two-second step");
+           TConnection C(F);
+           std::string Report = "read: " + NotesRows(C);
+           // Another program writes the long memo anew in place: same file, same size.
+           dbtest::Patch(F / "NOTES.mb", Long, std::string(600, 'n'));
+           const TState Before = FolderState(F);
+           Report += "write: " + Shown(Answer([&] {
+                                         C.Exec("UPDATE NOTES SET BODY = 'short' WHERE ID = 1");
+                                         return std::string("written");
+                                       }),
+                                       F) +
+                     "\n";
+           Report += "files: " + Changes(Before, FolderState(F)) + "\n";
+           TConnection Next(F);
+           return Report + "read: " + NotesRows(Next);
+         });
+       },
+       "read: 1|6|k\n2|600|m\n"
+       "write: refused: The table 'NOTES' was changed by another program since it was read: connect again to write it\n"
+       "files: none\n"
+       "read: 1|6|k\n2|600|n\n"},
+      {"a reader that may not write meets a half-renamed table", true,
+       [&](const fs::path& F) -> std::string {
+         chmod(F.c_str(), 0755);
+         int N = -1;
+         if (!Broken(F, "NOTES", N)) return "not caught between renames";
+         const TState Before = FolderState(F);
+         const std::string Read = Shown(InChild([&]() -> std::string {
+                                          if (setuid(65534) != 0) return "cannot become another user";
+                                          return Answer([&] {
+                                            TConnection C(F);
+                                            return NotesRows(C);
+                                          });
+                                        }),
+                                        F);
+         // Told that the write waits, or (killed once all its renames were made) the write whole.
+         std::string Report =
+             "other user reads: " + (Read == TableWaits || Read == BodyRows(N) ? std::string("waits or {N}") : Read) + "\n";
+         Report += "files: " + Changes(Before, FolderState(F)) + "\n";
+         const std::string Rows = Answer([&] {
+           TConnection C(F);
+           return NotesRows(C);
+         });
+         return Report + "owner reads: " + (Rows == BodyRows(N) ? "{N}" : Rows);
+       },
+       "other user reads: waits or {N}\nfiles: none\nowner reads: {N}"},
+      {"a folder without locks of open files (stood in for)", false,
+       [&](const fs::path& F) -> std::string {
+         MakeNotes();
+         const TState Before = FolderState(F);
+         std::string Report = InChild([&]() -> std::string {
+           NoFileLocks = true;
+           TConnection C(F);
+           std::string Said = "read: " + NotesRows(C);
+           Said += "write: " + Shown(Answer([&] {
+                                       C.Exec("UPDATE NOTES SET BODY = 'x'");
+                                       return std::string("written");
+                                     }),
+                                     F);
+           return Said + "\n";
+         });
+         Report += "files: " + Changes(Before, FolderState(F)) + "\n";
+         // A broken-off write there is never judged without locks: its table waits, said so.
+         int N = -1;
+         fs::remove_all(F);
+         fs::create_directories(F);
+         if (!Broken(F, "NOTES", N)) return "not caught between renames";
+         const TState Left = FolderState(F);
+         Report += "broken write, read: " + Shown(InChild([&]() -> std::string {
+                                                   NoFileLocks = true;
+                                                   return Answer([&] {
+                                                     TConnection C(F);
+                                                     return NotesRows(C);
+                                                   });
+                                                 }),
+                                                 F) +
+                   "\n";
+         Report += "files: " + Changes(Left, FolderState(F)) + "\n";
+         const std::string Rows = Answer([&] {
+           TConnection C(F);
+           return NotesRows(C);
+         });
+         return Report + "with locks: " + (Rows == BodyRows(N) ? "{N}" : Rows);
+       },
+       "read: 1|6|k\n2|600|m\n"
+       "write: refused: The folder F gives no locks of open files (No locks available): its tables are read here but "
+       "never written, as two writers could not be kept apart\n"
+       "files: none\n"
+       "broken write, read: " +
+           TableWaits + "\nfiles: none\nwith locks: {N}"},
+      {"a table file with a second hard link", false,
+       [&](const fs::path& F) -> std::string {
+         MakeNotes();
+         fs::create_hard_link(F / "NOTES.db", F / "NOTES-copy.bin");
+         fs::create_hard_link(F / "NOTES.mb", F / "NOTES-copy.mb.bin");
+         const TState Before = FolderState(F);
+         std::string Report = "write: " + Answer([&] {
+           TConnection C(F);
+           C.Exec("UPDATE NOTES SET BODY = 'linked' WHERE ID = 2");
+           return std::string("written");
+         }) + "\n";
+         const TState After = FolderState(F);
+         Report += "files: " + Changes(Before, After) + "\n";
+         Report += std::string("both names alike: ") +
+                   (After.at("NOTES.db") == After.at("NOTES-copy.bin") && After.at("NOTES.mb") == After.at("NOTES-copy.mb.bin")
+                        ? "yes"
+                        : "no") +
+                   "\n";
+         TConnection C(F);
+         return Report + "read: " + NotesRows(C);
+       },
+       "write: written\nfiles: ~NOTES-copy.bin ~NOTES-copy.mb.bin ~NOTES.db ~NOTES.mb\nboth names alike: yes\n"
+       "read: 1|6|k\n2|6|l\n"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    if (Case.NeedsRoot && geteuid() != 0) {
+      std::cout << "[ skipped  ] " << Case.Name << ": another user is needed\n";
+      continue;
+    }
+    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
+    const std::string Report = Case.Run(Folder);
+    if (Report.rfind("skip: ", 0) == 0) {
+      std::cout << "[ skipped  ] " << Case.Name << ": " << Report.substr(6) << "\n";
+      continue;
+    }
+    EXPECT_EQ(Report, Case.Report);
+  }
+}
+
+}  // namespace
+}  // namespace ql
