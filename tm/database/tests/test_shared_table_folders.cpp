@@ -11,6 +11,8 @@
 #include <sys/statvfs.h>
 
 #include <atomic>
+#include <numeric>
+#include <set>
 #include <cstdarg>
 #include <random>
 #include <regex>
@@ -502,6 +504,278 @@ TEST_F(SharedTableFolders, FaultsLeaveEveryWholeCopyAndSayWhy) {
     }
     EXPECT_EQ(Report, Case.Report);
   }
+}
+
+// ---- several writers ----------------------------------------------------------------------------
+
+// What writer W gives its own record in round R, and the record it inserts then.
+std::string WriterBody(int W, int R) { return std::string(300 + W * 97 + R, static_cast<char>('a' + W)); }
+int64_t OwnRecord(int W) { return 100 + W; }
+int64_t InsertedRecord(int W, int R) { return 1000 + W * 1000 + R; }
+
+// A writer in a process of its own (Own: in a PID namespace of its own, as the first process of
+// it): it says its process id as this process knows it ("pid N"), then each statement once it is
+// committed ("u R", "i R"), and "done", or "failed: why".
+pid_t StartWriter(const fs::path& Folder, int W, int Rounds, bool Own, int& Out) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return -1;
+  const pid_t Child = fork();
+  if (Child == 0) {
+    close(Pipe[0]);
+    auto Say = [&](const std::string& Line) {
+      if (write(Pipe[1], Line.data(), Line.size()) < 0) _exit(3);
+    };
+    auto Write = [&] {
+      try {
+        TConnection C(Folder);
+        for (int R = 0; R < Rounds; ++R) {
+          C.Exec("UPDATE NOTES SET BODY = :a WHERE ID = :b", {TQlVariant(WriterBody(W, R)), TQlVariant(OwnRecord(W))});
+          Say("u " + std::to_string(R) + "\n");
+          C.Exec("INSERT INTO NOTES (ID, BODY) VALUES (:a, :b)", {TQlVariant(InsertedRecord(W, R)), TQlVariant(WriterBody(W, R))});
+          Say("i " + std::to_string(R) + "\n");
+        }
+        Say("done\n");
+      } catch (const Exception& E) {
+        Say("failed: " + WideToUtf8(E.Message()) + "\n");
+      }
+    };
+    if (Own && unshare(CLONE_NEWPID) == 0) {
+      const pid_t Writer = fork();
+      if (Writer == 0) {
+        Write();
+        _exit(0);
+      }
+      Say("pid " + std::to_string(Writer) + "\n");
+      waitpid(Writer, nullptr, 0);
+      _exit(0);
+    }
+    Say("pid " + std::to_string(getpid()) + "\n");
+    Write();
+    _exit(0);
+  }
+  close(Pipe[1]);
+  fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+  Out = Pipe[0];
+  return Child;
+}
+
+// Several writers of one table at once, every other one in its own PID namespace: each updates
+// its own record round after round and inserts a record of its own each round; some are killed
+// (SIGKILL) at a random moment, inside a write-back or between statements. The model of what
+// each committed: every record ends with its writer's last committed update (or, for a killed
+// writer, the one it was writing), none with another's memo, every committed insert is there
+// (and at most the one a killed writer was writing beside them), the writers not killed finish
+// without a failure, and the table reads whole with pxlib.
+TEST_F(SharedTableFolders, WritersAtOnceAndKilledLoseNoCommittedUpdate) {
+  const fs::path Table = Folder / "NOTES.db";
+  struct TCase {
+    const char* Name;
+    int Writers;
+    int Rounds;
+    int Kills;
+  };
+  const TCase Cases[] = {{"two writers", 2, 12, 0},
+                         {"four writers", 4, 6, 0},
+                         {"two writers, one killed", 2, 12, 1},
+                         {"four writers, two killed", 4, 6, 2},
+                         {"four writers, three killed", 4, 6, 3}};
+  unsigned Seed = 1;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::mt19937 Random(Seed++);
+    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
+    MakeNotes();
+    {
+      TConnection C(Folder);
+      for (int W = 0; W < Case.Writers; ++W)
+        C.Exec("INSERT INTO NOTES (ID, BODY) VALUES (:a, 'none')", {TQlVariant(OwnRecord(W))});
+    }
+    struct TWriter {
+      pid_t Child = -1, Pid = -1;
+      int Out = -1;
+      std::string Said;
+      bool Ended = false;
+      // A kill at a random point: once it said this many commits, then at once or inside a write-back.
+      int KillAfter = -1;
+      bool InWriteBack = false;
+      bool Killed = false;
+    };
+    std::vector<TWriter> Writers(static_cast<size_t>(Case.Writers));
+    std::vector<int> Order(Writers.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    std::shuffle(Order.begin(), Order.end(), Random);
+    for (int K = 0; K < Case.Kills; ++K) {
+      TWriter& V = Writers[static_cast<size_t>(Order[static_cast<size_t>(K)])];
+      V.KillAfter = static_cast<int>(Random() % static_cast<unsigned>(2 * Case.Rounds - 3)) + 1;
+      V.InWriteBack = Random() % 2 == 0;
+    }
+    for (int W = 0; W < Case.Writers; ++W) {
+      TWriter& V = Writers[static_cast<size_t>(W)];
+      V.Child = StartWriter(Folder, W, Case.Rounds, W % 2 == 1, V.Out);
+      ASSERT_GT(V.Child, 0);
+    }
+    auto Commits = [](const std::string& Said) {
+      return std::count(Said.begin(), Said.end(), 'u') + std::count(Said.begin(), Said.end(), 'i');
+    };
+    const bool AllEnded = test::WaitUntil(
+        [&] {
+          bool All = true;
+          for (TWriter& V : Writers) {
+            ReadAvailable(V.Out, V.Said);
+            if (V.Pid < 0 && V.Said.rfind("pid ", 0) == 0) V.Pid = std::stoi(V.Said.substr(4));
+            // One inside a write-back not met by then is killed after its next commit.
+            const auto Said = Commits(V.Said);
+            if (V.KillAfter >= 0 && !V.Killed && V.Pid > 0 && Said >= V.KillAfter &&
+                (!V.InWriteBack || !HiddenFiles(Folder).empty() || Said > V.KillAfter)) {
+              kill(V.Pid, SIGKILL);
+              V.Killed = true;
+            }
+            if (!V.Ended && waitpid(V.Child, nullptr, WNOHANG) == V.Child) V.Ended = true;
+            All = All && V.Ended;
+          }
+          return All;
+        },
+        "the writers", std::chrono::seconds(120));
+    ASSERT_TRUE(AllEnded);
+    for (TWriter& V : Writers) {
+      ReadAvailable(V.Out, V.Said);
+      close(V.Out);
+    }
+    TConnection C(Folder);
+    int Inserted = 0;
+    for (int W = 0; W < Case.Writers; ++W) {
+      SCOPED_TRACE("writer " + std::to_string(W));
+      const TWriter& V = Writers[static_cast<size_t>(W)];
+      // What it committed: the last update and insert it said.
+      int Update = -1, Insert = -1;
+      std::istringstream Lines(V.Said);
+      for (std::string Line; std::getline(Lines, Line);) {
+        if (Line.rfind("u ", 0) == 0) Update = std::stoi(Line.substr(2));
+        if (Line.rfind("i ", 0) == 0) Insert = std::stoi(Line.substr(2));
+        EXPECT_EQ(Line.rfind("failed", 0), std::string::npos) << Line;
+      }
+      const bool Done = V.Said.find("done\n") != std::string::npos;
+      EXPECT_EQ(V.Killed, V.KillAfter >= 0);
+      if (!V.Killed) {
+        EXPECT_TRUE(Done) << V.Said;
+      }
+      const std::string Own = C.Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(OwnRecord(W)));
+      std::set<std::string> Allowed{(Update < 0 ? std::string("none") : WriterBody(W, Update)) + "\n"};
+      // Killed while it wrote the next update: that one may stand.
+      if (V.Killed && !Done && Insert == Update && Update + 1 < Case.Rounds) Allowed.insert(WriterBody(W, Update + 1) + "\n");
+      EXPECT_TRUE(Allowed.count(Own)) << "its own record holds " << Own.substr(0, 20) << "... (" << Own.size() << ")";
+      for (int R = 0; R < Case.Rounds; ++R) {
+        const std::string Row = C.Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(InsertedRecord(W, R)));
+        // Committed: there; the one a killed writer was writing: there or not; none after.
+        const bool Writing = V.Killed && !Done && R == Insert + 1 && Update == R;
+        if (R <= Insert) EXPECT_EQ(Row, WriterBody(W, R) + "\n") << "insert " << R;
+        else if (Writing) EXPECT_TRUE(Row.empty() || Row == WriterBody(W, R) + "\n") << "insert " << R;
+        else EXPECT_EQ(Row, "") << "insert " << R;
+        Inserted += !Row.empty();
+      }
+    }
+    EXPECT_EQ(C.Rows("SELECT COUNT(*) FROM NOTES"), std::to_string(2 + Case.Writers + Inserted) + "\n");
+    C.Db.Disconnect();
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "a killed writer's files stayed";
+    int Status = 0;
+    const std::string Dump = dbtest::RunPeer({dbtest::PxTableTool(), "dump", Table.string()}, Status);
+    EXPECT_EQ(Status, 0);
+    EXPECT_EQ(Dump.find("error"), std::string::npos) << Dump.substr(0, 200);
+  }
+}
+
+// A writer paused (SIGSTOP) between the renames of its write while another connection, which
+// read the table before, writes a second record; then resumed: the second writer waits for the
+// first, and both updates stand, each record with its own writer's memo, the table whole.
+TEST_F(SharedTableFolders, WriterPausedBetweenItsRenamesLosesNoOtherUpdate) {
+  MakeNotes();
+  const fs::path Stop = Folder.string() + ".stop";
+  int Said = -1;
+  // The first writer updates the first record again and again, each body telling its write.
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  const pid_t First = fork();
+  if (First == 0) {
+    close(Pipe[0]);
+    try {
+      TConnection C(Folder);
+      for (int N = 0; !fs::exists(Stop); ++N) {
+        C.Exec("UPDATE NOTES SET BODY = :a WHERE ID = 1", {TQlVariant(Body(N))});
+        const std::string Line = std::to_string(N) + "\n";
+        if (write(Pipe[1], Line.data(), Line.size()) < 0) _exit(3);
+      }
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  close(Pipe[1]);
+  fcntl(Pipe[0], F_SETFL, O_NONBLOCK);
+  // The second writer connects and reads before the first is paused.
+  int Second[2], Go[2];
+  ASSERT_EQ(pipe(Second), 0);
+  ASSERT_EQ(pipe(Go), 0);
+  const pid_t Other = fork();
+  if (Other == 0) {
+    close(Second[0]);
+    close(Go[1]);
+    std::string Answer;
+    try {
+      TConnection C(Folder);
+      Answer = "read " + C.Rows("SELECT COUNT(*) FROM NOTES");
+      char Byte;
+      if (read(Go[0], &Byte, 1) != 1) _exit(3);
+      C.Exec("UPDATE NOTES SET BODY = :a WHERE ID = 2", {TQlVariant(std::string(777, 'z'))});
+      Answer += "written";
+    } catch (const Exception& E) {
+      Answer += WideToUtf8(E.Message());
+    }
+    if (write(Second[1], Answer.data(), Answer.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(Second[1]);
+  close(Go[0]);
+  ASSERT_TRUE(StopBetweenRenames(First, Folder));
+  // The second writes now, while the first stands between its renames: it waits for the first
+  // (asleep in its wait for the folder's writer) or, without a lock between them, writes at once.
+  ASSERT_EQ(write(Go[1], "g", 1), 1);
+  close(Go[1]);
+  auto Waiting = [&] {
+    std::ifstream Syscall("/proc/" + std::to_string(Other) + "/syscall");
+    long Number = -1;
+    Syscall >> Number;
+    return Number == 35 || Number == 230;  // nanosleep, clock_nanosleep
+  };
+  int OtherStatus = 0;
+  bool OtherEnded = false;
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return Waiting() || (OtherEnded = waitpid(Other, &OtherStatus, WNOHANG) == Other); },
+      "the second writer to wait or end"));
+  kill(First, SIGCONT);
+  if (!OtherEnded) ASSERT_TRUE(test::WaitUntil([&] { return waitpid(Other, &OtherStatus, WNOHANG) == Other; }, "the second writer"));
+  std::string Answer;
+  ReadAvailable(Second[0], Answer);
+  close(Second[0]);
+  EXPECT_EQ(Answer, "read 2\nwritten");
+  std::ofstream(Stop) << "stop";
+  int Status = 0;
+  ASSERT_TRUE(test::WaitUntil([&] { return waitpid(First, &Status, WNOHANG) == First; }, "the first writer"));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "every write of the first writer succeeded";
+  std::string Numbers;
+  ReadAvailable(Pipe[0], Numbers);
+  close(Pipe[0]);
+  fs::remove(Stop);
+  ASSERT_FALSE(Numbers.empty());
+  Numbers.pop_back();
+  Said = std::stoi(Numbers.substr(Numbers.rfind('\n') + 1));
+  TConnection C(Folder);
+  const std::string Line = std::to_string(Body(Said).size()) + "|" + Body(Said).substr(0, 1) + "\n";
+  EXPECT_EQ(NotesRows(C), "1|" + Line + "2|777|z\n");
+  C.Db.Disconnect();
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+  const std::string Dump = dbtest::RunPeer({dbtest::PxTableTool(), "dump", (Folder / "NOTES.db").string()}, Status);
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(Dump.find("error"), std::string::npos) << Dump.substr(0, 200);
 }
 
 }  // namespace
