@@ -428,7 +428,9 @@ TEST_F(ConverterProgram, CommandLines) {
        {"a.qpr.q7p"}, false, "The debug log is off"},
       {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone, {"#\tIni file\t"},
        {"warnings/old.qpr: Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
-        "warnings/old.qpr: Warning: \tUnknown target TELEPATHY\n", "warnings/old.qpr: Warning: \tUnknown location HOLOGRAM\n"},
+        "warnings/old.qpr: Warning: \tUnknown target TELEPATHY\n",
+        "warnings/old.qpr: Warning: \tUnknown location HOLOGRAM (row \"Gone\" near line 14): it was left out with its "
+        "translations\n"},
        {"warnings/old.qpr.q7p"}, false, nullptr, {"warnings/old.qpr: Warning: \t"}, {"Warning: "}},
       {"control_characters_in_texts", "", "texts.qpr", "", ceDone, {"Writing project:\t"},
        {"texts.qpr: Warning: \trow \"a\\x1Bpp.ini.Dialogs.Cancel\" of target \"a\\x1Bpp.ini\": control characters "
