@@ -371,6 +371,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
           throw Exception(E.Message() + Format(res::SSecondTarget, {Name}) +
                           (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
         }
+        TellAttributesTwice(Child, Format(res::STargetNamed, {Name}));
         TTarget* Attached = Target.release();  // the child list owns it now
         // Where it stands is told only when a second target of its name comes.
         if (!Name.empty()) TargetLines.emplace_back(Name, NearPlace(Child));

@@ -54,6 +54,28 @@ inline constexpr char16_t SSecondRowLeftOut[] =
     u"Row \"%0:s\"%1:s has the name of the row \"%2:s\" before it, and a project holds one row of a name (names "
     u"are compared without regard to case): it was left out with its native and translations, and \"%2:s\" kept "
     u"whole";
+inline constexpr char16_t SSecondNative[] =
+    u"Row \"%0:s\"%1:s holds a second native text, \"%2:s\": the first, \"%3:s\", is kept, and this one was passed "
+    u"over";
+inline constexpr char16_t SSecondTranslation[] =
+    u"Row \"%0:s\"%1:s holds a second translation into \"%2:s\", \"%3:s\": the first, \"%4:s\", is kept, and this one "
+    u"was passed over";
+inline constexpr char16_t SEmptyTranslationRead[] =
+    u"Row \"%0:s\"%1:s holds an empty translation into \"%2:s\" with the status \"%3:s\": an empty text is no "
+    u"translation, and it was read as none (Not ready)";
+inline constexpr char16_t SRowAttributeTwice[] =
+    u"Row \"%0:s\"%1:s has the attribute \"%2:s\" twice: the first value is read, and the second, \"%3:s\", was "
+    u"passed over";
+inline constexpr char16_t STranslationAttributeTwice[] =
+    u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the attribute \"%3:s\" twice: the first value is read, "
+    u"and the second, \"%4:s\", was passed over";
+inline constexpr char16_t SUnreadableRowNumber[] =
+    u"Row \"%0:s\"%1:s has \"%2:s\" of \"%3:s\", which is no number: it was taken as %4:d";
+inline constexpr char16_t SElementAttributeTwice[] =
+    u"%0:s%1:s has the attribute \"%2:s\" twice: the first value is read, and the second, \"%3:s\", was passed over";
+inline constexpr char16_t SUnreadableTargetDate[] =
+    u"Target \"%0:s\"%1:s has the date \"%2:s\", which is no time stamp (14 digits, yyyymmddhhnnss): it was passed "
+    u"over";
 inline constexpr char16_t SUnreadableTranslationStatus[] =
     u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the status \"%3:s\", which is no status of a "
     u"translation (0 to 5): it was taken as %4:d (%5:s)";
@@ -76,6 +98,7 @@ inline constexpr char16_t SElementNotRead[] = u"%0:s%1:s could not be read: %2:s
 inline constexpr char16_t SElementNotReadWithin[] = u"%0:s, in the element \"%1:s\"%2:s, could not be read: %3:s";
 inline constexpr char16_t SSecondTarget[] = u": it is a second target named \"%s\"";
 inline constexpr char16_t SFirstTargetAt[] = u" (the first begins%s)";
+inline constexpr char16_t SSecondNode[] = u": it is a second node named \"%s\" in its parent";
 inline constexpr char16_t STargetNamed[] = u"Target \"%s\"";
 inline constexpr char16_t SRowNamed[] = u"Row \"%s\"";
 inline constexpr char16_t SUnwritableCharacter[] =
