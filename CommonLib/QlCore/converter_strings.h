@@ -81,8 +81,7 @@ inline constexpr char16_t SControlCharactersContext[] =
     u"excluded context \"%0:s\" of target \"%1:s\": %2:s written as they are (NUL as \"&null;\"); XML 1.0 tools will "
     u"refuse the file";
 inline constexpr char16_t SNoTargetConverted[] =
-    u"None of the project's %0:d targets is of a kind the new format has (%1:s): the new project holds none of its "
-    u"texts";
+    u"The new format has no kind for any target of the project (%0:d: %1:s): the new project holds none of its texts";
 inline constexpr char16_t SUnnamedKind[] = u"a kind this program does not name";
 inline constexpr char16_t SWritingProject[] = u"Writing project:";
 inline constexpr char16_t SCustomTextKind[] = u"CustomText";

@@ -442,8 +442,8 @@ TEST_F(Conversion, ConsoleFrontEnd) {
        {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Writing project:\t@Q7P@", "",
         "@TIME@"},
        "@QPR@: Error: Can't convert target.\t\tnotes.txt\n@QPR@: Error: Can't convert target.\tSymbian project file\tsym.mmp\n"
-       "@QPR@: Error:\tNone of the project's 2 targets is of a kind the new format has (a kind this program does not "
-       "name, Symbian project file): the new project holds none of its texts\n"},
+       "@QPR@: Error:\tThe new format has no kind for any target of the project (2: a kind this program does not name, "
+       "Symbian project file): the new project holds none of its texts\n"},
       // An error line of the loading: the project is written, but something was left behind. The
       // warnings go with the errors, in their order.
       {"lists_targets", "noisy", true, ceIncomplete,
