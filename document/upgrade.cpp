@@ -215,6 +215,8 @@ struct TQpr51Reader::TOldRow {
   WideString Named;             // the TARGET its location names, where no target has that name
   bool HasText = false;         // a translation or comment to carry over
   bool ByText = false;          // its location names its target only: found by its native text
+  bool Deferred = false;        // read after the others (ReadRow)
+  const TQlXmlTag* Element = nullptr;
 };
 
 namespace {
@@ -495,9 +497,11 @@ void AddContexts(const TNode& Node, std::unordered_set<WideString>& Contexts) {
 
 }  // namespace
 
-const TQpr51Reader::TMade* TQpr51Reader::TargetOf(const TQlXmlTag& Location, const TQlXmlTag& Row, WideString& Name) {
+const TQpr51Reader::TMade* TQpr51Reader::TargetOf(const TQlXmlTag& Location, bool Decide, WideString& Name,
+                                                   bool& Shared) {
   const WideString Named = ChildText(Location, u"TARGET");
   Name = Named;
+  Shared = false;
   if (Named.empty()) return nullptr;
   // As the target is named, as the project writes its file, in any letter case.
   for (const TMade& Made : FMade)
@@ -507,8 +511,9 @@ const TQpr51Reader::TMade* TQpr51Reader::TargetOf(const TQlXmlTag& Location, con
   for (const TMade& Made : FMade)
     if (WideCompareText(Made.Target->GetName(), Named) == 0 || WideCompareText(Made.Stored, Named) == 0)
       return Name = Made.Target->GetName(), &Made;
-  // By its file name alone: the target of that file name, and where several targets have it,
-  // the first whose scan has a row at the location that no old row has taken yet.
+  // By its file name alone: the target of that file name. Where several targets have it, decided
+  // after the rows whose locations name their target whole: the first whose scan has a row at the
+  // location that no old row has taken.
   std::vector<const TMade*> Candidates;
   const WideString Bare = BareFileName(Named);
   for (const TMade& Made : FMade)
@@ -516,6 +521,8 @@ const TQpr51Reader::TMade* TQpr51Reader::TargetOf(const TQlXmlTag& Location, con
       Candidates.push_back(&Made);
   if (Candidates.empty()) return nullptr;
   if (Candidates.size() > 1) {
+    Shared = true;
+    if (!Decide) return nullptr;
     if (!FSharedContextsMade) {
       for (const TMade& Made : FMade) AddContexts(*Made.Target, FSharedContexts);
       FSharedContextsMade = true;
@@ -526,23 +533,32 @@ const TQpr51Reader::TMade* TQpr51Reader::TargetOf(const TQlXmlTag& Location, con
       const WideString Context = UpgradeContextPath(Location, Made->Target->GetName());
       if (!FSharedContexts.count(Context)) continue;
       if (!Held) Held = Made;
-      if (!FTakenShared.count(Context)) {
+      if (!FLocated.count(Context)) {
         Free = Made;
         break;
       }
     }
     if (const TMade* Chosen = Free ? Free : Held) {
-      FTakenShared.insert(UpgradeContextPath(Location, Chosen->Target->GetName()));
       Name = Chosen->Target->GetName();
       return Chosen;
     }
   }
-  (void)Row;
   Name = Candidates.front()->Target->GetName();
   return Candidates.front();
 }
 
-std::unique_ptr<TImportData> TQpr51Reader::ReadRow(const TQlXmlTag& Row, const TQlXmlTag* Location, TOldRow& Old) {
+std::unique_ptr<TImportData> TQpr51Reader::ReadRow(const TQlXmlTag& Row, const TQlXmlTag* Location, TOldRow& Old,
+                                                   bool Decide) {
+  // A location that names its target by a file name several targets have waits for the others.
+  if (Location && !Decide) {
+    WideString Name;
+    bool Shared = false;
+    TargetOf(*Location, false, Name, Shared);
+    if (Shared && RecipeOf(ChildText(*Location, u"TYPE"))) {
+      Old.Deferred = true;
+      return nullptr;
+    }
+  }
   auto Data = std::make_unique<TImportData>(Document->GetLanguageCount());
   Data->Native = Decode(ChildText(Row, u"NATIVE"));
   Old.Name = MessagePiece(Data->Native);
@@ -565,7 +581,8 @@ std::unique_ptr<TImportData> TQpr51Reader::ReadRow(const TQlXmlTag& Row, const T
     return nullptr;
   }
   WideString TargetName;
-  Old.Target = TargetOf(*Location, Row, TargetName);
+  bool Shared = false;
+  Old.Target = TargetOf(*Location, true, TargetName, Shared);
   if (!Old.Target) Old.Named = TargetName;
   Data->Context = UpgradeContextPath(*Location, TargetName);
   if (Data->Context.empty()) {
@@ -722,6 +739,8 @@ bool TQpr51Reader::Execute() {
   FOldRows.clear();
   FLocated.clear();
   FDroppedTypes.clear();
+  FSharedContexts.clear();
+  FSharedContextsMade = false;
   const TQlXmlTag& Project = *ProjectTag;
 
   // A project without these names no target or row to upgrade: refused as a whole, before
@@ -795,12 +814,17 @@ bool TQpr51Reader::Execute() {
     } else if (IsElementTag(*Row)) {
       TOldRow Old;
       Old.Place = Row->Ordinal;
-      if (std::unique_ptr<TImportData> Entry = ReadRow(*Row, Child(*Row, u"LOCATION"), Old))
+      Old.Element = Row;
+      if (std::unique_ptr<TImportData> Entry = ReadRow(*Row, Child(*Row, u"LOCATION"), Old, false))
         Old.Data = Datas.Add(std::move(Entry));
       FOldRows.push_back(std::move(Old));
     }
     if (Task) Task->Step();
   }
+  for (TOldRow& Old : FOldRows)
+    if (Old.Deferred)
+      if (std::unique_ptr<TImportData> Entry = ReadRow(*Old.Element, Child(*Old.Element, u"LOCATION"), Old, true))
+        Old.Data = Datas.Add(std::move(Entry));
   if (Task) {
     Task->WriteLn(res::SOldDataRead);
     Task->Stop();

@@ -63,8 +63,11 @@ class TQpr51Reader : public TDocumentWorker {
   // A text file without a byte-order mark whose bytes are UTF-8 is read so.
   void TakeEncodingOfFile(TTarget& Target);
   // The target a location's TARGET names, and the name its rows' contexts begin with.
-  const TMade* TargetOf(const TQlXmlTag& Location, const TQlXmlTag& Row, WideString& Name);
-  std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag* Location, TOldRow& Old);
+  // Shared: several targets have the file name it names, and Decide chooses among them (else nil).
+  const TMade* TargetOf(const TQlXmlTag& Location, bool Decide, WideString& Name, bool& Shared);
+  // Nil for a row left out; without Decide, also for one whose target waits for the other rows
+  // (TOldRow::Deferred).
+  std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag* Location, TOldRow& Old, bool Decide);
   void TellRowsNotCarried();
   void PassOver(WideStringView Fmt, std::initializer_list<TVarRec> Args) const;
   // SNearLine of an element's place (or the place itself); nothing without lines.
@@ -76,9 +79,9 @@ class TQpr51Reader : public TDocumentWorker {
   std::vector<TOldRow> FOldRows;
   // The written language ids of the "LANGUAGE" elements, by index of the language they made.
   std::vector<std::pair<WideString, int>> FLanguageIds;
-  // The contexts of the rows of targets whose file name other targets share (made when a location
-  // names one by its file name alone), and those an old row has taken.
-  std::unordered_set<WideString> FSharedContexts, FTakenShared;
+  // The contexts of the rows of the targets (made when a location names its target by a file
+  // name several targets have).
+  std::unordered_set<WideString> FSharedContexts;
   bool FSharedContextsMade = false;
   // The place of the first old row at each context.
   std::unordered_map<WideString, int32_t> FLocated;
