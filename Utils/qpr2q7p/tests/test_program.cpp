@@ -326,6 +326,11 @@ TEST_F(ConverterProgram, CommandLines) {
        {"twice.qpr: Target \"app.ini\" near line 75 could not be read: Node \"All.app.ini\" allready exists: it is a "
         "second target named \"app.ini\" (the first begins near line 11)\n"},
        {}},
+      // Line ends inside a text are kept as written; a comment's line break and tab go into its
+      // attribute as they are.
+      {"line_ends_kept_as_written", "", "crlf.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert},
+       {"crlf.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {},
+       {"<native>&quot;Can\r\ncel\rnow&quot;</native>", "comment=\"first line\nsecond\ttabbed\""}},
       {"help_says_how_to_convert_several_with_a_display", "", "--help", "", ceDone,
        {"QT_QPA_PLATFORM=offscreen (\"QT_QPA_PLATFORM=offscreen qpr2q7p *.qpr\"), every project is converted"}, {""},
        {}},
@@ -615,6 +620,9 @@ TEST_F(ConverterProgram, CommandLines) {
       {TooLong.c_str(), SampleBytes},
       {"caf\xE9.qpr", SampleBytes},
       {"huge.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + std::string(24 << 20, 'a') + "</native>")},
+      {"crlf.qpr", Replaced(Replaced(SampleBytes, "<native>Cancel</native>", "<native>Can\r\ncel\rnow</native>"),
+                            "<row name=\"SaveQuestion\" status=\"0\">",
+                            "<row name=\"SaveQuestion\" status=\"0\" comment=\"first line&#10;second&#9;tabbed\">")},
       {"translations.qpr", Replaced(Replaced(SampleBytes, "<lang id=\"de\" status=\"3\">Abbrechen",
                                              "<lang status=\"3\">Abbrechen"),
                                     "<lang id=\"fi\" status=\"3\">Peruuta", "<lang id=\"sv\" status=\"3\">Peruuta")},
@@ -888,6 +896,13 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                                     {Row5("Settings A", "Einstellungen A", "1", "INI", "a\\app.ini", "General", "Title"),
                                      Row5("Settings B", "Einstellungen B", "1", "INI", "b\\app.ini", "General", "Title")})},
       {"folders5/a/app.ini", "[General]\nTitle=Settings A\n"},
+      {"shared5/old.qpr", Project5({"<TARGETS>", "  <INI><FILENAME>a\\app.ini</FILENAME></INI>",
+                                    "  <INI><FILENAME>b\\app.ini</FILENAME></INI>", "</TARGETS>"},
+                                   {Row5("Settings", "Einstellungen", "1", "INI", "app.ini", "General", "Title"),
+                                    Row5("Settings", "Optionen", "1", "INI", "app.ini", "General", "Title"),
+                                    Row5("Only B", "Nur B", "1", "INI", "app.ini", "General", "Extra")})},
+      {"shared5/a/app.ini", "[General]\nTitle=Settings\n"},
+      {"shared5/b/app.ini", "[General]\nTitle=Settings\nExtra=Only B\n"},
       {"folders5/b/app.ini", "[General]\nTitle=Settings B\n"},
       // What the upgrade passes over, each on a line of its own (line numbers below).
       {"passed5/old.qpr",
@@ -906,7 +921,9 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                "        <TRANSLATION language=\"de\"><VALUE>Zeile eins</VALUE><STATUS>abc</STATUS></TRANSLATION>",
                "        " + Location5("INI", "app.ini", "General", "Lines"), "      </ROW>",
                "      <ROW><NATIVE>Gone</NATIVE><TRANSLATION language=\"de\"><VALUE>Weg</VALUE></TRANSLATION>",
-               "        " + Location5("INI", "app.ini", "General", "Gone"), "      </ROW>", "    </ROWS>", "  </DATA>",
+               "        " + Location5("INI", "app.ini", "General", "Gone"), "      </ROW>",
+               "      <ROW><NATIVE>Source</NATIVE><TRANSLATION language=\"de\"><VALUE>Quelle</VALUE></TRANSLATION>",
+               "        <LOCATION><TYPE>SOURCE</TYPE></LOCATION>", "      </ROW>", "    </ROWS>", "  </DATA>",
                "  <TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>", "</PROJECT>"})},
       {"passed5/app.ini", IniFile},
       // A target file in UTF-8 without a byte-order mark, as Notepad writes it.
@@ -1066,6 +1083,12 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "&quot;Settings A&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Einstellungen A&quot;</lang>",
         "&quot;Settings B&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Einstellungen B&quot;</lang>"},
        {"status=\"auto\""}},
+      {"version5_file_name_two_folders_share", "shared5/old.qpr", ceDone, {""}, {"shared5/old.qpr.q7p"},
+       {"<filename>.\\a\\app.ini</filename>", "<filename>.\\b\\app.ini</filename>",
+        "&quot;Settings&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>",
+        "&quot;Settings&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Optionen&quot;</lang>",
+        "&quot;Only B&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Nur B&quot;</lang>"},
+       {"status=\"auto\""}},
       {"version5_what_loading_passes_over", "passed5/old.qpr", ceDone,
        {"passed5/old.qpr: Warning: \tA language element (\"LANGUAGE\") near line 6 has neither a \"language\" attribute "
         "nor an \"ID\" to name its language: the language and the translations into it are left out\n",
@@ -1082,14 +1105,19 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
         "passed5/old.qpr: Warning: \tRow \"app.ini.General.Lines\" near line 25 holds a translation into \"de\" with the "
         "status \"abc\", where a version 5 project writes 1 (ready) or 0 (not ready): it was taken as not ready\n",
         "passed5/old.qpr: Warning: \tRow \"app.ini.General.Gone\" near line 28 finds no row of the target \"app.ini\" at "
-        "its location: its translations are not carried over\n"},
+        "its location: its translations are not carried over\n",
+        "passed5/old.qpr: Warning: \tRows of the location type SOURCE (1, the first near line 31) were left out with "
+        "their translations: the upgrade carries no text of that type over\n"},
        {"passed5/old.qpr.q7p"},
        {"<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>", "&quot;Zeile eins&quot;"},
        {"Optionen"}},
       {"version5_target_file_in_utf8", "utf8target5/old.qpr", ceDone,
        {"utf8target5/old.qpr: Warning: \tThe file \"@DIR@/utf8target5/app.ini\" of the Ini file target has no "
         "byte-order mark, and its bytes are UTF-8 (line 2 holds \"\xc3\x96\"): it was read as UTF-8, not in code page "
-        "1252\n"},
+        "1252\n",
+        "utf8target5/old.qpr: Warning: \tRows that name \"other.exe\" in their location (1, the first near line 6) find "
+        "no target of that name in the upgraded project: their translations are not carried over, but 1 of them went by "
+        "their native text to rows of other targets\n"},
        {"utf8target5/old.qpr.q7p"},
        {"<native>&quot;\xc3\x96" "ffnen&quot;</native>\n          <lang id=\"en\" status=\"auto\">&quot;Open&quot;</lang>"},
        {"\xc3\x83"}},
@@ -1256,12 +1284,16 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
         {"folder", "folder.qpr"},
         {"named pipe", "pipe.qpr"},
         {"empty file", "empty.qpr"},
-        {"may not read", "locked.qpr", Unprivileged}}},
+        {"may not read", "locked.qpr", Unprivileged},
+        {"a name the system gives an open file", "/dev/fd/3 3<a.qpr"}}},
       {ceDeclined, {{"not overwritten", "old.qpr"}}},
       {ceIncomplete,
        {{"version 5 project's missing target files", "missing5/old.qpr"},
-        {"missing built program", "dropped/old.qpr"}}},
+        {"missing built program", "dropped/old.qpr"},
+        {"none of a kind the new format has", "jbuilder.qpr"}}},
   };
+  test::WriteBytes(Dir / "jbuilder.qpr", "<?xml version=\"1.0\"?>\n<document>\n  <target name=\"jbuilder\\demo.jpx\" "
+                                         "class=\"TJBuilderTarget\" filename=\"jbuilder\\demo.jpx\"/>\n</document>\n");
   std::filesystem::create_directories(Dir / "missing5");
   std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Dir / "missing5/old.qpr");
   std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
@@ -1287,6 +1319,7 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
       std::filesystem::remove(Dir / "a.qpr.q7p");
       std::filesystem::remove(Dir / "missing5" / "old.qpr.q7p");
       std::filesystem::remove(Dir / "dropped" / "old.qpr.q7p");
+      std::filesystem::remove(Dir / "jbuilder.qpr.q7p");
       const TRun Run = RunProgram(Dir, "", Case.Arguments, Case.Limits, false, Case.Limits.empty() ? Program : Reachable);
       EXPECT_EQ(Run.Status, Status) << Run.Out << Run.Err;
       EXPECT_EQ(test::ReadBytes(Dir / "old.qpr.q7p"), "kept");
@@ -1407,11 +1440,11 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
   std::string Deep = "<document>\n<target name=\"a.ini\" class=\"TIniTarget\" filename=\"a.ini\">\n";
   for (int I = 0; I < 4100; ++I) Deep += "<node name=\"n\" class=\"TIniNode\">";
   const std::string SampleBytes = test::ReadBytes(Sample);
-  const auto Replaced = [&](const std::string& From, const std::string& To) {
-    std::string Text = SampleBytes;
+  const auto Replaced5 = [](std::string Text, const std::string& From, const std::string& To) {
     Text.replace(Text.find(From), From.size(), To);
     return Text;
   };
+  const auto Replaced = [&](const std::string& From, const std::string& To) { return Replaced5(SampleBytes, From, To); };
   const std::pair<const char*, std::string> Fixtures[] = {
       {"a.qpr", SampleBytes},
       {"languages.qpr", Replaced("<lang id=\"fi\"/>", "<lang id=\"fi\"/><lang id=\"de\"/>")},
@@ -1421,6 +1454,11 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"surrogate.qpr", Replaced("<native>Cancel</native>", "<native>Can&#xD800;cel</native>")},
       {"broken.qpr", "<document>\n<targets>\n<target"},
       {"deep.qpr", Deep},
+      {"languages5.qpr",
+       Replaced5(test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr"),
+                 "<LANGUAGE><ID>fi</ID></LANGUAGE>", "<LANGUAGE><ID>de</ID></LANGUAGE>")},
+      {"jbuilder.qpr", "<?xml version=\"1.0\"?>\n<document>\n  <target name=\"jbuilder\\demo.jpx\" "
+                       "class=\"TJBuilderTarget\" filename=\"jbuilder\\demo.jpx\"/>\n</document>\n"},
   };
   for (const auto& [File, Bytes] : Fixtures) test::WriteBytes(Dir / File, Bytes);
   test::WriteBytes(Dir / (std::string(248, 'a') + ".qpr"), SampleBytes);
@@ -1442,6 +1480,9 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
        "a temporary file that a conversion stopped before its end (kill -9, a crash) left behind"},
       {"name_too_long", std::string(248, 'a') + ".qpr", "Cannot create file \""},
       {"nested_too_deep", "deep.qpr", "Elements are nested deeper than 4096 levels, the most this program reads"},
+      {"language_twice_in_version_5", "languages5.qpr", "(\"LANGUAGE\")"},
+      {"no_target_of_a_kind_the_new_format_has", "jbuilder.qpr", "The new format has no kind for any target of the project"},
+      {"name_of_an_open_file", "/dev/fd/3 3<a.qpr", "is a name the system gives an open file (the standard input, say)"},
       {"standard_output_full", "a.qpr", "The standard output cannot be written", "/dev/full"},
       {"debug_log_off", "a.qpr", "The debug log is off for this run", "out.txt",
        "HOME=/nonexistent/home XDG_STATE_HOME=/nonexistent/state"},
