@@ -72,11 +72,13 @@ WideString WithCrLfBreaks(WideString Text) {
   return Result;
 }
 
-// Whether the quote at At follows an odd run of backslashes: it was written escaped.
-bool QuoteIsEscaped(std::string_view Text, size_t At) {
-  size_t Backslashes = 0;
-  while (At > Backslashes && Text[At - Backslashes - 1] == '\\') ++Backslashes;
-  return Backslashes % 2 == 1;
+// How many bytes the character at At of a quoted string takes, as the scanner steps over it: a
+// double-byte character two (its second byte may be a backslash, as in Shift-JIS), an escape
+// with the character after it two (so "\\"" does not end the string), any other byte one.
+size_t StepOf(std::string_view Text, size_t At, const std::array<bool, 256>* Lead) {
+  if (At + 1 >= Text.size()) return 1;
+  const auto C = static_cast<unsigned char>(Text[At]);
+  return (Lead && (*Lead)[C]) || C == '\\' ? 2 : 1;
 }
 
 }  // namespace
@@ -104,10 +106,13 @@ AnsiString TRcTag::GetSource() const {
   if (!Quoted) return LeadingText + Text + TrailingText;
   AnsiString Result = LeadingText;
   Result.reserve(Result.size() + Text.size() + TrailingText.size() + 2);
-  // A quote after an odd run of backslashes was written escaped ("\""), every other one doubled.
-  for (size_t I = 0; I < Text.size(); ++I) {
-    Result += Text[I];
-    if (Text[I] == '"' && !QuoteIsEscaped(Text, I)) Result += '"';
+  // A quote written escaped ("\"") stays so, every other one is doubled.
+  const auto* Lead = LeadBytesOf(CodePage);
+  for (size_t I = 0; I < Text.size();) {
+    const size_t Step = StepOf(Text, I, Lead);
+    Result.append(Text, I, Step);
+    if (Step == 1 && Text[I] == '"') Result += '"';
+    I += Step;
   }
   return Result + TrailingText;
 }
@@ -185,28 +190,27 @@ TRcTag* TRcStream::CutToken() {
     Tag->Quoted = true;
     Tag->Wide = Wide;
     const size_t TextStart = ++P;
-    // A backslash takes the character after it along, so "\"" does not end the string.
-    for (; P < N; ++P) {
+    const auto* Lead = LeadBytesOf(FCodePage);
+    const std::string_view Source(FSource);
+    while (P < N) {
+      const size_t Step = StepOf(Source, P, Lead);
       const char C = FSource[P];
-      if (C == '\\' && P + 1 < N) {
-        if (FSource[++P] == '\n') ++FLine;
-        continue;
-      }
-      if (C == '"') {
+      if (Step == 1 && C == '"') {
         if (P + 1 < N && FSource[P + 1] == '"') {
-          ++P;
+          P += 2;
           continue;
         }
         break;
       }
-      if (C == '\n') ++FLine;
+      if (FSource[P + Step - 1] == '\n') ++FLine;
+      P += Step;
     }
-    std::string_view Raw(FSource.data() + TextStart, P - TextStart);
+    const std::string_view Raw = Source.substr(TextStart, P - TextStart);
     Tag->Text.reserve(Raw.size());
-    for (size_t I = 0; I < Raw.size(); ++I) {
-      Tag->Text += Raw[I];
-      if (Raw[I] == '\\' && I + 1 < Raw.size()) Tag->Text += Raw[++I];
-      else if (Raw[I] == '"' && I + 1 < Raw.size() && Raw[I + 1] == '"') ++I;
+    for (size_t I = 0; I < Raw.size();) {
+      const size_t Step = StepOf(Raw, I, Lead);
+      Tag->Text.append(Raw, I, Step);
+      I += Step == 1 && Raw[I] == '"' && I + 1 < Raw.size() && Raw[I + 1] == '"' ? 2 : Step;
     }
     if (P < N) {
       Tag->TrailingText.push_back('"');

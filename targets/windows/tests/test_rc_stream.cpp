@@ -42,6 +42,7 @@ const TRoundTrip RoundTrips[] = {
     {"OnlyBlanks", " \r\n\t "},
     {"BlockCommentAndPreprocessor", "/* MENU */\r\n#define X \\\r\n  1\r\n#include \"a.h\"\r\n"},
     {"WideStrings", "L\"\\x6587 x\", l\"a\"L\"b\" L"},
+    {"ShiftJisSecondByteBackslash", "#pragma code_page(932)\r\nLTEXT \"\x8b\x40\x94\x5c\", 1 \"\x95\x5c\""},
     {"EscapedQuotes", "\"a\\\"b\", \"\\\\\" \"\\\"\"\"\" \"cut\\\""},
 };
 
@@ -150,6 +151,21 @@ TEST(RcStream, UnknownCodePageKeepsThePageBefore) {
   Stream.LoadFromString("#pragma code_page(99999) \"\xE9\"");
   const std::vector<TRcTag*> Tags = ReadAll(Stream);
   EXPECT_EQ(Tags.back()->GetWideText(), u"\u00e9");
+}
+
+// In a double-byte code page a character's second byte may be a backslash ("\x94\x5c" in Shift-JIS):
+// it escapes nothing, and a quote after it ends the string or is doubled as any other.
+TEST(RcStream, DoubleByteCharactersEndingInABackslash) {
+  TRcStream Stream;
+  Stream.LoadFromString("#pragma code_page(932) \"\x8b\x40\x94\x5c\", 1");
+  const std::vector<TRcTag*> Tags = ReadAll(Stream);
+  ASSERT_EQ(Tags.size(), 4u);
+  EXPECT_EQ(Tags[2]->GetWideText(), u"\u6a5f\u80fd");
+  EXPECT_EQ(UnescapeRcText(Tags[2]->GetWideText(), Tags[2]->GetTextForm(true)), u"\u6a5f\u80fd");
+  EXPECT_TRUE(Tags[2]->Comma);
+  EXPECT_EQ(Tags[3]->Text, "1");
+  Tags[2]->SetWideText(u"\u8868\"");
+  EXPECT_EQ(Tags[2]->GetSource(), " \"\x95\x5c\"\"\",");
 }
 
 // Each row: a quoted token's text as a script writes it, and the text the program shows, as windres
