@@ -66,7 +66,8 @@ WideString CrLf(const WideString& Text) {
 struct TControlLine {
   std::string Key;       // the name (generated names as "#") and the rectangle
   std::string TypeName;  // the statement of a script's control, the window class of a binary's
-  WideString Text;
+  WideString Text;   // line breaks as CR LF
+  bool LineFeeds = false;  // the text had line feeds without a carriage return
   std::string Rest;  // class, rectangle, state and every property
 };
 
@@ -102,6 +103,7 @@ TDialogLines Describe(const TNode& Node, const TWinForm& Form) {
     Line.Key = (Name.rfind(u"#", 0) == 0 ? std::string("#") : WideToUtf8(Name)) + " " + Rect;
     Line.TypeName = Control->GetTypeName();
     Line.Text = CrLf(Control->GetDisplayText());
+    Line.LineFeeds = Line.Text != Control->GetDisplayText();
     Line.Rest = std::string(Control->ClassName()) + " rect=" + Rect + (Control->GetEnabled() ? "" : " disabled");
     for (int P = 0; P < Control->GetPropertyCount(); ++P) {
       const TProperty* Property = Control->GetProperty(P);
@@ -148,7 +150,10 @@ void CompareDialog(const std::string& Name, const TDialogLines& Script, const TD
     const TControlLine* A = I < Script.Controls.size() ? &Script.Controls[I] : nullptr;
     const TControlLine* B = I < Binary.Controls.size() ? &Binary.Controls[I] : nullptr;
     if (A && B && A->Key == B->Key && A->Rest == B->Rest && A->Text == B->Text) {
-      ++Result.Same;
+      if (B->LineFeeds && !A->LineFeeds)
+        ++Result.Explained["a line break reads as CR LF, where windres compiles a line feed alone"];
+      else
+        ++Result.Same;
       continue;
     }
     if (const char* Reason = A && B ? KnownDifference(*A, *B) : nullptr) {
