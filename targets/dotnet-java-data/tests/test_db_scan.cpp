@@ -984,9 +984,11 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
     EXPECT_EQ(After.st_mode & 07777, 0664u) << F;
     EXPECT_EQ(After.st_gid, Group) << F;
   }
-  for (const auto& Entry : fs::directory_iterator(DbFolder))
-    if (Entry.path().filename() != ".ql-tables.lock")  // the folder's lock file, which every connection shares
+  for (const auto& Entry : fs::directory_iterator(DbFolder)) {
+    if (Entry.path().filename() != ".ql-tables.lock") {  // the folder's lock file, which every connection shares
       EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
+    }
+  }
 }
 
 // A table of one translated column: Column with its German column Column_DE.
