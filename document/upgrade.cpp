@@ -261,7 +261,7 @@ TTarget* TQpr51Reader::AddTarget(std::string_view ClassName, const AnsiString& F
       if (WideCompareText(Made.Target->GetName(), Name) != 0) continue;
       if (TTask* Task = GlobalTask())
         Task->WriteWarning(
-            Format(res::SOldTargetTwice, {Element.Name(), NearLine(Element), Name, PlaceNear(Made.Place)}));
+            Format(res::SOldTargetTwice, {Element.Name(), NearLine(Element), Made.Target->GetName(), PlaceNear(Made.Place)}));
       return nullptr;
     }
   }
