@@ -26,6 +26,7 @@ struct TPageMap {
 // prefix "ql:" are converters of our own package, made from the tables in platform/data. Pages
 // with no converter are absent and behave as unknown pages.
 constexpr TPageMap GPages[] = {
+    {437, "ibm-437_P100-1995"},
     {708, "ASMO-708"},
     {720, "ibm-720_P100-1997"},
     {737, "ibm-737_P100-1997"},
