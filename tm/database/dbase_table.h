@@ -60,6 +60,10 @@ const TLanguageDriverByte* FindLanguageDriverByte(int Ldid);
 // says so, naming the byte (when Note is given).
 int CodePageOfLanguageDriverByte(int Ldid, AnsiString* Note = nullptr);
 
+// Checks a table's header against the file's bytes before anything is read from it: a record
+// count past the file, or fields longer than the record, would have a reader go past its bytes.
+void CheckFile(const std::filesystem::path& File, const std::string& Whole);
+
 // Reads the header and the fields' descriptions from the bytes of File (or from the file); a header
 // that does not fit the file is refused.
 TFileFacts ReadFacts(const std::filesystem::path& File, std::string Bytes);
