@@ -1286,6 +1286,10 @@ void TDatabaseTarget::Scan(int Mode) {
         auto* Node = dynamic_cast<TDatabaseTableNode*>(GetTableNode(Utf8ToWide(Table.Name)));
         if (!Node) continue;
         if (Mode == 0 && Task) Task->WriteScanning(Utf8ToWide(Table.Name), true);
+        // What the table's reading took on trust (a code page its header does not name) is said once.
+        if (auto* Folder = Task ? dynamic_cast<TQlTableFolderEngine*>(Db.GetProvider().GetConnection()) : nullptr)
+          if (const AnsiString Note = Folder->ReadingNote(Table.Name); !Note.empty())
+            Task->WriteWarningFmt(res::SDbReadingNote, {Utf8ToWide(Table.Name), Utf8ToWide(Note)});
         WideString Held;
         struct THold {
           THold(WideString* Held) { HeldSummary = Held; }

@@ -101,6 +101,7 @@ inline constexpr char16_t SDbNoKeyBecause[] =
 inline constexpr char16_t SDbKeyUnreadable[] =
     u"Table '%0:s': the key (%1:s) of record %2:d cannot be read; the row is left out";
 inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";
+inline constexpr char16_t SDbReadingNote[] = u"Table '%0:s': %1:s";
 inline constexpr char16_t SDbRepeatedKeysNotWritten[] =
     u"Table '%0:s': rows share the value of the key (%1:s): none of them is written, a write by that value "
     u"would reach them all (%2:s)";

@@ -177,6 +177,28 @@ AnsiString FromCodePage(std::string_view Bytes, int CodePage) {
   return WideToUtf8(AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)));
 }
 
+// A field name as the table keeps it: in its code page.
+AnsiString FieldNameInCodePage(const AnsiString& Name, const TTable& T) {
+  if (std::all_of(Name.begin(), Name.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) return Name;
+  const WideString Wide = Utf8ToWide(Name);
+  const AnsiString Bytes = WideToAnsi(Wide, static_cast<uint32_t>(T.CodePage));
+  if (AnsiToWide(Bytes, static_cast<uint32_t>(T.CodePage)) != Wide)
+    Fail("The field name '" + Name + "' cannot be kept in the code page " + std::to_string(T.CodePage) + " of the table '" +
+         T.Name + "'");
+  return Bytes;
+}
+
+// The version a table had, put back into the header pxlib wrote (Table: a table, not an index).
+void KeepVersion(std::string& Bytes, const TTable& T, bool Table) {
+  if (T.ParadoxVersion == 0 || T.ParadoxVersion == 12 || Bytes.size() < 0x5C) return;
+  Bytes[0x39] = static_cast<char>(T.ParadoxVersion);
+  if (!Table) return;
+  for (int I = 0; I < 2; ++I) {
+    Bytes[0x58 + 2 * I] = static_cast<char>(T.ParadoxVersionWords[I] & 0xFF);
+    Bytes[0x59 + 2 * I] = static_cast<char>(T.ParadoxVersionWords[I] >> 8);
+  }
+}
+
 // A Paradox blob file (.mb) in memory. A blob field of a record ends in ten bytes: the blob's place
 // in the file (its block's offset, the low byte its slot in a block of small blobs, 255 for a
 // block of its own), its length and its modification number; the bytes before them repeat the
@@ -386,15 +408,26 @@ void WritePrimaryIndex(const TTable& T, const std::vector<TColumn>& Columns, int
   auto* Fields = static_cast<pxfield_t*>(Keys->malloc(Keys, static_cast<size_t>(KeyCount) * sizeof(pxfield_t), "fields"));
   for (int I = 0; I < KeyCount; ++I) {
     const TColumn& C = Columns[static_cast<size_t>(I)];
-    Fields[I].px_fname = static_cast<char*>(Keys->malloc(Keys, C.Name.size() + 1, "field name"));
-    strcpy(Fields[I].px_fname, C.Name.c_str());
+    const AnsiString Name = FieldNameInCodePage(C.Name, T);
+    Fields[I].px_fname = static_cast<char*>(Keys->malloc(Keys, Name.size() + 1, "field name"));
+    strcpy(Fields[I].px_fname, Name.c_str());
     Fields[I].px_ftype = C.Type;
     Fields[I].px_flen = C.Length;
     Fields[I].px_fdc = C.Decimals;
   }
   Closer.Made = P.PX_create_file(Keys, Fields, KeyCount, Index.c_str(), pxfFileTypPrimIndex) >= 0;
+  if (Closer.Made) P.PX_set_value(Keys, "fileversion", T.ParadoxVersion == 0 || T.ParadoxVersion >= 12 ? 70.0f : 50.0f);
   if (!Closer.Made || P.PX_write_primary_index(Doc, Keys) < 0 || !PxError.empty())
     Refuse("could not be made anew: " + PxError);
+  P.PX_close(Keys);
+  Closer.Made = false;
+  if (!PxError.empty()) Refuse("could not be made anew: " + PxError);
+  // The index says the table's version too.
+  if (T.ParadoxVersion != 0 && T.ParadoxVersion != 12) {
+    const char Version = static_cast<char>(T.ParadoxVersion);
+    const int Fd = HeldFd(Index);
+    if (Fd < 0 || ::pwrite(Fd, &Version, 1, 0x39) != 1) Refuse("could not be made anew: " + AnsiString(strerror(errno)));
+  }
 }
 
 void PutParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
@@ -508,6 +541,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   } Closer{P, Doc};
   if (P.PX_open_fp(Doc, Stream) < 0) Fail("The table " + T.File.string() + " is no Paradox table: " + PxError);
   pxhead_t* Head = Doc->px_head;
+  T.ParadoxVersion = static_cast<unsigned char>(Bytes[0x39]);
+  if (T.ParadoxVersion >= 5 && T.ParadoxVersion <= 12 && Bytes.size() >= 0x5C)
+    for (int I = 0; I < 2; ++I)
+      T.ParadoxVersionWords[I] = static_cast<uint16_t>(static_cast<unsigned char>(Bytes[0x58 + 2 * I]) |
+                                                       static_cast<unsigned char>(Bytes[0x59 + 2 * I]) << 8);
+  T.StoredName = Head->px_tablename ? Head->px_tablename : "";
   T.CodePage = Head->px_doscodepage > 0 ? Head->px_doscodepage : 1252;
   T.Protected = Head->px_encryption != 0;
   if (T.Protected) {
@@ -525,7 +564,8 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   pxfield_t* Fields = P.PX_get_fields(Doc);
   bool HasBlob = false;
   for (int I = 0; I < Count; ++I) {
-    TColumn C{Fields[I].px_fname, Fields[I].px_ftype, Fields[I].px_flen, Fields[I].px_fdc};
+    // Field names are kept in the table's code page too.
+    TColumn C{FromCodePage(Fields[I].px_fname, T.CodePage), Fields[I].px_ftype, Fields[I].px_flen, Fields[I].px_fdc};
     if (C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb || C.Type == pxfBLOb || C.Type == pxfGraphic ||
         C.Type == pxfOLE)
       HasBlob = true;
@@ -589,6 +629,11 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
 
 void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>& Columns, int KeyCount,
                   TSqlitePrepared& Rows) {
+  // pxlib writes no table of Paradox 3's layout (without the header's second part).
+  if (T.ParadoxVersion == 3 || T.ParadoxVersion == 4)
+    Fail(WideToUtf8(ql::Format(res::STableNotWritten,
+                               {Utf8ToWide(T.Name), Utf8ToWide("it is a table of Paradox 3 (version byte " + std::to_string(T.ParadoxVersion) +
+                                                                "), whose layout is not written here; tables of Paradox 4 and later are")})));
   const TPxCalls& P = Px();
   const bool HasBlob = HasBlobs(Columns);
   if (HasBlob && !T.Password.empty()) Fail(ProtectedBlobs(T));
@@ -622,8 +667,9 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   } Closer{P, Doc, Closed};
   auto* Fields = static_cast<pxfield_t*>(Doc->malloc(Doc, Columns.size() * sizeof(pxfield_t), "fields"));
   for (size_t I = 0; I < Columns.size(); ++I) {
-    Fields[I].px_fname = static_cast<char*>(Doc->malloc(Doc, Columns[I].Name.size() + 1, "field name"));
-    strcpy(Fields[I].px_fname, Columns[I].Name.c_str());
+    const AnsiString Name = FieldNameInCodePage(Columns[I].Name, T);
+    Fields[I].px_fname = static_cast<char*>(Doc->malloc(Doc, Name.size() + 1, "field name"));
+    strcpy(Fields[I].px_fname, Name.c_str());
     Fields[I].px_ftype = Columns[I].Type;
     Fields[I].px_flen = Columns[I].Length;
     Fields[I].px_fdc = Columns[I].Decimals;
@@ -636,7 +682,10 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
     Fail("Cannot write the table " + T.File.string() + ": " + PxError);
   if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
   P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
-  P.PX_set_tablename(Doc, T.Name.c_str());
+  // pxlib writes the layouts of 5.x (also for 4.x, whose header differs only in its version) and
+  // of 7.x; the header then says the version the table had.
+  P.PX_set_value(Doc, "fileversion", T.ParadoxVersion == 0 || T.ParadoxVersion >= 12 ? 70.0f : 50.0f);
+  P.PX_set_tablename(Doc, (T.StoredName.empty() ? T.Name : T.StoredName).c_str());
   if (!T.Password.empty()) P.PX_set_parameter(Doc, "password", T.Password.c_str());
   TMemoryStream BlobMemory;
   FILE* BlobStream = HasBlob ? BlobMemory.Open() : nullptr;
@@ -657,6 +706,7 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   P.PX_close(Doc);
   Closed = true;
   if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+  KeepVersion(Memory.Bytes, T, true);
   auto Save = [&](FILE* From, TMemoryStream& Bytes, const fs::path& To, const fs::path& Final) {
     if (!Bytes.Closed && fflush(From) != 0) Fail("Cannot write the table " + Final.string());
     const int Fd = HeldFd(To);
