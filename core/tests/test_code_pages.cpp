@@ -325,7 +325,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
   int Tables = 0;
   for (const auto& Entry : std::filesystem::directory_iterator(Dir)) {
     if (Entry.path().extension() != ".ucm") continue;
-    const std::string Stem = Entry.path().stem().string();  // windows-NNNNN-2000, apple-NNNNN
+    const std::string Stem = Entry.path().stem().string();  // windows-NNNNN-2000, apple-NNNNN, microsoft-NNN
     const uint32_t Cp = uint32_t(std::stoul(Stem.substr(Stem.find('-') + 1)));
     SCOPED_TRACE(Stem);
     ++Tables;
@@ -368,7 +368,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
     EXPECT_EQ(ToHex(WideToAnsi(AllText, Cp)), ToHex(AllBytes));
     EXPECT_TRUE(AnsiToWide(AllBytes, Cp) == AllText);
   }
-  EXPECT_EQ(Tables, 20);
+  EXPECT_EQ(Tables, 26);
 }
 
 // The pages glibc's iconv serves convert as their tables say, with the system's replacements.

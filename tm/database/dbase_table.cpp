@@ -716,6 +716,8 @@ std::string Encode(const TField& F, sqlite3_stmt* S, int At, TContext& C) {
     return std::string(B ? B : "", static_cast<size_t>(sqlite3_column_bytes(S, At)));
   };
   std::string Binary(Width, '\0');
+  // No memo: none in the memo file, whatever the field keeps (pictures and OLE objects too).
+  if (Type == SQLITE_NULL && IsMemoField(F)) return Width == 4 ? Binary : Blank;
   switch (F.Type) {
     case 'C': {
       if (Type == SQLITE_NULL) return Blank;

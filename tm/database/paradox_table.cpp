@@ -188,15 +188,35 @@ AnsiString FieldNameInCodePage(const AnsiString& Name, const TTable& T) {
   return Bytes;
 }
 
-// The version a table had, put back into the header pxlib wrote (Table: a table, not an index).
-void KeepVersion(std::string& Bytes, const TTable& T, bool Table) {
-  if (T.ParadoxVersion == 0 || T.ParadoxVersion == 12 || Bytes.size() < 0x5C) return;
-  Bytes[0x39] = static_cast<char>(T.ParadoxVersion);
-  if (!Table) return;
-  for (int I = 0; I < 2; ++I) {
-    Bytes[0x58 + 2 * I] = static_cast<char>(T.ParadoxVersionWords[I] & 0xFF);
-    Bytes[0x59 + 2 * I] = static_cast<char>(T.ParadoxVersionWords[I] >> 8);
-  }
+// pxlib writes only the header of 7.x. One of 4.x or 5.x differs in its version byte, the version
+// words of its second part and the area of the table's name (79 bytes, not 261), after which its
+// field names follow: the header pxlib wrote (of a table, or of an index without field names) is
+// laid out as the table's version, its data blocks where they were. False when it is not the
+// header pxlib writes.
+bool LayOutAsVersion(std::string& B, const TTable& T, bool Table) {
+  if (T.ParadoxVersion == 0 || T.ParadoxVersion >= 12) return true;
+  auto U16 = [&](size_t At) { return static_cast<size_t>(static_cast<unsigned char>(B[At]) | static_cast<unsigned char>(B[At + 1]) << 8); };
+  auto Put16 = [&](size_t At, size_t Value) {
+    B[At] = static_cast<char>(Value & 0xFF);
+    B[At + 1] = static_cast<char>(Value >> 8 & 0xFF);
+  };
+  constexpr size_t Long = 261, Short = 79;
+  if (B.size() < 0x78 || static_cast<unsigned char>(B[0x39]) != 12) return false;
+  const size_t Fields = U16(0x21), HeaderSize = U16(2);
+  const size_t Name = (Table ? 0x78 : 0x58) + Fields * 2 + 4 + (Table ? Fields * 4 : 0);
+  if (Name + Long > HeaderSize || HeaderSize > B.size()) return false;
+  // The name as far as the shorter area holds it, ended by a zero.
+  std::string Area = B.substr(Name, Short - 1);
+  Area.resize(Short, '\0');
+  B = B.substr(0, Name) + Area + B.substr(Name + Long, HeaderSize - Name - Long) + std::string(Long - Short, '\0') +
+      B.substr(HeaderSize);
+  Put16(0x51, U16(0x51) - (Long - Short));
+  B[0x39] = static_cast<char>(T.ParadoxVersion);
+  if (!Table) return true;
+  Put16(0x66, U16(0x66) - (Long - Short));
+  Put16(0x6E, U16(0x6E) - (Long - Short));
+  for (int I = 0; I < 2; ++I) Put16(0x58 + 2 * static_cast<size_t>(I), T.ParadoxVersionWords[I]);
+  return true;
 }
 
 // A Paradox blob file (.mb) in memory. A blob field of a record ends in ten bytes: the blob's place
@@ -416,17 +436,19 @@ void WritePrimaryIndex(const TTable& T, const std::vector<TColumn>& Columns, int
     Fields[I].px_fdc = C.Decimals;
   }
   Closer.Made = P.PX_create_file(Keys, Fields, KeyCount, Index.c_str(), pxfFileTypPrimIndex) >= 0;
-  if (Closer.Made) P.PX_set_value(Keys, "fileversion", T.ParadoxVersion == 0 || T.ParadoxVersion >= 12 ? 70.0f : 50.0f);
   if (!Closer.Made || P.PX_write_primary_index(Doc, Keys) < 0 || !PxError.empty())
     Refuse("could not be made anew: " + PxError);
   P.PX_close(Keys);
   Closer.Made = false;
   if (!PxError.empty()) Refuse("could not be made anew: " + PxError);
-  // The index says the table's version too.
-  if (T.ParadoxVersion != 0 && T.ParadoxVersion != 12) {
-    const char Version = static_cast<char>(T.ParadoxVersion);
-    const int Fd = HeldFd(Index);
-    if (Fd < 0 || ::pwrite(Fd, &Version, 1, 0x39) != 1) Refuse("could not be made anew: " + AnsiString(strerror(errno)));
+  // The index is laid out as the table's version too.
+  if (T.ParadoxVersion != 0 && T.ParadoxVersion < 12) {
+    std::string Bytes;
+    const int In = ::open(Index.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), Fd = HeldFd(Index);
+    bool Done = In >= 0 && ReadAll(In, Bytes) && LayOutAsVersion(Bytes, T, false);
+    if (In >= 0) ::close(In);
+    Done = Done && Fd >= 0 && ::pwrite(Fd, Bytes.data(), Bytes.size(), 0) == static_cast<ssize_t>(Bytes.size());
+    if (!Done) Refuse("could not be laid out as the table's version");
   }
 }
 
@@ -682,9 +704,6 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
     Fail("Cannot write the table " + T.File.string() + ": " + PxError);
   if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
   P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
-  // pxlib writes the layouts of 5.x (also for 4.x, whose header differs only in its version) and
-  // of 7.x; the header then says the version the table had.
-  P.PX_set_value(Doc, "fileversion", T.ParadoxVersion == 0 || T.ParadoxVersion >= 12 ? 70.0f : 50.0f);
   P.PX_set_tablename(Doc, (T.StoredName.empty() ? T.Name : T.StoredName).c_str());
   if (!T.Password.empty()) P.PX_set_parameter(Doc, "password", T.Password.c_str());
   TMemoryStream BlobMemory;
@@ -706,7 +725,8 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   P.PX_close(Doc);
   Closed = true;
   if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
-  KeepVersion(Memory.Bytes, T, true);
+  if (!LayOutAsVersion(Memory.Bytes, T, true))
+    Fail("Cannot write the table " + T.File.string() + ": pxlib wrote a header of another layout than its own");
   auto Save = [&](FILE* From, TMemoryStream& Bytes, const fs::path& To, const fs::path& Final) {
     if (!Bytes.Closed && fflush(From) != 0) Fail("Cannot write the table " + Final.string());
     const int Fd = HeldFd(To);

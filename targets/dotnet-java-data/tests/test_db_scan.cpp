@@ -18,6 +18,7 @@
 #include "core/task_ui.h"
 #include "core/tests/mdb_export_peer.h"
 
+#include "db_target_test_support.h"
 #include "dnjd_test_support.h"
 #include "document/scan_build.h"
 #include "targets/dotnet-java-data/db_target.h"
@@ -38,22 +39,6 @@ using dbtest::TOdbcTestConfig;
 const bool OdbcConfigured = (TOdbcTestConfig::Instance(), true);
 
 enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite, bInterbase };
-
-// A database target "db" of English texts in Document, on Connection, with Tables.
-TDatabaseTarget* NewDatabaseTarget(TDocument& Document, TQlDatabase& Connection,
-                                   std::initializer_list<TQlDatabaseTable*> Tables) {
-  auto Target = QlCreate<TDatabaseTarget>();
-  TDatabaseTarget* Raw = Target.get();
-  Raw->SetDocument(&Document);
-  Target.release();
-  Raw->SetName(u"db");
-  TLanguage Native;
-  Native.SetId("en");
-  Raw->SetNativeLanguage(Native);
-  Raw->SetDatabase(Connection);
-  for (TQlDatabaseTable* Table : Tables) Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Table));
-  return Raw;
-}
 
 struct TBackendRow {
   const char* Name;
@@ -986,21 +971,6 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
   }
   for (const auto& Entry : fs::directory_iterator(DbFolder))
     EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
-}
-
-// A table of one translated column: Column with its German column Column_DE.
-TQlDatabaseTable* OneColumnTable(const char* Name, const char* Column) {
-  auto* Table = QlCreate<TQlDatabaseTable>().release();
-  Table->Name = Name;
-  Table->Method = 1;
-  auto* Native = QlCreate<TQlDatabaseField>().release();
-  Native->Name = Column;
-  auto* German = QlCreate<TQlDatabaseField>().release();
-  German->Name = std::string(Column) + "_DE";
-  German->Lang = "de";
-  Native->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
-  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Native));
-  return Table;
 }
 
 // Every file of a folder by name, with its bytes.
