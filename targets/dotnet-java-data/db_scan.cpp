@@ -86,9 +86,9 @@ std::vector<AnsiString> ColumnsOf(TQlDataSet& DataSet, const std::vector<AnsiStr
   return Result;
 }
 
-// A key's value as a row's name. A Paradox bytes field's value is written in hex, as pxlib's
-// readers show it: read as UTF-8 its bytes would run together (0x80 and 0x81 both one
-// replacement character) and hold control characters.
+// A key's value as a row's name. A Paradox bytes field's value, or an Access binary column's, is
+// written in hex, as pxlib's readers and mdb-export show it: read as UTF-8 its bytes would run
+// together (0x80 and 0x81 both one replacement character) and hold control characters.
 void AssignKeyText(const TQlVariant& Value, WideString& Out, bool HexBytes) {
   const auto* Bytes = HexBytes ? std::get_if<TQlBytes>(&Value.Value()) : nullptr;
   if (!Bytes) return Value.AssignWideTo(Out);
@@ -100,7 +100,7 @@ void AssignKeyText(const TQlVariant& Value, WideString& Out, bool HexBytes) {
   }
 }
 
-bool HexKeyBytes(TQlDatabase& Db) { return Db.GetDatabaseType() == dtParadox; }
+bool HexKeyBytes(TQlDatabase& Db) { return Db.GetDatabaseType() == dtParadox || Db.GetDatabaseType() == dtAccess; }
 
 WideString KeyToText(const std::vector<TQlVariant>& Values, bool HexBytes) {
   WideString Text, Part;

@@ -1677,17 +1677,19 @@ TEST_F(DbLocalTablesTest, PatchedAccessFileNamesAndRepeatedKeys) {
     std::string Log = LogText();
     EXPECT_EQ(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
 
-    const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table);
+    const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table, true);
     ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
-    // Each row's key as text, its values joined by ";", binary bytes that are no UTF-8 read as
-    // replacement characters.
+    // Each row's key as text, its values joined by ";", a binary column's bytes in hex.
     std::vector<std::string> Keys(Peer.Rows.size());
     std::string KeyName;
     for (const char* Column : Case.Key) {
       const auto Values = Peer.Column(Column);
       ASSERT_EQ(Values.size(), Keys.size()) << Column;
-      for (size_t Row = 0; Row < Keys.size(); ++Row)
-        Keys[Row] += (KeyName.empty() ? "" : ";") + WideToUtf8(Utf8ToWide(Values[Row].value_or("")));
+      for (size_t Row = 0; Row < Keys.size(); ++Row) {
+        std::string Value = Values[Row].value_or("");
+        if (std::string(Column) == "Owner") std::transform(Value.begin(), Value.end(), Value.begin(), ::tolower);
+        Keys[Row] += (KeyName.empty() ? "" : ";") + Value;
+      }
       KeyName += (KeyName.empty() ? "" : ";") + std::string(Column);
     }
     // Each column's rows with a text in table order, but for those whose key an earlier row had.
