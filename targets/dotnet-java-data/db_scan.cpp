@@ -589,7 +589,9 @@ struct TRun {
     if (!LeftOutKeys.empty())
       Task->WriteWarningFmt(res::SDbRepeatedKeysLeftOut,
                             {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), ListKeys(LeftOutKeys)});
-    WideString Text = Format(res::SDbProcessedRows, {Rows});
+    // A row left out is not one processed: the count says so.
+    WideString Text = Format(res::SDbProcessedRows, {Rows - Keyless});
+    if (Keyless) Text += Format(res::SDbKeylessRows, {Keyless});
     if (Skipped) Text += Format(res::SDbSkippedRows, {Skipped});
     if (Added) Text += Format(res::SDbAddedRows, {Added});
     if (HeldSummary && Mode == 1) {
@@ -728,6 +730,7 @@ struct TRun {
   };
 
   int KeylessRow = -1;  // the last row left out for its key, said once
+  int Keyless = 0;      // the rows left out for their keys
 
   TColumnState& StateOf(TQlDataSet& Source, const AnsiString& Name) {
     TColumnState& State = FieldNodes[Name];
@@ -787,9 +790,12 @@ struct TRun {
     if (Native.empty()) return nullptr;
     if (Mode == 0 && Key.empty()) {
       // A row whose key cannot be read has no link to be found by: it is left out, said once.
-      if (KeylessRow != Rows && Task)
-        Task->WriteWarningFmt(res::SDbKeyUnreadable,
-                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Rows});
+      if (KeylessRow != Rows) {
+        ++Keyless;
+        if (Task)
+          Task->WriteWarningFmt(res::SDbKeyUnreadable,
+                                {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Rows});
+      }
       KeylessRow = Rows;
       return nullptr;
     }

@@ -78,6 +78,7 @@ inline constexpr char16_t SDbUpdatingVersion[] = u"Updating the %0:s version of 
 inline constexpr char16_t SDbInterrupted[] = u"Interrupted due to fatal errors";
 inline constexpr char16_t SDbProcessedRows[] = u"Processed successfully %d rows ";
 inline constexpr char16_t SDbSkippedRows[] = u"%d rows skipped because incomplete";
+inline constexpr char16_t SDbKeylessRows[] = u"%d rows left out because their key cannot be read ";
 inline constexpr char16_t SDbAddedRows[] = u"%d rows where not found: added ";
 inline constexpr char16_t SDbUpdatingColumns[] = u"Updating localized columns in table '%s'";
 inline constexpr char16_t SDbNoLanguageColumn[] =

@@ -524,3 +524,290 @@ TEST_F(DbTableSweepTest, ParadoxTablesOfEveryVersionReadAndWrittenAsPxlibReadsTh
 
 }  // namespace
 }  // namespace ql::dnjdtest
+
+namespace ql::dnjdtest {
+namespace {
+
+// Each variant of the formats that read wrong before, as a row: the tables a peer makes, the
+// target's tables, the rows the scan must give and what its log says, the translations a Build
+// writes, and what the peer reads of the table after it.
+class DbTableVariantsTest : public DbTableSweepTest {
+ protected:
+  // A translation of the row of Key in the column Field of Table (Field's node holds the row).
+  static void TranslateIn(TDatabaseTarget& Target, const std::string& Table, const std::string& Field,
+                          const std::string& Key, const std::string& Text) {
+    TNode* Node = Target.GetTableNode(Utf8ToWide(Table));
+    TNode* Column = Node ? Node->FindNode(Utf8ToWide(Field), nullptr, false) : nullptr;
+    TRow* Row = Column ? FindRow(*Column, Utf8ToWide(Key)) : nullptr;
+    ASSERT_NE(Row, nullptr) << Table << "." << Field << " " << Key << "\n" << Dump(Target);
+    Translate(Row, 0, Utf8ToWide(Text));
+  }
+  // A table of NAME into NAME_DE and, with Memo, NOTE into NOTE_DE.
+  static TQlDatabaseTable* Names(const char* Table, bool Memo = false, const char* Column = "NAME") {
+    TQlDatabaseTable* Spec = OneColumnTable(Table, Column);
+    if (!Memo) return Spec;
+    auto* Note = QlCreate<TQlDatabaseField>().release();
+    Note->Name = "NOTE";
+    auto* German = QlCreate<TQlDatabaseField>().release();
+    German->Name = "NOTE_DE";
+    German->Lang = "de";
+    Note->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+    Spec->AddItem(std::unique_ptr<TQlDatabaseObject>(Note));
+    return Spec;
+  }
+  // A table of Python's dbf module: File, its fields, type, code page and rows (Python literals).
+  void Dbf(const fs::path& File, const std::string& Fields, const std::string& Type, const std::string& CodePage,
+           const std::string& Rows) {
+    Peer({dbtest::DbfPython(), "-c",
+          "import dbf, sys, datetime\nfrom decimal import Decimal\nNull = dbf.Null\n"
+          "t = dbf.Table(sys.argv[1], sys.argv[2], dbf_type=sys.argv[3], codepage=" + CodePage + ")\n"
+          "t.open(dbf.READ_WRITE)\nfor r in [" + Rows + "]: t.append(r)\nt.close()",
+          File.string(), Fields, Type});
+  }
+  // Every record of a dBase table as Python's dbf module reads it: "a|b|c" a line, blanks off.
+  std::string DbfRows(const fs::path& File, const std::string& Type = "db3") {
+    return Peer({dbtest::DbfPython(), "-c",
+                 "import dbf, sys\nt = dbf.Table(sys.argv[1], dbf_type=sys.argv[2]); t.open()\n"
+                 "for r in t: print('|'.join('' if v is None or v is dbf.Null else str(v).rstrip() for v in r))",
+                 File.string(), Type});
+  }
+  static void Key(const fs::path& Folder, const std::string& Table, const std::string& Fields) {
+    std::ofstream(Folder / (Table + ".qlx")) << "unique\tPK\t" << Fields << "\n";
+  }
+  std::string LogText() const {
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Text;
+  }
+};
+
+TEST_F(DbTableVariantsTest, VariantsOfTheFormatsReadAndBuildAsTheirToolsReadThem) {
+  if (dbtest::DbfPython().empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  struct TTranslation {
+    const char* Field;
+    const char* Key;
+    const char* Text;
+  };
+  struct TCase {
+    const char* Name;
+    TQlDatabaseType Type;
+    std::function<void(const fs::path&)> Make;
+    std::function<std::vector<TQlDatabaseTable*>()> Tables;
+    std::vector<std::string> Scanned;  // lines of the rows the scan gives
+    std::vector<std::string> Logged, NotLogged;
+    std::vector<TTranslation> Translations;  // none: no Build
+    std::function<std::string(const fs::path&)> ReadBack;
+    std::vector<std::string> ReadBackHolds;  // lines of what the peer reads after the Build
+  };
+  const char* Fields = "ID N(6,0); NAME C(30); NAME_DE C(30)";
+  const char* MemoFields = "ID N(6,0); NAME C(30); NAME_DE C(30); NOTE M; NOTE_DE M";
+  auto Rows = [&](const char* Table, const char* Type = "db3") {
+    return [this, Table, Type](const fs::path& F) { return DbfRows(F / (std::string(Table) + ".dbf"), Type); };
+  };
+  const TCase Cases[] = {
+      {"1: language driver 0x26 is code page 866", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "RU.dbf", Fields, "db3", "0x26", "(1, 'Яблоко', ''), (2, 'Груша', '')");
+         Key(F, "RU", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("RU")}; }, {"RU.NAME|1|Яблоко", "RU.NAME|2|Груша"}, {},
+       {"code page 1252", "cannot be kept"}, {{"NAME", "1", "Яблуко"}}, Rows("RU"), {"1|Яблоко|Яблуко", "2|Груша|Груша"}},
+      {"1: language driver 0x1B is code page 437", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "US.dbf", Fields, "db3", "0x1B", "(1, 'Ça coûte ½', '')");
+         Key(F, "US", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("US")}; }, {"US.NAME|1|Ça coûte ½"}, {}, {"code page 1252"},
+       {{"NAME", "1", "Größe ░"}}, Rows("US"), {"1|Ça coûte ½|Größe ░"}},
+      {"1: language driver 0x0F is code page 437", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "DE.dbf", Fields, "db3", "0x0F", "(1, 'Grüße', '')");
+         Key(F, "DE", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("DE")}; }, {"DE.NAME|1|Grüße"}, {}, {"code page 1252"},
+       {{"NAME", "1", "Straße ▒"}}, Rows("DE"), {"1|Grüße|Straße ▒"}},
+      {"1: no language driver (0x00) is said, and code page 1252 taken", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "NONE.dbf", Fields, "db3", "'ascii'", "(1, 'Plain', '')");
+         Key(F, "NONE", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("NONE")}; }, {"NONE.NAME|1|Plain"},
+       {"Table 'NONE': its header names no language driver (byte 0x00): its texts are read in the code page 1252"}, {},
+       {{"NAME", "1", "Schlicht"}}, Rows("NONE"), {"1|Plain|Schlicht"}},
+      {"1: a language driver byte not known is said, and code page 1252 taken", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "ODD.dbf", Fields, "db3", "'cp1252'", "(1, 'Café', '')");
+         std::fstream File(F / "ODD.dbf", std::ios::in | std::ios::out | std::ios::binary);
+         File.seekp(29);
+         File.put('\x33');
+         Key(F, "ODD", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("ODD")}; }, {"ODD.NAME|1|Café"},
+       {"Table 'ODD': the language driver byte 0x33 of its header names no code page known here: its texts are read "
+        "in the code page 1252"},
+       {}, {}, {}, {}},
+      {"2: code page 437 (0x01) is read", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "OEM.dbf", Fields, "db3", "'cp437'", "(1, 'Größe ░▒▓', '')");
+         Key(F, "OEM", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("OEM")}; }, {"OEM.NAME|1|Größe ░▒▓"}, {}, {"cannot be read here"},
+       {{"NAME", "1", "Maß ½"}}, Rows("OEM"), {"1|Größe ░▒▓|Maß ½"}},
+      {"3: FoxPro with its .FPT memos", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "FP_1252.dbf", MemoFields, "fp", "'cp1252'", "(1, 'Apple', '', 'A red apple', ''), (2, 'Pear', '', '', '')");
+         Key(F, "FP_1252", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("FP_1252", true)}; },
+       {"FP_1252.NAME|1|Apple", "FP_1252.NOTE|1|A red apple"}, {}, {"is missing"},
+       {{"NAME", "1", "Apfel"}, {"NOTE", "1", "Ein roter Apfel"}}, Rows("FP_1252", "fp"),
+       {"1|Apple|Apfel|A red apple|Ein roter Apfel", "2|Pear|Pear||"}},
+      {"3: Visual FoxPro keyed by its Integer field, every field nullable", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "VFP.dbf",
+             "ID I null; NAME C(30) null; NAME_DE C(30) null; PRICE Y null; RATE B null; SEEN T null; NOTE M null; "
+             "NOTE_DE M null",
+             "vfp", "'cp1252'",
+             "(7, 'Apple', Null, Decimal('1.25'), 0.5, datetime.datetime(2024, 2, 29, 13, 45, 30), 'A red apple', Null), "
+             "(8, 'Pear', Null, Null, Null, Null, Null, Null)");
+         Key(F, "VFP", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("VFP", true)}; }, {"VFP.NAME|7|Apple", "VFP.NAME|8|Pear"}, {},
+       {"cannot be read", "left out"}, {{"NAME", "7", "Apfel"}, {"NOTE", "7", "Ein roter Apfel"}}, Rows("VFP", "vfp"),
+       {"7|Apple|Apfel|1.2500|0.5|2024-02-29 13:45:30|A red apple|Ein roter Apfel", "8|Pear|Pear|||||"}},
+      {"3: Visual FoxPro keyed by Currency", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "PRICES.dbf", "CODE Y; NAME C(30); NAME_DE C(30)", "vfp", "'cp1252'",
+             "(Decimal('12.5'), 'Dozen', ''), (Decimal('-0.0001'), 'Less', '')");
+         Key(F, "PRICES", "CODE");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("PRICES")}; }, {"PRICES.NAME|12.5|Dozen", "PRICES.NAME|-0.0001|Less"},
+       {}, {"cannot be read"}, {{"NAME", "12.5", "Dutzend"}}, Rows("PRICES", "vfp"),
+       {"12.5000|Dozen|Dutzend", "-0.0001|Less|Less"}},
+      {"3: Visual FoxPro keyed by DateTime", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "EVENTS.dbf", "SEEN T; NAME C(30); NAME_DE C(30)", "vfp", "'cp1252'",
+             "(datetime.datetime(2024, 2, 29, 13, 45, 30), 'Leap', '')");
+         Key(F, "EVENTS", "SEEN");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("EVENTS")}; }, {"EVENTS.NAME|2024-02-29 13:45:30|Leap"}, {},
+       {"cannot be read"}, {{"NAME", "2024-02-29 13:45:30", "Schalttag"}}, Rows("EVENTS", "vfp"),
+       {"2024-02-29 13:45:30|Leap|Schalttag"}},
+      {"3: a dBase 7 table is refused by name", dtDbase,
+       [&](const fs::path& F) {
+         // dBase 7's header: the language driver's name after the first 32 bytes, descriptions of 48.
+         std::string B(32 + 36 + 48 + 1, '\0');
+         B[0] = 0x04, B[8] = static_cast<char>(B.size()), B[10] = 11;
+         B.replace(32, 8, "DBWINUS0");
+         B.replace(68, 4, "NAME");
+         B[68 + 32] = 'C', B[68 + 33] = 10;
+         B.back() = 0x0D;
+         std::ofstream(F / "LEVEL7.dbf", std::ios::binary) << B << '\x1A';
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("LEVEL7")}; }, {},
+       {"cannot be read here: it is a dBase 7 table (version byte 0x04), whose fields are described in another form"},
+       {}, {}, {}, {}},
+      {"4: dBase IV memos (version byte 0x84) are written in their own form", dtDbase,
+       [&](const fs::path& F) {
+         if (dbtest::XBasePerl().empty()) return;
+         Peer({"/usr/bin/perl", "-MXBase", "-e",
+               "my $t = XBase->create(name => $ARGV[0], version => 4, field_names => [qw(ID NAME NAME_DE NOTE NOTE_DE)], "
+               "field_types => [qw(N C C M M)], field_lengths => [6, 30, 30, 10, 10], field_decimals => [0]) or die;"
+               "$t->set_record(0, 1, 'Apple', undef, 'A red apple', undef); $t->set_record(1, 2, 'Pear', undef, 'Yellow', undef);"
+               "$t->close();",
+               (F / "D4.dbf").string()});
+         Key(F, "D4", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("D4", true)}; }, {"D4.NOTE|1|A red apple"}, {}, {},
+       {{"NOTE", "1", "Ein roter Apfel"}},
+       [this](const fs::path& F) {
+         return Peer({"/usr/bin/perl", "-MXBase", "-e",
+                      "my $t = XBase->new($ARGV[0]) or die; for my $r (0 .. $t->last_record) { my ($d, @v) = "
+                      "$t->get_record($r); print join('|', map { defined $_ ? $_ : '' } @v[0, 3, 4]), \"\\n\" }",
+                      (F / "D4.dbf").string()});
+       },
+       {"1|A red apple|Ein roter Apfel", "2|Yellow|Yellow"}},
+      {"5: Paradox 5 keeps its version and stored name", dtParadox,
+       [&](const fs::path& F) { Peer({dbtest::PxTableTool(), "sweep", F.string()}); },
+       [] { return std::vector<TQlDatabaseTable*>{Names("SWEEP5W")}; }, {"SWEEP5W.NAME|1|Café Grüße €"}, {}, {},
+       {{"NAME", "1", "Kaffee"}},
+       [this](const fs::path& F) {
+         return Peer({dbtest::PxTableTool(), "head", (F / "SWEEP5W.DB").string()}) +
+                Peer({dbtest::PxTableTool(), "head", (F / "SWEEP4W.DB").string()});
+       },
+       {"version=11 name=Sweep of Paradox 5 codepage=1252 keys=1 records=4",
+        "version=9 name=Sweep of Paradox 4 codepage=437 keys=1 records=4"}},
+      {"6: two tables' .qlx files name one index name", dtDbase,
+       [&](const fs::path& F) {
+         for (const char* T : {"ONE", "TWO"}) {
+           Dbf(F / (std::string(T) + ".dbf"), Fields, "db3", "'cp1252'", "(1, 'Apple', '')");
+           Key(F, T, "ID");
+         }
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("ONE"), Names("TWO")}; }, {"ONE.NAME|1|Apple", "TWO.NAME|1|Apple"},
+       {}, {"has no primary key"}, {}, {}, {}},
+      {"7: an Access binary key column is read whole, named by its bytes in hex", dtAccess,
+       [&](const fs::path& F) { ASSERT_EQ(testtools::MakePatchedAccessFile(F / "patched.accdb"), ""); },
+       [] {
+         auto* Table = QlCreate<TQlDatabaseTable>().release();
+         Table->Name = "MSysObjects";
+         Table->Method = 2;
+         auto* Field = QlCreate<TQlDatabaseField>().release();
+         Field->Name = "Name";
+         Field->Tagged = true;
+         Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field));
+         return std::vector<TQlDatabaseTable*>{Table};
+       },
+       {"MSysObjects.Name|251658240;26f0|Tables"}, {}, {"\uFFFD"}, {}, {}, {}},
+      {"8: field names read in the table's code page", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "FNAMES.dbf", "ID N(6,0); ИМЯ C(20); ИМЯ_DE C(20)", "db3", "'cp1251'", "(1, 'Яблоко', '')");
+         Key(F, "FNAMES", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("FNAMES", false, "имя")}; }, {"FNAMES.имя|1|Яблоко"}, {},
+       {"has no column"}, {{"имя", "1", "Яблуко"}}, Rows("FNAMES"), {"1|Яблоко|Яблуко"}},
+      {"8: the log counts the rows left out for their keys", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "HOLES.dbf", Fields, "db3", "'cp1252'", "(1, 'Apple', ''), (None, 'Pear', ''), (3, 'Plum', '')");
+         Key(F, "HOLES", "ID");
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("HOLES")}; }, {"HOLES.NAME|1|Apple", "HOLES.NAME|3|Plum"},
+       {"Table 'HOLES': the key (ID) of record 2 cannot be read; the row is left out",
+        "Processed successfully 2 rows 1 rows left out because their key cannot be read"},
+       {"Processed successfully 3 rows"}, {}, {}, {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const fs::path Tables = Space / ("case" + std::to_string(&Case - Cases));
+    fs::create_directories(Tables);
+    Case.Make(Tables);
+    if (Case.Type == dtDbase && fs::is_empty(Tables)) continue;  // a peer that is not installed
+    Task->ClearLog();
+    TQlDatabase Connection;
+    const fs::path Name = Case.Type == dtAccess ? Tables / "patched.accdb" : Tables;
+    Connection.CreateConnection(Case.Type, {}, Utf8ToWide(Name.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    std::vector<TQlDatabaseTable*> Specs = Case.Tables();
+    TDatabaseTarget* Target = NewDatabaseTarget(*Document, Connection, {});
+    for (TQlDatabaseTable* Spec : Specs) Target->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Spec));
+    ScanAll(*Document);
+    const std::string Scan = Dump(*Target), Log = LogText();
+    for (const std::string& Line : Case.Scanned) EXPECT_NE(Scan.find(Line + "\n"), std::string::npos) << Line << "\n" << Scan << Log;
+    for (const std::string& Text : Case.Logged) EXPECT_NE(Log.find(Text), std::string::npos) << Text << "\n" << Log;
+    for (const std::string& Text : Case.NotLogged) EXPECT_EQ(Log.find(Text), std::string::npos) << Text << "\n" << Log;
+    if (Case.Translations.empty()) {
+      Connection.Disconnect();
+      continue;
+    }
+    for (const TTranslation& T : Case.Translations) TranslateIn(*Target, Specs[0]->Name, T.Field, T.Key, T.Text);
+    Task->ClearLog();
+    BuildDocument(*Document, Target, 0);
+    Connection.Disconnect();
+    EXPECT_TRUE(Errors().empty()) << LogText();
+    const std::string Read = Case.ReadBack(Tables);
+    for (const std::string& Line : Case.ReadBackHolds) EXPECT_NE(Read.find(Line + "\n"), std::string::npos) << Line << "\n" << Read;
+  }
+}
+
+}  // namespace
+}  // namespace ql::dnjdtest
