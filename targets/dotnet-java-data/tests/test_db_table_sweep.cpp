@@ -727,16 +727,21 @@ TEST_F(DbTableVariantsTest, VariantsOfTheFormatsReadAndBuildAsTheirToolsReadThem
                       (F / "D4.dbf").string()});
        },
        {"1|A red apple|Ein roter Apfel", "2|Yellow|Yellow"}},
-      {"5: Paradox 5 keeps its version and stored name", dtParadox,
-       [&](const fs::path& F) { Peer({dbtest::PxTableTool(), "sweep", F.string()}); },
+      {"5: Paradox 5 keeps its version and stored name, its primary index too", dtParadox,
+       [&](const fs::path& F) {
+         Peer({dbtest::PxTableTool(), "sweep", F.string()});
+         Peer({dbtest::PxTableTool(), "primindex", (F / "SWEEP5W.DB").string(), (F / "SWEEP5W.PX").string()});
+       },
        [] { return std::vector<TQlDatabaseTable*>{Names("SWEEP5W")}; }, {"SWEEP5W.NAME|1|Café Grüße €"}, {}, {},
        {{"NAME", "1", "Kaffee"}},
        [this](const fs::path& F) {
          return Peer({dbtest::PxTableTool(), "head", (F / "SWEEP5W.DB").string()}) +
-                Peer({dbtest::PxTableTool(), "head", (F / "SWEEP4W.DB").string()});
+                Peer({dbtest::PxTableTool(), "head", (F / "SWEEP4W.DB").string()}) + "index " +
+                Peer({dbtest::PxTableTool(), "head", (F / "SWEEP5W.PX").string()}).substr(0, 10) + "\n" +
+                Peer({dbtest::PxTableTool(), "index", (F / "SWEEP5W.DB").string(), (F / "SWEEP5W.PX").string()});
        },
        {"version=11 name=Sweep of Paradox 5 codepage=1252 keys=1 records=4",
-        "version=9 name=Sweep of Paradox 4 codepage=437 keys=1 records=4"}},
+        "version=9 name=Sweep of Paradox 4 codepage=437 keys=1 records=4", "index version=11", "records=4 table=4"}},
       {"6: two tables' .qlx files name one index name", dtDbase,
        [&](const fs::path& F) {
          for (const char* T : {"ONE", "TWO"}) {
