@@ -4,6 +4,7 @@
 // (paradox_table.h) and the SQLite mirror (table_mirror.h) share these.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,9 +53,16 @@ struct TTable {
   AnsiString Refusal;
   AnsiString ReadOnlyField;  // the first field of a type this layer reads but cannot write back
   // The file as this connection last read or wrote it: a write-back over a file that another
-  // program wrote since would lose that program's rows.
-  fs::file_time_type Stamp{};
-  uintmax_t Size = 0;
+  // program wrote since would lose that program's rows. Stamp tells cheaply that the file may
+  // have changed (inode, size, modification and change times); Identity and Writes (the writes
+  // the folder's lock file counts for it) tell it whatever the times say.
+  struct TStamp {
+    uint64_t Inode = 0, Size = 0;
+    int64_t Modified = 0, Changed = 0;
+    bool operator==(const TStamp&) const = default;
+  } Stamp;
+  std::string Identity;
+  uint64_t Writes = 0;
   std::vector<AnsiString> IndexKey;  // a dBase table's key, from its own index files
   AnsiString NoKeyReason;            // why what stands beside the table gives it no key
   // Why the table is read but not written (a link at the name of one of its files); empty when it is written.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "platform/file_replacement.h"
 #include "tm/database/database_strings.h"
 #include "tm/database/dbase_index.h"
 #include "tm/database/dbase_table.h"
@@ -38,11 +40,15 @@ using namespace tablefolder;
 
 using TStmt = TSqlitePrepared;
 
-void TakeStamp(TTable& T) {
-  std::error_code E;
-  T.Stamp = fs::last_write_time(T.File, E);
-  T.Size = fs::file_size(T.File, E);
+TTable::TStamp StampOf(const fs::path& File) {
+  struct stat St;
+  if (::stat(File.c_str(), &St) != 0) return {};
+  return {static_cast<uint64_t>(St.st_ino), static_cast<uint64_t>(St.st_size),
+          St.st_mtim.tv_sec * 1000000000LL + St.st_mtim.tv_nsec, St.st_ctim.tv_sec * 1000000000LL + St.st_ctim.tv_nsec};
 }
+
+// How long a writer waits for another connection's write of the folder to end.
+std::atomic<int> WriteWaitMs{30000};
 
 class TFolderState {
  public:
@@ -64,28 +70,104 @@ class TFolderState {
 
   const char* Extension() const { return Format == TQlTableFormat::Paradox ? ".db" : ".dbf"; }
 
+  TFolderLock Lock{Folder};
+  // The final names of writes broken off that this connection could not complete: the tables
+  // they belong to are refused, naming the list, until a connection that may write completes them.
+  std::map<std::string, std::string> Waiting;  // upper-case final name -> list
+
+  // Readers wait for a write's renames, up to the writers' deadline; past it (a writer stopped
+  // between its renames) they read without, and the tables it puts in place wait for it.
+  struct TFilesLock {
+    TFolderLock& L;
+    bool Held;
+    TFilesLock(TFolderLock& L, bool Exclusive) : L(L), Held(L.LockFiles(Exclusive, Exclusive ? -1 : WriteWaitMs.load())) {}
+    ~TFilesLock() {
+      if (Held) L.UnlockFiles();
+    }
+  };
+
+  // Completes the writes that gone writers broke off (only while holding the writer's byte, so
+  // that no other writer runs meanwhile), and removes the files of those killed before their
+  // list stood. What cannot be completed here is noted in Waiting.
+  void CompleteBrokenWrites() {
+    const bool MayWrite = Lock.HoldsWriter();
+    TFilesLock Files(Lock, MayWrite);
+    Waiting.clear();
+    for (const std::string& Name : FolderNames(Folder)) {
+      if (!EndsWith(Name, CommitMark) || TempFileWriter(Name) <= 0) continue;
+      if (CompleteCommit(Folder, Folder / Name, MayWrite) != TCompletion::Waits) continue;
+      for (const std::string& Final : ListedFinals(Folder / Name)) Waiting[Upper(Final)] = Name;
+    }
+    if (!MayWrite) return;
+    for (const std::string& Name : FolderNames(Folder)) {
+      const long Writer = TempFileWriter(Name);
+      // A list is only ever completed or dropped, never removed with its files: one left (its
+      // writer killed since, or its files not writable here) stays for a connection that can.
+      if (Writer > 0 && !EndsWith(Name, CommitMark))
+        RemoveIfWriterGone(Folder / Name, [&] { return ListedForCommit(Folder, Name); });
+    }
+  }
+
   void Open() {
     Inner = OpenSqliteEngine(":memory:", true);
     Db = SqliteHandle(*Inner);
     // A write-back that was killed once its new files were complete is completed; the files of
     // one killed before are removed. Neither is ever read as a table.
-    for (const std::string& Name : FolderNames(Folder))
-      if (EndsWith(Name, CommitMark) && TempFileWriter(Name) > 0) CompleteCommit(Folder, Folder / Name);
-    for (const std::string& Name : FolderNames(Folder)) {
-      const long Writer = TempFileWriter(Name);
-      if (Writer != 0) {
-        // A list is only ever completed or dropped, never removed with its files: one left (its
-        // writer killed since, or its files not writable here) stays for a connection that can.
-        if (Writer > 0 && EndsWith(Name, CommitMark)) CompleteCommit(Folder, Folder / Name);
-        else if (Writer > 0) RemoveIfWriterGone(Folder / Name, [&] { return ListedForCommit(Folder, Name); });
-        continue;
+    // Only a folder with files of a write left to complete or remove is written by connecting.
+    const std::vector<std::string> Names = FolderNames(Folder);
+    const bool Left = std::any_of(Names.begin(), Names.end(), [](const std::string& N) { return TempFileWriter(N) > 0; });
+    const bool Writer = Left && Lock.TakeWriter(0);
+    {
+      TFilesLock Files(Lock, Writer);
+      CompleteBrokenWrites();
+      for (const std::string& Name : FolderNames(Folder)) {
+        if (TempFileWriter(Name) != 0) continue;
+        const fs::path P = Folder / Name;
+        if (!SameTextAscii(P.extension().string(), Extension()) || P.stem().string().empty()) continue;
+        Load(P);
       }
-      const fs::path P = Folder / Name;
-      if (!SameTextAscii(P.extension().string(), Extension()) || P.stem().string().empty()) continue;
-      Load(P);
     }
+    if (Writer) Lock.DropWriter();
     sqlite3_set_authorizer(Db, &Authorize, this);
     Authorizing = true;
+  }
+
+  // Before a statement that writes (or a transaction): this connection becomes the folder's one
+  // writer, completes what gone writers broke off, and reads again the tables written since it
+  // read them, so that its write starts from what the files hold.
+  void BeginWrite(const std::vector<AnsiString>& Names) {
+    if (!Lock.HoldsWriter()) {
+      const int Wait = WriteWaitMs.load();
+      if (!Lock.TakeWriter(Wait)) {
+        if (!Lock.NoWrites().empty()) Fail(Lock.NoWrites());
+        const AnsiString Name = Names.empty() ? AnsiString("*") : Names.front();
+        Fail(WideToUtf8(ql::Format(res::STableBusy, {Utf8ToWide(Name), Utf8ToWide(Folder.string()), (Wait + 999) / 1000})));
+      }
+      CompleteBrokenWrites();
+    }
+    Refresh();
+  }
+  // The writer's byte goes once nothing waits to be written.
+  void EndWrite() {
+    if (Lock.HoldsWriter() && Dirty.empty() && !Deferring && sqlite3_get_autocommit(Db) && !InTransaction)
+      Lock.DropWriter();
+  }
+  bool InTransaction = false;  // between the engine's StartTransaction and its Commit or Rollback
+
+  // Whether another connection wrote the table since this one read it.
+  bool Changed(const TTable& T) { return StampOf(T.File) != T.Stamp || Lock.Writes(Upper(T.Name)) != T.Writes; }
+  // Reads again the tables that changed since they were read and that this connection has not
+  // changed itself since (only outside a transaction of the mirror).
+  void Refresh() {
+    if (!sqlite3_get_autocommit(Db)) return;
+    std::vector<AnsiString> Stale;
+    for (const auto& [Key, T] : Tables)
+      if (!Dirty.count(Key) && Changed(T)) Stale.push_back(Key);
+    if (Stale.empty()) return;
+    for (sqlite3_stmt* S = sqlite3_next_stmt(Db, nullptr); S; S = sqlite3_next_stmt(Db, S))
+      if (sqlite3_stmt_busy(S)) sqlite3_reset(S);
+    TFilesLock Files(Lock, false);
+    for (const AnsiString& Key : Stale) Reload(Key);
   }
 
   // Statements name the tables they write as they are prepared.
@@ -140,7 +222,12 @@ class TFolderState {
       int Fd;
       ~TFdCloser() { ::close(Fd); }
     } FdCloser{Fd};
-    TakeStamp(T);
+    TakeStamp(T, Fd);
+    if (const AnsiString List = WaitingList(T); !List.empty()) {
+      T.Refusal = WideToUtf8(ql::Format(res::STableWriteWaits, {Utf8ToWide(T.Name), Utf8ToWide((Folder / List).string())}));
+      Tables[Upper(T.Name)] = std::move(T);
+      return;
+    }
     LoadAlone(T, Fd);
     NoteLinks(T);
     Tables[Upper(T.Name)] = std::move(T);
@@ -176,11 +263,25 @@ class TFolderState {
       Again.Name = T.Name;
       Again.File = T.File;
       T = std::move(Again);
-      TakeStamp(T);
+      TakeStamp(T, Fd);
       ::lseek(Fd, 0, SEEK_SET);
     }
   }
   bool SkipQlxKeys = false;  // the table being read again without the keys of its .qlx
+
+  void TakeStamp(TTable& T, int Fd) {
+    T.Stamp = StampOf(T.File);
+    T.Identity = FileIdentityOf(Fd).Text();
+    T.Writes = Lock.Writes(Upper(T.Name));
+  }
+  // The list of a broken write that puts one of T's files in place; empty when there is none.
+  AnsiString WaitingList(const TTable& T) {
+    for (const auto& [Final, List] : Waiting) {
+      const fs::path P(Final);
+      if (SameTextAscii(P.stem().string(), T.Name)) return List;
+    }
+    return {};
+  }
 
   // "UNIQUE constraint failed: T.A, T.B" as the refusal of the damaged table T.
   static AnsiString RepeatedKeyRefusal(const TTable& T, const AnsiString& Message) {
@@ -369,8 +470,33 @@ class TFolderState {
   // After every statement: the tables it wrote are written back, or, inside a transaction, once it
   // ends (a COMMIT given as a statement too).
   void Wrote(const std::vector<AnsiString>& Names) {
+    struct TEnd {
+      TFolderState& S;
+      ~TEnd() { S.EndWrite(); }
+    } End{*this};
     for (const AnsiString& N : Names) Dirty.insert(Upper(N));
-    if (!Dirty.empty() && !Deferring && sqlite3_get_autocommit(Db)) WriteBack();
+    if (!Dirty.empty() && !Deferring && sqlite3_get_autocommit(Db) && !InTransaction) WriteBack();
+  }
+  // Before a statement: one that writes makes this connection the writer; one that reads sees
+  // what other connections wrote since.
+  void BeforeStatement(const std::vector<AnsiString>& Writes) {
+    if (!Writes.empty()) BeginWrite(Writes);
+    else if (!Lock.HoldsWriter()) Refresh();
+  }
+  // The tables the statements of Sql write, as they are prepared (nothing runs).
+  std::vector<AnsiString> CollectWrites(const AnsiString& Sql) {
+    std::vector<AnsiString> Writes;
+    const char* Tail = Sql.c_str();
+    while (Tail && *Tail) {
+      sqlite3_stmt* S = nullptr;
+      Collect = &Writes;
+      const int Rc = sqlite3_prepare_v2(Db, Tail, -1, &S, &Tail);
+      Collect = nullptr;
+      sqlite3_finalize(S);
+      if (Rc != SQLITE_OK) break;
+    }
+    Denied.clear();
+    return Writes;
   }
   // While on, the write-back waits for Drain (or the end of the connection): a run of writes
   // rewrites each table once instead of once a statement.
@@ -388,13 +514,21 @@ class TFolderState {
         WriteTable(Key);
       } catch (const Exception& E) {
         if (Failure.empty()) Failure = WideToUtf8(E.Message());
-        Reload(Key);
+        ReloadAfterFailure(Key);
       } catch (const std::exception& E) {
         if (Failure.empty()) Failure = E.what();
-        Reload(Key);
+        ReloadAfterFailure(Key);
       }
     }
     if (!Failure.empty()) Fail(Failure);
+  }
+
+  // A write that failed once its list stood is completed now if it can be; else the table
+  // waits for it, said so.
+  void ReloadAfterFailure(const AnsiString& Key) {
+    if (Lock.HoldsWriter()) CompleteBrokenWrites();
+    TFilesLock Files(Lock, false);
+    Reload(Key);
   }
 
   // After a failed write-back the table is read again, so that it holds what its file holds.
@@ -446,9 +580,12 @@ class TFolderState {
     if (!T.Refusal.empty()) Fail(T.Refusal);
     if (!T.ReadOnlyField.empty()) Fail(ReadOnlyMessage(T));
     if (!T.NotWritten.empty()) Fail(T.NotWritten);
+    TCommitUnder Commits(Lock);
     {
+      // What the file holds, not when it was written: a time stamp can be set by anyone, and a
+      // FAT folder keeps it to two seconds.
       std::error_code E;
-      if (fs::exists(T.File, E) && (fs::last_write_time(T.File, E) != T.Stamp || fs::file_size(T.File, E) != T.Size))
+      if (fs::exists(T.File, E) && (FileIdentityOf(T.File).Text() != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
         Fail("The table '" + T.Name + "' was changed by another program since it was read: connect again to write it");
     }
     const TMirrorLayout Layout = MirrorLayout(Db, T, Name, Format);
@@ -457,7 +594,9 @@ class TFolderState {
     TStmt Rows(Db, MirrorRowsSelect(Name, Layout));
     if (Format == TQlTableFormat::Paradox) WriteParadox(Folder, T, Columns, Layout.KeyCount, Rows);
     else WriteDBase(T, Columns, Name);
-    TakeStamp(T);
+    T.Stamp = StampOf(T.File);
+    T.Identity = FileIdentityOf(T.File).Text();
+    T.Writes = Lock.CountWrite(Upper(T.Name));
     T.Columns = Columns;
     // The index definitions the file cannot keep.
     const fs::path IndexFile = SiblingFile(Folder, T.Name, ".qlx");
@@ -498,7 +637,13 @@ class TFolderStatement : public TQlSqlStatement {
   int ParamCount() const override { return FInner->ParamCount(); }
   void Bind(int Index, const TQlVariant& Value) override { FInner->Bind(Index, Value); }
   void Execute() override {
-    FInner->Execute();
+    FState->BeforeStatement(FWrites);
+    try {
+      FInner->Execute();
+    } catch (...) {
+      FState->EndWrite();
+      throw;
+    }
     FState->Wrote(FWrites);
   }
   const std::vector<TQlColumnInfo>& Columns() const override { return FInner->Columns(); }
@@ -532,6 +677,7 @@ class TFolderEngine : public TQlTableFolderEngine {
     return std::make_unique<TFolderStatement>(FState, std::move(Inner), std::move(Writes));
   }
   void ExecDirect(const AnsiString& Sql) override {
+    FState->BeforeStatement(FState->CollectWrites(Sql));
     std::vector<AnsiString> Writes;
     FState->Collect = &Writes;
     FState->Denied.clear();
@@ -547,6 +693,7 @@ class TFolderEngine : public TQlTableFolderEngine {
         } catch (const Exception&) {
         }
       }
+      FState->EndWrite();
       if (!Denied.empty()) Fail(Denied);
       Explain(E);
       throw;
@@ -577,26 +724,45 @@ class TFolderEngine : public TQlTableFolderEngine {
   AnsiString QuoteName(const AnsiString& Name) const override { return Q(Name); }
   AnsiString DBMSName() override { return FState->Format == TQlTableFormat::Paradox ? "Paradox" : "dBase"; }
   AnsiString DatabaseName() override { return FState->Folder.string(); }
-  void StartTransaction() override { FState->Inner->StartTransaction(); }
+  // A transaction is one writer's: others wait for its end.
+  void StartTransaction() override {
+    FState->BeginWrite({});
+    try {
+      FState->Inner->StartTransaction();
+    } catch (...) {
+      FState->EndWrite();
+      throw;
+    }
+    FState->InTransaction = true;
+  }
   void Commit() override {
     FState->Inner->Commit();
-    FState->WriteBack();
+    FState->InTransaction = false;
+    FState->Wrote({});
   }
   void Rollback() override {
     FState->Inner->Rollback();
+    FState->InTransaction = false;
     // The tables hold what their files hold again.
     FState->Dirty.clear();
+    FState->EndWrite();
   }
   bool InTransaction() override { return FState->Inner->InTransaction(); }
   void DeferWrites(bool On) override { FState->Deferring = On; }
   void Drain() override {
-    if (!FState->Dirty.empty() && sqlite3_get_autocommit(FState->Db)) FState->WriteBack();
+    if (!FState->Dirty.empty() && sqlite3_get_autocommit(FState->Db) && !FState->InTransaction) FState->WriteBack();
+    FState->EndWrite();
   }
 
   void CreateTableFromDefs(const AnsiString& TableName, const std::vector<TQlFieldDef>& Fields,
                            const std::vector<TQlIndexDef>& Indexes) override {
     if (!IsPlainSqlName(TableName)) Fail("'" + TableName + "' is not a valid table name");
     RequireUnlocked(TableName);  // something else at the table's name says what it is
+    FState->BeginWrite({TableName});
+    struct TEnd {
+      TFolderState& S;
+      ~TEnd() { S.EndWrite(); }
+    } End{*FState};
     if (FState->Tables.count(Upper(TableName)) || FState->MirrorHas(TableName))
       Fail("The table '" + TableName + "' exists already");
     AnsiString Sql = "CREATE TABLE " + Q(TableName) + " (";
@@ -671,6 +837,11 @@ class TFolderEngine : public TQlTableFolderEngine {
   }
 
   void SetLanguageDriver(const AnsiString& TableName, const AnsiString& Driver) override {
+    FState->BeginWrite({TableName});
+    struct TEnd {
+      TFolderState& S;
+      ~TEnd() { S.EndWrite(); }
+    } End{*FState};
     TTable& T = Table(TableName);
     const TDriver* Found = FindLanguageDriver(Driver);
     if (!Found) Fail("Unknown language driver '" + Driver + "'");
@@ -684,6 +855,11 @@ class TFolderEngine : public TQlTableFolderEngine {
 
   void SetTablePassword(const AnsiString& TableName, const AnsiString& Password) override {
     if (FState->Format != TQlTableFormat::Paradox) Fail("Only Paradox tables are protected by passwords");
+    FState->BeginWrite({TableName});
+    struct TEnd {
+      TFolderState& S;
+      ~TEnd() { S.EndWrite(); }
+    } End{*FState};
     TTable& T = Table(TableName);
     if (!Password.empty() && HasBlobs(T.Columns)) Fail(ProtectedBlobs(T));
     T.Password = Password;
@@ -737,6 +913,8 @@ class TFolderEngine : public TQlTableFolderEngine {
 };
 
 }  // namespace
+
+void SetTableFolderWriteWait(int Milliseconds) { WriteWaitMs = Milliseconds; }
 
 std::unique_ptr<TQlTableFolderEngine> OpenTableFolderEngine(const AnsiString& Folder, TQlTableFormat TableFormat,
                                                             const AnsiString& Password) {

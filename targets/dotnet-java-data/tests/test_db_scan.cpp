@@ -969,15 +969,19 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
     EXPECT_EQ(After.st_mode & 07777, 0664u) << F;
     EXPECT_EQ(After.st_gid, Group) << F;
   }
-  for (const auto& Entry : fs::directory_iterator(DbFolder))
-    EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
+  for (const auto& Entry : fs::directory_iterator(DbFolder)) {
+    if (Entry.path().filename() != ".ql-tables.lock") {  // the folder's lock file, which every connection shares
+      EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
+    }
+  }
 }
 
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> FolderFiles(const fs::path& Folder) {
   std::map<std::string, std::string> Files;
   for (const auto& Entry : fs::directory_iterator(Folder))
-    Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
+    if (Entry.path().filename() != ".ql-tables.lock")  // the lock file every connection shares
+      Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
   return Files;
 }
 
