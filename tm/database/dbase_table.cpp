@@ -16,6 +16,7 @@
 
 #include "core/code_pages.h"
 #include "core/str_utils.h"
+#include "core/time_stamp.h"
 #include "tm/database/dbase_index.h"
 #include "tm/database/ql_database.h"
 #include "tm/database/sql_engine.h"
@@ -83,27 +84,9 @@ bool IsBinaryField(const TField& F) {
 }
 bool IsTextField(const TField& F) { return (F.Type == 'C' || F.Type == 'V' || F.Type == 'M') && !IsBinaryField(F); }
 
-// Days since 1970-01-01 of a civil date and back.
-int64_t DaysFromCivil(int64_t Y, int64_t M, int64_t D) {
-  Y -= M <= 2;
-  const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
-  const int64_t Yoe = Y - Era * 400;
-  const int64_t Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  return Era * 146097 + Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy - 719468;
-}
-void CivilFromDays(int64_t Z, int& Y, int& M, int& D) {
-  Z += 719468;
-  const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-  const int64_t Doe = Z - Era * 146097;
-  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-  const int64_t Mp = (5 * Doy + 2) / 153;
-  D = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
-  M = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
-  Y = static_cast<int>(Yoe + Era * 400 + (M <= 2));
-}
-// Visual FoxPro counts a date time's days as Julian day numbers.
-constexpr int64_t JulianDayOf1970 = 2440588;
+// Visual FoxPro counts a date time's days as Julian day numbers: day 2415019 is 30 December 1899,
+// TDateTime's day 0; those before 1 January 1 and after 31 December 9999 are none.
+constexpr int64_t JulianDayOfDateTimeZero = 2415019, FirstJulianDay = 1721426, LastJulianDay = 5373484;
 
 // A table file in memory with its layout, checked against its bytes.
 struct TFile {
@@ -460,8 +443,8 @@ AnsiString CurrencyText(int64_t Value) {
 }
 
 AnsiString DateTimeText(int64_t Days, int64_t Millis) {
-  int Y, M, D;
-  CivilFromDays(Days, Y, M, D);
+  int Y, M, D, H, N, S, Ms;
+  DecodeDateTime(static_cast<double>(Days), Y, M, D, H, N, S, Ms);
   char Buffer[48];
   snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d %02d:%02d:%02d", Y, M, D, static_cast<int>(Millis / 3600000),
            static_cast<int>(Millis / 60000 % 60), static_cast<int>(Millis / 1000 % 60));
@@ -538,8 +521,8 @@ TValue Decode(const TField& F, std::string_view Raw, int CodePage, const TMemo& 
       return V;
     case 'T': {
       const int64_t Day = Signed32(Raw), Millis = Signed32(Raw.substr(4));
-      if (Day <= 0 || Millis < 0 || Millis >= 86400000) return V;  // empty
-      V.Kind = TValue::Text, V.S = DateTimeText(Day - JulianDayOf1970, Millis);
+      if (Day < FirstJulianDay || Day > LastJulianDay || Millis < 0 || Millis >= 86400000) return V;  // empty
+      V.Kind = TValue::Text, V.S = DateTimeText(Day - JulianDayOfDateTimeZero, Millis);
       return V;
     }
     case 'L':
@@ -788,7 +771,9 @@ std::string Encode(const TField& F, sqlite3_stmt* S, int At, TContext& C) {
              ++I, Scale /= 10)
           Millis += (Text[I] - '0') * Scale;
       }
-      PutLittle(Binary, 0, static_cast<uint32_t>(DaysFromCivil(Y, M, D) + JulianDayOf1970), 4);
+      TDateTime Day = 0;
+      if (!TryEncodeDateTime(Y, M, D, 0, 0, 0, 0, Day)) Fail("'" + Text + "' is no date and time (field '" + F.Name + "')");
+      PutLittle(Binary, 0, static_cast<uint32_t>(static_cast<int64_t>(Day) + JulianDayOfDateTimeZero), 4);
       PutLittle(Binary, 4, static_cast<uint32_t>(Millis), 4);
       return Binary;
     }

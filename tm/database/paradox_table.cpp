@@ -180,12 +180,7 @@ AnsiString FromCodePage(std::string_view Bytes, int CodePage) {
 // A field name as the table keeps it: in its code page.
 AnsiString FieldNameInCodePage(const AnsiString& Name, const TTable& T) {
   if (std::all_of(Name.begin(), Name.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) return Name;
-  const WideString Wide = Utf8ToWide(Name);
-  const AnsiString Bytes = WideToAnsi(Wide, static_cast<uint32_t>(T.CodePage));
-  if (AnsiToWide(Bytes, static_cast<uint32_t>(T.CodePage)) != Wide)
-    Fail("The field name '" + Name + "' cannot be kept in the code page " + std::to_string(T.CodePage) + " of the table '" +
-         T.Name + "'");
-  return Bytes;
+  return ToCodePage(Name, T.CodePage, T);
 }
 
 // pxlib writes only the header of 7.x. One of 4.x or 5.x differs in its version byte, the version

@@ -286,20 +286,26 @@ static const unsigned char *BlobAt(const unsigned char *Mb, long MbSize, const u
   return NULL;
 }
 
+/* The blob file whole (NULL with Size 0 when there is none); exits when it cannot be read. */
+static unsigned char *ReadBlobFile(const char *BlobFile, long *Size) {
+  unsigned char *Mb = NULL;
+  *Size = 0;
+  FILE *In = fopen(BlobFile, "rb");
+  if (!In) return NULL;
+  fseek(In, 0, SEEK_END);
+  *Size = ftell(In);
+  fseek(In, 0, SEEK_SET);
+  Mb = malloc(*Size > 0 ? *Size : 1);
+  if (fread(Mb, 1, *Size, In) != (size_t)*Size) exit(1);
+  fclose(In);
+  return Mb;
+}
+
 static int Raw(const char *File, const char *BlobFile) {
   pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
   if (PX_open_file(Doc, File) < 0) return 1;
-  unsigned char *Mb = NULL;
   long MbSize = 0;
-  FILE *In = fopen(BlobFile, "rb");
-  if (In) {
-    fseek(In, 0, SEEK_END);
-    MbSize = ftell(In);
-    fseek(In, 0, SEEK_SET);
-    Mb = malloc(MbSize > 0 ? MbSize : 1);
-    if (fread(Mb, 1, MbSize, In) != (size_t)MbSize) return 1;
-    fclose(In);
-  }
+  unsigned char *Mb = ReadBlobFile(BlobFile, &MbSize);
   const int Count = PX_get_num_fields(Doc);
   pxfield_t *Fields = PX_get_fields(Doc);
   char *Data = malloc(PX_get_recordsize(Doc));
@@ -682,17 +688,8 @@ static int Cells(const char *File, const char *BlobFile) {
   if (PX_open_file(Doc, File) < 0) return 1;
   PX_set_targetencoding(Doc, "UTF-8");
   const int CodePage = Doc->px_head->px_doscodepage;
-  unsigned char *Mb = NULL;
   long MbSize = 0;
-  FILE *In = fopen(BlobFile, "rb");
-  if (In) {
-    fseek(In, 0, SEEK_END);
-    MbSize = ftell(In);
-    fseek(In, 0, SEEK_SET);
-    Mb = malloc(MbSize > 0 ? MbSize : 1);
-    if (fread(Mb, 1, MbSize, In) != (size_t)MbSize) return 1;
-    fclose(In);
-  }
+  unsigned char *Mb = ReadBlobFile(BlobFile, &MbSize);
   const int Count = PX_get_num_fields(Doc);
   pxfield_t *Fields = PX_get_fields(Doc);
   char *Data = malloc(PX_get_recordsize(Doc));
