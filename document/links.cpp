@@ -1134,6 +1134,9 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
   const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  // The text gives its block back by its size: one larger than the pool keeps is the system's,
+  // never a piece of a run.
+  if (TextBytes > pool_detail::LargestPooled) return nullptr;
   const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + sizeof(TTranslation) + sizeof(TTranslation*) + TextBytes;
   if (!PoolMakeRoom(Bytes)) return nullptr;
   char* At = PoolCutPiece(Bytes, TextBytes ? 6 : 5);
