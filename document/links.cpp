@@ -1199,8 +1199,7 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   const int32_t MaxLength = Checks.FirstText ? Checks.Node->GetDefaultMaxChars() : 0;
   if (Checks.FirstText) {
     // Mostly made with all its blocks at once, as SetFirstData makes it.
-    const WideStringView Cut =
-        MaxLength > 0 && Native.size() > static_cast<size_t>(MaxLength) ? Native.substr(0, static_cast<size_t>(MaxLength)) : Native;
+    const WideStringView Cut = CutToLimit(Native, MaxLength);
     if (TRow* Row = TRow::MakeFirstFromRun(this, Document.GetLanguageCount(), Cut)) {
       FRow = Row;
       Document.MarkModified();
