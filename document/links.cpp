@@ -654,7 +654,9 @@ void TLink::TellUnwritableText() const {
   if (At == WideStringView::npos) return;
   WideString Code;
   for (int Shift = 12; Shift >= 0; Shift -= 4) Code += static_cast<WideChar>("0123456789ABCDEF"[(In[At] >> Shift) & 0xF]);
-  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableCharacter, {GetContextPath(), Code}));
+  const WideString Warning = Format(res::SUnwritableCharacter, {GetContextPath(), Code});
+  if (const TDocument* Document = GetDocument()) Document->TellUnwritableText(Warning);
+  else if (TTask* Task = GlobalTask()) Task->WriteWarning(Warning);
 }
 
 void TLink::ReadFromTag(const TQlXmlTag& Tag) {
