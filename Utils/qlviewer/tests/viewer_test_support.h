@@ -26,6 +26,7 @@ class TTestViewer : public TViewerWindow {
   std::filesystem::path TmxAnswer;
   int SaveAnswer = QMessageBox::No;
   std::vector<WideString> Errors;
+  std::vector<WideString> Warnings;
 
  protected:
   std::filesystem::path AskOpenFileName() override { return OpenAnswer; }
@@ -34,6 +35,7 @@ class TTestViewer : public TViewerWindow {
   std::filesystem::path AskTmxFileName() override { return TmxAnswer; }
   bool AskPrinter(QPrinter&) override { return false; }
   void ShowError(const WideString& Message) override { Errors.push_back(Message); }
+  void ShowWarning(const WideString& Message) override { Warnings.push_back(Message); }
   int AskSaveChanges() override { return SaveAnswer; }
 };
 
