@@ -317,16 +317,25 @@ TEST_F(ViewerTest, TheMemoryGivesFuzzyMatchesAsBestGuessesWhenTheOptionsAskForTh
   <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
     <row name="EXACT" status="0">Open the selected file now</row>
     <row name="NEAR" status="0">Open the selected files now</row>
+    <row name="SHORT" chars="10" status="0">Open the selected file now</row>
   </target>
 </document>
 )")));
     Viewer->TranslateFromMemoryCommand();
     EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
   };
+  const int Mark = Viewer->GetTask().Log().Count();
   Translate();
   EXPECT_EQ(German(FindRow(u"EXACT")), u"Die gew\u00e4hlte Datei jetzt \u00f6ffnen");
   EXPECT_EQ(FindRow(u"EXACT")->GetTranslation(0)->GetStatus(), tsAutoTranslated);
   EXPECT_EQ(German(FindRow(u"NEAR")), u"") << "exact matches only";
+  // A match longer than its row allows is cut, and the log says so.
+  EXPECT_EQ(German(FindRow(u"SHORT")), u"Die gew\u00e4hl");
+  const TQlWideStringList& Log = Viewer->GetTask().Log();
+  int Cut = 0;
+  for (int I = Mark; I < Log.Count(); ++I)
+    Cut += Log.GetString(I) == u"Warning: Row \"strings.txt.SHORT\": the translation was cut to the row's limit of 10 characters";
+  EXPECT_EQ(Cut, 1);
 
   // The options file as the next start reads it, asking for matches of 70% and more.
   const size_t Tms = Options.find("<tms");
