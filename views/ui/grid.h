@@ -250,8 +250,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   std::function<void(const WideString& Notice)> OnNotice;
   // Every change of the open editor's text (typed, pasted, undone in the editor).
   std::function<void(TGrid* Sender)> OnEditChange;
-  // The limit of the current cell's text (as the editor takes it, GetEditMaxLength) and the
-  // text's length now (the editor's while it is open); false when the cell has no limit.
+  // The limit of the current row's translation in the edited language (as the editor takes it,
+  // GetEditMaxLength) and its length now (the editor's while it is open); false without a limit.
   bool GetCurrentTextLimit(int& Limit, int& Length);
   // Says a paste's notice: the cells written, where, and what was left out or cut.
   void SayPaste(const TGridPasteReport& Report);

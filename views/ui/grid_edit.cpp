@@ -276,7 +276,8 @@ void TGrid::EditorLimited(size_t Given, size_t Kept) {
 
 bool TGrid::GetCurrentTextLimit(int& Limit, int& Length) {
   Limit = Length = 0;
-  TGridCol* Col = FEditing && FEditCol ? FEditCol : GetCurrentGridCol();
+  // The row's translation in the edited language, wherever the current cell is on the row.
+  TGridCol* Col = FEditing && FEditCol ? FEditCol : FindColumnOfKind(ckTranslation);
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row) return false;
   Limit = GetEditMaxLength(*Col, *Row);

@@ -17,7 +17,6 @@
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/task.h"
-#include "core/ui/widgets/wide_clipboard.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/links.h"
@@ -88,13 +87,6 @@ class ViewerNoticeTest : public ::testing::Test {
     Grid().setFocus();
   }
   WideString Cell(int Row) { return Grid().GetCellText(*Grid().GetCol(TranslationCol()), *Grid().GetRow(Row)); }
-  static void PutOnClipboard(const WideString& Text) {
-    TWideClipboard& Clipboard = WideClipboard();
-    Clipboard.Clear();
-    Clipboard.Open();
-    Clipboard.SetAsWideText(Text);
-    Clipboard.Close();
-  }
   void Key(QWidget* To, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
     QTest::keyClick(To, static_cast<Qt::Key>(Key), Modifiers);
     QApplication::processEvents();
@@ -138,6 +130,9 @@ class ViewerNoticeTest : public ::testing::Test {
 TEST_F(ViewerNoticeTest, ATextPastItsRowsLimitIsCutAtACharactersEndAndSaid) {
   Place(2);
   EXPECT_EQ(Limit(), "(none)") << "a row without a limit";
+  Grid().SetCurrentRow(4);
+  Grid().SetCurrentCol(0);
+  EXPECT_EQ(Limit(), "Characters: 0 of 5") << "the row's, from any of its cells";
   const struct {
     const char* Name;
     WideString Pasted, Kept;
@@ -155,7 +150,7 @@ TEST_F(ViewerNoticeTest, ATextPastItsRowsLimitIsCutAtACharactersEndAndSaid) {
     SCOPED_TRACE(C.Name);
     Place(4);
     Viewer->statusBar()->clearMessage();
-    PutOnClipboard(C.Pasted);
+    PutTextOnClipboard(C.Pasted);
     Key(&Grid(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Cell(4), C.Kept);
     EXPECT_EQ(Notice(), C.Notice);
@@ -177,7 +172,7 @@ TEST_F(ViewerNoticeTest, TheEditorSaysWhyItTakesNoMore) {
   EXPECT_EQ(Limit(), "Characters: 5 of 5");
   Key(&Grid().GetCellEdit(), Qt::Key_Backspace);
   Key(&Grid().GetCellEdit(), Qt::Key_Backspace);
-  PutOnClipboard(u"\U0001F600x");
+  PutTextOnClipboard(u"\U0001F600x");
   Key(&Grid().GetCellEdit(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Grid().GetCellEdit().GetText(), u"Tit\U0001F600");
   EXPECT_EQ(Notice(), "2 of the 3 characters pasted fit the row's limit of 5 characters: the rest was left out.");
@@ -193,7 +188,7 @@ TEST_F(ViewerNoticeTest, TheEditorSaysWhyItTakesNoMore) {
 // same of the row they had no room for.
 TEST_F(ViewerNoticeTest, APasteOfSeveralCellsSaysWhatItWroteAndLeftOut) {
   Place(1);
-  PutOnClipboard(u"Gesperrt\tmehr\r\nNotiz\r\nDatei \u00f6ffnen\r\nTitel\r\nF\u00fcnf\r\n\tSechs\r\n");
+  PutTextOnClipboard(u"Gesperrt\tmehr\r\nNotiz\r\nDatei \u00f6ffnen\r\nTitel\r\nF\u00fcnf\r\n\tSechs\r\n");
   Key(&Grid(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Cell(2), u"Notiz");
   EXPECT_EQ(Cell(3), u"Datei \u00f6ffnen");
@@ -210,10 +205,10 @@ TEST_F(ViewerNoticeTest, APasteOfSeveralCellsSaysWhatItWroteAndLeftOut) {
 
   // The grid's own format: two rows copied, pasted at the last row.
   Place(2);
-  PutOnClipboard(u"Notiz");
+  PutTextOnClipboard(u"Notiz");
   Key(&Grid(), Qt::Key_V, Qt::ControlModifier);
   Place(3);
-  PutOnClipboard(u"Datei");
+  PutTextOnClipboard(u"Datei");
   Key(&Grid(), Qt::Key_V, Qt::ControlModifier);
   Grid().GetSelection().SetArea(TranslationCol(), 2, TranslationCol(), 3);
   Key(&Grid(), Qt::Key_C, Qt::ControlModifier);
@@ -231,7 +226,7 @@ TEST_F(ViewerNoticeTest, TwoLinesPastedIntoTheEditorShowOnce) {
   Key(&Grid(), Qt::Key_F2);
   ASSERT_TRUE(Grid().IsEditing());
   const int OneLine = Grid().GetRowHeight(*Grid().GetRow(2));
-  PutOnClipboard(u"erste\r\nzweite");
+  PutTextOnClipboard(u"erste\r\nzweite");
   Key(&Grid().GetCellEdit(), Qt::Key_V, Qt::ControlModifier);
   TCellEdit& Edit = Grid().GetCellEdit();
   const int TwoLines = Grid().GetRowHeight(*Grid().GetRow(2));

@@ -18,7 +18,6 @@
 #include "document/nodes.h"
 #include "document/rows.h"
 #include "targets/xml-source-device/src_items.h"
-#include "core/ui/widgets/wide_clipboard.h"
 #include "views/ui/info_page.h"
 #include "views/ui/grid.h"
 #include "views/ui/document_view.h"
@@ -167,11 +166,7 @@ TEST_F(ViewerSaveTest, ATextCutToItsRowsLimitSavesAsXmlThatStrictReadersTake) {
   TGrid& Grid = *Viewer->GetView()->GetNodeGrid();
   Grid.SetCurrentRow(0);
   ASSERT_TRUE(Grid.SelectColumnKind(ckTranslation));
-  TWideClipboard& Clipboard = WideClipboard();
-  Clipboard.Clear();
-  Clipboard.Open();
-  Clipboard.SetAsWideText(u"Tite\U0001F600l");
-  Clipboard.Close();
+  PutTextOnClipboard(u"Tite\U0001F600l");
   Grid.PasteSelection();
   EXPECT_EQ(Document().GetNode(0)->GetRow(0)->GetTranslation(0)->GetValue()->GetText(), u"Tite");
   const int Mark = GlobalTask()->Log().Count();
