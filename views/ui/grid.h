@@ -360,7 +360,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Lays the editor over the text area of the cell (again after the row's height changed).
   void PlaceCellEdit(TGridCol& Col, TGridRow& Row);
   // The rows an edit translated too (the document's automatic translation of the same native
-  // pushed its event after EventsBefore), said.
+  // pushed its event at EventsBefore, the undo stack's current index + 1 before it, or later), said.
   void SayDuplicatesTranslated(int EventsBefore);
   void PlaceCellButton();
   // The current column's own key (space toggles statuses); true when the column took it.

@@ -257,7 +257,8 @@ void TGrid::SayCut() {
 void TGrid::SayDuplicatesTranslated(int EventsBefore) {
   if (!FDocument || !OnNotice) return;
   const TUndoStack& Stack = FDocument->GetUndoStack();
-  for (int I = std::max(0, EventsBefore); I < Stack.GetCount(); ++I) {
+  // The events pushed since (a push drops the redo steps after the current one first).
+  for (int I = std::max(0, EventsBefore); I <= Stack.GetCurrentIndex(); ++I) {
     const auto* Auto = dynamic_cast<const TAutoTranslateEvent*>(Stack.GetEvent(I));
     if (!Auto) continue;
     const WideString Native = TUndoEvent::ShortenText(Auto->GetNativeText());
@@ -329,7 +330,7 @@ void TGrid::PasteCell() {
   const TGridTranslationState Before = TGridTranslationState::Of(*Col, *Row);
   THoldRows Hold(*this);
   TakeCuts();
-  const int EventsBefore = FDocument->GetUndoStack().GetCount();
+  const int EventsBefore = FDocument->GetUndoStack().GetCurrentIndex() + 1;
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
@@ -483,7 +484,7 @@ void TGrid::EndEdit(bool Focus) {
   // outlive that, for the undo event and the notifications below.
   THoldRows Hold(*this);
   TakeCuts();
-  const int EventsBefore = FDocument ? FDocument->GetUndoStack().GetCount() : 0;
+  const int EventsBefore = FDocument ? FDocument->GetUndoStack().GetCurrentIndex() + 1 : 0;
   SetCellText(*Col, *Row, Text);
   if (FDocument)
     FDocument->GetUndoStack().Push(

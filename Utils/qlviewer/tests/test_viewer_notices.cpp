@@ -266,6 +266,13 @@ TEST_F(ViewerNoticeTest, TypingSaysTheRowsOfTheSameNativeItTranslatedToo) {
   EXPECT_EQ(UndoCaption(), "&Undo Auto Translate \"Open file\" to \"Datei offen\"");
   Undo();
   EXPECT_TRUE(!Other.GetTranslation(0)->GetValue() || Other.GetTranslation(0)->GetValue()->IsNull());
+  // Typed again over the two steps undone (which the new ones replace), it is said again.
+  Viewer->statusBar()->clearMessage();
+  Place(3);
+  QTest::keyClicks(&Grid(), "Datei offen");
+  Key(&Grid().GetCellEdit(), Qt::Key_Return);
+  EXPECT_EQ(Other.GetTranslation(0)->GetValue()->GetText(), u"Datei offen");
+  EXPECT_NE(Notice().find("1 other row with the native \"Open file\""), std::string::npos) << Notice();
 }
 
 // ---- validation -----------------------------------------------------------------------------
