@@ -654,7 +654,9 @@ void TLink::TellUnwritableText() const {
   if (At == WideStringView::npos) return;
   WideString Code;
   for (int Shift = 12; Shift >= 0; Shift -= 4) Code += static_cast<WideChar>("0123456789ABCDEF"[(In[At] >> Shift) & 0xF]);
-  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableCharacter, {GetContextPath(), Code}));
+  const WideString Warning = Format(res::SUnwritableCharacter, {GetContextPath(), Code});
+  if (const TDocument* Document = GetDocument()) Document->TellUnwritableText(Warning);
+  else if (TTask* Task = GlobalTask()) Task->WriteWarning(Warning);
 }
 
 void TLink::ReadFromTag(const TQlXmlTag& Tag) {
@@ -1202,8 +1204,7 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   const int32_t MaxLength = Checks.FirstText ? Checks.Node->GetDefaultMaxChars() : 0;
   if (Checks.FirstText) {
     // Mostly made with all its blocks at once, as SetFirstData makes it.
-    const WideStringView Cut =
-        MaxLength > 0 && Native.size() > static_cast<size_t>(MaxLength) ? Native.substr(0, static_cast<size_t>(MaxLength)) : Native;
+    const WideStringView Cut = CutToLimit(Native, MaxLength);
     if (TRow* Row = TRow::MakeFirstFromRun(this, Document.GetLanguageCount(), Cut)) {
       FRow = Row;
       Document.MarkModified();
