@@ -168,6 +168,11 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
       statusBar()->setVisible(Environment->StatusBar);
     }
   FView->GetFrame()->GetNodeView()->AutomaticMode = true;
+  // What a node's editor says of a command that changed nothing (a control its parent places).
+  FView->GetNodeEdit()->ShowNotice = [this](const WideString& Text) {
+    if (Text.empty()) statusBar()->clearMessage();
+    else statusBar()->showMessage(ToQString(Text));
+  };
   // The log shows the first load too, one cancelled or failed before any project is shown.
   if (TTask* Task = GlobalTask()) {
     FView->GetPage()->GetTaskSheet()->SetTask(Task);
