@@ -100,7 +100,7 @@ void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
       Menu.addSeparator();
       continue;
     }
-    const QString Caption = ToQString(Item->Caption);
+    const QString Caption = ToMenuText(Item->Caption);
     if (Item->HasSubMenu()) {
       QMenu* Sub = Menu.addMenu(Caption);
       Sub->setEnabled(Item->Enabled);
@@ -280,11 +280,13 @@ void TViewerWindow::BuildSearchCommands() {
 
   TGrid& Grid = *FView->GetNodeGrid();
   TGridSearch& Search = Grid.GetSearch();
-  // A notice tells of the move that made it: it goes with the next move of the current cell.
+  // A notice tells of the move that made it, or why a key did nothing to the cell: it goes with
+  // the next move of the current cell.
   Search.ShowNotice = [this](const WideString& Notice) {
     if (Notice.empty()) statusBar()->clearMessage();
     else statusBar()->showMessage(ToQString(Notice));
   };
+  Grid.ShowNotice = Search.ShowNotice;
   // The dialog's settings are the environment's, for the next start.
   Search.OnParamsChanged = [this] {
     TOptions* Options = GlobalOptions();
@@ -346,9 +348,11 @@ void TViewerWindow::UpdateEditMenu() {
   const TUndoStack* Stack = FDocument ? &FDocument->GetUndoStack() : nullptr;
   const bool CanUndo = Stack && Stack->CanUndo();
   const bool CanRedo = Stack && Stack->CanRedo();
-  FUndo->setText(ToQString(CanUndo ? Format(res::SViewerUndoEvent, {Stack->GetUndoCaption()})
+  // The step's name (a cell's text) as it stands beside the entry's own key mark.
+  const auto Step = [](const WideString& Caption) { return FromQString(ToMenuText(Caption)); };
+  FUndo->setText(ToQString(CanUndo ? Format(res::SViewerUndoEvent, {Step(Stack->GetUndoCaption())})
                                    : WideString(res::SViewerUndo)));
-  FRedo->setText(ToQString(CanRedo ? Format(res::SViewerRedoEvent, {Stack->GetRedoCaption()})
+  FRedo->setText(ToQString(CanRedo ? Format(res::SViewerRedoEvent, {Step(Stack->GetRedoCaption())})
                                    : WideString(res::SViewerRedo)));
   FUndo->setEnabled(CanUndo);
   FRedo->setEnabled(CanRedo);

@@ -824,8 +824,9 @@ class SampleForms : public FormCommands {
   }
   TSampleForm Show(const char* Project, const char16_t* NodeName, const char16_t* Path = u"") {
     TSampleForm Shown;
-    if (!Viewer->GetDocument() || fs::path(Viewer->GetDocument()->GetFileName()).filename() != Project)
+    if (!Viewer->GetDocument() || fs::path(Viewer->GetDocument()->GetFileName()).filename() != Project) {
       EXPECT_TRUE(Viewer->OpenProject(Folder / "examples" / Project));
+    }
     TNode* Node = Viewer->GetDocument() ? Document().FindNode(NodeName, nullptr, true) : nullptr;
     if (!Node) return Shown;
     Document().SelectNode(Node);
@@ -880,8 +881,9 @@ TEST_F(SampleForms, DialogsAndFormsOpenLaidOutFromTheirBounds) {
         EXPECT_GE(Control.GetTop(), 0);
         EXPECT_LE(Control.GetRight(), Parent.GetClientWidth());
         EXPECT_LE(Control.GetBottom(), Parent.GetClientHeight());
-        if (const TTextLink* Text = Control.GetTextLink(); Text && !Control.GetVisibleText().empty())
+        if (const TTextLink* Text = Control.GetTextLink(); Text && !Control.GetVisibleText().empty()) {
           EXPECT_LE(Text->TextHeight, Control.GetViewHeight()) << "the text's descenders cut";
+        }
         for (TGraph* Other : Shown)
           if (Other != Child) {
             const TRect A = Child->GetRect(), B = Other->GetRect();
