@@ -57,5 +57,8 @@ inline constexpr char16_t SViewerReadOnly[] = u"the project is open read-only";
 inline constexpr char16_t SViewerNoLanguage[] = u"The project has no language to translate into.";
 inline constexpr char16_t SViewerSaveChanges[] = u"Save the changes to \"%0:s\"?";
 inline constexpr char16_t SViewerUsage[] = u"usage: qlviewer [project.qpr]";
+inline constexpr char16_t SViewerDesktopUnread[] =
+    u"The desktop file %0:s was not read (%1:s): the grid shows its default columns, and the file is left as it is.";
+inline constexpr char16_t SViewerDesktopUnwritten[] = u"The desktop file %0:s was not written: %1:s";
 
 }  // namespace ql::res

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <malloc.h>
@@ -25,6 +26,7 @@
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/printer.h"
+#include "document/desktop.h"
 #include "document/document.h"
 #include "document/import_targets.h"
 #include "document/languages.h"
@@ -428,6 +430,64 @@ void TViewerWindow::UpdateTitle() {
   setWindowModified(FDocument->GetModified());
 }
 
+void TViewerWindow::RestorePlacement() {
+  const TOptions* Options = GlobalOptions();
+  const TEnvironment* Environment = Options ? GetEnvironment(*Options) : nullptr;
+  if (!Environment || !Environment->Restore || Environment->Width <= 0 || Environment->Height <= 0) return;
+  QRect Placed(Environment->Left, Environment->Top, Environment->Width, Environment->Height);
+  // A screen that went away (or shrank) since: the window comes back onto the screen it would
+  // overlap most, else the primary one, no larger than it.
+  QScreen* Screen = QGuiApplication::screenAt(Placed.center());
+  if (!Screen) Screen = QGuiApplication::primaryScreen();
+  if (Screen) {
+    const QRect Room = Screen->availableGeometry();
+    Placed.setSize(Placed.size().boundedTo(Room.size()));
+    Placed.moveLeft(std::clamp(Placed.left(), Room.left(), Room.right() + 1 - Placed.width()));
+    Placed.moveTop(std::clamp(Placed.top(), Room.top(), Room.bottom() + 1 - Placed.height()));
+  }
+  setGeometry(Placed);
+  if (Environment->WindowState == wsMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TViewerWindow::ReadDesktop() {
+  FDesktopKept = false;
+  FDesktopOpened.clear();
+  TDesktop* Desktop = FDocument ? FDocument->GetDesktop() : nullptr;
+  if (!Desktop || Desktop->FileName.empty()) return;
+  const std::filesystem::path File = ToSystemPath(Desktop->FileName);
+  std::error_code Error;
+  if (std::filesystem::exists(File, Error)) {
+    try {
+      Desktop->LoadFromFile(File);
+      FView->GetNodeGrid()->ApplyDesktop(*Desktop);
+    } catch (const std::exception& E) {
+      if (TTask* Task = GlobalTask())
+        Task->WriteHint(Format(res::SViewerDesktopUnread, {Utf8ToWide(File.string()), ExceptionMessage(E)}));
+      return;
+    }
+  }
+  FView->GetNodeGrid()->StoreDesktop(*Desktop);
+  FDesktopOpened = Desktop->WrittenText();
+  FDesktopKept = true;
+}
+
+void TViewerWindow::KeepDesktop() {
+  TDesktop* Desktop = FDocument ? FDocument->GetDesktop() : nullptr;
+  if (!FDesktopKept || !Desktop || Desktop->FileName.empty()) return;
+  FView->GetNodeGrid()->StoreDesktop(*Desktop);
+  if (Desktop->WrittenText() == FDesktopOpened) return;
+  const std::filesystem::path File = ToSystemPath(Desktop->FileName);
+  // A folder that takes no file (a project opened read-only from a shared place) keeps nothing.
+  if (!CanWriteInFolder(File)) return;
+  try {
+    Desktop->SaveToFile(File);
+    FDesktopOpened = Desktop->WrittenText();
+  } catch (const std::exception& E) {
+    if (TTask* Task = GlobalTask())
+      Task->WriteHint(Format(res::SViewerDesktopUnwritten, {Utf8ToWide(File.string()), ExceptionMessage(E)}));
+  }
+}
+
 bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   AnsiString Name = FileName.string();
   auto Document = QlCreate<TDocument>();
@@ -449,7 +509,8 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     return false;
   }
   // The view lets go of every node of the old document (grid rows, tree selection, node editor)
-  // before that document goes.
+  // before that document goes; its columns are kept first.
+  KeepDesktop();
   FView->SetDocument(nullptr);
   if (FDocument) TDocument::Close(std::move(FDocument));
   FDocument = std::move(Document);
@@ -462,6 +523,7 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     setWindowModified(FDocument->GetModified());
   };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
+  ReadDesktop();
   BuildProjectMenu();
   UpdateEditMenu();
   UpdateTitle();
@@ -652,6 +714,19 @@ void TViewerWindow::closeEvent(QCloseEvent* Event) {
     return;
   }
   Event->accept();
+  KeepDesktop();
+  // The window's place and the view's shares for the next run.
+  if (TOptions* Options = GlobalOptions())
+    if (TEnvironment* Environment = GetEnvironment(*Options)) {
+      const QRect Normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+      Environment->Left = Normal.left();
+      Environment->Top = Normal.top();
+      Environment->Width = Normal.width();
+      Environment->Height = Normal.height();
+      Environment->WindowState = isMaximized() ? wsMaximized : wsNormal;
+      FView->StoreEnvironment(*Environment);
+      SaveUserOptions();
+    }
   // The help window goes with the viewer: open, it would keep the program running alone.
   if (const TQlHtmlHelp* Help = HelpIndex())
     if (THelpBrowser* Browser = Help->Browser()) Browser->close();

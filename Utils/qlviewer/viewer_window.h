@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/popup_menu.h"
@@ -72,6 +73,11 @@ class TViewerWindow : public QMainWindow {
   // a failure (shown) leaves the project with its old name.
   bool SaveProjectAs(const std::filesystem::path& FileName);
 
+  // The window's size, place and maximised state as the last run left them, when the options'
+  // environment keeps them ("restore"); main() calls it before the window shows. Closing the
+  // window stores them, with the view's shares, for the next run.
+  void RestorePlacement();
+
   // The menu commands.
   void OpenCommand();
   void SaveAsCommand();
@@ -129,6 +135,11 @@ class TViewerWindow : public QMainWindow {
   bool SaveDocumentTo(const AnsiString& Name);
   // Asks about unsaved changes; false when the user cancels.
   bool CanLeaveDocument();
+  // The project's desktop file (".qds" beside it): the grid's columns and the language edited,
+  // applied when the project opens, and written when it goes if they changed since then (a file
+  // there that is no desktop file is left alone).
+  void ReadDesktop();
+  void KeepDesktop();
 
   std::unique_ptr<TTask> FTask;
   std::unique_ptr<TDocument> FDocument;
@@ -151,6 +162,8 @@ class TViewerWindow : public QMainWindow {
     int Rows = -1, Language = -1;
   } FCounted;
   std::unique_ptr<TQlPopupMenu> FProjectModel;
+  std::string FDesktopOpened;   // the desktop as the project opened
+  bool FDesktopKept = false;    // written when it goes
 };
 
 // The menu bar's counterpart of a menu model: entries, separators, submenus, enabled and check

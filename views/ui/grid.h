@@ -125,6 +125,11 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void ResetColumnWidths() override;
   void SortRows();
   TGridCol* GetSortColumn() const { return FSortColumn; }
+  // The columns shown (with their widths) and the language edited into a project's desktop, and
+  // back: a desktop that names none of the project's languages leaves the translation columns as
+  // they are, one without field columns the other columns; the native column always shows.
+  void StoreDesktop(TDesktop& Desktop) const;
+  void ApplyDesktop(const TDesktop& Desktop);
   // The project language changed: one shown translation column is replaced at its width.
   void LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage);
   void CurrentCellChanged();
