@@ -59,6 +59,9 @@ inline constexpr char16_t SViewerSaveChanges[] = u"Save the changes to \"%0:s\"?
 inline constexpr char16_t SViewerUsage[] = u"usage: qlviewer [project.qpr]";
 inline constexpr char16_t SViewerDesktopUnread[] =
     u"The desktop file %0:s was not read (%1:s): the grid shows its default columns, and the file is left as it is.";
+inline constexpr char16_t SViewerPrinting[] = u"Printing the rows...";
+inline constexpr char16_t SViewerPrintCancel[] = u"Cancel";
+inline constexpr char16_t SViewerPrintStopped[] = u"Printing stopped after %0:d of %1:d rows.";
 inline constexpr char16_t SViewerDesktopUnwritten[] = u"The desktop file %0:s was not written: %1:s";
 
 }  // namespace ql::res

@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QElapsedTimer>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -373,6 +375,38 @@ void TViewerWindow::RedoCommand() {
   if (FDocument->GetUndoStack().CanRedo()) FDocument->GetUndoStack().Redo();
 }
 
+bool TViewerWindow::PrintWithProgress(TMyPrinter& Printer, const std::function<bool()>& Job) {
+  // The rows printed so far, with Cancel; the window takes no other command meanwhile.
+  QProgressDialog Progress(ToQString(res::SViewerPrinting), ToQString(res::SViewerPrintCancel), 0, 1, this);
+  Progress.setWindowTitle(ToQString(res::SViewerTitle));
+  Progress.setWindowModality(Qt::WindowModal);
+  Progress.setMinimumDuration(250);
+  Progress.setAutoReset(false);
+  Printer.Progress = std::make_unique<TPrintProgress>();
+  QElapsedTimer Shown;
+  Shown.start();
+  Printer.OnProgress = [&](TMyPrinter& Sender) {
+    if (Sender.GetPrintedCount() < Sender.GetItemCount() && Shown.elapsed() < 30) return;
+    Shown.restart();
+    Progress.setMaximum(std::max(1, Sender.GetItemCount()));
+    Progress.setValue(std::min(Sender.GetPrintedCount(), Progress.maximum()));
+    QApplication::processEvents();
+    if (Progress.wasCanceled() && Sender.Progress) Sender.Progress->Cancelled = true;
+  };
+  struct TRestore {
+    TMyPrinter& Printer;
+    ~TRestore() {
+      Printer.OnProgress = nullptr;
+      Printer.Progress.reset();
+    }
+  } Restore{Printer};
+  const bool Printed = Job();
+  if (Printer.GetCancelled())
+    statusBar()->showMessage(
+        ToQString(Format(res::SViewerPrintStopped, {Printer.GetPrintedCount(), Printer.GetItemCount()})));
+  return Printed;
+}
+
 bool TViewerWindow::PrintCommand() {
   TMyPrinter* Printer = FDocument ? FDocument->GetPrinter() : nullptr;
   if (!Printer) return false;
@@ -381,7 +415,7 @@ bool TViewerWindow::PrintCommand() {
   Device.setDocName(QString::fromStdString(ToSystemPath(FDocument->GetFileName()).stem().string()));
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
-  return Printer->Print(Device);
+  return PrintWithProgress(*Printer, [&] { return Printer->Print(Device); });
 }
 
 bool TViewerWindow::PrintToPdfCommand() {
@@ -390,7 +424,8 @@ bool TViewerWindow::PrintToPdfCommand() {
   const std::filesystem::path Name = AskPdfFileName();
   if (Name.empty()) return false;
   FDocument->PostEdit();
-  if (Printer->PrintToPdf(QString::fromStdString(Name.string()))) return true;
+  if (PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(QString::fromStdString(Name.string())); }))
+    return true;
   throw Exception(Format(res::SViewerCannotPrint, {Utf8ToWide(Name.string())}));
 }
 

@@ -22,6 +22,10 @@ class QMenu;
 class QPrinter;
 
 namespace ql {
+class TMyPrinter;
+}
+
+namespace ql {
 
 class TDocument;
 class TDocumentView;
@@ -131,6 +135,9 @@ class TViewerWindow : public QMainWindow {
   QString DialogFolder() const;
   // The project's name, marked while it has unsaved changes.
   void UpdateTitle();
+  // A print job with a progress dialog of the rows printed and its Cancel, which stops the job
+  // after the row in hand (the status bar says how far it came); Job's answer.
+  bool PrintWithProgress(TMyPrinter& Printer, const std::function<bool()>& Job);
   // SaveToFile with the message of a failure shown.
   bool SaveDocumentTo(const AnsiString& Name);
   // Asks about unsaved changes; false when the user cancels.
