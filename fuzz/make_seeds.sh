@@ -152,11 +152,15 @@ for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
 PY
 fi
 # Windows resource scripts: as they are (000), with every type disabled (177) and translated (200).
-for f in "$root"/targets/windows/tests/data/rc/*.rc; do
+# With them the dialog sweep's scripts: every control statement and escape.
+sweep=$(mktemp -d)
+python3 "$root/scripts/dialog-peer/make_sweep_scripts.py" "$sweep"
+for f in "$root"/targets/windows/tests/data/rc/*.rc "$sweep/statements.rc" "$sweep/texts.rc"; do
   seed fuzz_rc_script 000 "$f"
   seed fuzz_rc_script 177 "$f"
   seed fuzz_rc_script 200 "$f"
 done
+rm -rf "$sweep"
 
 # Import readers: dictionary files, translation repositories and TMX files of the tests (the TMX
 # target's first byte picks the native language and cancelling).

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 // The package of our own converters (see platform/CMakeLists.txt).
 extern const unsigned char QlCodePagePackage[];
@@ -513,6 +515,30 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
     return false;
   }
   return !Out.empty();
+}
+
+const std::array<bool, 256>* PlatformLeadBytes(uint32_t CodePage) {
+  static std::mutex Lock;
+  // By page; an entry without a table is a page without lead bytes. Entries never move.
+  static std::unordered_map<uint32_t, std::unique_ptr<std::array<bool, 256>>> Pages;
+  const std::lock_guard<std::mutex> Guard(Lock);
+  if (const auto Found = Pages.find(CodePage); Found != Pages.end()) return Found->second.get();
+  std::unique_ptr<std::array<bool, 256>> Lead;
+  const TPageMap* Page = IsLayerOnly(CodePage) ? nullptr : FindPage(CodePage);
+  if (UConverter* Cnv = Page && IsOpenable(Page) ? OpenConverter(Page->IcuName) : nullptr) {
+    // Only the converters of multi-byte pages know their starters.
+    UErrorCode Err = U_ZERO_ERROR;
+    UBool Starters[256] = {};
+    if (ucnv_getMaxCharSize(Cnv) > 1 && ucnv_getType(Cnv) != UCNV_UTF8) {
+      ucnv_getStarters(Cnv, Starters, &Err);
+      if (U_SUCCESS(Err) && std::any_of(std::begin(Starters), std::end(Starters), [](UBool B) { return B != 0; })) {
+        Lead = std::make_unique<std::array<bool, 256>>();
+        for (size_t I = 0; I < 256; ++I) (*Lead)[I] = Starters[I] != 0;
+      }
+    }
+    ucnv_close(Cnv);
+  }
+  return Pages.emplace(CodePage, std::move(Lead)).first->second.get();
 }
 
 // --- multi-language layer ---
