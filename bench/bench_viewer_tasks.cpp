@@ -101,22 +101,34 @@ std::string Po(WideStringView Text) {
   return Out;
 }
 
-// The German rows of the shown grid for the peers: one context per row (its path), its native and
-// its translation.
+// The German rows of the shown grid for the peers: in the Linguist file a context per node of the
+// project (a row's path without its component and property) holding its rows, the row's name as the message's
+// comment; in the gettext file each row's whole path as its context; the native and its translation.
 void WritePeerFiles(TGrid& Grid, const std::filesystem::path& Base) {
   std::ofstream Ts(Base.string() + ".ts", std::ios::binary), Gettext(Base.string() + ".po", std::ios::binary);
   Ts << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"de_DE\">\n";
   Gettext << "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Language: de\\n\"\n\n";
+  WideString Open;  // the context written last
   for (int R = 0; R < Grid.GetRowCount(); ++R) {
     TGridRow& Row = *Grid.GetRow(R);
     const WideString Context = Row.GetContextPath(Grid.GetNode()), Native = Row.GetNativeText();
+    // The path without the row's own name (the component and its property).
+    size_t Dot = Context.rfind(u'.');
+    if (Dot != WideString::npos && Dot > 0) Dot = Context.rfind(u'.', Dot - 1);
+    const WideString Node = Dot == WideString::npos ? WideString() : Context.substr(0, Dot);
     const TTranslation* German = Row.GetRow()->GetTranslation(0);
     const WideString Translation = German && German->GetValue() ? German->GetValue()->GetDisplayText() : WideString();
-    Ts << "<context>\n    <name>" << Xml(Context) << "</name>\n    <message>\n        <source>" << Xml(Native)
-       << "</source>\n        <translation>" << Xml(Translation) << "</translation>\n    </message>\n</context>\n";
+    if (R == 0 || Node != Open) {
+      if (R > 0) Ts << "</context>\n";
+      Ts << "<context>\n    <name>" << Xml(Node) << "</name>\n";
+      Open = Node;
+    }
+    Ts << "    <message>\n        <source>" << Xml(Native) << "</source>\n        <comment>" << Xml(Context)
+       << "</comment>\n        <translation>" << Xml(Translation) << "</translation>\n    </message>\n";
     Gettext << "msgctxt \"" << Po(Context) << "\"\nmsgid \"" << Po(Native) << "\"\nmsgstr \"" << Po(Translation)
             << "\"\n\n";
   }
+  if (Grid.GetRowCount() > 0) Ts << "</context>\n";
   Ts << "</TS>\n";
 }
 
