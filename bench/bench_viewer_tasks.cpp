@@ -37,13 +37,6 @@ namespace {
 
 using namespace ql;
 
-class TBenchBinaryTarget : public qlbench::TBenchTarget {
-  QL_CLASS(TBenchBinaryTarget, qlbench::TBenchTarget)
-
- public:
-  AnsiString GetKindName() const override { return "Windows binary file"; }
-};
-
 // The viewer with its dialogs answered.
 class TTaskViewer : public TViewerWindow {
  public:
@@ -154,9 +147,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication App(argc, argv);
   TViewerStartUp StartUp;
-  RegisterTarget(&TBenchBinaryTarget::StaticClass());
-  RegisterNode(&qlbench::TBenchFolder::StaticClass());
-  RegisterNode(&qlbench::TBenchNode::StaticClass());
+  qlbench::RegisterBenchBinaryClasses();
   std::filesystem::create_directories(Work);
   const std::filesystem::path Project = Work / ("tasks_" + std::to_string(Rows) + ".qpr");
   const std::filesystem::path Other = Work / "other.qpr";
