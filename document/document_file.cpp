@@ -429,6 +429,7 @@ void TDocument::SaveToFile(const AnsiString& FileName) {
   const TDocumentSettings Settings = GetDocumentSettings();
   FUndoStack->Clear();
   SetFileName(FileName);
+  FUnwritableCount = 0;
   SetState(dsSaving);
   if (TTask* Task = GlobalTask()) Task->Start(res::SSave, CountNodes(true), true);
   if (Settings.TmSaveMode == taPrompt || Settings.TmSaveMode == taAutomatic) {
@@ -466,24 +467,29 @@ namespace {
 
 // A save of a text that holds a character no code gives writes it as it is: the log says so, once
 // for the text, naming what holds it as Named (a "%s" form) names it.
-void TellUnwritable(const char16_t* Named, WideStringView Name, WideStringView Text, bool HashCoded) {
+void TellUnwritable(const TDocument& Document, const char16_t* Named, WideStringView Name, WideStringView Text,
+                    bool HashCoded) {
   const WideString Code = UnwritableUnitCode(Text, HashCoded);
   if (Code.empty()) return;
-  if (TTask* Task = GlobalTask())
-    Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {WideString(Name)}), Code}));
+  Document.TellUnwritableText(Format(res::SUnwritableCharacterIn, {Format(Named, {WideString(Name)}), Code}));
 }
 
 }  // namespace
+
+void TDocument::TellUnwritableText(const WideString& Warning) const {
+  ++FUnwritableCount;
+  if (TTask* Task = GlobalTask()) Task->WriteWarning(Warning);
+}
 
 void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TNode::WriteAttributes(Attributes);
   // The texts the user types in the options and the summary are plain attribute values.
   if (GetState() == dsSaving) {
-    TellUnwritable(res::SProjectAttributeNamed, u"excludechars", ExcludedChars, false);
-    TellUnwritable(res::SProjectAttributeNamed, u"symbolchars", SymbolChars, false);
-    TellUnwritable(res::SProjectAttributeNamed, u"author", AnsiToWide(FSummary->Author, 0), false);
-    TellUnwritable(res::SProjectAttributeNamed, u"Organization", AnsiToWide(FSummary->Organization, 0), false);
-    TellUnwritable(res::SProjectAttributeNamed, u"Description", AnsiToWide(FSummary->Description, 0), false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"excludechars", ExcludedChars, false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"symbolchars", SymbolChars, false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"author", AnsiToWide(FSummary->Author, 0), false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"Organization", AnsiToWide(FSummary->Organization, 0), false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"Description", AnsiToWide(FSummary->Description, 0), false);
   }
   Attributes.WriteString(u"version", ProductVersion, false, {});
   Attributes.WriteString(u"date", Utf8ToWide(DateTimeToTimeStamp(false, NowForFile())), false, {});
@@ -498,12 +504,12 @@ void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
 void TDocument::WriteChildren(TQlXmlFile& XmlFile) const {
   // The excluded contexts are plain texts; the excluded natives are written with their "#" codes.
   if (GetState() == dsSaving) {
-    for (const WideString& Context : FExcludedContexts) TellUnwritable(res::SExcludedContextNamed, Context, Context, false);
+    for (const WideString& Context : FExcludedContexts) TellUnwritable(*this, res::SExcludedContextNamed, Context, Context, false);
     for (int I = 0; I < FExcludedNatives->GetCount(); ++I) {
       const TField* Field = FExcludedNatives->GetField(I);
       if (!Field->IsString()) continue;
       const WideString Text = Field->GetStoredText();
-      TellUnwritable(res::SExcludedNativeNamed, Text, Text, true);
+      TellUnwritable(*this, res::SExcludedNativeNamed, Text, Text, true);
     }
   }
   if (!FSummary->IsEmpty()) FSummary->SaveToXml(XmlFile, u"summary");

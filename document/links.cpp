@@ -654,7 +654,9 @@ void TLink::TellUnwritableText() const {
   if (At == WideStringView::npos) return;
   WideString Code;
   for (int Shift = 12; Shift >= 0; Shift -= 4) Code += static_cast<WideChar>("0123456789ABCDEF"[(In[At] >> Shift) & 0xF]);
-  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableCharacter, {GetContextPath(), Code}));
+  const WideString Warning = Format(res::SUnwritableCharacter, {GetContextPath(), Code});
+  if (const TDocument* Document = GetDocument()) Document->TellUnwritableText(Warning);
+  else if (TTask* Task = GlobalTask()) Task->WriteWarning(Warning);
 }
 
 void TLink::ReadFromTag(const TQlXmlTag& Tag) {
@@ -1134,6 +1136,9 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
   const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  // The text gives its block back by its size: one larger than the pool keeps is the system's,
+  // never a piece of a run.
+  if (TextBytes > pool_detail::LargestPooled) return nullptr;
   const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + sizeof(TTranslation) + sizeof(TTranslation*) + TextBytes;
   if (!PoolMakeRoom(Bytes)) return nullptr;
   char* At = PoolCutPiece(Bytes, TextBytes ? 6 : 5);
@@ -1199,8 +1204,7 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   const int32_t MaxLength = Checks.FirstText ? Checks.Node->GetDefaultMaxChars() : 0;
   if (Checks.FirstText) {
     // Mostly made with all its blocks at once, as SetFirstData makes it.
-    const WideStringView Cut =
-        MaxLength > 0 && Native.size() > static_cast<size_t>(MaxLength) ? Native.substr(0, static_cast<size_t>(MaxLength)) : Native;
+    const WideStringView Cut = CutToLimit(Native, MaxLength);
     if (TRow* Row = TRow::MakeFirstFromRun(this, Document.GetLanguageCount(), Cut)) {
       FRow = Row;
       Document.MarkModified();

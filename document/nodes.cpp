@@ -1092,8 +1092,7 @@ void TCustomNode::WriteAttributes(TQlXmlAttributes& Attributes) const {
     for (const auto& [Named, Text] : {std::pair{res::SNodeDescriptionNamed, &Description}, {res::SNodeCaptionNamed, &Caption}}) {
       const WideString Code = UnwritableUnitCode(*Text, false);
       if (Code.empty()) continue;
-      if (TTask* Task = GlobalTask())
-        Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {GetPath(Document)}), Code}));
+      Document->TellUnwritableText(Format(res::SUnwritableCharacterIn, {Format(Named, {GetPath(Document)}), Code}));
     }
   }
   Attributes.WriteString(u"description", Description, true, {});

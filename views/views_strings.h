@@ -189,6 +189,26 @@ inline constexpr char16_t SGridClipboardNotXml[] = u"The clipboard does not hold
 inline constexpr char16_t SGridClipboardForeign[] = u"The clipboard holds \"%s\" instead of grid cells";
 inline constexpr char16_t SGridClipboardBadField[] = u"The clipboard holds a value of the unknown field class \"%s\"";
 
+// --- what an edit did beyond the cell in hand, said in the status bar ---
+inline constexpr char16_t SGridTextCut[] =
+    u"The text was cut to %0:d characters to fit its row's limit of %1:d; %2:d characters were left out.";
+inline constexpr char16_t SGridEditLimit[] = u"The row takes at most %0:d characters.";
+inline constexpr char16_t SGridEditPasteCut[] =
+    u"%0:d of the %1:d characters pasted fit the row's limit of %2:d characters: the rest was left out.";
+inline constexpr char16_t SGridDuplicateTranslated[] =
+    u"1 other row with the native \"%0:s\" took this translation too, as \"Auto translated\" (an undo step of its "
+    u"own).";
+inline constexpr char16_t SGridDuplicatesTranslated[] =
+    u"%0:d other rows with the native \"%1:s\" took this translation too, as \"Auto translated\" (an undo step of "
+    u"their own).";
+inline constexpr char16_t SGridPastedCells[] = u"Pasted into rows %1:d to %2:d: %0:d cells";
+inline constexpr char16_t SGridPastedCellsOneRow[] = u"Pasted into row %1:d: %0:d cells";
+inline constexpr char16_t SGridPastedNothing[] = u"Nothing was pasted";
+inline constexpr char16_t SGridPastePastColumns[] = u"values past the last column left out: %d";
+inline constexpr char16_t SGridPastePastRows[] = u"lines past the last row left out: %d";
+inline constexpr char16_t SGridPasteReadOnly[] = u"read-only cells left as they were: %d";
+inline constexpr char16_t SGridPasteCut[] = u"texts cut to their rows' limits: %d";
+
 // --- side panels: log, validation results, statistics, node information ---
 inline constexpr char16_t SMenuOptions[] = u"Options...";
 inline constexpr char16_t SPageLog[] = u"Log";
@@ -210,6 +230,8 @@ inline constexpr char16_t SValidateClear[] = u"Clear";
 inline constexpr char16_t SValidateFix[] = u"Fix";
 inline constexpr char16_t SValidateFixed[] = u"Fixed";
 inline constexpr char16_t SValidateNoResults[] = u"No validation results.";
+inline constexpr char16_t SValidateSummary[] = u"Results: %0:d (%1:s)";
+inline constexpr char16_t SValidateSummaryCheck[] = u"%0:s: %1:d";
 inline constexpr char16_t SStatNative[] = u"Native";
 inline constexpr char16_t SStatStringCount[] = u"String count:";
 inline constexpr char16_t SStatWordCount[] = u"Word count:";

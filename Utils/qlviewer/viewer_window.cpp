@@ -62,9 +62,10 @@ TViewerStartUp::~TViewerStartUp() { SetTranslationColFactory(nullptr); }
 
 namespace {
 
-// The folder of the file takes a new file beside it (the save writes a temporary file there).
+// The folder of the file takes a new file beside it (the save writes a temporary file there);
+// a link is written through, so its file's folder.
 bool CanWriteInFolder(const std::filesystem::path& FileName) {
-  std::filesystem::path Folder = FileName.parent_path();
+  std::filesystem::path Folder = FollowLinks(FileName).parent_path();
   if (Folder.empty()) Folder = ".";
   return ::access(Folder.c_str(), W_OK | X_OK) == 0;
 }
@@ -302,15 +303,22 @@ void TViewerWindow::BuildSearchCommands() {
   // A move of the current cell leaves the counts as they were; any other change counts again.
   Grid.OnCellChange = [this](TGrid*) {
     FCellMoved = true;
-    statusBar()->clearMessage();
+    if (!FNoticeHeld) statusBar()->clearMessage();
   };
   Grid.OnChange = [this](TGrid*) {
     ScheduleStatus(!FCellMoved);
     FCellMoved = false;
   };
+  // What an edit or a paste did beyond its cell, or what a row's limit cut.
+  Grid.OnNotice = [this](const WideString& Notice) {
+    statusBar()->showMessage(ToQString(Notice));
+    FNoticeHeld = true;
+  };
+  Grid.OnEditChange = [this](TGrid*) { ScheduleStatus(false); };
   FRowStatus = new QLabel(statusBar());
   FTranslatedStatus = new QLabel(statusBar());
-  for (QLabel* Panel : {FRowStatus, FTranslatedStatus}) {
+  FLimitStatus = new QLabel(statusBar());
+  for (QLabel* Panel : {FLimitStatus, FRowStatus, FTranslatedStatus}) {
     Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusBar()->addPermanentWidget(Panel);
   }
@@ -331,6 +339,13 @@ void TViewerWindow::UpdateStatus() {
   const int Current = FDocument && Grid.GetCurrentGridRow() ? Grid.GetCurrentRowIndex() + 1 : 0;
   FRowStatus->setText(ToQString(Current > 0 ? Format(res::SViewerStatusRow, {Current, Rows})
                                             : WideString(res::SViewerStatusNoRow)));
+  int Limit = 0, Length = 0;
+  const bool Limited = FDocument && Grid.GetCurrentTextLimit(Limit, Length);
+  FLimitStatus->setVisible(Limited);
+  if (Limited) {
+    FLimitStatus->setText(ToQString(Format(res::SViewerStatusLimit, {Length, Limit})));
+    FLimitStatus->setToolTip(ToQString(Format(res::SViewerStatusLimitHint, {Limit})));
+  }
   const TLanguage* Language = FDocument ? FDocument->GetCurrentLanguage() : nullptr;
   if (!Language) {
     FTranslatedStatus->clear();
@@ -343,8 +358,11 @@ void TViewerWindow::UpdateStatus() {
     return;
   FCountsStale = false;
   FCounted = Now;
-  FTranslatedStatus->setText(ToQString(
-      Format(res::SViewerStatusTranslated, {Grid.GetSearch().CountTranslatedRows(), Rows, Language->LocalizedName})));
+  int WithText = 0;
+  const int Translated = Grid.GetSearch().CountTranslatedRows(&WithText);
+  FTranslatedStatus->setText(
+      ToQString(Format(res::SViewerStatusTranslated, {Translated, Rows, Language->LocalizedName, WithText})));
+  FTranslatedStatus->setToolTip(ToQString(Format(res::SViewerStatusTranslatedHint, {Language->LocalizedName})));
 }
 
 void TViewerWindow::UpdateEditMenu() {
@@ -598,7 +616,7 @@ bool TViewerWindow::SaveProjectAs(const std::filesystem::path& FileName) {
 bool TViewerWindow::SaveDocumentTo(const AnsiString& Name) {
   const std::filesystem::path Path = ToSystemPath(Name);
   if (!CanWriteInFolder(Path)) {
-    const WideString Folder = Utf8ToWide(Path.parent_path().string());
+    const WideString Folder = Utf8ToWide(FollowLinks(Path).parent_path().string());
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), Format(res::SViewerFolderNotWritable, {Folder})}));
     return false;
   }
@@ -609,6 +627,11 @@ bool TViewerWindow::SaveDocumentTo(const AnsiString& Name) {
     return false;
   }
   UpdateTitle();
+  // Texts XML tools will refuse: said now, whatever sheet shows, and the log that names them shown.
+  if (const int Unwritable = FDocument->GetUnwritableCount(); Unwritable > 0 && !FDocument->GetModified()) {
+    FView->GetPage()->ShowPage(pmTask);
+    ShowWarning(Format(res::SViewerUnwritableSaved, {Utf8ToWide(Path.filename().string()), Unwritable}));
+  }
   return !FDocument->GetModified();
 }
 
@@ -707,6 +730,10 @@ void TViewerWindow::ShowError(const WideString& Message) {
   QMessageBox::critical(this, ToQString(res::SViewerTitle), ToQString(Message));
 }
 
+void TViewerWindow::ShowWarning(const WideString& Message) {
+  QMessageBox::warning(this, ToQString(res::SViewerTitle), ToQString(Message));
+}
+
 int TViewerWindow::AskSaveChanges() {
   const std::filesystem::path Path = ToSystemPath(FDocument->GetFileName());
   return QMessageBox::question(
@@ -729,10 +756,12 @@ bool TViewerWindow::CanLeaveDocument() {
 
 bool TViewerWindow::eventFilter(QObject* Watched, QEvent* Event) {
   switch (Event->type()) {
-    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+      FNoticeHeld = false;
+      [[fallthrough]];
+    case QEvent::ShortcutOverride:
       // Not inside a run that records its step at its end (a cell typed into, a replace asking).
       if (FDocument && !FDocument->GetUpdating() && !FDocument->IsBusy() && !FView->GetNodeGrid()->IsEditing())
         FDocument->GetUndoStack().SealChanges();

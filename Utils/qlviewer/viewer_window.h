@@ -62,6 +62,9 @@ class TViewerWindow : public QMainWindow {
   // language. They follow the grid once the events waiting have run.
   QLabel* GetRowStatus() const { return FRowStatus; }
   QLabel* GetTranslatedStatus() const { return FTranslatedStatus; }
+  // The current row's character limit and its text's length (the editor's while it is open);
+  // hidden on rows without a limit.
+  QLabel* GetLimitStatus() const { return FLimitStatus; }
   QMenu* GetProjectMenu() const { return FProjectMenu; }
   // The entries the project menu shows now (rebuilt each time it opens).
   TQlPopupMenu& GetProjectMenuModel();
@@ -111,6 +114,8 @@ class TViewerWindow : public QMainWindow {
   virtual std::filesystem::path AskTmxFileName();
   virtual bool AskPrinter(QPrinter& Printer);
   virtual void ShowError(const WideString& Message);
+  // Something done that the user must know of (a save XML tools will refuse).
+  virtual void ShowWarning(const WideString& Message);
   virtual int AskSaveChanges();
   void closeEvent(QCloseEvent* Event) override;
   // Where a user's action begins (a key or a button pressed anywhere in the program), the
@@ -160,6 +165,10 @@ class TViewerWindow : public QMainWindow {
   std::vector<QAction*> FSearchActions;  // enabled with a project
   QLabel* FRowStatus;                     // children of the status bar
   QLabel* FTranslatedStatus;
+  QLabel* FLimitStatus;
+  // The grid's notice stays past the move of the command that gave it, until the next move
+  // after the user's next key or click.
+  bool FNoticeHeld = false;
   bool FStatusScheduled = false;
   bool FCountsStale = true;  // the translated rows are counted again
   bool FCellMoved = false;   // the grid's change was a move of its current cell

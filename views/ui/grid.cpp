@@ -588,9 +588,25 @@ void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
       throw Exception(Format(res::SGridNegativeSize, {Text}));
   THoldRows Hold(*this);
   const TRowArea Before = PaintedArea(Row);
+  // A string value cuts a text past its row's limit: the commands say so.
+  const TField* Field = Col.GetField(Row);
+  const int32_t Limit = Field && Field->IsString() ? Field->GetMaxLength() : 0;
   Col.SetText(Row, Text);
+  if (Limit > 0 && Text.size() > static_cast<size_t>(Limit)) {
+    const TField* Value = Col.GetField(Row);
+    ++FCuts.Count;
+    FCuts.Limit = Limit;
+    FCuts.Given = Text.size();
+    FCuts.Kept = Value && !Value->IsNull() ? Value->GetText().size() : 0;
+  }
   CellsChanged(Row);
   UpdateRowArea(Row, Before);
+}
+
+int TGrid::TakeCuts() {
+  const int Count = FCuts.Count;
+  FCuts.Count = 0;
+  return Count;
 }
 
 bool TGrid::IsCellSelected(const TGridCol& Col, const TGridRow& Row) const {
@@ -743,9 +759,11 @@ void TGrid::paintEvent(QPaintEvent* Event) {
       if (EditCol && P.Row == EditRow)
         FillColorRect(Canvas, ColScreenLeft(*EditCol), P.Top, EditCol->GetWidth(), P.Height, FCellEdit->GetColor());
     }
-    // Cells.
+    // Cells; the edited one shows the editor alone (its text there may be longer than the
+    // editor shows it now).
     for (const TPlaced& P : Placed) {
       for (TGridCol* Col : Cols) {
+        if (Col == EditCol && P.Row == EditRow) continue;
         const int Left = ColScreenLeft(*Col);
         const bool Selected = !FEditing && IsCellSelected(*Col, *P.Row);
         bool Highlighted = false;
