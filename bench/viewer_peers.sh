@@ -7,8 +7,8 @@
 # idle again (sort: Linguist's context list, Lokalize's target column, every row); Ctrl+S after one
 # change (Linguist: Ctrl+Return marks the first entry; Lokalize: a letter typed into its target)
 # until idle again (save, counted only when the file changed). One line per figure, tab-separated
-# as bench_viewer_tasks prints them. Not run by the tests; the peers come from Debian (linguist-qt6,
-# lokalize).
+# as bench_viewer_tasks prints them. Not run by the tests; the peers come from Debian
+# (`scripts/install-deps.sh peers`).
 #   bench/viewer_peers.sh WORK_FOLDER [ROWS]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
