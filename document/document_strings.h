@@ -332,6 +332,7 @@ inline constexpr char16_t SSymbianVersionName[] = u"Version %s";
 inline constexpr char16_t SUnknownOptionsSection[] = u"Options have no section \"%s\"";
 // Debug-log lines of the start-up read of the options file.
 inline constexpr char16_t SOptionsFileRead[] = u"Options read from %s";
+inline constexpr char16_t SDesktopNotRead[] = u"%s is no desktop file of a project";
 inline constexpr char16_t SOptionsFileMissing[] = u"No options file (%s); default options are used";
 inline constexpr char16_t SOptionsFileNotXml[] = u"Options file %s is empty or not XML; default options are used";
 inline constexpr char16_t SOptionsFileWrongRoot[] = u"Options file %s has no \"options\" root; default options are used";
