@@ -254,6 +254,23 @@ TEST_F(SharedTableFolders, FaultsLeaveEveryWholeCopyAndSayWhy) {
     N = KillBetweenRenames(F, Table);
     return N >= 0;
   };
+  // What the next connection reads of a table whose write was broken off ("{N}": that write,
+  // whole), and how many of the writer's files it left.
+  auto ReadNext = [&](const fs::path& F, const std::string& Table, int N) {
+    const std::string Rows = Answer([&] {
+      TConnection C(F);
+      return NotesRows(C, Table);
+    });
+    return "read: " + std::string(Rows == BodyRows(N) ? "{N}" : Rows) + "hidden files: " +
+           std::to_string(HiddenFiles(F).size()) + "\n";
+  };
+  auto KilledUnderAName = [&](const std::string& Table) {
+    return [&, Table](const fs::path& F) -> std::string {
+      int N = -1;
+      if (!Broken(F, Table, N)) return "not caught between renames";
+      return ReadNext(F, Table, N);
+    };
+  };
   const TCase Cases[] = {
       {"disk full while another owner's table is written in place", true,
        [&](const fs::path& F) -> std::string {
@@ -332,39 +349,12 @@ TEST_F(SharedTableFolders, FaultsLeaveEveryWholeCopyAndSayWhy) {
            const timespec Times[2] = {{1000000000, 0}, {1000000000, 0}};
            utimensat(AT_FDCWD, Entry.path().c_str(), Times, AT_SYMLINK_NOFOLLOW);
          }
-         std::string Report = "touched: " + Changes(Before, FolderState(F)) + "\n";
-         const std::string Rows = Answer([&] {
-           TConnection C(F);
-           return NotesRows(C);
-         });
-         Report += "read: " + std::string(Rows == BodyRows(N) ? "{N}" : Rows);
-         return Report + "hidden files: " + std::to_string(HiddenFiles(F).size()) + "\n";
+         const std::string Touched = "touched: " + Changes(Before, FolderState(F)) + "\n";
+         return Touched + ReadNext(F, "NOTES", N);
        },
        "touched: none\nread: {N}hidden files: 0\n"},
-      {"a table name with a newline", false,
-       [&](const fs::path& F) -> std::string {
-         int N = -1;
-         if (!Broken(F, "NO\nTES", N)) return "not caught between renames";
-         const std::string Rows = Answer([&] {
-           TConnection C(F);
-           return NotesRows(C, "NO\nTES");
-         });
-         return "read: " + std::string(Rows == BodyRows(N) ? "{N}" : Rows) +
-                "hidden files: " + std::to_string(HiddenFiles(F).size()) + "\n";
-       },
-       "read: {N}hidden files: 0\n"},
-      {"a table name with a tab", false,
-       [&](const fs::path& F) -> std::string {
-         int N = -1;
-         if (!Broken(F, "NO\tTES", N)) return "not caught between renames";
-         const std::string Rows = Answer([&] {
-           TConnection C(F);
-           return NotesRows(C, "NO\tTES");
-         });
-         return "read: " + std::string(Rows == BodyRows(N) ? "{N}" : Rows) +
-                "hidden files: " + std::to_string(HiddenFiles(F).size()) + "\n";
-       },
-       "read: {N}hidden files: 0\n"},
+      {"a table name with a newline", false, KilledUnderAName("NO\nTES"), "read: {N}hidden files: 0\n"},
+      {"a table name with a tab", false, KilledUnderAName("NO\tTES"), "read: {N}hidden files: 0\n"},
       {"two-second file times (a FAT folder's, stood in for)", false,
        [&](const fs::path& F) -> std::string {
          MakeNotes();
