@@ -134,6 +134,36 @@ std::filesystem::path ReachableCopy(const std::filesystem::path& Folder, const s
   return std::system(Check.c_str()) == 0 ? Copy : fs::path();
 }
 
+// This process's environment without a display, for programs started by execve: the texts, and
+// the pointers execve takes (ended by a null one) into them.
+struct TConsoleEnvironment {
+  TConsoleEnvironment() {
+    for (char** E = environ; *E; ++E) {
+      const std::string Entry = *E;
+      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        Texts.push_back(Entry);
+    }
+    for (std::string& Entry : Texts) Pointers.push_back(Entry.data());
+    Pointers.push_back(nullptr);
+  }
+  std::vector<std::string> Texts;
+  std::vector<char*> Pointers;
+};
+
+// In a child about to run the program: its standard input from In (opened read and write), its
+// output and errors into the files Out and Err, and Folder its working folder; exits at once when
+// any of them cannot be had.
+void RedirectChild(const std::string& In, const std::string& Out, const std::string& Err, const std::filesystem::path& Folder) {
+  const int I = ::open(In.c_str(), O_RDWR);
+  const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (I < 0 || O < 0 || E < 0 || ::chdir(Folder.c_str()) != 0) ::_exit(99);
+  ::dup2(I, 0);
+  ::dup2(O, 1);
+  ::dup2(E, 2);
+}
+
 class ConverterProgram : public test::TTempDirTest {};
 
 }  // namespace
@@ -1372,33 +1402,18 @@ TEST_F(ConverterProgram, SignalsSayWhatWasNotWritten) {
     ASSERT_EQ(::grantpt(Master), 0);
     ASSERT_EQ(::unlockpt(Master), 0);
     const std::string Slave = ::ptsname(Master);
-    std::vector<std::string> Environment;
-    for (char** E = environ; *E; ++E) {
-      const std::string Entry = *E;
-      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-        Environment.push_back(Entry);
-    }
-    std::vector<char*> Env;
-    for (std::string& Entry : Environment) Env.push_back(Entry.data());
-    Env.push_back(nullptr);
+    TConsoleEnvironment Environment;
     const std::string Err = (Case / "err.txt").string(), Out = (Case / "out.txt").string();
     const pid_t Pid = ::fork();
     if (Pid == 0) {
       // The question's answer comes from a terminal: the program waits there for it.
-      const int In = ::open(Slave.c_str(), O_RDWR);
-      const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (In < 0 || O < 0 || E < 0 || ::chdir(Case.c_str()) != 0) ::_exit(99);
-      ::dup2(In, 0);
-      ::dup2(O, 1);
-      ::dup2(E, 2);
+      RedirectChild(Slave, Out, Err, Case);
       const rlimit NoCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &NoCore);
       // The signals as a shell gives them to the commands it starts.
       for (const int Signal : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) ::signal(Signal, SIG_DFL);
       char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>("old.qpr"), nullptr};
-      ::execve(Program.c_str(), Arguments, Env.data());
+      ::execve(Program.c_str(), Arguments, Environment.Pointers.data());
       ::_exit(98);
     }
     ASSERT_GT(Pid, 0);
@@ -1793,15 +1808,7 @@ TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
     return std::regex_replace(Text, std::regex("datetime=\"[^\"]*\""), "datetime=\"\"");
   };
   const std::string Whole = Undated(test::ReadBytes(Dir / "big.qpr.q7p"));
-  std::vector<std::string> Environment;
-  for (char** E = environ; *E; ++E) {
-    const std::string Entry = *E;
-    if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 && Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-      Environment.push_back(Entry);
-  }
-  std::vector<char*> Env;
-  for (std::string& Entry : Environment) Env.push_back(Entry.data());
-  Env.push_back(nullptr);
+  TConsoleEnvironment Environment;
   // A conversion as a process of its own (OwnNamespace: the first of a PID namespace of its own),
   // its output in Name.out and Name.err; the process to wait for, whose status is the conversion's.
   auto Start = [&](const std::string& Name, bool OwnNamespace) {
@@ -1809,15 +1816,9 @@ TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
     const pid_t Pid = ::fork();
     if (Pid != 0) return Pid;
     auto Convert = [&] {
-      const int In = ::open("/dev/null", O_RDONLY);
-      const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (In < 0 || O < 0 || E < 0 || ::chdir(Dir.c_str()) != 0) ::_exit(99);
-      ::dup2(In, 0);
-      ::dup2(O, 1);
-      ::dup2(E, 2);
+      RedirectChild("/dev/null", Out, Err, Dir);
       char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
-      ::execve(Run.c_str(), Arguments, Env.data());
+      ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
       ::_exit(98);
     };
     if (!OwnNamespace) Convert();
