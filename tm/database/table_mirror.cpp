@@ -93,7 +93,7 @@ std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
       continue;
     }
     if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) continue;
-    TIndexLine Index{Parts[0], Parts[1], SplitFieldNames(Parts[2])};
+    TIndexLine Index{Parts[0], Parts[1], SplitFieldNames(Parts[2]), {}};
     bool Plain = IsPlainSqlName(Index.Name) && !Index.Fields.empty();
     for (const AnsiString& F : Index.Fields) Plain = Plain && IsPlainSqlName(F);
     if (Plain) Lines.push_back(std::move(Index));
@@ -202,7 +202,7 @@ TMirrorLayout MirrorLayout(sqlite3* Db, const TTable& T, const AnsiString& Name,
     bool Leading = Format == TQlTableFormat::Paradox && Key.size() <= Columns.size();
     for (size_t I = 0; Leading && I < Key.size(); ++I) Leading = SameTextAscii(Columns[I].Name, Key[I]);
     if (Leading) Layout.KeyCount = static_cast<int>(Key.size());
-    else Layout.Indexes.push_back({"primary", "", Key});
+    else Layout.Indexes.push_back({"primary", "", Key, {}});
   }
   TStmt S(Db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq DESC");
   sqlite3_bind_text(S.S, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
@@ -211,7 +211,7 @@ TMirrorLayout MirrorLayout(sqlite3* Db, const TTable& T, const AnsiString& Name,
     if (Origin != "c") continue;
     const AnsiString Mirror = reinterpret_cast<const char*>(sqlite3_column_text(S.S, 0));
     if (Mirror.rfind(LookupIndexMark, 0) == 0) continue;
-    TIndexLine L{sqlite3_column_int(S.S, 1) ? "unique" : "index", IndexNameOfMirror(Name, Mirror), {}};
+    TIndexLine L{sqlite3_column_int(S.S, 1) ? "unique" : "index", IndexNameOfMirror(Name, Mirror), {}, {}};
     TStmt F(Db, "SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno");
     sqlite3_bind_text(F.S, 1, Mirror.c_str(), -1, SQLITE_TRANSIENT);
     while (F.Step()) {

@@ -742,7 +742,9 @@ TEST_F(SharedTableFolders, WriterPausedBetweenItsRenamesLosesNoOtherUpdate) {
       [&] { return Waiting() || (OtherEnded = waitpid(Other, &OtherStatus, WNOHANG) == Other); },
       "the second writer to wait or end"));
   kill(First, SIGCONT);
-  if (!OtherEnded) ASSERT_TRUE(test::WaitUntil([&] { return waitpid(Other, &OtherStatus, WNOHANG) == Other; }, "the second writer"));
+  if (!OtherEnded) {
+    ASSERT_TRUE(test::WaitUntil([&] { return waitpid(Other, &OtherStatus, WNOHANG) == Other; }, "the second writer"));
+  }
   std::string Answer;
   ReadAvailable(Second[0], Answer);
   close(Second[0]);
