@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <paradox.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +10,13 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "core/code_pages.h"
 #include "core/format.h"
 #include "platform/client_library.h"
 #include "tm/database/database_strings.h"
+#include "tm/database/file_window.h"
 #include "tm/database/table_commit.h"
 #include "tm/database/table_folder_files.h"
 #include "tm/database/table_mirror.h"
@@ -221,10 +224,10 @@ bool LayOutAsVersion(std::string& B, const TTable& T, bool Table) {
 // small blobs (type 3) has after a 12-byte head 64 slots of 5 bytes, the first the blob's offset
 // in the block in 16-byte units.
 struct TBlobFile {
-  std::string Bytes;
+  std::optional<TFileWindow> Window;  // the file, read as the records point into it
   bool Missing = false;  // no blob file beside the table
   enum TResult { brNull, brValue, brDamaged };
-  TResult Read(const char* Field, int Length, std::string& Value) const {
+  TResult Read(const char* Field, int Length, std::string& Value) {
     if (Length < 10) return brDamaged;
     const auto* P = reinterpret_cast<const unsigned char*>(Field + Length - 10);
     const uint32_t Place = P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24;
@@ -235,20 +238,28 @@ struct TBlobFile {
       Value.assign(Field, Size);
       return brValue;
     }
+    const uint64_t Bytes = Window ? Window->Size() : 0;
     const size_t Block = Place & 0xFFFFFF00u, Slot = Place & 0xFFu;
-    if (Block >= Bytes.size()) return brDamaged;
+    if (Block >= Bytes) return brDamaged;
+    const std::string_view Head = Window->At(Block, 1);
+    if (Head.empty()) return brDamaged;
+    const char Kind = Head[0];
     size_t Start;
-    if (Bytes[Block] == 2 && Slot == 0xFF) {
+    if (Kind == 2 && Slot == 0xFF) {
       Start = Block + 9;
-    } else if (Bytes[Block] == 3 && Slot < 64) {
+    } else if (Kind == 3 && Slot < 64) {
       const size_t Entry = Block + 12 + Slot * 5;
-      if (Entry >= Bytes.size()) return brDamaged;
-      Start = Block + static_cast<unsigned char>(Bytes[Entry]) * 16u;
+      if (Entry >= Bytes) return brDamaged;
+      const std::string_view Offset = Window->At(Entry, 1);
+      if (Offset.empty()) return brDamaged;
+      Start = Block + static_cast<unsigned char>(Offset[0]) * 16u;
     } else {
       return brDamaged;
     }
-    if (Start + Size > Bytes.size()) return brDamaged;
-    Value.assign(Bytes, Start, Size);
+    if (Start + Size > Bytes) return brDamaged;
+    const std::string_view Blob = Window->At(Start, Size);
+    if (Blob.size() != Size) return brDamaged;
+    Value.assign(Blob);
     return brValue;
   }
 };
@@ -257,18 +268,23 @@ struct TBlobFile {
 // the chain runs in a circle), reads records where the block heads say, and copies the table name
 // up to its first zero byte. A table is handed to pxlib only when its header, names and chain fit
 // the bytes the file holds; else it is refused as damaged.
-void CheckParadoxFile(const TPxCalls& P, const fs::path& File, const std::string& B) {
+void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whole, std::string& B) {
   auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
   auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
   auto U16 = [&](size_t At) { return U8(At) | U8(At + 1) << 8; };
   auto U32 = [&](size_t At) { return static_cast<uint32_t>(U16(At)) | static_cast<uint32_t>(U16(At + 2)) << 16; };
+  const uint64_t FileSize = Whole.Size();
+  B = std::string(Whole.At(0, 0x78));
   if (B.size() < 0x58) Damaged("its header is cut short");
   const unsigned RecordSize = U16(0), HeaderSize = U16(2), Type = U8(4), BlockKb = U8(5), Version = U8(0x39);
   // What pxlib refuses itself is left to its own message.
   if (Type > 8 || BlockKb < 1 || BlockKb > 32 || Version < 3 || Version > 15 || RecordSize == 0 || HeaderSize == 0)
     return;
   if (Type != pxfFileTypIndexDB && Type != pxfFileTypNonIndexDB) Damaged("it is no table but an index");
-  if (HeaderSize > B.size()) Damaged("its header is longer than the file");
+  if (HeaderSize > FileSize) Damaged("its header is longer than the file");
+  // The header whole (at most 64 KiB): the rest of the file is read a block at a time.
+  B = std::string(Whole.At(0, HeaderSize));
+  if (B.size() != HeaderSize) Damaged("its header is cut short");
   const int Fields = static_cast<int16_t>(U16(0x21));
   if (Fields < 1) Damaged("it has no fields");
   // Tables of format 4 and later carry a second part of the header, with the cipher's check value.
@@ -296,14 +312,16 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File, const std::string
   if (Sum > RecordSize) Damaged("its fields are longer than its records");
   // The chain of data blocks: each block present, none twice, its records inside it.
   const size_t BlockSize = BlockKb * 1024u;
-  const size_t Present = (B.size() - HeaderSize) / BlockSize;
+  const size_t Present = static_cast<size_t>((FileSize - HeaderSize) / BlockSize);
   std::vector<bool> Seen(Present + 1);
   std::vector<unsigned char> Block(BlockSize);
   for (size_t Number = U16(0x0E); Number != 0;) {
     if (Number > Present) Damaged("its data blocks run past the end of the file");
     if (Seen[Number]) Damaged("its data blocks run in a circle");
     Seen[Number] = true;
-    memcpy(Block.data(), B.data() + HeaderSize + (Number - 1) * BlockSize, BlockSize);
+    const std::string_view Bytes = Whole.At(HeaderSize + (Number - 1) * BlockSize, BlockSize);
+    if (Bytes.size() != BlockSize) Fail("Cannot read the table " + File.string() + ": " + strerror(errno ? errno : EIO));
+    memcpy(Block.data(), Bytes.data(), BlockSize);
     if (Check != 0) P.px_decrypt_db_block(Block.data(), Block.data(), Check, BlockSize, Number);
     const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
     const long Records = AddedSize / static_cast<int>(RecordSize) + 1;
@@ -315,7 +333,7 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File, const std::string
 // Binds one field of a record; false when its memo or blob cannot be read. A field of all zero
 // bytes is null whatever its type: pxlib answers a value for some of them (a time of 00:00:00).
 bool BindParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
-                             int CodePage, const TBlobFile& Blobs) {
+                             int CodePage, TBlobFile& Blobs) {
   if (C.Length <= 0 || std::all_of(Data, Data + C.Length, [](char B) { return B == 0; })) return true;
   long Long = 0;
   short Short = 0;
@@ -531,9 +549,13 @@ AnsiString ProtectedBlobs(const TTable& T) {
 void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   const TPxCalls& P = Px();
   // pxlib reads the file this connection opened and looked at, never the name again.
-  std::string Bytes;
-  if (!ReadAll(Fd, Bytes)) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
-  CheckParadoxFile(P, T.File, Bytes);
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
+  std::string Bytes;  // the header
+  {
+    TFileWindow Whole(Fd, static_cast<uint64_t>(St.st_size));
+    CheckParadoxFile(P, T.File, Whole, Bytes);
+  }
   ::lseek(Fd, 0, SEEK_SET);
   const int Copy = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
   FILE* Stream = Copy < 0 ? nullptr : ::fdopen(Copy, "rb");
@@ -594,6 +616,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   }
   // The blob file is read here, not by pxlib (its reader of a blob file overruns its stack on
   // files that hold no large blob); a protected one would need deciphering first.
+  struct TFd {
+    int Fd = -1;
+    ~TFd() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } BlobFd;
   TBlobFile Blobs;
   if (HasBlob) {
     if (T.Protected) {
@@ -605,8 +633,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
       T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
       return;
     }
-    if (!ReadSide(With.Folder, T, ".mb", Blobs.Bytes, Exists)) return;
+    if (!OpenSide(With.Folder, T, ".mb", BlobFd.Fd, Exists)) return;
     Blobs.Missing = !Exists;
+    struct stat Blob {};
+    if (BlobFd.Fd >= 0 && ::fstat(BlobFd.Fd, &Blob) != 0)
+      Fail("Cannot read the table " + SideFile(With.Folder, T, ".mb").string() + ": " + strerror(errno));
+    if (BlobFd.Fd >= 0) Blobs.Window.emplace(BlobFd.Fd, static_cast<uint64_t>(Blob.st_size));
   }
   const int KeyCount = Head->px_filetype == pxfFileTypIndexDB ? Head->px_primarykeyfields : 0;
   if (!With.MakeMirror(T, KeyCount)) return;

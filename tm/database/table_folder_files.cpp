@@ -96,6 +96,16 @@ bool ReadSideFile(const fs::path& File, std::string& Bytes, bool& Exists, AnsiSt
   if (!Read) Problem = File.string() + " cannot be read: " + strerror(errno);
   return Read;
 }
+bool OpenSideFile(const fs::path& File, int& Fd, bool& Exists, AnsiString& Problem) {
+  Fd = -1;
+  bool Missing = false;
+  Problem = NotARegularFile(File, &Missing);
+  Exists = !Missing;
+  if (Missing || !Problem.empty()) return Problem.empty();
+  Fd = OpenRegularFile(File, Problem);
+  return Fd >= 0;
+}
+
 // The names in the folder; entries that cannot be looked at are simply listed by name.
 std::vector<std::string> FolderNames(const fs::path& Folder) {
   std::vector<std::string> Names;
@@ -127,6 +137,13 @@ fs::path SideFile(const fs::path& Folder, const TTable& T, const AnsiString& Ext
   for (char& C : Spelled) C = Upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(C)))
                                     : static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
   return Folder / (T.Name + Spelled);
+}
+
+bool OpenSide(const fs::path& Folder, TTable& T, const AnsiString& Extension, int& Fd, bool& Exists) {
+  AnsiString Problem;
+  if (OpenSideFile(SiblingFile(Folder, T.Name, Extension), Fd, Exists, Problem)) return true;
+  T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
+  return false;
 }
 
 bool ReadSide(const fs::path& Folder, TTable& T, const AnsiString& Extension, std::string& Bytes, bool& Exists) {

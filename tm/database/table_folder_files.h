@@ -22,6 +22,9 @@ bool ReadAll(int Fd, std::string& Bytes);
 // A side file of a table (its blob file, its index lines): false with Problem set when something
 // other than a regular file stands at its name; Exists tells whether there is one.
 bool ReadSideFile(const fs::path& File, std::string& Bytes, bool& Exists, AnsiString& Problem);
+// A side file opened for reading (Fd, -1 when there is none); false with Problem set when
+// something other than a regular file stands at its name.
+bool OpenSideFile(const fs::path& File, int& Fd, bool& Exists, AnsiString& Problem);
 // The names in the folder, sorted; entries that cannot be looked at are simply listed by name.
 std::vector<std::string> FolderNames(const fs::path& Folder);
 // A file of the folder whose name equals Stem + Extension ignoring case, or the name in that spelling.
@@ -29,6 +32,9 @@ fs::path SiblingFile(const fs::path& Folder, const AnsiString& Stem, const AnsiS
 // A side file of T as the folder spells it, or, when there is none, as the table's own file is
 // spelled (NOTES.MB beside NOTES.DB, notes.mb beside notes.db).
 fs::path SideFile(const fs::path& Folder, const TTable& T, const AnsiString& Extension);
+// A side file of T opened for reading (Fd, -1 when there is none); false with T refused when
+// something else stands at its name.
+bool OpenSide(const fs::path& Folder, TTable& T, const AnsiString& Extension, int& Fd, bool& Exists);
 // A side file of T read whole; false with T refused when something else stands at its name.
 bool ReadSide(const fs::path& Folder, TTable& T, const AnsiString& Extension, std::string& Bytes, bool& Exists);
 
