@@ -692,8 +692,10 @@ TEST_F(ConverterProgram, CommandLines) {
     std::filesystem::copy_file(Sample, Case / "\xDC" "bersetzung" / "a.qpr");
     std::filesystem::create_symlink("loop2.qpr", Case / "loop.qpr");
     std::filesystem::create_symlink("loop.qpr", Case / "loop2.qpr");
+    // A fixture of megabytes goes only into the cases that name it: in every case they took gigabytes.
     for (const auto& [File, Bytes] : Fixtures)
-      if (std::string(File) != "huge.qpr" || Name == "not_enough_memory") test::WriteBytes(Case / File, Bytes);
+      if (Bytes.size() < (1u << 20) || std::string(R.Arguments).find(File) != std::string::npos)
+        test::WriteBytes(Case / File, Bytes);
     std::filesystem::create_directories(Case / "missing5");
     std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
     test::WriteBytes(Case / "elsewhere.txt", "precious");
