@@ -1133,7 +1133,11 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   constexpr std::size_t Half = Full / 2;
   static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
+  static_assert(IsPooledSize(sizeof(TRow)) && IsPooledSize(sizeof(TStringField)) && IsPooledSize(sizeof(TTranslation)));
   const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  // A longer text is no pool block: freed, it would go to operator delete. The row is made the
+  // usual way, its text from the general heap.
+  if (TextBytes && !IsPooledSize(TextBytes)) return nullptr;
   const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + sizeof(TTranslation) + sizeof(TTranslation*) + TextBytes;
   if (!PoolMakeRoom(Bytes)) return nullptr;
   char* At = PoolCutPiece(Bytes, TextBytes ? 6 : 5);

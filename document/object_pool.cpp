@@ -207,7 +207,7 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
 }
 
 using TAllocateBatch = pool_detail::TCutting;
-constexpr std::size_t RunBytes = 16 * 1024;
+using pool_detail::RunBytes;
 static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
 using pool_detail::Cutting;
 using pool_detail::CutFromRun;

@@ -26,6 +26,8 @@ namespace pool_detail {
 inline constexpr std::size_t Granule = sizeof(void*);
 inline constexpr std::size_t ClassCount = 64;
 inline constexpr std::size_t LargestPooled = Granule * ClassCount;
+// The room a thread takes from a slab at a time while a TPoolAllocateBatch lives.
+inline constexpr std::size_t RunBytes = 16 * 1024;
 
 struct TFreeBlock {
   TFreeBlock* Next;
@@ -162,7 +164,8 @@ inline bool PoolMakeRoom(std::size_t Bytes) {
 }
 // Count blocks laid one after another in Bytes (whole granules) from the room PoolRunHasRoom
 // or PoolMakeRoom found, in one step: the caller places them so that each block of a size a
-// multiple of the full alignment starts on it. Each is given back on its own with PoolFree.
+// multiple of the full alignment starts on it. Each is given back on its own with PoolFree, so
+// each must be of a pooled size (IsPooledSize).
 inline char* PoolCutPiece(std::size_t Bytes, std::size_t Count) {
   pool_detail::TCutting& A = pool_detail::Cutting;
   char* At = A.Next;
@@ -170,8 +173,13 @@ inline char* PoolCutPiece(std::size_t Bytes, std::size_t Count) {
   A.Made += Count;
   return At;
 }
+// Whether PoolFree takes a block of Size back to the pool; a larger one goes to operator delete,
+// so it must never be cut from a run.
+inline constexpr bool IsPooledSize(std::size_t Size) { return Size - 1 < pool_detail::LargestPooled; }  // 0 wraps round
 // A block of Size (a pooled size) from the room PoolRunHasRoom or PoolMakeRoom found.
-inline void* PoolCutFromRun(std::size_t Size) {
+template <std::size_t Size>
+inline void* PoolCutFromRun() {
+  static_assert(IsPooledSize(Size), "a block cut from a run goes back to the pool: it must be of a pooled size");
   using namespace pool_detail;
   return CutFromRoom(Cutting, (Size + Granule - 1) & ~(Granule - 1));
 }
