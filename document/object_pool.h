@@ -11,12 +11,15 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QL_POOL_PASS_THROUGH 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define QL_POOL_PASS_THROUGH 1
-#endif
+#include "core/checked_memory.h"
+
+// Under the address checker the pool stays on, so that the checked code is the code users run:
+// its memory is poisoned while no block of it is in use (a slab's unused rest, a free block) and
+// unpoisoned while a block is handed out, and a block given back that is not in use, or that the
+// general heap made, is reported. QL_POOL_PASS_THROUGH (cmake -DQL_POOL_PASS_THROUGH=ON), for
+// hunting a fault the checker's own allocator shows better, sends every block to operator new.
+#if defined(QL_ADDRESS_CHECKER) && !defined(QL_POOL_PASS_THROUGH)
+#define QL_POOL_POISONS 1
 #endif
 
 namespace ql {
@@ -32,6 +35,24 @@ inline constexpr std::size_t RunBytes = 16 * 1024;
 struct TFreeBlock {
   TFreeBlock* Next;
 };
+
+// The checker's view of the pool's memory (core/checked_memory.h); nothing without it.
+inline void Poison(const void* At, std::size_t Bytes) { PoisonMemory(At, Bytes); }
+inline void Unpoison(const void* At, std::size_t Bytes) { UnpoisonMemory(At, Bytes); }
+// A block of Bytes given back: reported unless it is in use and the pool's.
+inline void CheckGivenBack(const void* Block, std::size_t Bytes) noexcept { ::ql::CheckGivenBack("object pool", Block, Bytes); }
+// The link of a free block, which stays poisoned around it.
+inline TFreeBlock* NextOf(const TFreeBlock* Block) {
+  Unpoison(Block, sizeof(TFreeBlock));
+  TFreeBlock* Next = Block->Next;
+  Poison(Block, sizeof(TFreeBlock));
+  return Next;
+}
+inline void SetNext(TFreeBlock* Block, TFreeBlock* Next) {
+  Unpoison(Block, sizeof(TFreeBlock));
+  Block->Next = Next;
+  Poison(Block, sizeof(TFreeBlock));
+}
 
 // Blocks made on a thread while a TPoolAllocateBatch lives: cut from a run of the newest slab
 // that the thread has taken for itself. A granule skipped to align a block waits on a list of
@@ -77,14 +98,15 @@ inline char* CutFromRoom(TCutting& A, std::size_t Bytes) {
   char* At = A.Next;
   if (SkipsGranule(At, Bytes)) {
     auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
-    Skipped->Next = nullptr;
-    if (A.Skipped) A.LastSkipped->Next = Skipped;
+    SetNext(Skipped, nullptr);
+    if (A.Skipped) SetNext(A.LastSkipped, Skipped);
     else A.Skipped = Skipped;
     A.LastSkipped = Skipped;
     At += Granule;
   }
   A.Next = At + Bytes;
   ++A.Made;
+  Unpoison(At, Bytes);
   return At;
 }
 
@@ -123,9 +145,11 @@ inline void PoolFree(void* Block, std::size_t Size) noexcept {
   TFreeBatch& B = FreeBatch;
   if (B.Depth && Size - 1 < LargestPooled && Block) {  // 0 wraps round
     const std::size_t Class = (Size - 1) / Granule;
+    CheckGivenBack(Block, (Class + 1) * Granule);
+    Poison(Block, (Class + 1) * Granule);
     auto* Free = static_cast<TFreeBlock*>(Block);
     TFreeBlock* Head = B.Head[Class];
-    Free->Next = Head;
+    SetNext(Free, Head);
     if (!Head) {
       B.Tail[Class] = Free;
       B.Classes |= std::uint64_t(1) << Class;
@@ -171,6 +195,7 @@ inline char* PoolCutPiece(std::size_t Bytes, std::size_t Count) {
   char* At = A.Next;
   A.Next = At + Bytes;
   A.Made += Count;
+  pool_detail::Unpoison(At, Bytes);
   return At;
 }
 // Whether PoolFree takes a block of Size back to the pool; a larger one goes to operator delete,
@@ -207,7 +232,7 @@ struct TPoolAllocator {
 
 // What the pool holds now (tests).
 struct TPoolUsage {
-  bool Pooled = true;  // false under an address checker, which must see every block on its own
+  bool Pooled = true;  // false when built to pass every block through (QL_POOL_PASS_THROUGH)
   std::size_t LiveBlocks = 0;
   std::size_t Slabs = 0;
 };

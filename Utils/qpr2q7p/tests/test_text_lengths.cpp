@@ -49,8 +49,8 @@ constexpr size_t RowPieceUnits =
     (pool_detail::RunBytes - sizeof(TRow) - 2 * sizeof(TStringField) - sizeof(TTranslation) - sizeof(void*) - sizeof(size_t)) /
     sizeof(char16_t);
 
-// On each side of the largest pooled text (252 units), of 256 and 512 units, of the run's size,
-// and of the longest row a run holds.
+// On each side of the largest text a pool block holds (252 units), of 512 units, of 8,192 units
+// (a run's bytes), of the longest text a run holds and of the longest text of a row cut from one.
 const std::vector<size_t> Lengths = {0,    1,    252,          253,          254,           511,          512,
                                      8191, 8192, RunTextUnits, RunTextUnits + 1, RowPieceUnits, RowPieceUnits + 1};
 
