@@ -238,6 +238,7 @@ TQlTextFile::~TQlTextFile() {
       FTempFileName.clear();
       UnregisterPendingFile(FPendingSlot);
       FPendingSlot = -1;
+      EndHold();
       return;
     }
     Close();
@@ -891,14 +892,21 @@ void TQlTextFile::OpenWrite(const std::filesystem::path& Name) {
   }
   std::filesystem::path Folder = Target.parent_path();
   if (Folder.empty()) Folder = ".";
-  std::filesystem::path Temp;
-  int Fd = -1;
-  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) Fd = CreateReplacementFile(Target, Temp);
+  TReplacementFile Made;
+  int Error = ENOENT;
+  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) Error = Made.Create(Target);
   // A missing or unwritable folder: the temporary folder takes the text.
-  if (Fd < 0) Fd = CreateReplacementFile(std::filesystem::path(GetTempFolder()) / Target.filename(), Temp);
+  if (Error) Error = Made.Create(std::filesystem::path(GetTempFolder()) / Target.filename());
+  if (Error) throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(Error))}));
+  const std::filesystem::path Temp = Made.Name();
+  // The lock stays with this object until the file is in place: the stream writes through a copy.
+  FHeldFd = Made.Detach();
+  const int Fd = ::fcntl(FHeldFd, F_DUPFD_CLOEXEC, 0);
   if (Fd < 0) {
-    const int Error = errno;
-    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(Error))}));
+    const int DupError = errno;
+    ::unlink(Temp.c_str());
+    EndHold();
+    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(DupError))}));
   }
   FTempFileName = Temp;
   FPendingSlot = RegisterPendingFile(Temp);
@@ -1067,6 +1075,7 @@ void TQlTextFile::FinishWriteByName() {
     FTempFileName.clear();
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;
+    EndHold();
   };
   if (FileName.empty()) {
     // Nowhere to go: nothing is left behind.
@@ -1090,6 +1099,7 @@ void TQlTextFile::FinishWriteByName() {
   const auto CopyFailed = [&] {
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;
+    EndHold();
     return EFCreateError(Format(res::STextFileCopyFailed, {Utf8ToWide(FTempFileName.string()), TargetText}));
   };
   // Replace the file a link points to, not the link.
@@ -1133,6 +1143,11 @@ void TQlTextFile::FinishWriteByName() {
   DropTemp();
 }
 
+void TQlTextFile::EndHold() {
+  if (FHeldFd >= 0) ::close(FHeldFd);
+  FHeldFd = -1;
+}
+
 void TQlTextFile::Discard() {
   const bool ByName = FWriteByName && FOut != nullptr;
   Detach();
@@ -1143,6 +1158,7 @@ void TQlTextFile::Discard() {
     FTempFileName.clear();
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;
+    EndHold();
   }
 }
 

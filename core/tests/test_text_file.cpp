@@ -826,8 +826,8 @@ TEST_F(TextFileOnDisk, UnwindingDiscardsAnUnfinishedWrite) {
 }
 
 // While it is written, the new text lies beside its target under the target's name and the
-// writer's process id; one a killed writer left is removed by the next write of that target,
-// one of a running writer is kept.
+// writer's process id; one a killed writer left (no lock held on it) is removed by the next
+// write of that target, one of a running writer (its lock held) is kept.
 TEST_F(TextFileOnDisk, TemporaryFileIsNamedAfterTargetAndProcess) {
   const fs::path Target = Dir / "x.qpr";
   PutFile(Target, "old");
@@ -839,6 +839,8 @@ TEST_F(TextFileOnDisk, TemporaryFileIsNamedAfterTargetAndProcess) {
   const fs::path Running = Dir / ".x.qpr.1.tmp";
   const fs::path OtherTarget = Dir / (".y.qpr." + std::to_string(Gone) + ".tmp");
   for (const fs::path& P : {Stale, Running, OtherTarget}) PutFile(P, std::string(1000, 'x'));
+  const int Held = ::open(Running.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_TRUE(LockWhole(Held, true, false));
   TQlTextFile W;
   W.OpenWrite(Target);
   EXPECT_EQ(W.GetTempFileName(), Dir / (".x.qpr." + std::to_string(::getpid()) + ".tmp"));
@@ -849,6 +851,7 @@ TEST_F(TextFileOnDisk, TemporaryFileIsNamedAfterTargetAndProcess) {
   W.Close();
   EXPECT_EQ(FileBytes(Target), "new");
   EXPECT_FALSE(fs::exists(Dir / (".x.qpr." + std::to_string(::getpid()) + ".tmp")));
+  ::close(Held);
 }
 
 // A write that fails says which file and the system's reason, and leaves the target, its backup

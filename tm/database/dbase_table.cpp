@@ -466,6 +466,25 @@ AnsiString RefusalOfIndex(const AnsiString& TableName, const TIndexTag& Tag, con
 
 }  // namespace
 
+void CheckFile(const fs::path& File, const std::string& Whole) {
+  if (Whole.size() < 32) Fail("The table " + File.string() + " is damaged: its header is cut short");
+  std::string B = Whole.substr(0, 32);
+  auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
+  auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
+  const uint64_t Records = U8(4) | U8(5) << 8 | U8(6) << 16 | static_cast<uint64_t>(U8(7)) << 24;
+  const unsigned HeaderLength = U8(8) | U8(9) << 8, RecordLength = U8(10) | U8(11) << 8;
+  const uint64_t Size = Whole.size();
+  if (HeaderLength < 32) Damaged("its header is shorter than a header can be");
+  if (HeaderLength > Size) Damaged("its header is longer than the file");
+  if (RecordLength == 0) Damaged("its records have no length");
+  B = Whole.substr(0, HeaderLength);
+  // The fields' descriptions up to their end mark; the record's first byte is its deletion mark.
+  uint64_t Sum = 1;
+  for (size_t At = 32; At + 32 <= HeaderLength && U8(At) != 0x0D; At += 32) Sum += U8(At + 16);
+  if (Sum > RecordLength) Damaged("its fields are longer than its records");
+  if (HeaderLength + Records * RecordLength > Size) Damaged("its records run past the end of the file");
+}
+
 TFileFacts ReadFacts(const fs::path& File) { return ReadFacts(File, ReadWhole(File)); }
 
 TFileFacts ReadFacts(const fs::path& File, std::string Bytes) {

@@ -31,6 +31,10 @@ struct TFileFacts {
   bool ProductionIndex = false;  // the header says NAME.MDX belongs to the table
 };
 
+// Checks a table's header against the file's bytes before anything is read from it: a record
+// count past the file, or fields longer than the record, would have a reader go past its bytes.
+void CheckFile(const std::filesystem::path& File, const std::string& Whole);
+
 // Reads the header and the fields' descriptions from the bytes of File (or from the file); a header
 // that does not fit the file is refused.
 TFileFacts ReadFacts(const std::filesystem::path& File, std::string Bytes);

@@ -53,6 +53,10 @@ class TQlTableFolderEngine : public TQlSqlEngine {
 std::unique_ptr<TQlTableFolderEngine> OpenTableFolderEngine(const AnsiString& Folder, TQlTableFormat Format,
                                                             const AnsiString& Password);
 
+// How long a write waits for another connection's write of the same folder to end before it is
+// refused naming the table (30 seconds unless set).
+void SetTableFolderWriteWait(int Milliseconds);
+
 // The code page of a language driver name, 0 when it is not one of those known here.
 int LanguageDriverCodePage(const AnsiString& Driver);
 

@@ -241,7 +241,8 @@ TEST(TmAccessFile, NoMemoryIsKeptInARealAccessFile) {
 }
 
 // dBase tables take field names of ten characters at most and no memo field here: the memory's
-// tables cannot be made, and the creation says why; nothing is left in the folder.
+// tables cannot be made, and the creation says why; nothing is left in the folder but the lock
+// file its first write made, which every connection to the folder shares.
 TEST(TmLocalTables, DBaseFolderCannotHoldAMemory) {
   tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
   RegisterSnowballStemmers();
@@ -258,7 +259,8 @@ TEST(TmLocalTables, DBaseFolderCannotHoldAMemory) {
     EXPECT_NE(Message.find("dBase"), std::string::npos) << Message;
   }
   std::vector<std::string> Left;
-  for (const auto& Entry : fs::directory_iterator(Folder)) Left.push_back(Entry.path().filename().string());
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    if (Entry.path().filename() != ".ql-tables.lock") Left.push_back(Entry.path().filename().string());
   EXPECT_EQ(Left, std::vector<std::string>{});
 }
 

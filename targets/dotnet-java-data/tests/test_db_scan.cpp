@@ -985,7 +985,8 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
     EXPECT_EQ(After.st_gid, Group) << F;
   }
   for (const auto& Entry : fs::directory_iterator(DbFolder))
-    EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
+    if (Entry.path().filename() != ".ql-tables.lock")  // the folder's lock file, which every connection shares
+      EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
 }
 
 // A table of one translated column: Column with its German column Column_DE.
@@ -1007,7 +1008,8 @@ TQlDatabaseTable* OneColumnTable(const char* Name, const char* Column) {
 std::map<std::string, std::string> FolderFiles(const fs::path& Folder) {
   std::map<std::string, std::string> Files;
   for (const auto& Entry : fs::directory_iterator(Folder))
-    Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
+    if (Entry.path().filename() != ".ql-tables.lock")  // the lock file every connection shares
+      Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
   return Files;
 }
 

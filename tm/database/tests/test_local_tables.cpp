@@ -321,27 +321,20 @@ TEST_F(LocalTablesTest, TableOperationsAskForAnOpenExclusiveTable) {
   EXPECT_EQ(Failure([&] { AddParadoxPassword(*DBase, u"pw"); }), "Only Paradox tables are protected by passwords");
 }
 
-// Two connections to one folder: the second write over a table the first one wrote since is
-// refused, and the first one's row stays.
-TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
+// Two connections to one folder: the second one's write over a table the first one wrote since
+// starts from what the first one wrote: both updates stay.
+TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteKeepsBoth) {
   const std::string File = (Folder / "PRODUCTS.DB").string();
   Peer({dbtest::PxTableTool(), "create", File, "-"});
   Connect(dtParadox);
   TQlDatabase Other;
   Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
   Other.Connect();
-  // The first write puts a new file in place: its time tells the other connection.
   Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'Quince')");
   auto Query = Other.CreateQuery("UPDATE PRODUCTS SET NOTE = 'late' WHERE ID = 1", false);
-  try {
-    Other.ExecQuery(*Query);
-    ADD_FAILURE() << "written";
-  } catch (const Exception& E) {
-    EXPECT_EQ(WideToUtf8(E.Message()),
-              "The table 'PRODUCTS' was changed by another program since it was read: connect again to write it");
-  }
+  Other.ExecQuery(*Query);
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
-            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|late\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
   Other.Disconnect();
 }
 
@@ -992,10 +985,12 @@ std::string FileBytes(const fs::path& File) {
 }
 
 // The names in the folder that begin with a dot: the files a write-back works in.
+// The folder's lock file, which every connection shares, is no file a write left.
 std::vector<std::string> HiddenFiles(const fs::path& Folder) {
   std::vector<std::string> Names;
   for (const auto& Entry : fs::directory_iterator(Folder))
-    if (Entry.path().filename().string()[0] == '.') Names.push_back(Entry.path().filename().string());
+    if (Entry.path().filename().string()[0] == '.' && Entry.path().filename() != ".ql-tables.lock")
+      Names.push_back(Entry.path().filename().string());
   std::sort(Names.begin(), Names.end());
   return Names;
 }
@@ -1336,6 +1331,10 @@ TEST_F(LocalTablesTest, BrokenOffWriteOutlivesAConnectionThatCannotCompleteIt) {
 // left to it, whatever that process can tell of its process id, and every write it makes succeeds.
 TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
   const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb", Stop = Folder / "stop";
+  SetTableFolderWriteWait(300);
+  struct TWaitBack {
+    ~TWaitBack() { SetTableFolderWriteWait(30000); }
+  } WaitBack;
   Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
   int Pipe[2];
   ASSERT_EQ(pipe(Pipe), 0);
@@ -1391,9 +1390,10 @@ TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
     if (Answer.rfind("skip:", 0) == 0) {
       Skipped = Answer;
     } else {
-      if (!BetweenRenames || Answer.find("is damaged") == std::string::npos) {
-        EXPECT_EQ(Answer, "2\n");
-      }
+      // Stopped between its renames, the writer holds the folder's files: the reader waits up to
+      // the deadline, then the table waits for the write, said so; never read half renamed.
+      if (BetweenRenames) EXPECT_NE(Answer.find("waits to be completed"), std::string::npos) << Answer;
+      else EXPECT_EQ(Answer, "2\n");
       std::map<std::string, std::string> Now;
       for (const std::string& Name : HiddenFiles(Folder)) Now[Name] = Fingerprint(Folder / Name);
       EXPECT_EQ(Now, Files) << "the running writer's files are untouched";
@@ -1464,6 +1464,7 @@ std::map<std::string, std::string> FolderState(const fs::path& Root) {
     struct stat St {};
     lstat(Entry.path().c_str(), &St);
     const std::string Name = fs::relative(Entry.path(), Root).string();
+    if (Name == ".ql-tables.lock") continue;  // shared by every connection, no file of a table
     if (S_ISLNK(St.st_mode)) State[Name] = "link to " + fs::read_symlink(Entry.path()).string();
     else if (S_ISREG(St.st_mode))
       State[Name] = std::to_string(St.st_mode & 07777) + " " + std::to_string(St.st_uid) + ":" +
@@ -1957,6 +1958,106 @@ TEST_F(DBaseTablesTest, WriteBackKilledAnywhereLeavesTableAndIndexesTogether) {
     for (const char* Entry : {"|1|9876543210\n", "|2|2\n", "|4|4\n"}) Expected += Title + Entry;
     EXPECT_EQ(dbtest::XBaseIndex(Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", "", Status), Expected);
     EXPECT_EQ(Status, 0);
+  }
+}
+
+// Several writers of one table at once, each in a process of its own (every other one in its own
+// PID namespace, as a container or another machine on a shared folder would be): each updates its
+// own record, round after round, and inserts a record of its own each round. The model: every
+// record ends with its writer's last update (no committed update lost) and its own memo (none
+// with another writer's), every insert is there, and the table reads whole with pxlib.
+TEST_F(LocalTablesTest, WritersAtOnceLoseNoCommittedUpdate) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  struct TCase {
+    const char* Name;
+    int Writers;
+    int Rounds;
+  };
+  const TCase Cases[] = {{"two_writers", 2, 30}, {"four_writers", 4, 15}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
+    Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+    Connect(dtParadox);
+    for (int W = 0; W < Case.Writers; ++W)
+      Exec("INSERT INTO NOTES (ID, BODY) VALUES (:a, 'none')", {TQlVariant(int64_t(100 + W))});
+    Db.Disconnect();
+    auto Body = [](int W, int R) { return std::string(300 + W * 97 + R, static_cast<char>('a' + W)); };
+    auto Write = [&](int W) {
+      TQlDatabase Mine;
+      Mine.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Mine.Connect();
+      for (int R = 0; R < Case.Rounds; ++R) {
+        tmtest::ExecSql(Mine, "UPDATE NOTES SET BODY = :a WHERE ID = :b", {TQlVariant(Body(W, R)), TQlVariant(int64_t(100 + W))});
+        tmtest::ExecSql(Mine, "INSERT INTO NOTES (ID, BODY) VALUES (:a, :b)",
+                        {TQlVariant(int64_t(1000 + W * 1000 + R)), TQlVariant(Body(W, R))});
+      }
+      return std::string("done");
+    };
+    std::vector<pid_t> Children;
+    std::vector<int> Pipes;
+    for (int W = 0; W < Case.Writers; ++W) {
+      int Pipe[2];
+      ASSERT_EQ(pipe(Pipe), 0);
+      const pid_t Child = fork();
+      if (Child == 0) {
+        close(Pipe[0]);
+        const bool Own = W % 2 == 1 && unshare(CLONE_NEWPID) == 0;
+        std::string Answer;
+        if (Own) {
+          // The first process of the new namespace writes; this one passes on its answer.
+          int Inner[2];
+          if (pipe(Inner) != 0) _exit(3);
+          const pid_t Writer = fork();
+          if (Writer == 0) {
+            close(Inner[0]);
+            try {
+              Answer = Write(W);
+            } catch (const Exception& E) {
+              Answer = WideToUtf8(E.Message());
+            }
+            if (write(Inner[1], Answer.data(), Answer.size()) < 0) _exit(3);
+            _exit(0);
+          }
+          close(Inner[1]);
+          char Buffer[4096];
+          for (ssize_t N; (N = read(Inner[0], Buffer, sizeof Buffer)) > 0;) Answer.append(Buffer, static_cast<size_t>(N));
+          waitpid(Writer, nullptr, 0);
+        } else {
+          try {
+            Answer = Write(W);
+          } catch (const Exception& E) {
+            Answer = WideToUtf8(E.Message());
+          }
+        }
+        if (write(Pipe[1], Answer.data(), Answer.size()) < 0) _exit(3);
+        _exit(0);
+      }
+      close(Pipe[1]);
+      Children.push_back(Child);
+      Pipes.push_back(Pipe[0]);
+    }
+    for (size_t I = 0; I < Children.size(); ++I) {
+      int Status = 0;
+      ASSERT_TRUE(test::WaitUntil([&] { return waitpid(Children[I], &Status, WNOHANG) == Children[I]; }, "a writer"));
+      std::string Answer;
+      char Buffer[4096];
+      for (ssize_t N; (N = read(Pipes[I], Buffer, sizeof Buffer)) > 0;) Answer.append(Buffer, static_cast<size_t>(N));
+      close(Pipes[I]);
+      EXPECT_EQ(Answer, "done") << "writer " << I;
+    }
+    Connect(dtParadox);
+    for (int W = 0; W < Case.Writers; ++W) {
+      SCOPED_TRACE("writer " + std::to_string(W));
+      EXPECT_EQ(Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(100 + W)), Body(W, Case.Rounds - 1) + "\n");
+      for (int R = 0; R < Case.Rounds; ++R)
+        EXPECT_EQ(Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(1000 + W * 1000 + R)), Body(W, R) + "\n");
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM NOTES"), std::to_string(2 + Case.Writers * (1 + Case.Rounds)) + "\n");
+    Db.Disconnect();
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+    const std::string Dump = Peer({dbtest::PxTableTool(), "dump", Table.string()});
+    EXPECT_EQ(Dump.find("error"), std::string::npos) << Dump.substr(0, 200);
   }
 }
 
