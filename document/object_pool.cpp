@@ -268,13 +268,13 @@ void NewRun(TAllocateBatch& A, std::size_t Room) {
 // A new run, then the block is cut from it (room for the block however it falls).
 [[gnu::noinline]] char* CutFromNewRun(TAllocateBatch& A, std::size_t Bytes) {
   NewRun(A, Bytes + Granule);
-  return CutFromRun(A, Bytes);
+  return CutFromRun(Bytes);
 }
 
 inline void* CutBlock(TAllocateBatch& A, std::size_t Class) {
   const std::size_t Bytes = (Class + 1) * Granule;
   if (A.End)
-    if (char* Block = CutFromRun(A, Bytes)) return Block;
+    if (char* Block = CutFromRun(Bytes)) return Block;
   return CutFromNewRun(A, Bytes);
 }
 
@@ -318,7 +318,7 @@ void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks
       Room += (Sizes[I] + Granule - 1) / Granule * Granule + Granule;
     }
     if (Pooled && Room <= static_cast<std::size_t>(A.End - A.Next)) {
-      for (std::size_t I = 0; I < Count; ++I) Blocks[I] = CutFromRun(A, ((Sizes[I] - 1) / Granule + 1) * Granule);
+      for (std::size_t I = 0; I < Count; ++I) Blocks[I] = CutFromRun(((Sizes[I] - 1) / Granule + 1) * Granule);
       return;
     }
   }

@@ -93,28 +93,33 @@ inline bool SkipsGranule(const char* At, std::size_t Bytes) {
          reinterpret_cast<std::uintptr_t>(At) % alignof(std::max_align_t) != 0;
 }
 
+// The functions on the thread's run name Cutting itself, never through a reference: GCC 12's
+// null check of a reference to it (-fsanitize=null) may take its flags from another comparison
+// and report a null run that cannot be.
+
 // CutFromRun in room known to be there.
-inline char* CutFromRoom(TCutting& A, std::size_t Bytes) {
-  char* At = A.Next;
+inline char* CutFromRoom(std::size_t Bytes) {
+  char* At = Cutting.Next;
   if (SkipsGranule(At, Bytes)) {
     auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
     SetNext(Skipped, nullptr);
-    if (A.Skipped) SetNext(A.LastSkipped, Skipped);
-    else A.Skipped = Skipped;
-    A.LastSkipped = Skipped;
+    if (Cutting.Skipped) SetNext(Cutting.LastSkipped, Skipped);
+    else Cutting.Skipped = Skipped;
+    Cutting.LastSkipped = Skipped;
     At += Granule;
   }
-  A.Next = At + Bytes;
-  ++A.Made;
+  Cutting.Next = At + Bytes;
+  ++Cutting.Made;
   Unpoison(At, Bytes);
   return At;
 }
 
 // A block of Bytes (whole granules) cut from the thread's run, or nullptr when it holds no run or
 // the run has no room. A granule skipped to align a block that needs it waits on the run's list.
-inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
-  if (static_cast<std::size_t>(A.End - A.Next) < Bytes + (SkipsGranule(A.Next, Bytes) ? Granule : 0)) return nullptr;
-  return CutFromRoom(A, Bytes);
+inline char* CutFromRun(std::size_t Bytes) {
+  if (static_cast<std::size_t>(Cutting.End - Cutting.Next) < Bytes + (SkipsGranule(Cutting.Next, Bytes) ? Granule : 0))
+    return nullptr;
+  return CutFromRoom(Bytes);
 }
 
 // A new run with room for Bytes, taken while a TPoolAllocateBatch lives on the thread (the old
@@ -131,7 +136,7 @@ inline void* PoolAllocate(std::size_t Size) {
 #ifndef QL_POOL_PASS_THROUGH
   using namespace pool_detail;
   if (Size - 1 < LargestPooled)  // 0 wraps round
-    if (char* Block = CutFromRun(Cutting, (Size + Granule - 1) & ~(Granule - 1))) return Block;
+    if (char* Block = CutFromRun((Size + Granule - 1) & ~(Granule - 1))) return Block;
 #endif
   return pool_detail::AllocateSlowly(Size);
 }
@@ -167,8 +172,8 @@ inline void PoolFree(void* Block, std::size_t Size) noexcept {
 // align it): those blocks are then cut with PoolCutFromRun, one after another, in order.
 inline bool PoolRunHasRoom(std::size_t Bytes) {
 #ifndef QL_POOL_PASS_THROUGH
-  const pool_detail::TCutting& A = pool_detail::Cutting;
-  return A.Depth && A.End && static_cast<std::size_t>(A.End - A.Next) >= Bytes;
+  using pool_detail::Cutting;
+  return Cutting.Depth && Cutting.End && static_cast<std::size_t>(Cutting.End - Cutting.Next) >= Bytes;
 #else
   (void)Bytes;
   return false;
@@ -191,10 +196,10 @@ inline bool PoolMakeRoom(std::size_t Bytes) {
 // multiple of the full alignment starts on it. Each is given back on its own with PoolFree, so
 // each must be of a pooled size (IsPooledSize).
 inline char* PoolCutPiece(std::size_t Bytes, std::size_t Count) {
-  pool_detail::TCutting& A = pool_detail::Cutting;
-  char* At = A.Next;
-  A.Next = At + Bytes;
-  A.Made += Count;
+  using pool_detail::Cutting;
+  char* At = Cutting.Next;
+  Cutting.Next = At + Bytes;
+  Cutting.Made += Count;
   pool_detail::Unpoison(At, Bytes);
   return At;
 }
@@ -206,7 +211,7 @@ template <std::size_t Size>
 inline void* PoolCutFromRun() {
   static_assert(IsPooledSize(Size), "a block cut from a run goes back to the pool: it must be of a pooled size");
   using namespace pool_detail;
-  return CutFromRoom(Cutting, (Size + Granule - 1) & ~(Granule - 1));
+  return CutFromRoom((Size + Granule - 1) & ~(Granule - 1));
 }
 
 // Count blocks of the given sizes in one call, as Count calls of PoolAllocate would make them

@@ -544,7 +544,14 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
        },
        "use-after-poison"},
       {"HeapBlockGivenToThePool", [] { PoolFree(::operator new(24), 24); }, "given back to the pool, but the general heap made it"},
-      {"PoolBlockGivenToTheHeap", [] { ::operator delete(PoolAllocate(24)); }, "attempting free on address which was not malloc"},
+      // As a text cut from a run with its row, too long for the pool, went to operator delete.
+      {"PoolBlockGivenToTheHeap",
+       [] {
+         const TPoolAllocateBatch Cut;
+         std::memset(PoolAllocate(64), 0, 64);
+         ::operator delete(PoolAllocate(64));
+       },
+       "attempting free on address which was not malloc"},
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const auto& Case : Cases) EXPECT_DEATH(Case.Fault(), Case.Report) << Case.Name;
