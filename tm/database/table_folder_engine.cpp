@@ -271,8 +271,17 @@ class TFolderState {
 
   void TakeStamp(TTable& T, int Fd) {
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(Fd).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(Fd));
     T.Writes = Lock.Writes(Upper(T.Name));
+  }
+  // What the table's file (Table) and its memo or blob file hold: another program may write a
+  // memo in place alone. (Taken before a dBase table's header tells which memo file is its own.)
+  std::string FilesIdentity(const TTable& T, const TFileIdentity& Table) {
+    std::string Text = Table.Text();
+    for (const char* Memo : Format == TQlTableFormat::Paradox ? std::vector<const char*>{".mb"}
+                                                               : std::vector<const char*>{".dbt", ".fpt"})
+      Text += " " + FileIdentityOf(SiblingFile(Folder, T.Name, Memo)).Text();
+    return Text;
   }
   // The list of a broken write that puts one of T's files in place; empty when there is none.
   AnsiString WaitingList(const TTable& T) {
@@ -373,7 +382,7 @@ class TFolderState {
       const bool Side = SameTextAscii(P.stem().string(), T.Name) &&
                         (Format == TQlTableFormat::Paradox
                              ? SameTextAscii(P.extension().string(), ".mb") || SameTextAscii(P.extension().string(), ".px")
-                             : SameTextAscii(P.extension().string(), ".dbt"));
+                             : SameTextAscii(P.extension().string(), T.MemoExtension));
       if (Side || SameTextAscii(Name, T.Name + ".qlx") ||
           (Format == TQlTableFormat::DBase && dbase::IsIndexFileOf(Name, T.Name, true)))
         Link = LinkAt(Folder / Name);
@@ -410,19 +419,21 @@ class TFolderState {
     // The table is read once, from the file that was looked at and opened.
     const dbase::TFileFacts Facts = dbase::ReadFacts(T.File, Bytes);
     T.Ldid = Facts.Ldid;
-    T.CodePage = CodePageOfLdid(T.Ldid);
+    T.CodePage = Facts.CodePage;
+    T.ReadingNote = Facts.CodePageNote;
+    T.MemoExtension = Facts.MemoExtension();
     if (!CodePageKnown(T)) return;
     std::vector<AnsiString> Names;
     for (const dbase::TField& F : Facts.Fields) {
-      T.Columns.push_back(TColumn{F.Name, F.Type, F.Length, F.Decimals});
+      T.Columns.push_back(TColumn{F.Name, F.Type, F.Length, F.Decimals, F.Flags});
       Names.push_back(F.Name);
     }
     // Its memo and index files are looked at before anything reads them: whatever else stands at
     // one of their names refuses the table, named (memos read as empty would be lost, an index
     // passed over would no longer match the table).
-    const bool HasMemo = std::any_of(Facts.Fields.begin(), Facts.Fields.end(), [](const dbase::TField& F) { return F.Type == 'M'; });
+    const bool HasMemo = Facts.HasMemo();
     for (const std::string& Name : FolderNames(Folder)) {
-      if (!(HasMemo && SameTextAscii(Name, T.Name + ".dbt")) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
+      if (!(HasMemo && SameTextAscii(Name, T.Name + T.MemoExtension)) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
         continue;
       AnsiString Problem = NotARegularFile(Folder / Name);
       if (Problem.empty()) Problem = UnreadableSideFile(Folder / Name);
@@ -566,7 +577,7 @@ class TFolderState {
         if (NotARegularFile(File, &Missing).empty() && !Missing) RemoveQuietly(File);
       }
       // A dBase table's memo file and production index go with it.
-      for (const char* Extra : {".dbt", ".mdx"}) {
+      for (const char* Extra : {T.MemoExtension, ".mdx"}) {
         const fs::path Sibling = SiblingFile(Folder, T.Name, Extra);
         std::error_code E;
         if (Format == TQlTableFormat::DBase && fs::exists(Sibling, E)) RemoveQuietly(Sibling);
@@ -583,7 +594,8 @@ class TFolderState {
       // What the file holds, not when it was written: a time stamp can be set by anyone, and a
       // FAT folder keeps it to two seconds.
       std::error_code E;
-      if (fs::exists(T.File, E) && (FileIdentityOf(T.File).Text() != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
+      if (fs::exists(T.File, E) &&
+          (FilesIdentity(T, FileIdentityOf(T.File)) != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
         Fail("The table '" + T.Name + "' was changed by another program since it was read: connect again to write it");
     }
     const TMirrorLayout Layout = MirrorLayout(Db, T, Name, Format);
@@ -593,7 +605,7 @@ class TFolderState {
     if (Format == TQlTableFormat::Paradox) WriteParadox(Folder, T, Columns, Layout.KeyCount, Rows);
     else WriteDBase(T, Columns, Name);
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(T.File).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(T.File));
     T.Writes = Lock.CountWrite(Upper(T.Name));
     T.Columns = Columns;
     // The index definitions the file cannot keep.
@@ -617,12 +629,12 @@ class TFolderState {
 
   void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, const AnsiString& Mirror) {
     std::vector<dbase::TField> Fields;
-    for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals});
-    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly, PutInPlaceTogether};
+    for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals, C.Flags});
+    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveUnlessKept, PutInPlaceTogether};
     // The code page the file's texts are in now; a new language driver has them written anew.
     int FileCodePage = T.CodePage;
     std::error_code E;
-    if (fs::exists(T.File, E)) FileCodePage = CodePageOfLdid(dbase::ReadFacts(T.File).Ldid);
+    if (fs::exists(T.File, E)) FileCodePage = dbase::ReadFacts(T.File).CodePage;
     dbase::WriteTable(Db, Mirror, T.Name, T.File, Folder, Fields, T.CodePage, T.Ldid, FileCodePage, Helpers);
   }
 };
@@ -799,10 +811,11 @@ class TFolderEngine : public TQlTableFolderEngine {
     const TQlIndexDef* Primary = nullptr;
     for (const TQlIndexDef& I : Indexes)
       if (I.Options & ixPrimary) Primary = &I;
+    std::vector<AnsiString> Key;
     if (Primary) {
       Sql += ", PRIMARY KEY (";
-      const std::vector<AnsiString> Names = IndexFields(Primary->Fields);
-      for (size_t I = 0; I < Names.size(); ++I) Sql += (I ? ", " : "") + Q(Names[I]);
+      Key = IndexFields(Primary->Fields);
+      for (size_t I = 0; I < Key.size(); ++I) Sql += (I ? ", " : "") + Q(Key[I]);
       Sql += ")";
     }
     std::vector<AnsiString> Statements{Sql + ")"};
@@ -825,6 +838,7 @@ class TFolderEngine : public TQlTableFolderEngine {
         Exec(FState->Db, S);
         FState->Collect = nullptr;
       }
+      AddLookupIndexes(FState->Db, TableName, Key);
       Exec(FState->Db, "RELEASE maketable");
     } catch (...) {
       FState->Collect = nullptr;
@@ -868,6 +882,11 @@ class TFolderEngine : public TQlTableFolderEngine {
   TTableFacts Facts(const AnsiString& TableName) override {
     const TTable& T = Table(TableName);
     return {T.CodePage, T.Ldid, T.Protected};
+  }
+
+  AnsiString ReadingNote(const AnsiString& TableName) override {
+    auto It = FState->Tables.find(Upper(TableName));
+    return It == FState->Tables.end() || !It->second.Refusal.empty() ? AnsiString() : It->second.ReadingNote;
   }
 
   AnsiString NoKeyReason(const AnsiString& TableName) override {
