@@ -19,6 +19,7 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/checked_memory.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/tests/test_locked_folder.h"
 #include "platform/tests/wait_until.h"
@@ -729,6 +730,16 @@ TEST_F(ConverterProgram, CommandLines) {
       }
       Run = Case / "bin" / "qpr2q7p";  // the program bound into the full tmpfs
     }
+#ifdef QL_ADDRESS_CHECKER
+    // The program built with the address checker maps terabytes for its shadow memory when it
+    // starts, past any limit of the address space or data that leaves a program its memory, and its
+    // frames are several times larger, so that the usual stack holds fewer levels.
+    if (R.Limits.find("ulimit -v") != std::string::npos || R.Limits.find("ulimit -d") != std::string::npos ||
+        R.Limits.find("ulimit -s 8192") != std::string::npos) {
+      std::cout << "[ SKIPPED  ] " << Name << ": a limit the address checker's own memory and frames do not fit\n";
+      continue;
+    }
+#endif
     if (Name == "debug_log_unwritable") {
       // The copy's folder may not be written, so that the log cannot go beside it either.
       if (Run == Program) Run = ReachableCopy(Case / "bin", "");
