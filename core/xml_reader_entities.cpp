@@ -1,0 +1,856 @@
+// Entities and encodings of the reader: references replaced in texts and attribute values, the
+// markup of entities read once and copied at every further reference, the encoding a declaration
+// names, and what the reading of bytes that are not of the encoding tells.
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "core/code_pages.h"
+#include "core/core_strings.h"
+#include "core/format.h"
+#include "core/str_utils.h"
+#include "core/xml_reader.h"
+#include "platform/system_settings.h"
+
+namespace ql {
+
+namespace {
+
+// Encoding names in XML are case-insensitive ("Shift_JIS", "ISO-8859-2"): the table's own
+// spelling of a name that differs from one of its rows only in case, else the name as declared.
+std::string XmlEncodingName(WideStringView Declared) {
+  std::string Name;
+  Name.reserve(Declared.size());
+  for (WideChar C : Declared) Name += C < 0x80 ? char(C) : '\x7F';  // no name holds other characters
+  if (FindCodePageByName(std::string_view(Name))) return Name;
+  auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
+  for (const TQlCodePageData& Row : CodePageTable()) {
+    const std::string_view RowName = Row.Name;
+    if (RowName.size() == Name.size() &&
+        std::equal(RowName.begin(), RowName.end(), Name.begin(), [&](char X, char Y) { return Lower(X) == Lower(Y); }))
+      return std::string(RowName);
+  }
+  return Name;
+}
+
+// An encoding of 16 or 32 bits a character ("UTF-16LE", "UCS-4"...), whatever the text file
+// makes of its name: a file whose declaration was read a byte a character is in none of them.
+bool NamesWideEncoding(WideStringView Name) {
+  std::string Lower;
+  for (const WideChar C : Name)
+    if (C != u'-' && C != u'_') Lower += static_cast<char>(C < 0x80 ? std::tolower(static_cast<int>(C)) : '?');
+  for (const char* Prefix : {"utf16", "utf32", "ucs2", "ucs4"})
+    if (Lower.starts_with(Prefix)) return true;
+  return false;
+}
+
+}  // namespace
+
+inline WideString TQlXmlFile::TReader::DecodePredefined(WideStringView Raw) {
+  if (!(F.ExpandEntities & XmlExpandPredefined) || !NeedsPredefinedDecode(Raw)) return WideString(Raw);
+  return F.FEntities->Decode(Raw, XmlExpandPredefined);
+}
+
+// Declared entities are replaced in attribute values as in text; then the predefined ones
+// and character references.
+[[gnu::noinline]] WideString TQlXmlFile::TReader::DecodeReferencesInValue(WideStringView Raw) {
+  const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+  if (Kinds && Raw.find(u'&') != WideStringView::npos)
+    return DecodePredefined(F.FEntities->ExpandReferences(Raw, Kinds, MaxEntityNesting));
+  return DecodePredefined(Raw);
+}
+
+// Apart, so that the usual value costs no string of its own.
+[[gnu::noinline]] void TQlXmlFile::TReader::StoreDecodedValue(TQlXmlAttribute& A, WideStringView Raw) {
+  const WideString Decoded = DecodeReferencesInValue(Raw);
+  // Controls of the raw text kept as such when none came from a reference.
+  const size_t AsSuch = CountControls(Raw);
+  A.RawControls = AsSuch > 0 && CountControls(Decoded) == AsSuch;
+  StoreValue(A, Decoded);
+}
+
+// Internal and external entities in the text before the next "<" are expanded in the buffer,
+// so that markup inside a value is read as markup; true when something was replaced. The
+// references inside replacement text before its first "<" are expanded by the next call.
+// Text that replaced references is remembered as a region of the buffer; a reference met
+// inside such a region is one level deeper. An entity that brings back its own reference
+// ("<x/>&#38;e;") would otherwise produce elements without end.
+// The replacement is put in place of the consumed input in front of it (the rest of the
+// buffer never moves), so an entity of text and markup used many times stays linear.
+bool TQlXmlFile::TReader::ExpandTextEntities(TQlXmlEntityKinds Kinds) {
+  size_t Lt = FindIn(Buf, u'<', Pos);
+  if (Lt == NPos) Lt = Buf.size();
+  const WideChar* const Begin = Buf.data();
+  const WideChar* const AmpAt = FindUnit(Begin + Pos, Lt - Pos, u'&');
+  if (!AmpAt) return false;
+  const size_t Amp = static_cast<size_t>(AmpAt - Begin);
+  const WideStringView Raw = WideStringView(Buf).substr(Amp, Lt - Amp);
+  // Without a reference to replace (no entity of these kinds declared, the usual case) the
+  // text stays where it is.
+  if (!F.FEntities->WouldReplace(Raw, Kinds)) return false;
+  const bool Marking = CopiesMarkup && MarkupEntitiesDeclared();
+  if (Marking) Replacements.clear();
+  TRepeated Repeated;
+  WideString Expanded;
+  if (Marking && RepeatedMarkup(Raw, Kinds, Repeated))
+    Expanded = ExpandRepeated(Raw, Repeated);
+  else
+    Expanded = Marking ? DecodeMarked(*F.FEntities, Raw, Kinds, Replacements) : F.FEntities->Decode(Raw, Kinds);
+  if (WideStringView(Expanded) == Raw) return false;
+  while (!Regions.empty() && Regions.back().first <= Amp) Regions.pop_back();
+  const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
+  if (Depth > MaxEntityNesting) throw XMLException(Format(res::SXmlEntityNesting, {MaxEntityNesting}));
+  const size_t Prefix = Amp - Pos;  // text before the first reference, kept in front
+  if (Marking)  // marks before Lt were passed: the text up to Lt holds no "<"
+    while (!MarkupAt.empty() && MarkupAt.back().Start < Lt) MarkupAt.pop_back();
+  const size_t NewLt = PlaceInFront(Lt, Prefix, Expanded);
+  // Regions that ended inside the replaced text end with the replacement now.
+  for (auto& R : Regions) R.first = std::max(R.first, NewLt);
+  Regions.push_back({NewLt, Depth});
+  if (Repeated.Entity) {
+    NoteRepeated(Pos + Prefix, Depth, Repeated);
+  } else if (Marking) {
+    NoteMarkup(Pos + Prefix, Depth);
+  }
+  return true;
+}
+
+// Puts the text from Pos (Prefix units of it) and then Text in place of what Lt ends, the text
+// up to Lt consumed (the rest of the buffer never moves when there is room in front); the
+// position that was Lt.
+inline size_t TQlXmlFile::TReader::PlaceInFront(size_t Lt, size_t Prefix, WideStringView Text) {
+  const size_t Need = Prefix + Text.size();
+  size_t NewLt = Lt;
+  if (Need <= Lt) {
+    const size_t NewPos = Lt - Need;
+    WideChar* const Data = Buf.Own().data();  // never the block: error contexts view it
+    std::char_traits<WideChar>::move(Data + NewPos, Data + Pos, Prefix);  // the ranges may overlap
+    std::char_traits<WideChar>::copy(Data + NewPos + Prefix, Text.data(), Text.size());
+    Buf.Sync();
+    Pos = NewPos;
+  } else {
+    // Not enough room in front: make room for as much again as the buffer holds.
+    const size_t Rest = Buf.size() - Lt;
+    const size_t Room = Need + Rest;
+    WideString Next;
+    Next.reserve(Room + Need + Rest);
+    Next.append(Room, u' ');
+    Next.append(Buf, Pos, Prefix);
+    Next += Text;
+    Next.append(Buf, Lt, Rest);
+    NewLt = Room + Need;
+    for (auto& R : Regions)
+      if (R.first >= Lt) R.first = R.first - Lt + NewLt;
+    for (TMarkupAt& M : MarkupAt)
+      if (M.Start >= Lt) M.Start = M.Start - Lt + NewLt;
+    Buf.Own().swap(Next);
+    Buf.Sync();
+    Pos = Room;
+  }
+  GtCache = NPos;
+  return NewLt;
+}
+
+inline bool TQlXmlFile::TReader::MarkupEntitiesDeclared() {
+  const int Count = F.FEntities->Count();
+  if (Count != MarkupCounted) {
+    MarkupDeclared = false;
+    for (int I = 0; I < Count; ++I) {
+      const TQlXmlEntity* E = F.FEntities->GetItem(I);
+      if (E->Kind != xekPredefined && E->Value.find(u'<') != NPos) MarkupDeclared = true;
+    }
+    MarkupCounted = Count;
+  }
+  return MarkupDeclared && !F.OnElement;
+}
+
+[[gnu::always_inline]] inline TQlXmlFile::TReader::TMarkupOf& TQlXmlFile::TReader::MarkupOfEntity(const TQlXmlEntity* E) {
+  if (E == LastEntity) return *LastOf;
+  return NewMarkupOf(E);
+}
+
+[[gnu::noinline]] TQlXmlFile::TReader::TMarkupOf& TQlXmlFile::TReader::NewMarkupOf(const TQlXmlEntity* E) {
+  auto [It, New] = MarkupOf.try_emplace(E);
+  if (New) {
+    TMarkupOf& Of = It->second;
+    Of.Has = FindEntityMarkup(E->Value, Of.Begin, Of.End);
+    Of.AnyDepth = Of.Has && WideStringView(E->Value).substr(Of.Begin, Of.End - Of.Begin).find(u'&') == NPos;
+  }
+  LastEntity = E;
+  LastOf = &It->second;
+  return It->second;
+}
+
+// The replacement now stands at At: notes where the markup of each reference is.
+inline void TQlXmlFile::TReader::NoteMarkup(size_t At, int Depth) {
+  const size_t First = MarkupAt.size();
+  ++Expansions;
+  for (const TQlXmlReplacement& R : Replacements) {
+    const TMarkupOf& Of = MarkupOfEntity(R.Entity);
+    if (Of.Has) MarkupAt.push_back({At + R.Offset + Of.Begin, R.Entity, Depth, Expansions});
+  }
+  Replacements.clear();
+  std::reverse(MarkupAt.begin() + static_cast<std::ptrdiff_t>(First), MarkupAt.end());
+}
+
+// Where there is no region of replacement text at At: 1, else one more than its depth.
+inline int TQlXmlFile::TReader::DepthAt(size_t At) const {
+  for (auto It = Regions.rbegin(); It != Regions.rend(); ++It)
+    if (It->first > At) return It->second + 1;
+  return 1;
+}
+
+// Text becomes a text node as it stands: no special character in one pass, something besides
+// white space, and nothing for white-space splitting to cut.
+inline bool TQlXmlFile::TReader::MadeAsItStands(WideStringView Text) const {
+  constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
+  bool Solid = false;
+  for (WideChar C : Text) {
+    if (C < 64 && ((Special >> C) & 1)) return false;
+    Solid |= !IsSpaceUnit(C);
+  }
+  return Solid && !(F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())));
+}
+
+// True when Raw (from its first "&") is one reference to an entity of markup many times over,
+// each followed by the same text (mostly none; references in it only to entities of plain
+// values), and then text without references; and the text between two of its markups is plain.
+inline bool TQlXmlFile::TReader::RepeatedMarkup(WideStringView Raw, TQlXmlEntityKinds Kinds, TRepeated& R) {
+  if (F.DeclarationOnly) return false;  // the text is handed on as it stands
+  size_t Semi = 1;
+  while (Semi < Raw.size() && Raw[Semi] != u';') ++Semi;
+  if (Semi >= Raw.size()) return false;
+  const size_t L = Semi + 1;
+  // The piece that repeats: the reference and the text up to its next use.
+  const WideChar* const NextAmp = FindUnit(Raw.data() + L, Raw.size() - L, u'&');
+  if (!NextAmp) return false;
+  size_t U = static_cast<size_t>(NextAmp - Raw.data());
+  if (Raw.size() < U + L || std::memcmp(Raw.data() + U, Raw.data(), L * sizeof(WideChar)) != 0) {
+    U = Raw.find(Raw.substr(0, L), U + 1);
+    if (U == NPos) return false;
+  }
+  const WideStringView Name = Raw.substr(1, Semi - 1);
+  if (Name.size() >= 2 && Name[0] == u'#') return false;
+  TQlXmlEntities& Table = *F.FEntities;
+  TQlXmlEntity* E = Table.Find(Name);
+  if (!E || !(Kinds & (1u << E->Kind))) return false;
+  const TMarkupOf& Of = MarkupOfEntity(E);
+  if (!Of.Has || !Of.AnyDepth) return false;
+  const WideStringView V = E->Value;
+  if (V.substr(0, Of.Begin).find(u'&') != NPos) return false;
+  // The references run as far as the text repeats every U units: compared with the text U
+  // units before it, a block at a time.
+  const WideChar* const T = Raw.data();
+  size_t Same = U + L;  // units from the start that repeat
+  constexpr size_t Block = 64;
+  while (Same + Block <= Raw.size() && std::memcmp(T + Same, T + Same - U, Block * sizeof(WideChar)) == 0)
+    Same += Block;
+  while (Same < Raw.size() && T[Same] == T[Same - U]) ++Same;
+  // Whole references within it, and the text after the last one when it is the same too;
+  // what follows is the rest.
+  const size_t Count = (Same - L) / U + 1, Tails = Same >= Count * U ? Count : Count - 1;
+  const size_t I = (Count - 1) * U + L + (Tails == Count ? U - L : 0);
+  if (Raw.substr(I).find(u'&') != NPos) return false;
+  // The text after each reference, replaced as Decode replaces it in Raw: a reference's name
+  // runs to the next ";", which must stand in that text.
+  const WideStringView Tail = Raw.substr(L, U - L);
+  if (const size_t LastAmp = Tail.rfind(u'&'); LastAmp != NPos) {
+    if (Tail.find(u';', LastAmp) == NPos) return false;
+    if (!ReplacePlainReferences(Table, Tail, Kinds, R.Tail, R.TailChars, &R.TailUsed)) return false;
+  } else {
+    R.Tail.assign(Tail);
+  }
+  // All the references' characters, counted at once as Decode counts them one by one.
+  const uint64_t Room = Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit);
+  if (Count > Room / V.size()) return false;
+  if (R.TailChars && Tails > (Room - Count * V.size()) / R.TailChars) return false;
+  // The text between two markups: what PlainTextBefore finds there, its references one
+  // level deeper than the replacement.
+  WideString Joined(V.substr(Of.End));
+  Joined.append(R.Tail);
+  Joined.append(V.substr(0, Of.Begin));
+  TRepeatedText Between;
+  Between.Has = !Joined.empty();
+  if (Between.Has) {
+    if (Joined.find(u'&') != NPos) {
+      if (DepthAt(static_cast<size_t>(Raw.data() - Buf.data())) + 1 > MaxEntityNesting) return false;
+      if (!ReplacePlainReferences(Table, Joined, Kinds, Between.Text, Between.Chars, &Between.Used)) return false;
+    } else {
+      Between.Text = std::move(Joined);
+    }
+    if (!MadeAsItStands(Between.Text)) return false;
+  }
+  Between.Expansion = RepeatedText.Expansion;  // NoteRepeated sets it
+  RepeatedText = std::move(Between);
+  R.Entity = E;
+  R.Count = Count;
+  R.Rest = I;
+  R.Tails = Tails;
+  return true;
+}
+
+// What decoding Raw gives, with the references after the first one left out.
+inline WideString TQlXmlFile::TReader::ExpandRepeated(WideStringView Raw, const TRepeated& R) {
+  TQlXmlEntities& Table = *F.FEntities;
+  Table.ExpandedChars += R.Count * R.Entity->Value.size() + R.Tails * R.TailChars;  // checked against the limit
+  const_cast<TQlXmlEntity*>(R.Entity)->Used = true;
+  if (R.Tails)
+    for (TQlXmlEntity* E : R.TailUsed) E->Used = true;
+  WideString Out(R.Entity->Value);
+  if (R.Tails == R.Count) Out += R.Tail;
+  Out.append(Raw.substr(R.Rest));
+  return Out;
+}
+
+inline void TQlXmlFile::TReader::NoteRepeated(size_t At, int Depth, const TRepeated& R) {
+  ++Expansions;
+  RepeatedText.Expansion = Expansions;
+  uint32_t Tail = 0;
+  if (!R.Tail.empty()) {
+    if (MarkupAt.empty()) Tails.clear();  // none refers to them
+    Tails.emplace_back(R.Tail);
+    Tail = static_cast<uint32_t>(Tails.size());
+  }
+  MarkupAt.push_back({At + MarkupOfEntity(R.Entity).Begin, R.Entity, Depth, Expansions, R.Count - 1, Tail});
+}
+
+// Copies can stand for the repeated references of the mark at Pos: the same checks
+// CopyMarkup and PlainTextBefore make at each, for all of them at once.
+inline bool TQlXmlFile::TReader::RepeatsFit(std::vector<TFrame>& Stack) {
+  const TMarkupAt& At = MarkupAt.back();
+  if (Stack.empty() || F.OnElement || RepeatedText.Expansion != At.Expansion) return false;
+  TMarkupOf& Of = MarkupOfEntity(At.Entity);
+  const size_t Size = Of.End - Of.Begin;
+  const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
+  if (Buf.size() - Pos < Size || std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) != 0) return false;
+  const TQlXmlEntityMarkup* M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
+  if (!M || NameStack.size() + size_t(M->Depth) > size_t(MaxDepth)) return false;
+  const TQlXmlEntities& Table = *F.FEntities;
+  const uint64_t Room = Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit);
+  const uint64_t Each = M->ExpandedChars + RepeatedText.Chars;
+  if (M->ExpandedChars > Room) return false;
+  return !Each || At.Repeat <= (Room - M->ExpandedChars) / Each;
+}
+
+// The repeated references of the mark at Pos written into the buffer after all, each its
+// replacement with a mark of its own, as if decoded one by one.
+inline void TQlXmlFile::TReader::Materialize() {
+  const TMarkupAt At = MarkupAt.back();
+  MarkupAt.pop_back();
+  const WideStringView V = At.Entity->Value;
+  const size_t Begin = MarkupOfEntity(At.Entity).Begin;
+  // From one markup to the next: the markup, the text after it, the input text after the
+  // reference, the text before the next.
+  WideString Piece(V.substr(Begin));
+  if (At.Tail) Piece.append(Tails[At.Tail - 1]);
+  Piece.append(V.substr(0, Begin));
+  WideString Text;
+  Text.reserve(Piece.size() * At.Repeat);
+  for (size_t I = 0; I < At.Repeat; ++I) Text += Piece;
+  const size_t Last = PlaceInFront(Pos, 0, Text);
+  MarkupAt.push_back({Last, At.Entity, At.Depth, At.Expansion});
+  for (size_t I = At.Repeat; I-- > 0;) MarkupAt.push_back({Pos + I * Piece.size(), At.Entity, At.Depth, At.Expansion});
+}
+
+// After the first copy of a repeated reference's markup: the copies for the others.
+inline void TQlXmlFile::TReader::CopyRepeats(TFrame& Frame, const TQlXmlEntityMarkup& M, size_t Repeat) {
+  if (RepeatedText.Has)
+    for (TQlXmlEntity* E : RepeatedText.Used) E->Used = true;
+  size_t J = 0;
+  // Appended as any node until the element counts its children by name (it is wide);
+  // then with the counters of the first copy kept, and room made once.
+  for (; J < Repeat && !Frame.Occurrences; ++J) {
+    CopyOnce<false>(Frame, M);
+    CountXmlEntityMarkupCopy();
+  }
+  if (J == Repeat) return;
+  if (Frame.TextStashed) Unstash(Frame);
+  const size_t Slots = M.Nodes.size() + RepeatedText.Has;
+  Kids.reserve(Kids.size() + (Repeat - J) * Slots);
+  if (StampsOf(Frame, M)) {
+    StampRepeats(Repeat - J);
+    TQlXmlEntities& Table = *F.FEntities;
+    Table.ExpandedChars += (Repeat - J) * ((RepeatedText.Has ? RepeatedText.Chars : 0) + M.ExpandedChars);
+    if (RepeatedText.Has || M.HasText) Frame.Tag->HasTextChild = true;
+    AddFormsOf(M);
+    CountXmlEntityMarkupCopy(Repeat - J);
+    return;
+  }
+  Stamps.clear();
+  Counters.assign(Slots, nullptr);
+  const size_t First = J;
+  for (; J < Repeat; ++J) CopyOnce<true>(Frame, M);
+  CountXmlEntityMarkupCopy(Repeat - First);
+}
+
+// The stamps of a copy in Frame's wide element; false when a node is more than a stamp holds.
+inline bool TQlXmlFile::TReader::StampsOf(TFrame& Frame, const TQlXmlEntityMarkup& M) {
+  Stamps.clear();
+  StampCounts.clear();
+  auto Add = [&](const TQlXmlName& Name, TQlXmlTagKind Kind, WideStringView Text, bool Enabled, bool HasTextChild,
+                 int32_t Ordinal) {
+    // Owned names and texts in a block of their own are not all in the node.
+    const WideString& N = Name.Get();
+    if (Text.size() > 7 || (!N.empty() && TQlXmlName::Intern(N) != &N)) return false;
+    std::unique_ptr<TQlXmlTag> T(new TQlXmlTag);
+    T->FName = Name;
+    T->FText.Assign(Text);
+    T->Kind = Kind;
+    T->Enabled = Enabled;
+    T->HasTextChild = HasTextChild;
+    T->Ordinal = Ordinal;
+    T->SetOwner(Frame.Tag);
+    int32_t* Counter = nullptr;
+    if (Kind == xkElement || Kind == xkEmptyElement || Kind == xkText)
+      Counter = &(*Frame.Occurrences)[TOccurrenceKey{WideStringView(N), Kind == xkText}];
+    Stamps.push_back(std::move(T));
+    StampCounts.push_back({Counter, 0, 0});
+    return true;
+  };
+  if (RepeatedText.Has && !Add(TQlXmlName(), xkText, RepeatedText.Text, true, false, 0)) return false;
+  for (size_t I = 0; I < M.Nodes.size(); ++I) {
+    const TQlXmlTag& S = *M.Nodes[I];
+    if (!M.Bare(I) || !Add(S.SharedName(), S.Kind, S.TextView(), S.Enabled, S.HasTextChild, S.Ordinal)) return false;
+  }
+  // Nodes of one copy that share a counter take its numbers in turn.
+  for (TStampCount& C : StampCounts) {
+    if (!C.Counter) continue;
+    C.Next = *C.Counter;
+    for (const TStampCount& O : StampCounts) {
+      if (&O == &C) break;
+      if (O.Counter == C.Counter) ++C.Next;
+    }
+    for (const TStampCount& O : StampCounts) C.Step += O.Counter == C.Counter;
+  }
+  return true;
+}
+
+// Count copies of the stamps appended to Frame's element (room in Kids made).
+inline void TQlXmlFile::TReader::StampRepeats(size_t Count) {
+  switch (Stamps.size()) {
+    case 1:
+      return StampRun<1>(Count);
+    case 2:
+      return StampRun<2>(Count);
+    case 3:
+      return StampRun<3>(Count);
+    default:
+      return StampAny(Count);
+  }
+}
+
+// The same for a few stamps, held in registers: the blocks of the nodes are cut from the arena
+// as many at once as its slab holds, and each node is a few stores.
+template <size_t Slots>
+[[gnu::noinline]] void TQlXmlFile::TReader::StampRun(size_t Count) {
+  constexpr size_t Size = sizeof(TQlXmlTag);
+  static_assert(Size % 8 == 0);
+  using TPair = uint64_t __attribute__((vector_size(16)));
+  constexpr size_t Pairs = Size / 16, Singles = Size % 16 / 8;
+  struct TImage {
+    TPair Pair[Pairs];
+    uint64_t Single[Singles ? Singles : 1];
+  };
+  TImage Image[Slots];
+  int32_t Next[Slots], Step[Slots];
+  for (size_t K = 0; K < Slots; ++K) {
+    const auto* From = reinterpret_cast<const char*>(Stamps[K].get());
+    for (size_t W = 0; W < Pairs; ++W) std::memcpy(&Image[K].Pair[W], From + 16 * W, 16);
+    for (size_t W = 0; W < Singles; ++W) std::memcpy(&Image[K].Single[W], From + 16 * Pairs + 8 * W, 8);
+    Next[K] = StampCounts[K].Next;
+    Step[K] = StampCounts[K].Step;
+  }
+  // The nodes wait in a small buffer and join Kids (room made: no throw) a buffer at a time.
+  constexpr size_t Buffer = 128 / Slots * Slots;
+  TQlXmlTag* Out[Buffer];
+  size_t Made = 0;
+  char* P = nullptr;
+  size_t Room = 0;  // blocks cut from the arena and not yet made into nodes
+  auto Make = [&](size_t K) [[gnu::always_inline]] {
+#pragma GCC unroll 16
+    for (size_t W = 0; W < Pairs; ++W) std::memcpy(P + 16 * W, &Image[K].Pair[W], 16);
+#pragma GCC unroll 4
+    for (size_t W = 0; W < Singles; ++W) std::memcpy(P + 16 * Pairs + 8 * W, &Image[K].Single[W], 8);
+    auto* N = std::launder(reinterpret_cast<TQlXmlTag*>(P));
+    N->Occurrence = Next[K];
+    Next[K] += Step[K];
+    Out[Made++] = N;
+    P += Size;
+  };
+  try {
+    for (size_t Left = Count; Left;) {
+      if (Room >= Slots && Made < Buffer) {
+        // Whole copies in the blocks cut and the buffer: no test per node.
+        const size_t Copies = std::min({Left, Room / Slots, (Buffer - Made) / Slots});
+        for (size_t I = 0; I < Copies; ++I) {
+#pragma GCC unroll 4
+          for (size_t K = 0; K < Slots; ++K) Make(K);
+        }
+        Room -= Copies * Slots;
+        Left -= Copies;
+      } else if (Made == Buffer) {
+        Kids.insert(Kids.end(), Out, Out + Made);
+        Made = 0;
+      } else {
+        // A copy across the end of a slab: block by block, never more cut than nodes are made.
+        for (size_t K = 0; K < Slots; ++K) {
+          if (!Room) {
+            void* First;
+            Room = XmlAllocateRun(Size, Left * Slots - K, First);
+            P = static_cast<char*>(First);
+          }
+          Make(K);
+          --Room;
+        }
+        --Left;
+      }
+    }
+  } catch (...) {
+    Kids.insert(Kids.end(), Out, Out + Made);  // the nodes made belong to the tree
+    throw;
+  }
+  Kids.insert(Kids.end(), Out, Out + Made);
+  FinishStamps(Count);
+}
+
+inline void TQlXmlFile::TReader::StampAny(size_t Count) {
+  static_assert(sizeof(TQlXmlTag) % 8 == 0);
+  constexpr size_t Size = sizeof(TQlXmlTag);
+  const size_t Slots = Stamps.size();
+  // In locals, so that the loop reads no member.
+  constexpr size_t MaxSlots = 16;
+  const void* Source[MaxSlots];
+  int32_t Next[MaxSlots], Step[MaxSlots];
+  if (Slots > MaxSlots) return StampRepeatsSlowly(Count);
+  for (size_t K = 0; K < Slots; ++K) {
+    Source[K] = Stamps[K].get();
+    Next[K] = StampCounts[K].Next;
+    Step[K] = StampCounts[K].Step;
+  }
+  size_t Slot = 0;
+  TQlXmlTag* Out[256];
+  for (size_t Left = Count * Slots; Left;) {
+    const size_t Run = std::min(Left, std::size(Out));
+    size_t Made = 0;
+    try {
+      for (; Made < Run; ++Made) {
+        // A block as the node's own operator new takes it (cut inline from the arena).
+        void* const P = XmlAllocate(Size);
+        std::memcpy(P, Source[Slot], Size);
+        auto* N = std::launder(static_cast<TQlXmlTag*>(P));
+        N->Occurrence = Next[Slot];
+        Next[Slot] += Step[Slot];
+        Out[Made] = N;
+        Slot = Slot + 1 == Slots ? 0 : Slot + 1;
+      }
+    } catch (...) {
+      Kids.insert(Kids.end(), Out, Out + Made);  // the nodes made belong to the tree
+      throw;
+    }
+    Kids.insert(Kids.end(), Out, Out + Run);  // room made: no throw
+    Left -= Run;
+  }
+  FinishStamps(Count);
+}
+
+[[gnu::noinline]] void TQlXmlFile::TReader::StampRepeatsSlowly(size_t Count) {
+  size_t Slot = 0;
+  for (size_t I = 0, N = Count * Stamps.size(); I < N; ++I) {
+    auto* P = static_cast<char*>(XmlAllocate(sizeof(TQlXmlTag)));
+    std::memcpy(static_cast<void*>(P), static_cast<const void*>(Stamps[Slot].get()), sizeof(TQlXmlTag));
+    auto* Node = std::launder(reinterpret_cast<TQlXmlTag*>(P));
+    TStampCount& C = StampCounts[Slot];
+    Node->Occurrence = C.Next;
+    C.Next += C.Step;
+    Kids.push_back(Node);  // room made: no throw
+    if (++Slot == Stamps.size()) Slot = 0;
+  }
+  FinishStamps(Count);
+}
+
+inline void TQlXmlFile::TReader::FinishStamps(size_t Count) {
+  for (TStampCount& C : StampCounts)
+    if (C.Counter) *C.Counter += static_cast<int32_t>(Count);
+  Stamps.clear();
+}
+
+// One reference's copies: the text before its markup, then its nodes.
+template <bool Wide>
+inline void TQlXmlFile::TReader::CopyOnce(TFrame& Frame, const TQlXmlEntityMarkup& M) {
+  TQlXmlEntities& Table = *F.FEntities;
+  size_t Slot = 0;
+  if (RepeatedText.Has) {
+    Table.ExpandedChars += RepeatedText.Chars;
+    std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);
+    Node->Kind = xkText;
+    Node->SetText(RepeatedText.Text);
+    Frame.Tag->HasTextChild = true;
+    AppendCopy<Wide>(Frame, Node.release(), Slot++);
+  }
+  for (size_t I = 0; I < M.Nodes.size(); ++I) AppendCopy<Wide>(Frame, M.Copy(I, Table.FormsSeen).release(), Slot++);
+  if (M.HasText) Frame.Tag->HasTextChild = true;
+  Table.ExpandedChars += M.ExpandedChars;
+  AddFormsOf(M);
+}
+
+// AppendChild; in a wide element with room, the counter of each node of a copy looked up
+// once. Takes N.
+template <bool Wide>
+[[gnu::always_inline]] inline void TQlXmlFile::TReader::AppendCopy(TFrame& Frame, TQlXmlTag* N, size_t Slot) {
+  if constexpr (!Wide) {
+    AppendChild(&Frame, std::unique_ptr<TQlXmlTag>(N));
+  } else {
+    if (N->Kind == xkElement || N->Kind == xkEmptyElement || N->Kind == xkText) {
+      int32_t*& Next = Counters[Slot];
+      if (!Next) Next = &(*Frame.Occurrences)[TOccurrenceKey{WideStringView(N->Name()), N->Kind == xkText}];
+      N->Occurrence = (*Next)++;
+    } else {
+      N->Occurrence = 0;
+    }
+    N->SetOwner(Frame.Tag);
+    Kids.push_back(N);  // the element's children wait there until its end tag
+  }
+}
+
+inline void TQlXmlFile::TReader::AddFormsOf(const TQlXmlEntityMarkup& M) {
+  if (!M.AddsForms) return;
+  TQlXmlEntities& Table = *F.FEntities;
+  for (int I = 0; I < XmlSpecialCount; ++I)
+    if (M.FormsAdded[I]) {
+      Table.FormsSeen[I] |= M.FormsAdded[I];
+      Table.OutputForms[I] = HighestXmlForm(Table.FormsSeen[I]);
+    }
+}
+
+// At a "<": true when noted markup stood here and its nodes were copied; false when it is to
+// be read as it stands (not noted, or what copies cannot stand for: no parent element, a
+// document too deep, the expansion limit, markup that could not be read alone).
+bool TQlXmlFile::TReader::CopyMarkup(std::vector<TFrame>& Stack) {
+  while (!MarkupAt.empty() && MarkupAt.back().Start < Pos) MarkupAt.pop_back();
+  if (MarkupAt.empty() || MarkupAt.back().Start != Pos) return false;
+  if (MarkupAt.back().Repeat && !RepeatsFit(Stack)) Materialize();
+  if (Stack.empty() || F.OnElement) {
+    MarkupAt.pop_back();
+    return false;
+  }
+  TFrame& Frame = Stack.back();
+  TQlXmlEntities& Table = *F.FEntities;
+  // Markup and plain text in turn, as long as both can be copied; the main loop goes on
+  // where they stop.
+  for (bool Copied = false;; Copied = true) {
+    const TMarkupAt At = MarkupAt.back();
+    TMarkupOf& Of = MarkupOfEntity(At.Entity);
+    const size_t Size = Of.End - Of.Begin;
+    const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
+    const TQlXmlEntityMarkup* M = nullptr;
+    if (Buf.size() - Pos >= Size && std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) == 0)
+      M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
+    if (!M || Table.ExpandedChars + M->ExpandedChars > Table.ExpansionLimit ||
+        NameStack.size() + size_t(M->Depth) > size_t(MaxDepth)) {
+      // Read where it stands (the main loop asks again for markup met after a copy).
+      if (!Copied) MarkupAt.pop_back();
+      return Copied;
+    }
+    MarkupAt.pop_back();
+    for (size_t I = 0; I < M->Nodes.size(); ++I) AppendChild(&Frame, M->Copy(I, Table.FormsSeen));
+    if (M->HasText) Frame.Tag->HasTextChild = true;
+    Table.ExpandedChars += M->ExpandedChars;
+    AddFormsOf(*M);
+    Pos += Size;
+    CountXmlEntityMarkupCopy();
+    if (At.Repeat) CopyRepeats(Frame, *M, At.Repeat);
+    // What the main loop does after a piece of markup.
+    if (!F.PreserveWhiteSpace()) PendingSpace.reset();
+    if (MarkupAt.empty() || MarkupAt.back().Expansion != At.Expansion || MarkupAt.back().Start < Pos) return true;
+    if (MarkupAt.back().Start > Pos && !PlainTextBefore(MarkupAt.back(), Frame)) return true;
+  }
+}
+
+// The markup as read at Depth, read now when it was not yet.
+inline const TQlXmlEntityMarkup* TQlXmlFile::TReader::ReadOf(TMarkupOf& Of, WideStringView Source, int Depth) {
+  const int Key = Of.AnyDepth ? 0 : Depth;
+  if (Of.LastKey == Key) return Of.Last;
+  const TQlXmlEntityMarkup* M = nullptr;
+  auto Known = std::find_if(Of.Read.begin(), Of.Read.end(), [&](const auto& R) { return R.first == Key; });
+  if (Known != Of.Read.end()) {
+    M = Known->second.get();
+  } else {
+    Of.Read.emplace_back(Key, ReadMarkupOnce(Source, Depth));
+    M = Of.Read.back().second.get();
+  }
+  Of.LastKey = Key;
+  Of.Last = M;
+  return M;
+}
+
+// The text between copied markup and the next markup of the same replacement: when it is
+// plain (references only to entities of plain values, no special character, not white space
+// alone, nothing for white-space splitting to cut), the text node ReadText would make of it.
+inline bool TQlXmlFile::TReader::PlainTextBefore(const TMarkupAt& Next, TFrame& Frame) {
+  if (Next.Start <= Pos || Next.Start > Buf.size()) return false;
+  WideStringView Text(Buf.data() + Pos, Next.Start - Pos);
+  const WideChar* const AmpAt = FindUnit(Text.data(), Text.size(), u'&');
+  uint64_t Chars = 0;
+  if (AmpAt) {
+    const size_t Amp = static_cast<size_t>(AmpAt - Text.data());
+    TQlXmlEntities& Table = *F.FEntities;
+    const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+    if (!Kinds) return false;
+    // The same text as last time (most often: the end of one replacement and the start of
+    // the next) gives the same text again; the entities were marked used then.
+    if (!PlainKnown || WideStringView(PlainRaw) != Text) {
+      PlainKnown = false;
+      PlainUsed.clear();
+      if (!ReplacePlainReferences(Table, Text, Kinds, PlainScratch, PlainChars, &PlainUsed)) return false;
+      PlainRaw.assign(Text);
+      PlainKnown = true;
+    }
+    Chars = PlainChars;
+    // As ExpandTextEntities would check the reference at Amp.
+    const size_t At = Pos + Amp;
+    while (!Regions.empty() && Regions.back().first <= At) Regions.pop_back();
+    const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
+    if (Depth > MaxEntityNesting || Table.ExpandedChars + Chars > Table.ExpansionLimit) return false;
+    Text = PlainScratch;
+  }
+  if (!MadeAsItStands(Text)) return false;
+  F.FEntities->ExpandedChars += Chars;
+  if (AmpAt)  // used once the text is made (a failure before leaves them as reading in place does)
+    for (TQlXmlEntity* E : PlainUsed) E->Used = true;
+  std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);
+  Node->Kind = xkText;
+  Node->SetText(Text);
+  Frame.Tag->HasTextChild = true;
+  AppendChild(&Frame, std::move(Node));
+  Pos = Next.Start;
+  return true;
+}
+
+// Reads Source (markup of a replacement at nesting Depth) alone, with this file's settings
+// and entities, as the main loop would read it in place; the table is left as it was.
+// nullptr when it fails or does not end where the markup ends.
+inline std::unique_ptr<TQlXmlEntityMarkup> TQlXmlFile::TReader::ReadMarkupOnce(WideStringView Source, int Depth) {
+  TQlXmlTag Parent;
+  TQlXmlFile Sub;
+  Sub.Options = F.Options;
+  Sub.ExpandEntities = F.ExpandEntities;
+  Sub.OnProgress = [](TQlXmlFile&, int, bool&) {};
+  TQlXmlEntities& Table = *F.FEntities;
+  const uint64_t Expanded = Table.ExpandedChars;
+  const TQlXmlEntityForms Seen = Table.FormsSeen, Output = Table.OutputForms;
+  struct TLend {
+    TQlXmlFile& Sub;
+    TQlXmlFile& F;
+    ~TLend() { Sub.FEntities.swap(F.FEntities); }
+  } Lend{Sub, F};
+  Sub.FEntities.swap(F.FEntities);
+  auto Markup = std::make_unique<TQlXmlEntityMarkup>();
+  bool Read = false;
+  try {
+    Sub.FReader = std::make_unique<TReader>(Sub);
+    TReader& R = *Sub.FReader;
+    R.CopiesMarkup = false;
+    WideString Text(Source);
+    Text += u"</r>";  // closes Parent
+    R.Buf.Take(std::move(Text));
+    R.InputEnded = true;
+    R.Regions.push_back({size_t(1) << 60, Depth});  // a region that never ends
+    Sub.ParseMain(&Parent);
+    const auto Nodes = Parent.Children();
+    Read = R.Pos == R.Buf.size() && !Sub.Truncated && !Sub.Cancelled && !Nodes.empty() &&
+           Nodes[0]->Kind != xkText && Nodes[0]->Kind != xkWhiteSpace;
+    if (Read) {
+      Markup->Source.assign(Source);
+      Markup->ExpandedChars = Table.ExpandedChars - Expanded;
+      for (int I = 0; I < XmlSpecialCount; ++I) {
+        Markup->FormsAdded[I] = uint8_t(Table.FormsSeen[I] & ~Seen[I]);
+        Markup->AddsForms |= Markup->FormsAdded[I] != 0;
+      }
+      Markup->TakeNodes(Parent, Seen);
+    }
+  } catch (...) {
+    Read = false;
+  }
+  Table.ExpandedChars = Expanded;
+  Table.FormsSeen = Seen;
+  Table.OutputForms = Output;
+  return Read ? std::move(Markup) : nullptr;
+}
+
+// The encoding the declaration names: a byte-order mark has already told the encoding, and a
+// contrary declaration would turn the rest of the file into garbage.
+void TQlXmlFile::TReader::DeclaredEncoding(WideStringView Name) {
+  if (TF.GetByteOrderMarkFound()) return;
+  const bool Bytes = TF.GetFormat() == tffUtf8 || TF.GetFormat() == tffAnsi;
+  TF.SetEncoding(XmlEncodingName(Name));
+  // The declaration itself was read one byte a character: the file is no UTF-16, and
+  // reading the rest as such would make it garbage without a word.
+  const bool Wide = TF.GetFormat() != tffUtf8 && TF.GetFormat() != tffAnsi;
+  const bool Said = Wide || NamesWideEncoding(Name);
+  if (Bytes && ((TF.StrictEncoding && Wide) || (F.WellFormed && Said)))
+    throw EEncodingError(Format(res::SXmlDeclaredUtf16, {WideString(Name)}));
+}
+
+WideString TQlXmlFile::NotUtf8Note() {
+  const int64_t At = FTextFile->NotUtf8At();
+  if (At < 0 || !FReader || FReader->LinesFile.empty()) return {};
+  char Hex[8];
+  std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
+  const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
+  const int CodePage = int(FTextFile->CodePage() ? FTextFile->CodePage() : SystemSettings().AnsiCodePage);
+  return Format(res::SXmlNotUtf8Read, {FReader->FileLinesBefore(At), AsciiToWide(Hex), Taken, CodePage});
+}
+
+WideString TQlXmlFile::Utf8InCodePageNote() {
+  if (FTextFile->GetFormat() != tffAnsi || !FReader || FReader->LinesFile.empty()) return {};
+  std::ifstream In(FReader->LinesFile, std::ios::binary);
+  // The bytes are UTF-8 when every one above 0x7F stands in a whole sequence of it; the first
+  // such sequence is the one named.
+  int Line = 1, FirstLine = 0, Need = 0;
+  std::string First, Sequence;
+  char Piece[1 << 16];
+  while (In) {
+    In.read(Piece, sizeof Piece);
+    const std::streamsize Got = In.gcount();
+    if (Got <= 0) break;
+    for (std::streamsize I = 0; I < Got; ++I) {
+      const auto B = static_cast<uint8_t>(Piece[I]);
+      if (Need > 0) {
+        if ((B & 0xC0) != 0x80) return {};
+        Sequence += static_cast<char>(B);
+        if (--Need == 0 && First.empty()) {
+          First = Sequence;
+          FirstLine = Line;
+        }
+        continue;
+      }
+      if (B == '\n') ++Line;
+      if (B < 0x80) continue;
+      if (B >= 0xC2 && B <= 0xDF) Need = 1;
+      else if (B >= 0xE0 && B <= 0xEF) Need = 2;
+      else if (B >= 0xF0 && B <= 0xF4) Need = 3;
+      else return {};
+      Sequence.assign(1, static_cast<char>(B));
+    }
+  }
+  if (Need > 0 || First.empty()) return {};
+  const int CodePage = int(FTextFile->CodePage() ? FTextFile->CodePage() : SystemSettings().AnsiCodePage);
+  return Format(res::SXmlUtf8ReadInCodePage, {Utf8ToWide(GetEncoding()), FirstLine, Utf8ToWide(First),
+                                              AnsiToWide(First, FTextFile->CodePage()), CodePage});
+}
+
+WideString TQlXmlFile::RemainingText() {
+  WideString Text;
+  if (FReader) {
+    Text = FReader->Buf.substr(std::min(FReader->Pos, FReader->Buf.size()));
+    FReader->Buf.clear();
+    FReader->Pos = 0;
+  }
+  if (FTextFile->HasStream()) {
+    while (!FTextFile->Eof()) Text += FTextFile->ReadLine();
+    FTextFile->Discard();
+  }
+  return Text;
+}
+
+}  // namespace ql
