@@ -13,8 +13,8 @@ namespace ql {
 // The reader is left as the steps one by one leave it: lines counted, the error context, the
 // forms of the special characters met, the names open. False, and nothing consumed, otherwise.
 inline bool TQlXmlFile::TReader::ReadFlatContent(TQlXmlTag& Element) {
-  if (!Wide || !GXmlLeafTextStep || !Buf.InBlock() || PendingSpace || Numbering || !Regions.empty() ||
-      !MarkupAt.empty() || F.PreserveWhiteSpace() || F.SplitWhiteSpace() || NameStack.empty() ||
+  if (!Wide || !LeafTextSteps || !Buf.InBlock() || PendingSpace || !Regions.empty() ||
+      !MarkupAt.empty() || Preserve || Split || NameStack.empty() ||
       NameStack.size() >= size_t(MaxDepth) || WideStringView(NameStack.back().Get()) != Element.Name())
     return false;
   // As a run of the main loop begins: a cancel asked for stops it before anything is read.

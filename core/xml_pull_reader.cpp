@@ -20,15 +20,15 @@ std::unique_ptr<TQlXmlTag> TQlXmlFile::BeginPull(const std::filesystem::path& Fi
   Truncated = false;
   FEntities->ExpandedChars = 0;
   FEntities->ExpandedKinds = ExpandEntities;
-  if (!OnProgress) {
-    if (TQlProgress* Progress = GlobalProgress()) {
-      R.PullProgress = Progress;
-      R.PullSavedEscape = Progress->AllowEscape;
-      Progress->Cancelled = false;
-      Progress->AllowEscape = AllowEscape;
-    }
+  if (TQlProgress* Progress = R.Progress) {
+    R.PullProgress = Progress;
+    R.PullSavedEscape = Progress->AllowEscape;
+    Progress->Cancelled = false;
+    Progress->AllowEscape = AllowEscape;
   }
+  // The main loop of a pull session stops at each start tag at the level the caller streams.
   R.Pulling = true;
+  R.Loop = TReader::LoopFor(DeclarationOnly ? TReader::xrDeclaration : TReader::xrPull, WellFormed);
   R.Run = &R.PullRun;
   std::unique_ptr<TQlXmlTag> Root = PullElement();
   R.RootPulled = true;

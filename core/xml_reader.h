@@ -1,6 +1,14 @@
-// The state of one parse of TQlXmlFile, shared by the readers that run it (the tree reader, the
-// pull reader, flat rows, entities in texts): the input read in chunks and decoded blocks, the
-// elements open, the tree being built. Private to the XML files of core.
+// TQlXmlFile::TReader: the state of one parse, and the steps the readers share. The readers
+// stand in files by what they do, each picking its variant once, when its parse begins:
+//   xml_reader_input.cpp     the input: chunks of text up to each "<" from decoded blocks, the
+//                            progress they report, the lines of the input
+//   xml_tree_reader.cpp      the main loop with its tags, attributes and texts, building the
+//                            tree or handing each top-level element to OnElement
+//   xml_pull_reader.cpp      the same file element by element at the caller's pace
+//   xml_flat_rows.cpp        a pulled element of one-text elements read in one step
+//   xml_reader_entities.cpp  entities in texts and values, markup of entities copied, the
+//                            encoding a declaration names
+// Private to the XML files of core.
 #pragma once
 
 #include <array>
@@ -12,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/task.h"
 #include "core/text_file.h"
 #include "core/text_primitives.h"
 #include "core/xml_arena.h"
@@ -21,9 +30,9 @@
 
 namespace ql {
 
-class TQlProgress;
 
 struct TQlXmlFile::TReader {
+  // ---- text helpers ----
   static constexpr size_t NPos = WideString::npos;
   // The piece of input an error message quotes is cut to this many characters.
   static constexpr size_t MaxErrorContext = 256;
@@ -187,18 +196,58 @@ struct TQlXmlFile::TReader {
     const size_t P = S.find_last_of(u"\\/");
     return P == NPos ? WideString() : S.substr(0, P);
   }
+  // TAB, LF and CR in Text.
+  static size_t CountControls(WideStringView Text) {
+    size_t N = 0;
+    for (const WideChar C : Text) N += C == u'\t' || C == u'\n' || C == u'\r';
+    return N;
+  }
+  static int CountLineFeeds(const WideChar* P, const WideChar* E) {
+    return static_cast<int>(CountUnit(P, static_cast<size_t>(E - P), u'\n'));
+  }
 
-  explicit TReader(TQlXmlFile& AFile) : F(AFile), TF(*AFile.FTextFile) { Names.fill(nullptr); }
+  // ---- the variants of a reading, picked when the parse begins ----
+  // What a run of the main loop does with what stands outside the elements it builds: the tree
+  // reader places it in the file's nodes (or hands a top-level element to OnElement); the pull
+  // reader stops at each start tag there and hands it out; a reading of the declaration only
+  // stops at the first markup that is none. WellFormed: the faults a well-formed reading refuses
+  // are checked (TQlXmlFile::WellFormed), and messages name the exact line.
+  enum TReading : uint8_t { xrTree, xrPerElement, xrPull, xrDeclaration };
+  template <TReading AReading, bool AWellFormed>
+  struct TMode {
+    static constexpr TReading Reading = AReading;
+    static constexpr bool WellFormed = AWellFormed;
+    static constexpr bool Pulling = AReading == xrPull;
+    static constexpr bool PerElement = AReading == xrPerElement;
+    static constexpr bool DeclarationOnly = AReading == xrDeclaration;
+  };
+  using TLoop = void (TReader::*)(TQlXmlTag* StartElement);
+  using TReport = void (TReader::*)();
+  // The main loop of a reading (xml_tree_reader.cpp).
+  static TLoop LoopFor(TReading Reading, bool WellFormed);
+
+  // The file's settings as the parse reads by them: taken when the reader is made, for the loads
+  // that make one (LoadFromFile, LoadFromStream, BeginPull).
+  explicit TReader(TQlXmlFile& AFile);
   ~TReader() {
     XmlArenaRelease(Arena);
     if (PullProgress) PullProgress->AllowEscape = PullSavedEscape;
   }
   TReader(const TReader&) = delete;
   TReader& operator=(const TReader&) = delete;
-  // The memory of the tree the parse builds (none in per-element mode, where each element is
-  // freed once handed over). It is let go with the reader; the tree keeps it as long as needed.
-  TQlXmlArena* Arena = nullptr;
-  bool ArenaInUse = false;  // the parse in progress builds its tree in Arena
+  TQlXmlFile& F;
+  TQlTextFile& TF;
+  // The nesting this parse accepts, as the stack of the thread that runs it allows.
+  const int MaxDepth = XmlDepthLimit();
+  const bool Preserve;                  // Options: white space preserved
+  const bool Split;                     // Options: white space split off texts
+  const TQlXmlEntityKinds Expand;       // ExpandEntities
+  const bool LeafTextSteps;             // GXmlLeafTextStep
+  TQlProgress* const Progress;          // the global progress object, unless OnProgress is set
+  TLoop Loop;                           // the main loop of this reading
+  const TReport Report;                 // the report of a chunk read (ReportEachChunk...)
+
+  // ---- the input (xml_reader_input.cpp) ----
   // One run of the main loop (the whole file, or the content of one element).
   // Its error context is a view of the decoded block until the block is written over: most
   // runs end without an error, and a copy per chunk would cost more than the rest of the chunk.
@@ -240,45 +289,6 @@ struct TQlXmlFile::TReader {
       return WideStringView(At, std::min(size_t((Next ? Next : ViewEnd) - At), MaxErrorContext));
     }
   };
-  // A child's occurrence class: texts apart from elements, then the name. The name is viewed in
-  // place: the children live while their parent's frame does.
-  struct TOccurrenceKey {
-    WideStringView Name;
-    bool Text;
-    bool operator==(const TOccurrenceKey&) const = default;
-  };
-  struct TOccurrenceHash {
-    size_t operator()(const TOccurrenceKey& K) const noexcept {
-      return std::hash<WideStringView>()(K.Name) ^ size_t(K.Text);
-    }
-  };
-  struct TFrame {
-    TFrame(TQlXmlTag* ATag, size_t AKidsFrom) : Tag(ATag), KidsFrom(AKidsFrom) {}
-    TQlXmlTag* Tag;
-    size_t KidsFrom;  // the element's children read so far: Kids[KidsFrom..] (see Kids)
-    std::unique_ptr<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>> Occurrences;
-    // The element's only content so far is a text, held in the element's own text instead of
-    // a text child: most elements hold one text, which the end tag folds into the element,
-    // and a child made for it would be freed again at once. The child is made when anything
-    // else joins the element, or when the run ends with the element open.
-    bool TextStashed = false;
-    // The last two counters of Occurrences used, by the name's characters as the key holds them:
-    // wide elements mostly repeat one or two kinds of child, and the same characters are the
-    // same name (shared names are one string), which spares hashing it again.
-    struct TRecent {
-      const WideChar* Name = nullptr;
-      size_t Length = 0;
-      bool Text = false;
-      int32_t* Next = nullptr;
-    } Recent[2];
-    unsigned RecentTurn = 0;
-  };
-  TQlXmlFile& F;
-  TQlTextFile& TF;
-  // The nesting this parse accepts, as the stack of the thread that runs it allows.
-  const int MaxDepth = XmlDepthLimit();
-  // An element was opened outside any other: the root (WellFormed refuses a second one).
-  bool RootSeen = false;
   TParseBuffer Buf;  // input read and not consumed: Buf[Pos..]
   // Chunks decoded and not yet read: Ahead[AheadPos..AheadEnd); the string keeps its size, so
   // that refilling it writes over what is there.
@@ -293,61 +303,6 @@ struct TQlXmlFile::TReader {
   bool BlockCut = false;
   bool BufEndsCut = false;
   TRun* Run = nullptr;
-  // A pull session (BeginPull): each call reads up to the next element at the level the caller
-  // streams, whose start tag waits in Pulled; one run counts the lines of the whole file.
-  bool Pulling = false;
-  bool RootPulled = false;  // the first element was handed out: what stands beside it is dropped
-  TRun PullRun;
-  std::unique_ptr<TQlXmlTag> Pulled;
-  TQlProgress* PullProgress = nullptr;  // the global progress object, its Escape switch to restore
-  bool PullSavedEscape = false;
-  // A white-space run read and not yet placed. Kept as text: without preserved white space it
-  // is mostly dropped at the next tag, and a node for it would be made for nothing. A run read
-  // straight from the decoded block is only viewed there, until the block is written over.
-  struct TPendingSpace {
-    bool Set = false;
-    WideStringView Text;
-    WideString Kept;
-    explicit operator bool() const { return Set; }
-    void Assign(WideStringView Value) {
-      Kept.assign(Value);
-      Text = Kept;
-      Set = true;
-    }
-    void View(WideStringView Value) {
-      Text = Value;
-      Set = true;
-    }
-    // Called before the block is written over.
-    void Keep() {
-      if (Set && Text.data() != Kept.data()) Assign(WideString(Text));
-    }
-    void reset() { Set = false; }
-  } PendingSpace;
-  // The text being read, while it is one piece viewed in the decoded block (most texts: one
-  // chunk holds a text up to the "<" that ends it); kept as PendingSpace is.
-  TPendingSpace TextPiece;
-  std::unique_ptr<TQlXmlTag> TakePendingSpace() {
-    PendingSpace.reset();
-    return TQlXmlTag::CreateWhiteSpace(PendingSpace.Text);
-  }
-  std::vector<TQlXmlName> NameStack;
-  std::vector<TFrame> SpareStack;  // see ParseMain
-  // The children of the open elements, innermost last, not yet in their elements: each one's
-  // come here until its end tag (or the end of the run) moves them into an array of their
-  // number, instead of an array grown, copied and dropped step by step per element.
-  std::vector<TQlXmlTag*> Kids;
-  std::array<const WideString*, 256> Names;  // recently used shared names
-  std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
-  std::vector<TQlXmlAttribute*> Scratch;
-  // ReadFlatContent's pieces, kept from element to element: the elements, their attributes, and
-  // the decoded texts (FlatText), which follow the content's own units in the flat content
-  // (FlatDecoded: the elements whose text is one of them).
-  std::vector<TQlXmlFlatElement> FlatElements;
-  std::vector<TQlXmlFlatAttribute> FlatAttributes;
-  WideString FlatText;
-  std::vector<size_t> FlatDecoded;
-  WideString TextScratch, LeadScratch, TrailScratch, EarlyText;
   bool BufferEmpty() const { return Pos >= Buf.size(); }
   // The start of the chunk the buffer's window ends with. In the window every "<" begins a
   // chunk (the block is cut before each one), so none stands after that start.
@@ -359,15 +314,10 @@ struct TQlXmlFile::TReader {
     if (Buf.InBlock() && LastChunk && Last >= reinterpret_cast<uintptr_t>(Buf.data()) && At > Last) return NPos;
     return FindIn(Buf, u'<', From);
   }
-  bool IsCancelled() const {
-    if (F.OnProgress) return F.Cancelled;
-    if (F.Cancelled) return true;
-    const TQlProgress* P = GlobalProgress();
-    return P && P->Cancelled;
-  }
   // A parse is cancelled from a progress report or an element callback (or from another thread,
   // which shows at the next report): the flags are looked at again only after one of those.
   bool CancelAsked = true;
+  bool IsCancelled() const { return F.Cancelled || (Progress && Progress->Cancelled); }
   bool CancelledNow() {
     if (!CancelAsked) return false;
     if (IsCancelled()) return true;
@@ -379,7 +329,13 @@ struct TQlXmlFile::TReader {
   // A chunk read must report: always, unless reports go by percent and the next percentage lies
   // beyond the position, which moves only when the next block is read.
   bool ProgressDue = true;
-  void ReportProgress();
+  // The progress of a chunk read, told as the file asks: to OnProgress every chunk or when the
+  // percentage changes (ProgressByPercent), else to the global progress object, else nobody.
+  void ReportEachChunk();
+  void ReportByPercent();
+  void ReportToProgress();
+  void ReportToNobody();
+  static TReport ReportFor(const TQlXmlFile& File, const TQlProgress* Progress);
   // Wide: the buffer views the whole rest of the decoded block, of which only the chunks up to
   // the one at ChunkAt count as read. The usual steps of a parse (tags, attributes, texts) stop
   // at a "<" anyway, so they need not know where a chunk ends: a text that ends at a "<" reads
@@ -449,34 +405,6 @@ struct TQlXmlFile::TReader {
   [[gnu::noinline]] bool ReadChunkSlow(bool Context);
   [[gnu::noinline]] void NextBlock();
   [[gnu::noinline]] bool ReadSingleChunk(bool Context);
-  // ---- lines, counted only where one is asked for (a message, a place handed out) ----
-  // A file read by name, in blocks of UTF-8, where a line feed is one byte and one unit: for what
-  // lies before the block in hand it is read again, and a place in it is a block and an offset.
-  // Other input has each block's line feeds counted as it goes.
-  std::filesystem::path LinesFile;   // the file read by name; empty for other input
-  std::vector<int64_t> BlockStarts;  // where in the file each block read from it begins
-  bool InFileBlock = false;          // Ahead holds the last of them
-  int LinesBefore = 1;               // otherwise: the line at Ahead[0] (or at the end of what was read)
-  int64_t SwitchedAt = -1;           // ...counted from this offset of the file read by name, if any
-  int64_t FileCountedTo = 0;         // the file's line feeds counted before this offset
-  int FileCountedLines = 1;          // make the line there
-  struct TPlace {
-    int32_t Value;  // a unit offset in the block, or (Block < 0) the line
-    int32_t Block;
-  };
-  std::vector<TPlace> Places;
-  static int CountLineFeeds(const WideChar* P, const WideChar* E) {
-    return static_cast<int>(CountUnit(P, static_cast<size_t>(E - P), u'\n'));
-  }
-  int FileLinesBefore(int64_t Offset);
-  size_t BlockOffsetOf(size_t At) const;
-  int BaseLine();
-  [[gnu::noinline]] int LineAt(size_t At);
-  int32_t MarkPlace(size_t At);
-  int LineOfPlace(int32_t Number);
-  // The line a message names: the exact line of the input at Pos while the file must be
-  // well-formed (a project), else the count of chunks read (Run->Line), as it always was.
-  int MessageLine() { return F.WellFormed ? LineAt(Pos) : Run->Line; }
   // Drops what was consumed before the buffer grows.
   [[gnu::always_inline]] void DropConsumed() {
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
@@ -567,66 +495,122 @@ struct TQlXmlFile::TReader {
     return InternName(N, H);
   }
   [[gnu::noinline]] TQlXmlName InternName(WideStringView N, size_t H);
-  WideString DecodePredefined(WideStringView Raw);
-  [[gnu::noinline]] WideString DecodeReferencesInValue(WideStringView Raw);
-  // The value of A, cut at white space when the options say so.
-  [[gnu::always_inline]] void StoreValue(TQlXmlAttribute& A, WideStringView Value) {
-    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back())))
-      StoreCutValue(A, Value);
-    else
-      A.SetValue(Value);
-  }
-  [[gnu::noinline]] void StoreCutValue(TQlXmlAttribute& A, WideStringView Value);
-  [[gnu::noinline]] void StoreDecodedValue(TQlXmlAttribute& A, WideStringView Raw);
-  // TAB, LF and CR in Text.
-  static size_t CountControls(WideStringView Text) {
-    size_t N = 0;
-    for (const WideChar C : Text) N += C == u'\t' || C == u'\n' || C == u'\r';
-    return N;
-  }
-  std::unique_ptr<TQlXmlAttribute> ReadAttribute(WideStringView Element);
-  [[gnu::noinline]] void CheckValue(size_t End, const TQlXmlAttribute& A, WideStringView Element);
-  struct TPlainAttribute {
-    WideStringView Name;
-    WideStringView Value;
-    uint8_t QuoteKind;
-    bool BlankAfter;
+  std::array<const WideString*, 256> Names;  // recently used shared names
+
+  // ---- lines, counted only where one is asked for (xml_reader_input.cpp) ----
+  // ---- lines, counted only where one is asked for (a message, a place handed out) ----
+  // A file read by name, in blocks of UTF-8, where a line feed is one byte and one unit: for what
+  // lies before the block in hand it is read again, and a place in it is a block and an offset.
+  // Other input has each block's line feeds counted as it goes.
+  std::filesystem::path LinesFile;   // the file read by name; empty for other input
+  std::vector<int64_t> BlockStarts;  // where in the file each block read from it begins
+  bool InFileBlock = false;          // Ahead holds the last of them
+  int LinesBefore = 1;               // otherwise: the line at Ahead[0] (or at the end of what was read)
+  int64_t SwitchedAt = -1;           // ...counted from this offset of the file read by name, if any
+  int64_t FileCountedTo = 0;         // the file's line feeds counted before this offset
+  int FileCountedLines = 1;          // make the line there
+  struct TPlace {
+    int32_t Value;  // a unit offset in the block, or (Block < 0) the line
+    int32_t Block;
   };
-  [[gnu::always_inline]] TQlXmlAttribute* ReadPlainAttribute();
-  // ReadPlainAttribute's reading, the attribute's parts in A (views into the buffer): false, and
-  // nothing consumed, for another form.
-  [[gnu::always_inline]] bool ScanPlainAttribute(TPlainAttribute& A) {
-    const size_t Start = Pos;
-    const WideStringView Name = TakeName(true);
-    const WideChar* const B = Buf.data();
-    const size_t N = Buf.size();
-    const size_t Open = Pos + 1;
-    if (Name.empty() || Name[0] == u'?' || Open >= N || B[Pos] != u'=' || (B[Open] != u'"' && B[Open] != u'\'')) {
-      Pos = Start;
-      return false;
-    }
-    const WideChar Quote = B[Open];
-    const WideChar* const Special =
-        FindAnyUnit<u'&', u'\'', u'"', u'<', u'>', u'\t', u'\n', u'\r'>(B + Open + 1, B + N);
-    const size_t Close = static_cast<size_t>(Special - B);
-    // After the value: one blank that no other white space follows, or none.
-    const size_t After = Close + 1;
-    const bool Blank = After < N && B[After] == u' ';
-    if (Close == N || *Special != Quote || (After + Blank < N && IsSpaceUnit(B[After + Blank])) ||
-        (Blank && (After + 1 == N || (Wide && B[After + 1] == u'<')))) {
-      Pos = Start;
-      return false;
-    }
-    const WideStringView Value(B + Open + 1, Close - Open - 1);
-    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
-      Pos = Start;
-      return false;
-    }
-    A = {Name, Value, uint8_t(Quote == u'"' ? 0 : 1), Blank};
-    Pos = After + Blank;
-    return true;
+  std::vector<TPlace> Places;
+  int FileLinesBefore(int64_t Offset);
+  size_t BlockOffsetOf(size_t At) const;
+  int BaseLine();
+  [[gnu::noinline]] int LineAt(size_t At);
+  int32_t MarkPlace(size_t At);
+  int LineOfPlace(int32_t Number);
+  // The line a message names: the exact line of the input at Pos while the file must be
+  // well-formed (a project), else the count of chunks read (Run->Line), as it always was.
+  template <class M>
+  int MessageLine() {
+    if constexpr (M::WellFormed)
+      return LineAt(Pos);
+    else
+      return Run->Line;
   }
-  void ReadAttributes(TQlXmlTag& Tag);
+
+  // ---- the tree being built (xml_tree_reader.cpp) ----
+  // The memory of the tree the parse builds (none in per-element mode, where each element is
+  // freed once handed over). It is let go with the reader; the tree keeps it as long as needed.
+  TQlXmlArena* Arena = nullptr;
+  bool ArenaInUse = false;  // the parse in progress builds its tree in Arena
+  // A child's occurrence class: texts apart from elements, then the name. The name is viewed in
+  // place: the children live while their parent's frame does.
+  struct TOccurrenceKey {
+    WideStringView Name;
+    bool Text;
+    bool operator==(const TOccurrenceKey&) const = default;
+  };
+  struct TOccurrenceHash {
+    size_t operator()(const TOccurrenceKey& K) const noexcept {
+      return std::hash<WideStringView>()(K.Name) ^ size_t(K.Text);
+    }
+  };
+  struct TFrame {
+    TFrame(TQlXmlTag* ATag, size_t AKidsFrom) : Tag(ATag), KidsFrom(AKidsFrom) {}
+    TQlXmlTag* Tag;
+    size_t KidsFrom;  // the element's children read so far: Kids[KidsFrom..] (see Kids)
+    std::unique_ptr<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>> Occurrences;
+    // The element's only content so far is a text, held in the element's own text instead of
+    // a text child: most elements hold one text, which the end tag folds into the element,
+    // and a child made for it would be freed again at once. The child is made when anything
+    // else joins the element, or when the run ends with the element open.
+    bool TextStashed = false;
+    // Texts read as XML (TQlXmlFile::TextAsXml): a CDATA section, comment or instruction joined
+    // the element, whose end tag may make one text of its parts (JoinTextParts).
+    bool JoinsTexts = false;
+    // The last two counters of Occurrences used, by the name's characters as the key holds them:
+    // wide elements mostly repeat one or two kinds of child, and the same characters are the
+    // same name (shared names are one string), which spares hashing it again.
+    struct TRecent {
+      const WideChar* Name = nullptr;
+      size_t Length = 0;
+      bool Text = false;
+      int32_t* Next = nullptr;
+    } Recent[2];
+    unsigned RecentTurn = 0;
+  };
+  // An element was opened outside any other: the root (WellFormed refuses a second one).
+  bool RootSeen = false;
+  // A white-space run read and not yet placed. Kept as text: without preserved white space it
+  // is mostly dropped at the next tag, and a node for it would be made for nothing. A run read
+  // straight from the decoded block is only viewed there, until the block is written over.
+  struct TPendingSpace {
+    bool Set = false;
+    WideStringView Text;
+    WideString Kept;
+    explicit operator bool() const { return Set; }
+    void Assign(WideStringView Value) {
+      Kept.assign(Value);
+      Text = Kept;
+      Set = true;
+    }
+    void View(WideStringView Value) {
+      Text = Value;
+      Set = true;
+    }
+    // Called before the block is written over.
+    void Keep() {
+      if (Set && Text.data() != Kept.data()) Assign(WideString(Text));
+    }
+    void reset() { Set = false; }
+  } PendingSpace;
+  // The text being read, while it is one piece viewed in the decoded block (most texts: one
+  // chunk holds a text up to the "<" that ends it); kept as PendingSpace is.
+  TPendingSpace TextPiece;
+  std::unique_ptr<TQlXmlTag> TakePendingSpace() {
+    PendingSpace.reset();
+    return TQlXmlTag::CreateWhiteSpace(PendingSpace.Text);
+  }
+  std::vector<TQlXmlName> NameStack;
+  std::vector<TFrame> SpareStack;  // see ParseMain
+  // The children of the open elements, innermost last, not yet in their elements: each one's
+  // come here until its end tag (or the end of the run) moves them into an array of their
+  // number, instead of an array grown, copied and dropped step by step per element.
+  std::vector<TQlXmlTag*> Kids;
+  std::vector<TQlXmlAttribute*> Scratch;
+  WideString TextScratch, LeadScratch, TrailScratch, EarlyText;
   // Makes the text child that Frame's element holds in its own text.
   void Unstash(TFrame& Frame) {
     if (!Frame.TextStashed) return;
@@ -684,16 +668,162 @@ struct TQlXmlFile::TReader {
       N->Occurrence = (*Next)++;
     }
     N->SetOwner(&Parent);
-    // Numbered children first, as they close: a leaf now, an element at its end tag.
-    if (Numbering && N->Kind != xkElement) N->Ordinal = Closed++;
     Kids.push_back(N);
     Node.release();
     return N;
   }
-  // The nodes closed so far in elements, while the file numbers tags (NumberTagsWhileReading).
-  bool Numbering = false;
-  int32_t Closed = 0;
+  template <class M>
   TQlXmlTag* Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node);
+
+  // ---- the main loop and its steps: tags, attributes, texts (xml_tree_reader.cpp) ----
+  template <class M>
+  void MainLoop(TQlXmlTag* StartElement);
+  // The value of A, cut at white space when the options say so.
+  [[gnu::always_inline]] void StoreValue(TQlXmlAttribute& A, WideStringView Value) {
+    if (Split && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back())))
+      StoreCutValue(A, Value);
+    else
+      A.SetValue(Value);
+  }
+  [[gnu::noinline]] void StoreCutValue(TQlXmlAttribute& A, WideStringView Value);
+  template <class M>
+  std::unique_ptr<TQlXmlAttribute> ReadAttribute(WideStringView Element);
+  [[gnu::noinline]] void CheckValue(size_t End, const TQlXmlAttribute& A, WideStringView Element);
+  struct TPlainAttribute {
+    WideStringView Name;
+    WideStringView Value;
+    uint8_t QuoteKind;
+    bool BlankAfter;
+  };
+  [[gnu::always_inline]] TQlXmlAttribute* ReadPlainAttribute();
+  // ReadPlainAttribute's reading, the attribute's parts in A (views into the buffer): false, and
+  // nothing consumed, for another form.
+  [[gnu::always_inline]] bool ScanPlainAttribute(TPlainAttribute& A) {
+    const size_t Start = Pos;
+    const WideStringView Name = TakeName(true);
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
+    const size_t Open = Pos + 1;
+    if (Name.empty() || Name[0] == u'?' || Open >= N || B[Pos] != u'=' || (B[Open] != u'"' && B[Open] != u'\'')) {
+      Pos = Start;
+      return false;
+    }
+    const WideChar Quote = B[Open];
+    const WideChar* const Special =
+        FindAnyUnit<u'&', u'\'', u'"', u'<', u'>', u'\t', u'\n', u'\r'>(B + Open + 1, B + N);
+    const size_t Close = static_cast<size_t>(Special - B);
+    // After the value: one blank that no other white space follows, or none.
+    const size_t After = Close + 1;
+    const bool Blank = After < N && B[After] == u' ';
+    if (Close == N || *Special != Quote || (After + Blank < N && IsSpaceUnit(B[After + Blank])) ||
+        (Blank && (After + 1 == N || (Wide && B[After + 1] == u'<')))) {
+      Pos = Start;
+      return false;
+    }
+    const WideStringView Value(B + Open + 1, Close - Open - 1);
+    if (Split && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
+      Pos = Start;
+      return false;
+    }
+    A = {Name, Value, uint8_t(Quote == u'"' ? 0 : 1), Blank};
+    Pos = After + Blank;
+    return true;
+  }
+  template <class M>
+  void ReadAttributes(TQlXmlTag& Tag);
+  [[gnu::always_inline]] int TakeSpaceBeforeMarkup();
+  template <class M>
+  bool SkipsOuterText() const;
+  template <class M>
+  bool SkipOuterSpace();
+  [[gnu::always_inline]] bool ReadPlainText(std::vector<TFrame>& Stack);
+  [[gnu::noinline]] bool ReadDecodedText(TFrame& Frame);
+  [[gnu::noinline]] std::unique_ptr<TQlXmlTag> ReadText(std::vector<TFrame>& Stack, bool SpaceRead);
+  size_t FindSubsetEnd(size_t From);
+  template <class M>
+  WideString TakeUpTo(WideStringView Terminator);
+  template <class M>
+  void EndTag(std::vector<TFrame>& Stack);
+  bool JoinTextParts(TQlXmlTag& Parent);
+  [[gnu::noinline]] void CheckEndTag(WideStringView Name, size_t Gt);
+  template <class M>
+  void Declaration(std::vector<TFrame>& Stack);
+  [[gnu::always_inline]] bool ReadLeafText(TQlXmlTag& Tag);
+  // What ReadLeafText reads at Pos for an element named Name: the text up to the "<" at Lt (Raw,
+  // Plain when nothing in it is decoded) and the end tag whose ">" stands at Gt. False for any
+  // other content; nothing is consumed either way.
+  struct TLeafText {
+    WideStringView Raw;
+    size_t Lt;
+    size_t Gt;
+    bool Plain;
+  };
+  [[gnu::always_inline]] bool ScanLeafText(WideStringView Name, TLeafText& L) const {
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
+    if (Pos >= N || B[Pos] == u'<' || IsSpaceUnit(B[Pos])) return false;
+    const WideChar* const Special = FindSpecial(B + Pos, B + N);
+    if (Special == B + N) return false;
+    const bool Plain = *Special == u'<';
+    const WideChar* const Next = Plain ? Special : FindUnit(Special, size_t(B + N - Special), u'<');
+    if (!Next) return false;
+    const size_t Lt = static_cast<size_t>(Next - B);
+    if (Split && IsSpaceUnit(B[Lt - 1])) return false;
+    // The end tag right there, of the same name and without white space.
+    const size_t Gt = EndTagAt(Lt, Name);
+    if (Gt == NPos) return false;
+    L = {WideStringView(B + Pos, Lt - Pos), Lt, Gt, Plain};
+    return true;
+  }
+  // When an end tag of Name without white space ("</name>") stands at Lt: where its ">" stands;
+  // NPos otherwise.
+  [[gnu::always_inline]] size_t EndTagAt(size_t Lt, WideStringView Name) const {
+    const WideChar* const B = Buf.data();
+    const size_t Gt = Lt + 2 + Name.size();
+    if (Gt >= Buf.size() || B[Lt + 1] != u'/' || B[Gt] != u'>' || !SameUnits(B + Lt + 2, Name.data(), Name.size()))
+      return NPos;
+    return Gt;
+  }
+  [[gnu::noinline]] bool ReadDecodedLeafText(TQlXmlTag& Tag, WideStringView Raw);
+  static bool IsNameStart(WideChar C);
+  [[noreturn]] void FailOutsideRoot(WideStringView Markup);
+  [[gnu::always_inline]] void CheckStartTag(const TQlXmlTag& Node);
+  [[gnu::noinline]] void CheckStartTagSlowly(const TQlXmlTag& Node);
+  template <class M>
+  bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement);
+  bool HandOver(std::unique_ptr<TQlXmlTag> Node);
+
+  // ---- the pull session (xml_pull_reader.cpp) ----
+  // A pull session (BeginPull): each call reads up to the next element at the level the caller
+  // streams, whose start tag waits in Pulled; one run counts the lines of the whole file.
+  bool Pulling = false;
+  bool RootPulled = false;  // the first element was handed out: what stands beside it is dropped
+  TRun PullRun;
+  std::unique_ptr<TQlXmlTag> Pulled;
+  TQlProgress* PullProgress = nullptr;  // the global progress object, its Escape switch to restore
+  bool PullSavedEscape = false;
+
+  // ---- flat rows (xml_flat_rows.cpp) ----
+  // ReadFlatContent's pieces, kept from element to element: the elements, their attributes, and
+  // the decoded texts (FlatText), which follow the content's own units in the flat content
+  // (FlatDecoded: the elements whose text is one of them).
+  std::vector<TQlXmlFlatElement> FlatElements;
+  std::vector<TQlXmlFlatAttribute> FlatAttributes;
+  WideString FlatText;
+  std::vector<size_t> FlatDecoded;
+  bool ReadFlatContent(TQlXmlTag& Element);
+  struct TFlatScan {
+    int Lines = 0;          // the chunks the steps would have read
+    size_t Stepped = NPos;  // the "<" at which the last text or white space ended
+    size_t EndAt = NPos;    // the "<" of the element's end tag
+  };
+  bool ScanFlatContent(WideStringView Name, TFlatScan& Scan);
+
+  // ---- entities and encodings (xml_reader_entities.cpp) ----
+  std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
+  WideString DecodePredefined(WideStringView Raw);
+  [[gnu::noinline]] WideString DecodeReferencesInValue(WideStringView Raw);
+  [[gnu::noinline]] void StoreDecodedValue(TQlXmlAttribute& A, WideStringView Raw);
   // True when the entity table holds an entity of one of Kinds; counted again only when the
   // table has grown (a document type declares its entities before the texts that use them).
   bool HasEntitiesOf(TQlXmlEntityKinds Kinds) {
@@ -731,7 +861,9 @@ struct TQlXmlFile::TReader {
     int LastKey = -1;  // the last one asked for
     const TQlXmlEntityMarkup* Last = nullptr;
   };
-  bool CopiesMarkup = XmlEntityMarkupCopies();  // off in the reader that reads an entity's markup once
+  // Markup of entities is copied (XmlEntityMarkupCopies); never per element, where each element
+  // goes once handed over, nor in the reader that reads an entity's markup once.
+  bool CopiesMarkup;
   std::vector<TMarkupAt> MarkupAt;  // noted and not yet reached, the next one last
   std::unordered_map<const TQlXmlEntity*, TMarkupOf> MarkupOf;
   const TQlXmlEntity* LastEntity = nullptr;
@@ -810,83 +942,24 @@ struct TQlXmlFile::TReader {
   const TQlXmlEntityMarkup* ReadOf(TMarkupOf& Of, WideStringView Source, int Depth);
   bool PlainTextBefore(const TMarkupAt& Next, TFrame& Frame);
   std::unique_ptr<TQlXmlEntityMarkup> ReadMarkupOnce(WideStringView Source, int Depth);
-  [[gnu::always_inline]] int TakeSpaceBeforeMarkup();
-  bool SkipsOuterText() const;
-  bool SkipOuterSpace();
-  [[gnu::always_inline]] bool ReadPlainText(std::vector<TFrame>& Stack);
   // Raw (a whole text, not empty) decoded with the short decoding (TQlXmlEntities::DecodeShortInto)
   // into Out, which has room for ShortTextUnits: its length, or NotShort, with nothing done that
   // ReadText does not do alike, for a text that ReadText must read.
   size_t DecodeShortText(WideStringView Raw, WideChar* Out) {
     // Entities declared for texts are expanded in the buffer first (ReadText).
-    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
-    if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds)))
+    const TQlXmlEntityKinds TextKinds = Expand & (XmlExpandInternal | XmlExpandExternal);
+    if (!(Expand & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds)))
       return TQlXmlEntities::NotShort;
     const size_t Length = F.FEntities->DecodeShortInto(Raw, Out);
     // A decoded text with white space at an end that the options cut becomes a child of its own.
-    const bool Cut = F.SplitWhiteSpace() && Length != TQlXmlEntities::NotShort && Length > 0 &&
+    const bool Cut = Split && Length != TQlXmlEntities::NotShort && Length > 0 &&
                      (IsSpaceUnit(Out[0]) || IsSpaceUnit(Out[Length - 1]));
     if (Cut) return TQlXmlEntities::NotShort;
     return Length;
   }
-  [[gnu::noinline]] bool ReadDecodedText(TFrame& Frame);
-  [[gnu::noinline]] void ReadText(std::vector<TFrame>& Stack, bool SpaceRead);
-  size_t FindSubsetEnd(size_t From);
-  WideString TakeUpTo(WideStringView Terminator);
-  void EndTag(std::vector<TFrame>& Stack);
-  bool JoinTextParts(TQlXmlTag& Parent);
-  [[gnu::noinline]] void CheckEndTag(WideStringView Name, size_t Gt);
-  void Declaration(std::vector<TFrame>& Stack);
-  void DeclaredEncoding(WideStringView Name);
-  [[gnu::always_inline]] bool ReadLeafText(TQlXmlTag& Tag);
-  // What ReadLeafText reads at Pos for an element named Name: the text up to the "<" at Lt (Raw,
-  // Plain when nothing in it is decoded) and the end tag whose ">" stands at Gt. False for any
-  // other content; nothing is consumed either way.
-  struct TLeafText {
-    WideStringView Raw;
-    size_t Lt;
-    size_t Gt;
-    bool Plain;
-  };
-  [[gnu::always_inline]] bool ScanLeafText(WideStringView Name, TLeafText& L) const {
-    const WideChar* const B = Buf.data();
-    const size_t N = Buf.size();
-    if (Pos >= N || B[Pos] == u'<' || IsSpaceUnit(B[Pos])) return false;
-    const WideChar* const Special = FindSpecial(B + Pos, B + N);
-    if (Special == B + N) return false;
-    const bool Plain = *Special == u'<';
-    const WideChar* const Next = Plain ? Special : FindUnit(Special, size_t(B + N - Special), u'<');
-    if (!Next) return false;
-    const size_t Lt = static_cast<size_t>(Next - B);
-    if (F.SplitWhiteSpace() && IsSpaceUnit(B[Lt - 1])) return false;
-    // The end tag right there, of the same name and without white space.
-    const size_t Gt = EndTagAt(Lt, Name);
-    if (Gt == NPos) return false;
-    L = {WideStringView(B + Pos, Lt - Pos), Lt, Gt, Plain};
-    return true;
-  }
-  // When an end tag of Name without white space ("</name>") stands at Lt: where its ">" stands;
-  // NPos otherwise.
-  [[gnu::always_inline]] size_t EndTagAt(size_t Lt, WideStringView Name) const {
-    const WideChar* const B = Buf.data();
-    const size_t Gt = Lt + 2 + Name.size();
-    if (Gt >= Buf.size() || B[Lt + 1] != u'/' || B[Gt] != u'>' || !SameUnits(B + Lt + 2, Name.data(), Name.size()))
-      return NPos;
-    return Gt;
-  }
-  [[gnu::noinline]] bool ReadDecodedLeafText(TQlXmlTag& Tag, WideStringView Raw);
-  bool ReadFlatContent(TQlXmlTag& Element);
-  struct TFlatScan {
-    int Lines = 0;          // the chunks the steps would have read
-    size_t Stepped = NPos;  // the "<" at which the last text or white space ended
-    size_t EndAt = NPos;    // the "<" of the element's end tag
-  };
-  bool ScanFlatContent(WideStringView Name, TFlatScan& Scan);
-  static bool IsNameStart(WideChar C);
-  [[noreturn]] void FailOutsideRoot(WideStringView Markup);
-  [[gnu::always_inline]] void CheckStartTag(const TQlXmlTag& Node);
-  [[gnu::noinline]] void CheckStartTagSlowly(const TQlXmlTag& Node);
-  bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement);
+  void DeclaredEncoding(WideStringView Name, bool WellFormed);
+  WideString NotUtf8Cause(int ErrorLine);
+  WideString NotUtf8Message(const char16_t* Message, int Line) const;
 };
 
 }  // namespace ql

@@ -47,14 +47,14 @@ bool NamesWideEncoding(WideStringView Name) {
 }  // namespace
 
 inline WideString TQlXmlFile::TReader::DecodePredefined(WideStringView Raw) {
-  if (!(F.ExpandEntities & XmlExpandPredefined) || !NeedsPredefinedDecode(Raw)) return WideString(Raw);
+  if (!(Expand & XmlExpandPredefined) || !NeedsPredefinedDecode(Raw)) return WideString(Raw);
   return F.FEntities->Decode(Raw, XmlExpandPredefined);
 }
 
 // Declared entities are replaced in attribute values as in text; then the predefined ones
 // and character references.
 [[gnu::noinline]] WideString TQlXmlFile::TReader::DecodeReferencesInValue(WideStringView Raw) {
-  const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+  const TQlXmlEntityKinds Kinds = Expand & (XmlExpandInternal | XmlExpandExternal);
   if (Kinds && Raw.find(u'&') != WideStringView::npos)
     return DecodePredefined(F.FEntities->ExpandReferences(Raw, Kinds, MaxEntityNesting));
   return DecodePredefined(Raw);
@@ -161,7 +161,7 @@ inline bool TQlXmlFile::TReader::MarkupEntitiesDeclared() {
     }
     MarkupCounted = Count;
   }
-  return MarkupDeclared && !F.OnElement;
+  return MarkupDeclared;
 }
 
 [[gnu::always_inline]] inline TQlXmlFile::TReader::TMarkupOf& TQlXmlFile::TReader::MarkupOfEntity(const TQlXmlEntity* E) {
@@ -209,7 +209,7 @@ inline bool TQlXmlFile::TReader::MadeAsItStands(WideStringView Text) const {
     if (C < 64 && ((Special >> C) & 1)) return false;
     Solid |= !IsSpaceUnit(C);
   }
-  return Solid && !(F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())));
+  return Solid && !(Split && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())));
 }
 
 // True when Raw (from its first "&") is one reference to an entity of markup many times over,
@@ -318,7 +318,7 @@ inline void TQlXmlFile::TReader::NoteRepeated(size_t At, int Depth, const TRepea
 // CopyMarkup and PlainTextBefore make at each, for all of them at once.
 inline bool TQlXmlFile::TReader::RepeatsFit(std::vector<TFrame>& Stack) {
   const TMarkupAt& At = MarkupAt.back();
-  if (Stack.empty() || F.OnElement || RepeatedText.Expansion != At.Expansion) return false;
+  if (Stack.empty() || RepeatedText.Expansion != At.Expansion) return false;
   TMarkupOf& Of = MarkupOfEntity(At.Entity);
   const size_t Size = Of.End - Of.Begin;
   const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
@@ -629,11 +629,13 @@ bool TQlXmlFile::TReader::CopyMarkup(std::vector<TFrame>& Stack) {
   while (!MarkupAt.empty() && MarkupAt.back().Start < Pos) MarkupAt.pop_back();
   if (MarkupAt.empty() || MarkupAt.back().Start != Pos) return false;
   if (MarkupAt.back().Repeat && !RepeatsFit(Stack)) Materialize();
-  if (Stack.empty() || F.OnElement) {
+  if (Stack.empty()) {
     MarkupAt.pop_back();
     return false;
   }
   TFrame& Frame = Stack.back();
+  // Read as XML, an element may make one text of the parts copies bring (JoinTextParts).
+  if (F.TextAsXml) Frame.JoinsTexts = true;
   TQlXmlEntities& Table = *F.FEntities;
   // Markup and plain text in turn, as long as both can be copied; the main loop goes on
   // where they stop.
@@ -660,7 +662,7 @@ bool TQlXmlFile::TReader::CopyMarkup(std::vector<TFrame>& Stack) {
     CountXmlEntityMarkupCopy();
     if (At.Repeat) CopyRepeats(Frame, *M, At.Repeat);
     // What the main loop does after a piece of markup.
-    if (!F.PreserveWhiteSpace()) PendingSpace.reset();
+    if (!Preserve) PendingSpace.reset();
     if (MarkupAt.empty() || MarkupAt.back().Expansion != At.Expansion || MarkupAt.back().Start < Pos) return true;
     if (MarkupAt.back().Start > Pos && !PlainTextBefore(MarkupAt.back(), Frame)) return true;
   }
@@ -694,7 +696,7 @@ inline bool TQlXmlFile::TReader::PlainTextBefore(const TMarkupAt& Next, TFrame& 
   if (AmpAt) {
     const size_t Amp = static_cast<size_t>(AmpAt - Text.data());
     TQlXmlEntities& Table = *F.FEntities;
-    const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+    const TQlXmlEntityKinds Kinds = Expand & (XmlExpandInternal | XmlExpandExternal);
     if (!Kinds) return false;
     // The same text as last time (most often: the end of one replacement and the start of
     // the next) gives the same text again; the entities were marked used then.
@@ -779,7 +781,7 @@ inline std::unique_ptr<TQlXmlEntityMarkup> TQlXmlFile::TReader::ReadMarkupOnce(W
 
 // The encoding the declaration names: a byte-order mark has already told the encoding, and a
 // contrary declaration would turn the rest of the file into garbage.
-void TQlXmlFile::TReader::DeclaredEncoding(WideStringView Name) {
+void TQlXmlFile::TReader::DeclaredEncoding(WideStringView Name, bool WellFormed) {
   if (TF.GetByteOrderMarkFound()) return;
   const bool Bytes = TF.GetFormat() == tffUtf8 || TF.GetFormat() == tffAnsi;
   TF.SetEncoding(XmlEncodingName(Name));
@@ -787,18 +789,34 @@ void TQlXmlFile::TReader::DeclaredEncoding(WideStringView Name) {
   // reading the rest as such would make it garbage without a word.
   const bool Wide = TF.GetFormat() != tffUtf8 && TF.GetFormat() != tffAnsi;
   const bool Said = Wide || NamesWideEncoding(Name);
-  if (Bytes && ((TF.StrictEncoding && Wide) || (F.WellFormed && Said)))
+  if (Bytes && ((TF.StrictEncoding && Wide) || (WellFormed && Said)))
     throw EEncodingError(Format(res::SXmlDeclaredUtf16, {WideString(Name)}));
+}
+
+// Message about the first byte of the file that was not UTF-8, read in the code page instead, which
+// stands on Line: the byte, what it was read as, the code page.
+WideString TQlXmlFile::TReader::NotUtf8Message(const char16_t* Message, int Line) const {
+  char Hex[8];
+  std::snprintf(Hex, sizeof Hex, "%02X", unsigned(TF.NotUtf8Byte()));
+  const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(TF.NotUtf8Byte())), TF.CodePage());
+  const int CodePage = int(TF.CodePage() ? TF.CodePage() : SystemSettings().AnsiCodePage);
+  return Format(Message, {Line, AsciiToWide(Hex), Taken, CodePage});
+}
+
+// A fault met at ErrorLine may follow from bytes that are not UTF-8, taken in the code page
+// before it: the stray byte is then the cause to look for, named after the fault. Empty when the
+// file had none, or none up to that line.
+WideString TQlXmlFile::TReader::NotUtf8Cause(int ErrorLine) {
+  const int64_t At = TF.NotUtf8At();
+  if (At < 0 || LinesFile.empty()) return {};
+  const int Line = FileLinesBefore(At);
+  return Line > ErrorLine ? WideString() : NotUtf8Message(res::SXmlNotUtf8Byte, Line);
 }
 
 WideString TQlXmlFile::NotUtf8Note() {
   const int64_t At = FTextFile->NotUtf8At();
   if (At < 0 || !FReader || FReader->LinesFile.empty()) return {};
-  char Hex[8];
-  std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
-  const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
-  const int CodePage = int(FTextFile->CodePage() ? FTextFile->CodePage() : SystemSettings().AnsiCodePage);
-  return Format(res::SXmlNotUtf8Read, {FReader->FileLinesBefore(At), AsciiToWide(Hex), Taken, CodePage});
+  return FReader->NotUtf8Message(res::SXmlNotUtf8Read, FReader->FileLinesBefore(At));
 }
 
 WideString TQlXmlFile::Utf8InCodePageNote() {

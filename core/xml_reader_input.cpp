@@ -11,25 +11,38 @@
 
 namespace ql {
 
-inline void TQlXmlFile::TReader::ReportProgress() {
-  if (F.OnProgress) {
-    const int64_t Position = TF.GetPosition();
-    if (F.ProgressByPercent && Position < NextPercentAt) {
-      ProgressDue = false;
-      return;
-    }
-    CancelAsked = true;
-    const int64_t Size = TF.GetSize();
-    const int Percent = Size > 0 ? static_cast<int>(Position * 100 / Size) : 0;
-    if (F.ProgressByPercent)
-      NextPercentAt = Size > 0 ? ((int64_t(Percent) + 1) * Size + 99) / 100 : std::numeric_limits<int64_t>::max();
-    F.OnProgress(F, Percent, F.Cancelled);
-  } else if (TQlProgress* P = GlobalProgress()) {
-    CancelAsked = true;
-    P->SetProgress(TF.GetSize(), TF.GetPosition());
-  } else if (F.Cancelled) {
-    CancelAsked = true;  // with nothing to report to, the file's own flag is all there is
+// A report for every chunk read.
+void TQlXmlFile::TReader::ReportEachChunk() {
+  CancelAsked = true;
+  const int64_t Size = TF.GetSize();
+  F.OnProgress(F, Size > 0 ? static_cast<int>(TF.GetPosition() * 100 / Size) : 0, F.Cancelled);
+}
+
+// A report when the percentage read has changed: until then the chunks of the block in hand may
+// be taken without one (ProgressDue), which lets the steps of Wide take them.
+void TQlXmlFile::TReader::ReportByPercent() {
+  const int64_t Position = TF.GetPosition();
+  if (Position < NextPercentAt) {
+    ProgressDue = false;
+    return;
   }
+  CancelAsked = true;
+  const int64_t Size = TF.GetSize();
+  const int Percent = Size > 0 ? static_cast<int>(Position * 100 / Size) : 0;
+  NextPercentAt = Size > 0 ? ((int64_t(Percent) + 1) * Size + 99) / 100 : std::numeric_limits<int64_t>::max();
+  F.OnProgress(F, Percent, F.Cancelled);
+}
+
+// The global progress object takes size and position, processes a pending message and notices
+// Escape.
+void TQlXmlFile::TReader::ReportToProgress() {
+  CancelAsked = true;
+  Progress->SetProgress(TF.GetSize(), TF.GetPosition());
+}
+
+// With nothing to report to, the file's own flag is all there is.
+void TQlXmlFile::TReader::ReportToNobody() {
+  if (F.Cancelled) CancelAsked = true;
 }
 
 // Ends Wide: the buffer ends where the chunk at ChunkAt does, the chunks after it are unread.
@@ -58,7 +71,7 @@ inline void TQlXmlFile::TReader::ReportProgress() {
   const size_t E = Next ? static_cast<size_t>(Next - B) : N;
   const WideStringView Text(B + AheadPos, E - AheadPos);  // never empty
   AheadPos = E;
-  ReportProgress();
+  (this->*Report)();
   if (Context) Run->SetContext(WideStringView(Text.data(), std::min(Text.size(), MaxErrorContext)), true);
   DropConsumed();
   Buf.Append(Text, true);
@@ -104,7 +117,7 @@ inline void TQlXmlFile::TReader::ReportProgress() {
   }
   WideString Single = TF.ReadLine(u'<');
   LinesBefore += CountLineFeeds(Single.data(), Single.data() + Single.size());
-  ReportProgress();
+  (this->*Report)();
   if (Single.empty()) {
     if (TF.Eof()) InputEnded = true;
     return false;

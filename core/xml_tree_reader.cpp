@@ -22,7 +22,7 @@ bool GXmlLeafTextStep = true;
   size_t B = 0, E = Value.size();
   while (B < E && IsXmlSpace(Value[B])) ++B;
   while (E > B && IsXmlSpace(Value[E - 1])) --E;
-  if (F.PreserveWhiteSpace()) {
+  if (Preserve) {
     A.SetLeadingSpace(Value.substr(0, B));
     A.SetTrailingSpace(Value.substr(E));
   }
@@ -30,7 +30,8 @@ bool GXmlLeafTextStep = true;
 }
 
 // An attribute of the element named Element.
-inline std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideStringView Element) {
+template <class M>
+std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideStringView Element) {
   EnsureGt();
   if (BufferEmpty()) return nullptr;
   const WideChar First = Buf[Pos];
@@ -39,8 +40,8 @@ inline std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideS
   // sets every member anyway.
   std::unique_ptr<TQlXmlAttribute> A(new TQlXmlAttribute);
   A->SetName(MakeName(TakeName(true)));
-  if (F.WellFormed && A->Name().empty())
-    throw XMLException(Format(res::SXmlNoAttributeName, {MessageLine(), WideString(Element)}));
+  if (M::WellFormed && A->Name().empty())
+    throw XMLException(Format(res::SXmlNoAttributeName, {LineAt(Pos), WideString(Element)}));
   // A new attribute holds no white space: only what is there is stored.
   if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
   // Most values are taken straight from the buffer, which does not change before they are stored.
@@ -50,8 +51,8 @@ inline std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideS
     ++Pos;
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfterEquals(S);
     if (BufferEmpty()) Ensure(u">");
-    if (F.WellFormed && (BufferEmpty() || (Buf[Pos] != u'"' && Buf[Pos] != u'\'')))
-      throw XMLException(Format(res::SXmlValueNotQuoted, {MessageLine(), A->Name(), WideString(Element)}));
+    if (M::WellFormed && (BufferEmpty() || (Buf[Pos] != u'"' && Buf[Pos] != u'\'')))
+      throw XMLException(Format(res::SXmlValueNotQuoted, {LineAt(Pos), A->Name(), WideString(Element)}));
     if (!BufferEmpty()) {
       const WideChar Quote = Buf[Pos];
       A->QuoteKind = Quote == u'"' ? 0 : 1;
@@ -65,7 +66,7 @@ inline std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideS
       Plain = Special != Begin + Buf.size() && *Special == Quote;
       size_t End = Plain ? static_cast<size_t>(Special - Begin) : FindIn(Buf, Quote, Pos);
       if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
-      if (F.WellFormed) CheckValue(End, *A, Element);
+      if (M::WellFormed) CheckValue(End, *A, Element);
       if (End != NPos) {
         const WideStringView Raw(Buf.data() + Pos, End - Pos);
         if (!Plain && NeedsPredefinedDecode(Raw)) {
@@ -77,8 +78,8 @@ inline std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideS
         Pos = End + 1;
       }
     }
-  } else if (F.WellFormed) {
-    throw XMLException(Format(res::SXmlNoAttributeValue, {MessageLine(), A->Name(), WideString(Element)}));
+  } else if (M::WellFormed) {
+    throw XMLException(Format(res::SXmlNoAttributeValue, {LineAt(Pos), A->Name(), WideString(Element)}));
   }
   if (!Stored) {
     A->RawControls = !Plain && CountControls(Value) > 0;
@@ -92,9 +93,9 @@ inline std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideS
 // A value ends at End (NPos: never), and holds no "<": a quote left out before it would
 // make the value swallow the markup that follows.
 [[gnu::noinline]] void TQlXmlFile::TReader::CheckValue(size_t End, const TQlXmlAttribute& A, WideStringView Element) {
-  if (End == NPos) throw XMLException(Format(res::SXmlValueNotClosed, {MessageLine(), A.Name(), WideString(Element)}));
+  if (End == NPos) throw XMLException(Format(res::SXmlValueNotClosed, {LineAt(Pos), A.Name(), WideString(Element)}));
   if (FindUnit(Buf.data() + Pos, End - Pos, u'<'))
-    throw XMLException(Format(res::SXmlLtInValue, {MessageLine(), A.Name(), WideString(Element)}));
+    throw XMLException(Format(res::SXmlLtInValue, {LineAt(Pos), A.Name(), WideString(Element)}));
 }
 
 // An attribute of the usual form, read without the steps the others need: name="value" (or in
@@ -108,7 +109,8 @@ inline std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideS
 }
 
 // The attributes of a start tag, collected first so that the list gets its exact size.
-inline void TQlXmlFile::TReader::ReadAttributes(TQlXmlTag& Tag) {
+template <class M>
+void TQlXmlFile::TReader::ReadAttributes(TQlXmlTag& Tag) {
   Scratch.clear();
   try {
     // A tag mostly ends at its ">" right after the last attribute: no call to find that out.
@@ -123,7 +125,7 @@ inline void TQlXmlFile::TReader::ReadAttributes(TQlXmlTag& Tag) {
       // The end of an empty-element tag, its ">" in the chunk: ReadAttribute would find no
       // attribute, nor read on.
       if (Wide && Pos + 1 < Buf.size() && Buf[Pos] == u'/' && Buf[Pos + 1] == u'>') break;
-      auto A = ReadAttribute(Tag.Name());
+      auto A = ReadAttribute<M>(Tag.Name());
       if (!A) break;
       A->SetOwner(&Tag);
       Scratch.push_back(A.get());
@@ -170,10 +172,11 @@ inline void TQlXmlFile::TReader::TakeKids(TFrame& Frame) {
   Kids.resize(From);
 }
 
-inline TQlXmlTag* TQlXmlFile::TReader::Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
+template <class M>
+TQlXmlTag* TQlXmlFile::TReader::Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
   if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
   // Texts and markup between the elements the caller streams belong to no element it keeps.
-  if (Pulling && RootPulled) {
+  if (M::Pulling && RootPulled) {
     if ((Node->Kind == xkText || Node->Kind == xkCData) && F.OnDroppedText && !IsSpaceOnly(Node->TextView()))
       F.OnDroppedText(Node->TextView(), LineAt(Pos), NameStack.empty() ? WideStringView() : NameStack.back().Get());
     return nullptr;
@@ -222,9 +225,13 @@ inline TQlXmlTag* TQlXmlFile::TReader::Place(std::vector<TFrame>& Stack, std::un
 // it there is (padding after the root), never collected. True at the
 // next "<" or the end of the input; false at any other character, where the text is read as
 // it always is (a well-formed reading refuses it outside the root element).
-inline bool TQlXmlFile::TReader::SkipsOuterText() const { return NameStack.empty() && !F.PreserveWhiteSpace() && (F.WellFormed || Pulling); }
+template <class M>
+bool TQlXmlFile::TReader::SkipsOuterText() const {
+  return NameStack.empty() && !Preserve && (M::WellFormed || M::Pulling);
+}
 
-inline bool TQlXmlFile::TReader::SkipOuterSpace() {
+template <class M>
+bool TQlXmlFile::TReader::SkipOuterSpace() {
   for (;;) {
     if (BufferEmpty()) {
       if (!ReadChunkWide(true)) return true;
@@ -248,10 +255,10 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
       return true;
     }
     Pos = E;
-    if (F.WellFormed && NameStack.empty()) {
+    if (M::WellFormed && NameStack.empty()) {
       const size_t Lt = FindLt(Pos);
       throw XMLException(Format(res::SXmlTextOutsideRoot,
-                                {MessageLine(), MessagePiece(WideStringView(Buf).substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
+                                {LineAt(Pos), MessagePiece(WideStringView(Buf).substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
     }
     return false;
   }
@@ -273,7 +280,7 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
     if (Special != B + Buf.size() && *Special == u'<') {
       // The text ends its chunk.
       const size_t Lt = static_cast<size_t>(Special - B);
-      if (F.SplitWhiteSpace() && IsSpaceUnit(B[Lt - 1])) return false;
+      if (Split && IsSpaceUnit(B[Lt - 1])) return false;
       TextPiece.View(WideStringView(B + Pos, Lt - Pos));
       StepTo(Lt, true);
       ++Run->Line;
@@ -288,7 +295,7 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
   // A long text cut by the text file goes on in the next chunk: ReadText joins the pieces.
   if (BufEndsCut) return false;
   const size_t N = Buf.size();
-  if (F.SplitWhiteSpace() && IsSpaceUnit(B[N - 1])) return false;
+  if (Split && IsSpaceUnit(B[N - 1])) return false;
   if (Special != B + N) return ReadDecodedText(Frame);
   TextPiece.View(WideStringView(B + Pos, N - Pos));
   Pos = N;
@@ -317,10 +324,9 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
 }
 
 // SpaceRead: TakeSpaceBeforeMarkup took a run of white space, which the text begins with.
-[[gnu::noinline]] void TQlXmlFile::TReader::ReadText(std::vector<TFrame>& Stack, bool SpaceRead) {
+[[gnu::noinline]] std::unique_ptr<TQlXmlTag> TQlXmlFile::TReader::ReadText(std::vector<TFrame>& Stack, bool SpaceRead) {
   Narrow();
-  const bool Split = F.SplitWhiteSpace();
-  const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+  const TQlXmlEntityKinds TextKinds = Expand & (XmlExpandInternal | XmlExpandExternal);
   // The reader's own strings, so that a text costs no allocation of its own.
   WideString& Collected = TextScratch;
   WideString& Lead = LeadScratch;
@@ -349,7 +355,7 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
     // With no entity of the text kinds declared (the usual case), expanding them would only
     // look for unknown names, which decoding meets as well: the first piece is decoded at
     // once instead, in one pass, where its names would have been looked for.
-    const bool Early = TextKinds && Pieces == 0 && (F.ExpandEntities & XmlExpandPredefined) && !HasEntitiesOf(TextKinds);
+    const bool Early = TextKinds && Pieces == 0 && (Expand & XmlExpandPredefined) && !HasEntitiesOf(TextKinds);
     if (TextKinds && !Early)
       while (ExpandTextEntities(TextKinds)) {
       }
@@ -409,12 +415,12 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
     WideStringView Text = Whole;
     // One piece holds a special character where Special says (what a cut leaves off is white
     // space); pieces joined are looked at again.
-    if ((F.ExpandEntities & XmlExpandPredefined) && Special && (Pieces == 1 || NeedsPredefinedDecode(Text))) {
+    if ((Expand & XmlExpandPredefined) && Special && (Pieces == 1 || NeedsPredefinedDecode(Text))) {
       if (Pieces == 1 && EarlyFailure) std::rethrow_exception(EarlyFailure);
       if (!(Pieces == 1 && EarlyDecoded)) F.FEntities->DecodeInto(Text, XmlExpandPredefined, EarlyText);
       Text = EarlyText;
     }
-    if (Text.empty()) return;
+    if (Text.empty()) return nullptr;
     if (!Stack.empty() && Lead.empty() && Trail.empty()) {
       TFrame& Frame = Stack.back();
       TQlXmlTag& Parent = *Frame.Tag;
@@ -425,7 +431,7 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
         Parent.FText.Assign(Text);
         Frame.TextStashed = true;
         Parent.HasTextChild = true;
-        return;
+        return nullptr;
       }
     }
     auto Node = TQlXmlTag::CreateText(Text, F.Options);
@@ -434,8 +440,9 @@ inline bool TQlXmlFile::TReader::SkipOuterSpace() {
     if (!Lead.empty()) Node->SetLeadingSpace(Lead + Node->LeadingSpace());
     if (!Trail.empty()) Node->SetTrailingSpace(Node->TrailingSpace() + Trail);
     if (!Stack.empty()) Stack.back().Tag->HasTextChild = true;
-    Place(Stack, std::move(Node));
+    return Node;
   }
+  return nullptr;
 }
 
 // The "]" that closes an internal subset opened before From: quoted literals and comments
@@ -467,16 +474,18 @@ inline size_t TQlXmlFile::TReader::FindSubsetEnd(size_t From) {
 }
 
 // Everything up to Terminator (all that is there when it never comes), which is removed.
-inline WideString TQlXmlFile::TReader::TakeUpTo(WideStringView Terminator) {
+template <class M>
+WideString TQlXmlFile::TReader::TakeUpTo(WideStringView Terminator) {
   const size_t P = Ensure(Terminator);
-  if (P == NPos && F.WellFormed) throw XMLException(Format(res::SXmlMarkupCutOff, {MessageLine(), WideString(Terminator)}));
+  if (P == NPos && M::WellFormed) throw XMLException(Format(res::SXmlMarkupCutOff, {LineAt(Pos), WideString(Terminator)}));
   const size_t End = P == NPos ? Buf.size() : P;
   WideString Text = Buf.substr(Pos, End - Pos);
   Pos = P == NPos ? Buf.size() : P + Terminator.size();
   return Text;
 }
 
-inline void TQlXmlFile::TReader::EndTag(std::vector<TFrame>& Stack) {
+template <class M>
+void TQlXmlFile::TReader::EndTag(std::vector<TFrame>& Stack) {
   // Mostly the ">" stands in the buffer with no "<" before it: one scan tells both.
   const WideChar* const B = Buf.data();
   const WideChar* const Hit = FindAnyUnit<u'<', u'>'>(B + Pos, B + Buf.size());
@@ -489,7 +498,7 @@ inline void TQlXmlFile::TReader::EndTag(std::vector<TFrame>& Stack) {
   }
   const WideStringView Name = TakeName(false);
   const WideStringView Space = TakeSpace();
-  if (F.WellFormed) CheckEndTag(Name, Gt);
+  if (M::WellFormed) CheckEndTag(Name, Gt);
   if (Gt == NPos) F.Truncated = true;  // the input ended inside this end tag
   Pos = Gt == NPos ? Buf.size() : Gt + 1;
   if (!Stack.empty()) {
@@ -498,7 +507,7 @@ inline void TQlXmlFile::TReader::EndTag(std::vector<TFrame>& Stack) {
     // Mostly there is none, neither read nor stored (a blank bit or a side-table entry).
     if (!Space.empty() || (Parent.FBlank & (TQlXmlTag::HasSideSpaces | (1u << TQlXmlTag::spFourth))))
       if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
-    if (F.TextAsXml && !Stack.back().TextStashed && JoinTextParts(Parent)) {
+    if (Stack.back().JoinsTexts && !Stack.back().TextStashed && JoinTextParts(Parent)) {
       // Read as XML: one text made of its parts.
     } else if (Stack.back().TextStashed) {
       // The fold of a text child into its parent, the text being in place already.
@@ -512,7 +521,6 @@ inline void TQlXmlFile::TReader::EndTag(std::vector<TFrame>& Stack) {
         Parent.FText = std::move(Child.FText);
         delete &Child;
         Parent.FChildren.clear();
-        Closed -= Numbering;  // the last one numbered
       } else if (Child.Kind == xkText && Parent.HasTextChild) {
         Parent.SetLeadingSpace(Child.LeadingSpace());
         if (Parent.FText.View() != Child.FText.View()) {
@@ -522,7 +530,6 @@ inline void TQlXmlFile::TReader::EndTag(std::vector<TFrame>& Stack) {
         Parent.SetTrailingSpace(Child.TrailingSpace());
         delete &Child;
         Parent.FChildren.clear();
-        Closed -= Numbering;  // the last one numbered
       }
     } else if (Parent.FChildren.empty() && Parent.Text().empty() && PendingSpace) {
       Parent.SetText(PendingSpace.Text);
@@ -530,7 +537,6 @@ inline void TQlXmlFile::TReader::EndTag(std::vector<TFrame>& Stack) {
     }
     // In the arena a smaller copy would only add to the memory: what it leaves is not reused.
     if (!ArenaInUse) Parent.FChildren.shrink_to_fit();
-    if (Numbering) Parent.Ordinal = Closed++;
     Stack.pop_back();
   }
   if (!NameStack.empty()) NameStack.pop_back();
@@ -568,7 +574,6 @@ inline bool TQlXmlFile::TReader::JoinTextParts(TQlXmlTag& Parent) {
     Text += PendingSpace.Text;
     PendingSpace.reset();
   }
-  if (Numbering) Closed -= static_cast<int32_t>(Parent.FChildren.size());  // the last ones numbered
   for (TQlXmlTag* C : Parent.FChildren.Span()) delete C;
   Parent.FChildren.clear();
   Parent.SetLeadingSpace({});
@@ -583,28 +588,29 @@ inline bool TQlXmlFile::TReader::JoinTextParts(TQlXmlTag& Parent) {
 // white space.
 [[gnu::noinline]] void TQlXmlFile::TReader::CheckEndTag(WideStringView Name, size_t Gt) {
   if (Gt == NPos) return;  // the file ends inside it: cut short, which the caller says
-  if (NameStack.empty()) throw XMLException(Format(res::SXmlEndTagUnopened, {MessageLine(), WideString(Name)}));
+  if (NameStack.empty()) throw XMLException(Format(res::SXmlEndTagUnopened, {LineAt(Pos), WideString(Name)}));
   const WideString& Open = NameStack.back().Get();
   if (WideStringView(Open) != Name)
-    throw XMLException(Format(res::SXmlEndTagMismatch, {MessageLine(), WideString(Name), Open}));
+    throw XMLException(Format(res::SXmlEndTagMismatch, {LineAt(Pos), WideString(Name), Open}));
   if (Pos != Gt) {
     const size_t From = static_cast<size_t>(Name.data() - Buf.data());
     throw XMLException(
-        Format(res::SXmlEndTagMismatch, {MessageLine(), MessagePiece(WideStringView(Buf).substr(From, Gt - From)), Open}));
+        Format(res::SXmlEndTagMismatch, {LineAt(Pos), MessagePiece(WideStringView(Buf).substr(From, Gt - From)), Open}));
   }
 }
 
 // The XML declaration; false when the parse stops after it.
-inline void TQlXmlFile::TReader::Declaration(std::vector<TFrame>& Stack) {
+template <class M>
+void TQlXmlFile::TReader::Declaration(std::vector<TFrame>& Stack) {
   auto Node = TQlXmlTag::CreateDeclaration();
   Node->SetSpaceAfterName(TakeSpace());
-  while (auto A = ReadAttribute(u"?xml")) {
+  while (auto A = ReadAttribute<M>(u"?xml")) {
     if (SameTextAscii(A->Name(), u"version")) {
       F.Version = A->GetValue();
       if (F.Version != u"1.0")
-        throw XMLException(Format(res::SXmlError, {MessageLine(), Format(res::SXmlVersionNotRead, {F.Version})}));
+        throw XMLException(Format(res::SXmlError, {MessageLine<M>(), Format(res::SXmlVersionNotRead, {F.Version})}));
     } else if (SameTextAscii(A->Name(), u"encoding")) {
-      DeclaredEncoding(A->GetValueView());
+      DeclaredEncoding(A->GetValueView(), M::WellFormed);
     }
     Node->AddAttribute(std::move(A));
   }
@@ -612,7 +618,7 @@ inline void TQlXmlFile::TReader::Declaration(std::vector<TFrame>& Stack) {
     Pos += 2;
   else if (!BufferEmpty() && Buf[Pos] == u'>')
     ++Pos;
-  Place(Stack, std::move(Node));
+  Place<M>(Stack, std::move(Node));
 }
 
 // An element just opened that holds one text and ends right after it, "<a ...>text</a>" (most
@@ -622,7 +628,7 @@ inline void TQlXmlFile::TReader::Declaration(std::vector<TFrame>& Stack) {
 // "<" that follows, and while no cancel is to be looked for: the main loop would look between
 // the steps.
 [[gnu::always_inline]] inline bool TQlXmlFile::TReader::ReadLeafText(TQlXmlTag& Tag) {
-  if (!Wide || CancelAsked || !GXmlLeafTextStep || !Buf.InBlock()) return false;
+  if (!Wide || CancelAsked || !LeafTextSteps || !Buf.InBlock()) return false;
   TLeafText L;
   if (!ScanLeafText(Tag.Name(), L)) return false;
   if (L.Plain) Tag.FText.Assign(L.Raw);
@@ -635,7 +641,6 @@ inline void TQlXmlFile::TReader::Declaration(std::vector<TFrame>& Stack) {
   Tag.SetLeadingSpace({});
   Tag.Changed();
   Tag.SetTrailingSpace({});
-  if (Numbering) Tag.Ordinal = Closed++;
   NameStack.pop_back();
   return true;
 }
@@ -660,7 +665,7 @@ inline bool TQlXmlFile::TReader::IsNameStart(WideChar C) {
 }
 
 [[noreturn]] inline void TQlXmlFile::TReader::FailOutsideRoot(WideStringView Markup) {
-  throw XMLException(Format(res::SXmlMarkupOutsideRoot, {MessageLine(), WideString(Markup)}));
+  throw XMLException(Format(res::SXmlMarkupOutsideRoot, {LineAt(Pos), WideString(Markup)}));
 }
 
 // A start tag has a name, and stands in the root element or is the root.
@@ -676,44 +681,51 @@ inline bool TQlXmlFile::TReader::IsNameStart(WideChar C) {
     // What follows up to the next markup (as far as the buffer holds it, whichever way the
     // input is read).
     const size_t Lt = FindIn(Buf, u'<', Pos);
-    throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(u"<" + Node.Name() + Buf.substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
+    throw XMLException(Format(res::SXmlNoTagName, {LineAt(Pos), MessagePiece(u"<" + Node.Name() + Buf.substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
   }
   if (!NameStack.empty()) return;
-  if (RootSeen) throw XMLException(Format(res::SXmlAfterRoot, {MessageLine(), Node.Name()}));
+  if (RootSeen) throw XMLException(Format(res::SXmlAfterRoot, {LineAt(Pos), Node.Name()}));
   RootSeen = true;
 }
 
-// Returns false when the parse must end (a callback stopped it).
-inline bool TQlXmlFile::TReader::StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
+// Returns false when the run must end: the start tag was pulled, or a callback stopped the parse.
+template <class M>
+bool TQlXmlFile::TReader::StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
   std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);  // see ReadAttribute
   Node->SetName(MakeName(TakeName(false)));
-  if (F.WellFormed) CheckStartTag(*Node);
+  if (M::WellFormed) CheckStartTag(*Node);
   if (const WideStringView S = TakeSpace(); !S.empty()) Node->SetSpaceAfterName(S);
-  ReadAttributes(*Node);
+  ReadAttributes<M>(*Node);
   if (!BufferEmpty() && Buf[Pos] == u'/') {
     Node->Kind = xkEmptyElement;
     ++Pos;
     if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
-    else if (F.WellFormed) throw XMLException(Format(res::SXmlStartTagOpen, {MessageLine(), Node->Name()}));
+    else if (M::WellFormed) throw XMLException(Format(res::SXmlStartTagOpen, {LineAt(Pos), Node->Name()}));
   } else {
     if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
-    else if (F.WellFormed && !BufferEmpty()) throw XMLException(Format(res::SXmlStartTagOpen, {MessageLine(), Node->Name()}));
+    else if (M::WellFormed && !BufferEmpty()) throw XMLException(Format(res::SXmlStartTagOpen, {LineAt(Pos), Node->Name()}));
     if (NameStack.size() >= size_t(MaxDepth))
       throw XMLException(
-          Format(MaxDepth < XmlMaxDepth ? res::SXmlTooDeepForStack : res::SXmlTooDeep, {MessageLine(), MaxDepth}));
+          Format(MaxDepth < XmlMaxDepth ? res::SXmlTooDeepForStack : res::SXmlTooDeep, {MessageLine<M>(), MaxDepth}));
     NameStack.push_back(Node->SharedName());
   }
-  if (Pulling && !StartElement) {
+  // Outside the elements the run builds, the pull reader hands the start tag out, and the
+  // reading per element hands the element to the callback.
+  if (M::Pulling && !StartElement) {
     Pulled = std::move(Node);
     return false;
   }
-  if (!F.OnElement || StartElement) {
-    const bool IsParent = Node->Kind == xkElement;
-    const bool InElement = !Stack.empty();
-    TQlXmlTag* N = InElement ? AppendChild(&Stack.back(), std::move(Node)) : Place(Stack, std::move(Node));
-    if (IsParent && !(InElement && ReadLeafText(*N))) Stack.emplace_back(N, Kids.size());
-    return true;
-  }
+  if (M::PerElement && !StartElement) return HandOver(std::move(Node));
+  const bool IsParent = Node->Kind == xkElement;
+  const bool InElement = !Stack.empty();
+  TQlXmlTag* N = InElement ? AppendChild(&Stack.back(), std::move(Node)) : Place<M>(Stack, std::move(Node));
+  if (IsParent && !(InElement && ReadLeafText(*N))) Stack.emplace_back(N, Kids.size());
+  return true;
+}
+
+// The element Node, read outside any element of a run, goes to OnElement, whose Action says
+// what happens to it; false when the callback stopped the parse.
+bool TQlXmlFile::TReader::HandOver(std::unique_ptr<TQlXmlTag> Node) {
   int Action = xeaSkipInto;
   F.CurrentTagParsed = false;
   F.FCurrentTag = Node.get();
@@ -722,7 +734,7 @@ inline bool TQlXmlFile::TReader::StartTag(std::vector<TFrame>& Stack, TQlXmlTag*
     ~TClear() { F.FCurrentTag = nullptr; }
   } Clear{F};
   // Whitespace before the element belongs to no element of the callback's.
-  if (!F.PreserveWhiteSpace()) PendingSpace.reset();
+  if (!Preserve) PendingSpace.reset();
   F.OnElement(F, *Node, Action);
   CancelAsked = true;
   if (Action == xeaReadContent) {
@@ -736,6 +748,206 @@ inline bool TQlXmlFile::TReader::StartTag(std::vector<TFrame>& Stack, TQlXmlTag*
     return false;
   }
   return true;
+}
+
+// The main loop: the same routine parses a whole file (no start element), the content of one
+// element (with that element as start element), and for a pull session everything up to the
+// next start tag at the level the caller streams.
+template <class M>
+void TQlXmlFile::TReader::MainLoop(TQlXmlTag* StartElement) {
+  // A pull session reads the whole file in one run, however many calls it takes.
+  TRun OwnRun;
+  TRun& ThisRun = M::Pulling ? PullRun : OwnRun;
+  TRun* OuterRun = Run;
+  if (!M::Pulling) {
+    ThisRun.Outer = OuterRun;
+    Run = &ThisRun;
+  }
+  struct TRestoreRun {
+    TReader& R;
+    TRun* Outer;
+    ~TRestoreRun() { R.Run = Outer; }
+  } RestoreRun{*this, OuterRun};
+
+  // The stack's memory is the reader's, for the next run (a pull session runs once per element).
+  std::vector<TFrame> Stack;
+  Stack.swap(SpareStack);
+  struct TGiveBack {
+    std::vector<TFrame>& Stack;
+    std::vector<TFrame>& Spare;
+    ~TGiveBack() {
+      Stack.clear();
+      Spare.swap(Stack);
+    }
+  } GiveBack{Stack, SpareStack};
+  if (StartElement) Stack.emplace_back(StartElement, Kids.size());
+  if (!Preserve) PendingSpace.reset();
+  CancelAsked = true;
+  try {
+    bool Stop = false;
+    while (!Stop && !CancelledNow()) {
+      if (BufferEmpty() && !ReadChunkWide()) break;
+      if (Buf[Pos] != u'<') {
+        if (Stack.empty() && SkipsOuterText<M>() && SkipOuterSpace<M>()) continue;
+        const int Space = TakeSpaceBeforeMarkup();
+        if (Space == 0 && ReadPlainText(Stack)) continue;
+        if (Space != 1)
+          if (std::unique_ptr<TQlXmlTag> Text = ReadText(Stack, Space == 2)) Place<M>(Stack, std::move(Text));
+        continue;
+      }
+      if (M::DeclarationOnly && !StartsAt(Buf, Pos, u"<?xml")) break;  // the rest is the caller's
+      if (Wide) {
+        // Every "<" met here begins a chunk read; markup other than tags is read chunk by chunk.
+        ChunkAt = Buf.data() + Pos;
+        const WideChar Next = Pos + 1 < Buf.size() ? Buf[Pos + 1] : 0;
+        if (Next == u'?' || Next == u'!' || Next == u'%') NarrowWide();
+      }
+      if (PendingSpace && Preserve) Place<M>(Stack, TakePendingSpace());
+      if (!MarkupAt.empty() && CopyMarkup(Stack)) {
+        if (PendingSpace && !Preserve) PendingSpace.reset();
+        continue;
+      }
+      ++Pos;
+      const size_t P = Pos;
+      const WideChar First = P < Buf.size() ? Buf[P] : 0;
+      // Texts as XML: the white space before markup inside an element may belong to its text,
+      // and the element may make one text of its parts at its end tag.
+      const auto PlaceInText = [&](std::unique_ptr<TQlXmlTag> Node, const WideString& Space) {
+        if (!Space.empty()) Node->SetLeadingSpace(Space);
+        if (F.TextAsXml && !Stack.empty()) Stack.back().JoinsTexts = true;
+        Place<M>(Stack, std::move(Node));
+      };
+      const auto SpaceBefore = [&] {
+        const bool Kept = F.TextAsXml && !Preserve && PendingSpace && !Stack.empty();
+        return Kept ? WideString(PendingSpace.Text) : WideString();
+      };
+      if (First == u'?') {
+        ++Pos;
+        const size_t NameStart = Pos;
+        while (Pos < Buf.size() && !IsXmlSpace(Buf[Pos]) && Buf[Pos] != u'?' && Buf[Pos] != u'>') ++Pos;
+        if (WideStringView(Buf).substr(NameStart, Pos - NameStart) == u"xml") {
+          Declaration<M>(Stack);
+          if (M::DeclarationOnly) Stop = true;
+        } else {
+          Pos = NameStart;
+          const WideString Space = SpaceBefore();
+          PlaceInText(TQlXmlTag::CreateProcessingInstruction(TakeUpTo<M>(u"?>")), Space);
+        }
+      } else if (First == u'!' && StartsAt(Buf, P, u"![CDATA[")) {
+        if (M::WellFormed && NameStack.empty()) FailOutsideRoot(u"<![CDATA[");
+        Pos += 8;
+        const WideString Space = SpaceBefore();
+        PlaceInText(TQlXmlTag::CreateCData(TakeUpTo<M>(u"]]>")), Space);
+      } else if (First == u'!' && StartsAt(Buf, P, u"!DOCTYPE")) {
+        if (M::WellFormed && (RootSeen || !NameStack.empty())) FailOutsideRoot(u"<!DOCTYPE");
+        Pos = std::min(Pos + 9, Buf.size());
+        const size_t Gt = Ensure(u">");
+        const size_t Open = Buf.find(u'[', Pos);
+        WideString Text;
+        if (Open != NPos && (Gt == NPos || Open < Gt)) {
+          const size_t Close = FindSubsetEnd(Open + 1);
+          const size_t End = Close == NPos ? Buf.size() : Close + 1;
+          Text = Buf.substr(Pos, End - Pos);
+          Pos = End;
+        }
+        Text += TakeUpTo<M>(u">");
+        F.FEntities->ProcessDocType(F, Text);
+        Place<M>(Stack, TQlXmlTag::CreateDocType(std::move(Text)));
+      } else if (First == u'%') {
+        if (M::WellFormed && NameStack.empty()) FailOutsideRoot(u"<%");
+        ++Pos;
+        Place<M>(Stack, TQlXmlTag::CreateScript(TakeUpTo<M>(u"%>")));
+      } else if (First == u'!' && StartsAt(Buf, P, u"!--")) {
+        Pos += 3;
+        const WideString Space = SpaceBefore();
+        PlaceInText(TQlXmlTag::CreateComment(TakeUpTo<M>(u"-->")), Space);
+      } else if (First == u'!') {
+        if (M::WellFormed && NameStack.empty()) FailOutsideRoot(u"<!");
+        TakeUpTo<M>(u">");
+      } else if (First == u'/') {
+        ++Pos;
+        EndTag<M>(Stack);
+        // Pulling, an end tag at this level ends the element streamed into.
+        if ((StartElement && Stack.empty()) || (!StartElement && M::Pulling)) Stop = true;
+      } else {
+        if (!StartTag<M>(Stack, StartElement)) Stop = true;
+      }
+      if (PendingSpace && !Preserve) PendingSpace.reset();
+    }
+    if (!Stop && !M::DeclarationOnly && !IsCancelled() && !Stack.empty()) F.Truncated = true;
+    // Per element, the elements the callback passed into are on no stack of a run: the names
+    // still open tell that the input ended inside them.
+    if (!Stop && !M::DeclarationOnly && !IsCancelled() && (M::PerElement || M::Pulling) && !StartElement &&
+        !NameStack.empty())
+      F.Truncated = true;
+    // White space last: in an element left open it waits with the other children read there.
+    if (PendingSpace) {
+      if (Preserve)
+        Place<M>(Stack, TakePendingSpace());
+      else
+        PendingSpace.reset();
+    }
+    UnstashAll(Stack);
+  } catch (const XMLException& E) {
+    UnstashAll(Stack);
+    const int ErrorLine = M::WellFormed ? LineAt(Pos) : ThisRun.Line;
+    // A well-formed reading names the line of every fault, an unknown entity's too.
+    const bool Placed = !M::WellFormed || E.Message().starts_with(u"XML error");
+    const WideString Cause = NotUtf8Cause(ErrorLine);
+    if (Cause.empty()) {
+      if (Placed) throw;
+      throw XMLException(Format(res::SXmlError, {ErrorLine, E.Message()}));
+    }
+    throw XMLException((Placed ? E.Message() : Format(res::SXmlError, {ErrorLine, E.Message()})) + u"\r" + Cause);
+  } catch (const EEncodingError& E) {
+    UnstashAll(Stack);
+    throw XMLException(Format(res::SXmlError, {MessageLine<M>(), E.Message()}));
+  } catch (const EXmlCharacterReference& E) {
+    UnstashAll(Stack);
+    // A well-formed reading says which reference is wrong; a lenient one quotes the context.
+    if (M::WellFormed) throw XMLException(Format(res::SXmlBadCharacterReference, {LineAt(Pos), E.Reference()}));
+    throw XMLException(Format(res::SXmlError, {ThisRun.Line, AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0)}));
+  } catch (const std::bad_alloc&) {
+    // No room is no fault of the file: said as such by the caller.
+    UnstashAll(Stack);
+    throw;
+  } catch (...) {
+    UnstashAll(Stack);
+    // The context is quoted as 8-bit text in the system code page.
+    const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0);
+    throw XMLException(Format(res::SXmlError, {M::WellFormed ? LineAt(Pos) : ThisRun.Line, Context}));
+  }
+}
+
+TQlXmlFile::TReader::TLoop TQlXmlFile::TReader::LoopFor(TReading Reading, bool WellFormed) {
+  switch (Reading) {
+    case xrTree: return WellFormed ? &TReader::MainLoop<TMode<xrTree, true>> : &TReader::MainLoop<TMode<xrTree, false>>;
+    case xrPerElement:
+      return WellFormed ? &TReader::MainLoop<TMode<xrPerElement, true>> : &TReader::MainLoop<TMode<xrPerElement, false>>;
+    case xrPull: return WellFormed ? &TReader::MainLoop<TMode<xrPull, true>> : &TReader::MainLoop<TMode<xrPull, false>>;
+    case xrDeclaration:
+      return WellFormed ? &TReader::MainLoop<TMode<xrDeclaration, true>> : &TReader::MainLoop<TMode<xrDeclaration, false>>;
+  }
+  return nullptr;
+}
+
+TQlXmlFile::TReader::TReport TQlXmlFile::TReader::ReportFor(const TQlXmlFile& File, const TQlProgress* Progress) {
+  if (File.OnProgress) return File.ProgressByPercent ? &TReader::ReportByPercent : &TReader::ReportEachChunk;
+  return Progress ? &TReader::ReportToProgress : &TReader::ReportToNobody;
+}
+
+TQlXmlFile::TReader::TReader(TQlXmlFile& AFile)
+    : F(AFile),
+      TF(*AFile.FTextFile),
+      Preserve(AFile.PreserveWhiteSpace()),
+      Split(AFile.SplitWhiteSpace()),
+      Expand(AFile.ExpandEntities),
+      LeafTextSteps(GXmlLeafTextStep),
+      Progress(AFile.OnProgress ? nullptr : GlobalProgress()),
+      Loop(LoopFor(AFile.DeclarationOnly ? xrDeclaration : AFile.OnElement ? xrPerElement : xrTree, AFile.WellFormed)),
+      Report(ReportFor(AFile, Progress)),
+      CopiesMarkup(XmlEntityMarkupCopies() && !AFile.OnElement) {
+  Names.fill(nullptr);
 }
 
 // ---- TQlXmlFile ----
@@ -777,206 +989,31 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
   Truncated = false;
   FEntities->ExpandedChars = 0;
   FEntities->ExpandedKinds = ExpandEntities;
-  TQlProgress* Progress = OnProgress ? nullptr : GlobalProgress();
+  TQlProgress* const Progress = FReader->Progress;
   const TProgressRun ProgressRun(Progress, AllowEscape);
   if (!OnElement && !FReader->Arena) FReader->Arena = XmlArenaCreate();
   FReader->ArenaInUse = !OnElement;
   const TQlXmlArenaScope ArenaScope(OnElement ? nullptr : FReader->Arena);
   FTagsNumbered = -1;
-  FReader->Numbering = NumberTagsWhileReading && !OnElement;
-  FReader->Closed = 0;
   const uint64_t MarkupCopies = XmlEntityMarkupCopyCount();
   ParseMain(nullptr);
-  // The numbers hold when the root's whole tree was read and closed here, and it is the first
-  // element (another one's nodes would have been counted). Copies of markup bring numbers of
-  // their own, and an element callback keeps no tree.
   const bool Completed = OnProgress ? !Cancelled : !(Cancelled || (Progress && Progress->Cancelled));
-  if (FReader->Numbering && FRoot && FRoot->Kind == xkElement && Completed && !Truncated &&
+  // Numbered as asked where the tree was read whole from its first element, and by the reading
+  // alone: an element callback keeps no tree, and copies of an entity's markup bring numbers of
+  // their own.
+  if (NumberTagsWhileReading && !OnElement && FRoot && FRoot->Kind == xkElement && Completed && !Truncated &&
       XmlEntityMarkupCopyCount() == MarkupCopies) {
     bool First = true;
     for (const auto& Node : FNodes) {
       if (Node.get() == FRoot) break;
       if (Node->Kind == xkElement) First = false;
     }
-    if (First) FTagsNumbered = FRoot->Ordinal + 1;
+    if (First) FTagsNumbered = NumberTags();
   }
   return Completed;
 }
 
-void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
-  TReader& R = *FReader;
-  // A pull session reads the whole file in one run, however many calls it takes.
-  TReader::TRun OwnRun;
-  TReader::TRun& ThisRun = R.Pulling ? R.PullRun : OwnRun;
-  TReader::TRun* OuterRun = R.Run;
-  if (!R.Pulling) {
-    ThisRun.Outer = OuterRun;
-    R.Run = &ThisRun;
-  }
-  struct TRestoreRun {
-    TReader& R;
-    TReader::TRun* Outer;
-    ~TRestoreRun() { R.Run = Outer; }
-  } RestoreRun{R, OuterRun};
-
-  const bool Preserve = PreserveWhiteSpace();
-  // The stack's memory is the reader's, for the next run (a pull session runs once per element).
-  std::vector<TReader::TFrame> Stack;
-  Stack.swap(R.SpareStack);
-  struct TGiveBack {
-    std::vector<TReader::TFrame>& Stack;
-    std::vector<TReader::TFrame>& Spare;
-    ~TGiveBack() {
-      Stack.clear();
-      Spare.swap(Stack);
-    }
-  } GiveBack{Stack, R.SpareStack};
-  if (StartElement) Stack.emplace_back(StartElement, R.Kids.size());
-  if (!Preserve) R.PendingSpace.reset();
-  R.CancelAsked = true;
-  try {
-    bool Stop = false;
-    while (!Stop && !R.CancelledNow()) {
-      if (R.BufferEmpty() && !R.ReadChunkWide()) break;
-      if (R.Buf[R.Pos] != u'<') {
-        if (Stack.empty() && R.SkipsOuterText() && R.SkipOuterSpace()) continue;
-        const int Space = R.TakeSpaceBeforeMarkup();
-        if (Space == 0 && R.ReadPlainText(Stack)) continue;
-        if (Space != 1) R.ReadText(Stack, Space == 2);
-        continue;
-      }
-      if (DeclarationOnly && !TReader::StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's
-      if (R.Wide) {
-        // Every "<" met here begins a chunk read; markup other than tags is read chunk by chunk.
-        R.ChunkAt = R.Buf.data() + R.Pos;
-        const WideChar Next = R.Pos + 1 < R.Buf.size() ? R.Buf[R.Pos + 1] : 0;
-        if (Next == u'?' || Next == u'!' || Next == u'%') R.NarrowWide();
-      }
-      if (R.PendingSpace && Preserve) R.Place(Stack, R.TakePendingSpace());
-      if (!R.MarkupAt.empty() && R.CopyMarkup(Stack)) {
-        if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
-        continue;
-      }
-      ++R.Pos;
-      const auto& B = R.Buf;
-      const size_t P = R.Pos;
-      const WideChar First = P < B.size() ? B[P] : 0;
-      // Texts as XML: the white space before markup inside an element may belong to its text.
-      const auto PlaceInText = [&](std::unique_ptr<TQlXmlTag> Node, const WideString& Space) {
-        if (!Space.empty()) Node->SetLeadingSpace(Space);
-        R.Place(Stack, std::move(Node));
-      };
-      const auto SpaceBefore = [&] {
-        const bool Kept = TextAsXml && !Preserve && R.PendingSpace && !Stack.empty();
-        return Kept ? WideString(R.PendingSpace.Text) : WideString();
-      };
-      if (First == u'?') {
-        ++R.Pos;
-        const size_t NameStart = R.Pos;
-        while (R.Pos < B.size() && !IsXmlSpace(B[R.Pos]) && B[R.Pos] != u'?' && B[R.Pos] != u'>') ++R.Pos;
-        if (WideStringView(B).substr(NameStart, R.Pos - NameStart) == u"xml") {
-          R.Declaration(Stack);
-          if (DeclarationOnly) Stop = true;
-        } else {
-          R.Pos = NameStart;
-          const WideString Space = SpaceBefore();
-          PlaceInText(TQlXmlTag::CreateProcessingInstruction(R.TakeUpTo(u"?>")), Space);
-        }
-      } else if (First == u'!' && TReader::StartsAt(B, P, u"![CDATA[")) {
-        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<![CDATA[");
-        R.Pos += 8;
-        const WideString Space = SpaceBefore();
-        PlaceInText(TQlXmlTag::CreateCData(R.TakeUpTo(u"]]>")), Space);
-      } else if (First == u'!' && TReader::StartsAt(B, P, u"!DOCTYPE")) {
-        if (WellFormed && (R.RootSeen || !R.NameStack.empty())) R.FailOutsideRoot(u"<!DOCTYPE");
-        R.Pos = std::min(R.Pos + 9, R.Buf.size());
-        const size_t Gt = R.Ensure(u">");
-        const size_t Open = R.Buf.find(u'[', R.Pos);
-        WideString Text;
-        if (Open != TReader::NPos && (Gt == TReader::NPos || Open < Gt)) {
-          const size_t Close = R.FindSubsetEnd(Open + 1);
-          const size_t End = Close == TReader::NPos ? R.Buf.size() : Close + 1;
-          Text = R.Buf.substr(R.Pos, End - R.Pos);
-          R.Pos = End;
-        }
-        Text += R.TakeUpTo(u">");
-        FEntities->ProcessDocType(*this, Text);
-        R.Place(Stack, TQlXmlTag::CreateDocType(std::move(Text)));
-      } else if (First == u'%') {
-        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<%");
-        ++R.Pos;
-        R.Place(Stack, TQlXmlTag::CreateScript(R.TakeUpTo(u"%>")));
-      } else if (First == u'!' && TReader::StartsAt(B, P, u"!--")) {
-        R.Pos += 3;
-        const WideString Space = SpaceBefore();
-        PlaceInText(TQlXmlTag::CreateComment(R.TakeUpTo(u"-->")), Space);
-      } else if (First == u'!') {
-        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<!");
-        R.TakeUpTo(u">");
-      } else if (First == u'/') {
-        ++R.Pos;
-        R.EndTag(Stack);
-        // Pulling, an end tag at this level ends the element streamed into.
-        if ((StartElement && Stack.empty()) || (!StartElement && R.Pulling)) Stop = true;
-      } else {
-        if (!R.StartTag(Stack, StartElement)) Stop = true;
-      }
-      if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
-    }
-    if (!Stop && !DeclarationOnly && !R.IsCancelled() && !Stack.empty()) Truncated = true;
-    // Per element, the elements the callback passed into are on no stack of a run: the names
-    // still open tell that the input ended inside them.
-    if (!Stop && !DeclarationOnly && !R.IsCancelled() && (OnElement || R.Pulling) && !StartElement &&
-        !R.NameStack.empty())
-      Truncated = true;
-    // White space last: in an element left open it waits with the other children read there.
-    if (R.PendingSpace) {
-      if (Preserve)
-        R.Place(Stack, R.TakePendingSpace());
-      else
-        R.PendingSpace.reset();
-    }
-    R.UnstashAll(Stack);
-  } catch (const XMLException& E) {
-    R.UnstashAll(Stack);
-    const int ErrorLine = WellFormed ? R.LineAt(R.Pos) : ThisRun.Line;
-    // A well-formed reading names the line of every fault, an unknown entity's too.
-    const bool Placed = !WellFormed || E.Message().starts_with(u"XML error");
-    const WideString Message = Placed ? E.Message() : Format(res::SXmlError, {ErrorLine, E.Message()});
-    // A fault that may follow from bytes that are not UTF-8, taken in the code page before it,
-    // names them too: the stray byte is the cause to look for.
-    const int64_t At = FTextFile->NotUtf8At();
-    const int Line = At < 0 || R.LinesFile.empty() ? 0 : R.FileLinesBefore(At);
-    if (At < 0 || R.LinesFile.empty() || Line > ErrorLine) {
-      if (Placed) throw;
-      throw XMLException(Message);
-    }
-    char Hex[8];
-    std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
-    const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
-    throw XMLException(Message + u"\r" +
-                       Format(res::SXmlNotUtf8Byte, {Line, AsciiToWide(Hex), Taken,
-                                                     int(FTextFile->CodePage() ? FTextFile->CodePage()
-                                                                               : SystemSettings().AnsiCodePage)}));
-  } catch (const EEncodingError& E) {
-    R.UnstashAll(Stack);
-    throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, E.Message()}));
-  } catch (const EXmlCharacterReference& E) {
-    R.UnstashAll(Stack);
-    // A well-formed reading says which reference is wrong; a lenient one quotes the context.
-    if (WellFormed) throw XMLException(Format(res::SXmlBadCharacterReference, {R.LineAt(R.Pos), E.Reference()}));
-    throw XMLException(Format(res::SXmlError, {ThisRun.Line, AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0)}));
-  } catch (const std::bad_alloc&) {
-    // No room is no fault of the file: said as such by the caller.
-    R.UnstashAll(Stack);
-    throw;
-  } catch (...) {
-    R.UnstashAll(Stack);
-    // The context is quoted as 8-bit text in the system code page.
-    const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0);
-    throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, Context}));
-  }
-}
+void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) { (FReader.get()->*FReader->Loop)(StartElement); }
 
 TQlXmlTag* TQlXmlFile::GetCurrentTag() {
   if (!FCurrentTag || !FReader) throw Exception(res::SXmlNotInProcessMode);
