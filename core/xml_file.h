@@ -23,8 +23,7 @@ namespace ql {
 class TQlTextFile;
 class TStream;  // core/small_utils.h
 
-// Reading failures: "XML error in line %d\r%s", the unknown-entity message, or a limit passed.
-QL_EXCEPTION_CLASS(XMLException, Exception);
+// XMLException, the reader's failures: core/xml_entities.h.
 
 // Actions an element callback may choose.
 inline constexpr int xeaReadContent = 0;  // read the element's content into it, then free it

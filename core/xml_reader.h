@@ -685,7 +685,16 @@ struct TQlXmlFile::TReader {
     else
       A.SetValue(Value);
   }
-  [[gnu::noinline]] void StoreCutValue(TQlXmlAttribute& A, WideStringView Value);
+  [[gnu::noinline]] void StoreCutValue(TQlXmlAttribute& A, WideStringView Value) {
+    size_t B = 0, E = Value.size();
+    while (B < E && IsXmlSpace(Value[B])) ++B;
+    while (E > B && IsXmlSpace(Value[E - 1])) --E;
+    if (Preserve) {
+      A.SetLeadingSpace(Value.substr(0, B));
+      A.SetTrailingSpace(Value.substr(E));
+    }
+    A.SetValue(Value.substr(B, E - B));
+  }
   template <class M>
   std::unique_ptr<TQlXmlAttribute> ReadAttribute(WideStringView Element);
   [[gnu::noinline]] void CheckValue(size_t End, const TQlXmlAttribute& A, WideStringView Element);
@@ -878,7 +887,10 @@ struct TQlXmlFile::TReader {
   int MarkupCounted = -1;
   bool MarkupDeclared = false;
   bool MarkupEntitiesDeclared();
-  [[gnu::always_inline]] TMarkupOf& MarkupOfEntity(const TQlXmlEntity* E);
+  [[gnu::always_inline]] TMarkupOf& MarkupOfEntity(const TQlXmlEntity* E) {
+    if (E == LastEntity) return *LastOf;
+    return NewMarkupOf(E);
+  }
   [[gnu::noinline]] TMarkupOf& NewMarkupOf(const TQlXmlEntity* E);
   void NoteMarkup(size_t At, int Depth);
   // ---- one reference repeated: its replacement put in the buffer once ----
@@ -941,7 +953,10 @@ struct TQlXmlFile::TReader {
   bool CopyMarkup(std::vector<TFrame>& Stack);
   const TQlXmlEntityMarkup* ReadOf(TMarkupOf& Of, WideStringView Source, int Depth);
   bool PlainTextBefore(const TMarkupAt& Next, TFrame& Frame);
+  // Reads Source (markup of a replacement at nesting Depth) alone (xml_tree_reader.cpp): the
+  // copies are made of what the tree reader, which makes them, read (ReadAlone).
   std::unique_ptr<TQlXmlEntityMarkup> ReadMarkupOnce(WideStringView Source, int Depth);
+  std::unique_ptr<TQlXmlEntityMarkup> (TReader::*const ReadAlone)(WideStringView Source, int Depth);
   // Raw (a whole text, not empty) decoded with the short decoding (TQlXmlEntities::DecodeShortInto)
   // into Out, which has room for ShortTextUnits: its length, or NotShort, with nothing done that
   // ReadText does not do alike, for a text that ReadText must read.

@@ -18,17 +18,6 @@ namespace ql {
 
 bool GXmlLeafTextStep = true;
 
-[[gnu::noinline]] void TQlXmlFile::TReader::StoreCutValue(TQlXmlAttribute& A, WideStringView Value) {
-  size_t B = 0, E = Value.size();
-  while (B < E && IsXmlSpace(Value[B])) ++B;
-  while (E > B && IsXmlSpace(Value[E - 1])) --E;
-  if (Preserve) {
-    A.SetLeadingSpace(Value.substr(0, B));
-    A.SetTrailingSpace(Value.substr(E));
-  }
-  A.SetValue(Value.substr(B, E - B));
-}
-
 // An attribute of the element named Element.
 template <class M>
 std::unique_ptr<TQlXmlAttribute> TQlXmlFile::TReader::ReadAttribute(WideStringView Element) {
@@ -919,6 +908,57 @@ void TQlXmlFile::TReader::MainLoop(TQlXmlTag* StartElement) {
   }
 }
 
+// Reads Source (markup of a replacement at nesting Depth) alone, with this file's settings
+// and entities, as the main loop would read it in place; the table is left as it was.
+// nullptr when it fails or does not end where the markup ends.
+std::unique_ptr<TQlXmlEntityMarkup> TQlXmlFile::TReader::ReadMarkupOnce(WideStringView Source, int Depth) {
+  TQlXmlTag Parent;
+  TQlXmlFile Sub;
+  Sub.Options = F.Options;
+  Sub.ExpandEntities = F.ExpandEntities;
+  Sub.OnProgress = [](TQlXmlFile&, int, bool&) {};
+  TQlXmlEntities& Table = *F.FEntities;
+  const uint64_t Expanded = Table.ExpandedChars;
+  const TQlXmlEntityForms Seen = Table.FormsSeen, Output = Table.OutputForms;
+  struct TLend {
+    TQlXmlFile& Sub;
+    TQlXmlFile& F;
+    ~TLend() { Sub.FEntities.swap(F.FEntities); }
+  } Lend{Sub, F};
+  Sub.FEntities.swap(F.FEntities);
+  auto Markup = std::make_unique<TQlXmlEntityMarkup>();
+  bool Read = false;
+  try {
+    Sub.FReader = std::make_unique<TReader>(Sub);
+    TReader& R = *Sub.FReader;
+    R.CopiesMarkup = false;
+    WideString Text(Source);
+    Text += u"</r>";  // closes Parent
+    R.Buf.Take(std::move(Text));
+    R.InputEnded = true;
+    R.Regions.push_back({size_t(1) << 60, Depth});  // a region that never ends
+    Sub.ParseMain(&Parent);
+    const auto Nodes = Parent.Children();
+    Read = R.Pos == R.Buf.size() && !Sub.Truncated && !Sub.Cancelled && !Nodes.empty() &&
+           Nodes[0]->Kind != xkText && Nodes[0]->Kind != xkWhiteSpace;
+    if (Read) {
+      Markup->Source.assign(Source);
+      Markup->ExpandedChars = Table.ExpandedChars - Expanded;
+      for (int I = 0; I < XmlSpecialCount; ++I) {
+        Markup->FormsAdded[I] = uint8_t(Table.FormsSeen[I] & ~Seen[I]);
+        Markup->AddsForms |= Markup->FormsAdded[I] != 0;
+      }
+      Markup->TakeNodes(Parent, Seen);
+    }
+  } catch (...) {
+    Read = false;
+  }
+  Table.ExpandedChars = Expanded;
+  Table.FormsSeen = Seen;
+  Table.OutputForms = Output;
+  return Read ? std::move(Markup) : nullptr;
+}
+
 TQlXmlFile::TReader::TLoop TQlXmlFile::TReader::LoopFor(TReading Reading, bool WellFormed) {
   switch (Reading) {
     case xrTree: return WellFormed ? &TReader::MainLoop<TMode<xrTree, true>> : &TReader::MainLoop<TMode<xrTree, false>>;
@@ -936,6 +976,24 @@ TQlXmlFile::TReader::TReport TQlXmlFile::TReader::ReportFor(const TQlXmlFile& Fi
   return Progress ? &TReader::ReportToProgress : &TReader::ReportToNobody;
 }
 
+namespace {
+
+// An external document that is XML, for the entity table: a second file object that reads only
+// the declaration (so that the byte-order mark and the declaration decide the encoding), and the
+// text after it.
+bool ReadXmlDocumentText(const std::filesystem::path& FileName, WideString& Text) {
+  if (!TQlXmlFile::IsXmlFile(FileName)) return false;
+  TQlXmlFile Reader;
+  Reader.DeclarationOnly = true;
+  Reader.NoExternalDtd = true;
+  Reader.OnProgress = [](TQlXmlFile&, int, bool&) {};
+  Reader.LoadFromFile(FileName, false);
+  Text = Reader.RemainingText();
+  return true;
+}
+
+}  // namespace
+
 TQlXmlFile::TReader::TReader(TQlXmlFile& AFile)
     : F(AFile),
       TF(*AFile.FTextFile),
@@ -946,8 +1004,10 @@ TQlXmlFile::TReader::TReader(TQlXmlFile& AFile)
       Progress(AFile.OnProgress ? nullptr : GlobalProgress()),
       Loop(LoopFor(AFile.DeclarationOnly ? xrDeclaration : AFile.OnElement ? xrPerElement : xrTree, AFile.WellFormed)),
       Report(ReportFor(AFile, Progress)),
-      CopiesMarkup(XmlEntityMarkupCopies() && !AFile.OnElement) {
+      CopiesMarkup(XmlEntityMarkupCopies() && !AFile.OnElement),
+      ReadAlone(&TReader::ReadMarkupOnce) {
   Names.fill(nullptr);
+  AFile.FEntities->ReadXmlDocument = &ReadXmlDocumentText;
 }
 
 // ---- TQlXmlFile ----
