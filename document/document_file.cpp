@@ -190,13 +190,19 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   if (Streamed) {
     if (Task) Task->EndSubSteps();
   } else {
-    if (Root) XmlFile.PullContent(*Root);
+    // A version 5 project's elements keep their places (in place of the numbers, which only the
+    // nodes of a version 6 project report their progress by): the upgrade names lines.
+    const bool Old = Root && Root->Name() == u"PROJECT";
+    if (Old)
+      PullOldProject(XmlFile, *Root);
+    else if (Root)
+      XmlFile.PullContent(*Root);
     ReadRest(XmlFile);
     if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
     if (Task) Task->EndSubSteps();
     // The numbers serve the progress only (nodes report theirs as they are read).
     XmlFile.SetRoot(Root.get());
-    if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
+    if (Task) Task->BeginSubSteps(Old ? 1 : XmlFile.NumberTags());
     // The reader takes what is there when the input ends inside an element; a project cut off
     // that way would silently lose its tail.
     if (XmlFile.Truncated && Root) throw XMLException(ProjectCutOffMessage(XmlFile, Root->Name()));
@@ -210,7 +216,7 @@ void TDocument::LoadTree(const AnsiString& FileName) {
       const WideString Stored = Root->ReadChildText(u"VERSION");
       const WideString Version = Stored.empty() ? WideString(u"5") : Stored;
       if (Task) Task->WriteLnFmt(res::SProjectUpgrade, {Version});
-      UpgradeOldProject(*this, *Root);
+      UpgradeOldProject(*this, *Root, &XmlFile);
     } else if (Root && Root->Name() == u"xml") {
       // Most often the converter's own output, named instead of the project it came from.
       throw ENotAProject(Format(res::SNewFormatProject, {FileName}));
@@ -365,6 +371,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
           throw Exception(E.Message() + Format(res::SSecondTarget, {Name}) +
                           (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
         }
+        TellAttributesTwice(Child, Format(res::STargetNamed, {Name}));
         TTarget* Attached = Target.release();  // the child list owns it now
         // Where it stands is told only when a second target of its name comes.
         if (!Name.empty()) TargetLines.emplace_back(Name, NearPlace(Child));

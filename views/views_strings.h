@@ -66,6 +66,37 @@ inline constexpr char16_t SGridColumnsShown[] = u"Columns shown:";
 inline constexpr char16_t SGridImportFilter[] =
     u"Translations (*.qpr *.txt *.tmx *.csv *.qld *.xml);;All files (*)";
 
+// --- what the grid's marks mean (tooltips) and why a cell takes no typing ---
+inline constexpr char16_t SGridTipStatus[] = u"Status: %0:s (the letter %1:s at the cell's top right).";
+inline constexpr char16_t SGridTipMatch[] =
+    u"Status: %0:s from the translation memory, a match of %2:d percent (the mark %1:s at the cell's top right).";
+inline constexpr char16_t SGridTipLong[] =
+    u"The translation is %0:s times as wide as its native: past %1:s times the cell turns blue, the deeper the "
+    u"longer the translation.";
+inline constexpr char16_t SGridTipHidden[] = u"The translation is hidden (a grey cell): it takes no typing.";
+inline constexpr char16_t SGridTipDisabled[] =
+    u"Do not Translate (a grey row): forms and built files keep the native, and the row takes no typing. The "
+    u"row's menu (its index cell, or Shift+F10) takes the mark back.";
+inline constexpr char16_t SGridTipTranslationComment[] = u"Translation comment (the red corner): %0:s";
+inline constexpr char16_t SGridTipRowComment[] = u"Row comment (the red corner): %0:s";
+inline constexpr char16_t SGridTipRowStatus[] = u"Row status: %0:s.";
+inline constexpr char16_t SGridTipSortedAscending[] =
+    u"Sorted ascending by this column; a click on the header sorts descending.";
+inline constexpr char16_t SGridTipSortedDescending[] =
+    u"Sorted descending by this column; a click on the header shows the rows unsorted.";
+inline constexpr char16_t SGridRefusedDisabled[] =
+    u"A Do not Translate row keeps its native and takes no typing (its row menu takes the mark back).";
+inline constexpr char16_t SGridRefusedProject[] = u"The project is open read-only: its cells take no typing.";
+inline constexpr char16_t SGridRefusedGrid[] = u"The grid is read-only: its cells take no typing.";
+inline constexpr char16_t SGridRefusedHidden[] = u"This translation is hidden: it takes no typing.";
+inline constexpr char16_t SGridRefusedColumn[] =
+    u"The column \"%0:s\" is read-only: type into the translation column of the language edited.";
+inline constexpr char16_t SGridRefusedDialog[] =
+    u"This value is edited in its own dialog: Ctrl+E or a double click opens it.";
+// The keyboard's context menu (Shift+F10, the Menu key): the current column's and row's menus.
+inline constexpr char16_t SGridColumnSubMenu[] = u"Column \"%0:s\"";
+inline constexpr char16_t SGridRowSubMenu[] = u"Row";
+
 // --- grid printing ---
 inline constexpr char16_t SPrintProject[] = u"Project: %s";
 inline constexpr char16_t SPrintTarget[] = u"Target: %s";

@@ -68,5 +68,11 @@ inline constexpr char16_t SViewerUnwritableSaved[] =
     u"but TAB, LF and CR, U+FFFE, U+FFFF or half a surrogate pair). They are written as they are, and XML tools "
     u"such as xmllint will refuse the file.\n\nThe Log sheet names each text and its character.";
 inline constexpr char16_t SViewerUsage[] = u"usage: qlviewer [project.qpr]";
+inline constexpr char16_t SViewerDesktopUnread[] =
+    u"The desktop file %0:s was not read (%1:s): the grid shows its default columns, and the file is left as it is.";
+inline constexpr char16_t SViewerPrinting[] = u"Printing the rows...";
+inline constexpr char16_t SViewerPrintCancel[] = u"Cancel";
+inline constexpr char16_t SViewerPrintStopped[] = u"Printing stopped after %0:d of %1:d rows.";
+inline constexpr char16_t SViewerDesktopUnwritten[] = u"The desktop file %0:s was not written: %1:s";
 
 }  // namespace ql::res

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/popup_menu.h"
@@ -19,6 +20,10 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QPrinter;
+
+namespace ql {
+class TMyPrinter;
+}
 
 namespace ql {
 
@@ -75,6 +80,11 @@ class TViewerWindow : public QMainWindow {
   // a failure (shown) leaves the project with its old name.
   bool SaveProjectAs(const std::filesystem::path& FileName);
 
+  // The window's size, place and maximised state as the last run left them, when the options'
+  // environment keeps them ("restore"); main() calls it before the window shows. Closing the
+  // window stores them, with the view's shares, for the next run.
+  void RestorePlacement();
+
   // The menu commands.
   void OpenCommand();
   void SaveAsCommand();
@@ -130,10 +140,18 @@ class TViewerWindow : public QMainWindow {
   QString DialogFolder() const;
   // The project's name, marked while it has unsaved changes.
   void UpdateTitle();
+  // A print job with a progress dialog of the rows printed and its Cancel, which stops the job
+  // after the row in hand (the status bar says how far it came); Job's answer.
+  bool PrintWithProgress(TMyPrinter& Printer, const std::function<bool()>& Job);
   // SaveToFile with the message of a failure shown.
   bool SaveDocumentTo(const AnsiString& Name);
   // Asks about unsaved changes; false when the user cancels.
   bool CanLeaveDocument();
+  // The project's desktop file (".qds" beside it): the grid's columns and the language edited,
+  // applied when the project opens, and written when it goes if they changed since then (a file
+  // there that is no desktop file is left alone).
+  void ReadDesktop();
+  void KeepDesktop();
 
   std::unique_ptr<TTask> FTask;
   std::unique_ptr<TDocument> FDocument;
@@ -160,6 +178,8 @@ class TViewerWindow : public QMainWindow {
     int Rows = -1, Language = -1;
   } FCounted;
   std::unique_ptr<TQlPopupMenu> FProjectModel;
+  std::string FDesktopOpened;   // the desktop as the project opened
+  bool FDesktopKept = false;    // written when it goes
 };
 
 // The menu bar's counterpart of a menu model: entries, separators, submenus, enabled and check

@@ -140,6 +140,11 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void ResetColumnWidths() override;
   void SortRows();
   TGridCol* GetSortColumn() const { return FSortColumn; }
+  // The columns shown (with their widths) and the language edited into a project's desktop, and
+  // back: a desktop that names none of the project's languages leaves the translation columns as
+  // they are, one without field columns the other columns; the native column always shows.
+  void StoreDesktop(TDesktop& Desktop) const;
+  void ApplyDesktop(const TDesktop& Desktop);
   // The project language changed: one shown translation column is replaced at its width.
   void LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage);
   void CurrentCellChanged();
@@ -152,6 +157,13 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool IsCellReadOnly(TGridCol& Col, TGridRow& Row) const;
   int GetCellEditFlags(TGridCol& Col, TGridRow& Row) const;
   bool CanEditCellInline(TGridCol& Col, TGridRow& Row) const;
+  // Why the cell takes no typing (a "Do not Translate" row, a read-only column or project, a
+  // hidden translation, a value edited in its dialog); empty when it takes it.
+  WideString WhyCellRefused(TGridCol& Col, TGridRow& Row) const;
+  // Where the grid says why a key did nothing to the current cell (the host's status bar).
+  std::function<void(const WideString& Text)> ShowNotice;
+  // Says WhyCellRefused of the current cell there.
+  void SayIfRefused();
   bool IsCellEmpty(TGridCol& Col, TGridRow& Row) const;
   // Whether the cell commands apply: the field lets the clipboard have its value (a picture only
   // as a bitmap), and copy needs a value, cut a value in a cell that is not read-only, paste a
@@ -215,6 +227,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // The cell menu and the view menu over a cell, the column's menu over its header, the row's
   // menu over its index cell, else the view menu.
   QMenu* BuildContextMenu(const QPoint& Client);
+  // The menu of Shift+F10 and the Menu key: the current cell's menu with the current column's
+  // and row's menus as submenus, then the view menu (the view menu alone without a current cell).
+  QMenu* BuildKeyboardMenu();
   QMenu* ContextMenu() const { return FPopupMenu.get(); }
   // The menus of a column header and of a row's index cell, built by the column and the row; the
   // model stays with the grid until the next menu.
@@ -323,6 +338,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void resizeEvent(QResizeEvent* Event) override;
   void changeEvent(QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  bool event(QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -413,6 +429,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
   std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu
+  // The column's and the row's menus inside the keyboard's menu; they outlive it too.
+  std::unique_ptr<TQlPopupMenu> FColumnModel, FRowModel;
   std::unique_ptr<QMenu> FPopupMenu;
   struct {
     int Count = 0, Limit = 0;
