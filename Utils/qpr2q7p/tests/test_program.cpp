@@ -1203,6 +1203,9 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        {"noncharacter.qpr.q7p"}, {}, {}, {"control characters"}},
       {"name_of_an_open_file", "/dev/fd/3 3<a.qpr", ceNoProject,
        {"/dev/fd/3: /dev/fd/3 is a name the system gives an open file (the standard input, say) in \"/proc/"}, {}, {}},
+      // The refused name claims nothing: the file's own name, given after it, is converted.
+      {"name_of_an_open_file_then_the_file", "/dev/fd/3 a.qpr 3<a.qpr", ceNoProject,
+       {"/dev/fd/3: /dev/fd/3 is a name the system gives an open file"}, {"a.qpr.q7p"}, {}, {}, {"Not converted again"}},
       {"no_target_of_a_kind_the_new_format_has", "jbuilder.qpr", ceIncomplete,
        {"jbuilder.qpr: Error: Can't convert target.\tJBuilder project file\tjbuilder\\demo.jpx\n",
         "jbuilder.qpr: Error:\tThe new format has no kind for any target of the project (1: JBuilder project file): the "
