@@ -703,6 +703,10 @@ void TQpr51Reader::TellRowsNotCarried() {
   };
   std::vector<TGroup> Absent;
   const auto Near = [this](int32_t Place) { return PlaceNear(Place); };
+  // The old row whose translations the rows of each native text took.
+  std::unordered_map<WideString, int32_t> TakenNative;
+  for (const TOldRow& Old : FOldRows)
+    if (Old.Data && Old.Data->TakenByNative > 0) TakenNative.try_emplace(Old.Data->Native, Old.Place);
   for (const TOldRow& Old : FOldRows) {
     if (!Old.Data || !Old.HasText || Old.Data->TakenByContext > 0) continue;
     if (Old.ByText && Old.Data->TakenByNative > 0) continue;
@@ -715,7 +719,9 @@ void TQpr51Reader::TellRowsNotCarried() {
     }
     // A target whose file is missing is named in an error of its own.
     if (!Old.Target->Scanned) continue;
-    if (Old.ByText)
+    if (const auto Taken = TakenNative.find(Old.Data->Native); Old.ByText && Taken != TakenNative.end())
+      PassOver(res::SOldRowTextTaken, {Old.Name, Near(Old.Place), Old.Target->Target->GetName(), Near(Taken->second)});
+    else if (Old.ByText)
       PassOver(res::SOldRowTextNotFound, {Old.Name, Near(Old.Place), Old.Target->Target->GetName()});
     else if (Old.Data->TakenByNative > 0)
       PassOver(res::SOldRowNotFoundByNative, {Old.Name, Near(Old.Place), Old.Target->Target->GetName(),
@@ -756,6 +762,21 @@ bool TQpr51Reader::Execute() {
   if (!Targets) RefuseWithout(u"PROJECT/TARGETS");
   if (!Data) RefuseWithout(u"PROJECT/DATA");
   if (!Languages) RefuseWithout(u"PROJECT/DATA/LANGUAGES");
+  // Only the first of each part is read: what stands beside them is named, not passed over unsaid.
+  const TQlXmlTag* Excludes = Child(Project, u"EXCLUDESTRINGS");
+  for (const TQlXmlTag* Part : Project.Children())
+    if (IsElementTag(*Part))
+      for (const TQlXmlTag* First : {Data, Targets, Excludes})
+        if (First && Part != First && Part->Name() == First->Name())
+          PassOver(res::SOldSecondPart, {Part->Name(), NearLine(*Part), WideString(u"PROJECT"), NearLine(*First)});
+  for (const TQlXmlTag* Part : Data->Children()) {
+    if (!IsElementTag(*Part) || Part == Languages || Part == Rows) continue;
+    const TQlXmlTag* First = Part->Name() == u"LANGUAGES" ? Languages : Part->Name() == u"ROWS" ? Rows : nullptr;
+    if (First)
+      PassOver(res::SOldSecondPart, {Part->Name(), NearLine(*Part), WideString(u"DATA"), NearLine(*First)});
+    else
+      PassOver(res::SSkippedElement, {Part->Name(), NearLine(*Part), WideString(u"DATA")});
+  }
   ReadLanguages(*Languages);
   if (Document->GetLanguageCount() > 0) Document->SwitchLanguage(0);
 
@@ -846,7 +867,7 @@ bool TQpr51Reader::Execute() {
   TellRowsNotCarried();
   FOldRows.clear();
 
-  if (const TQlXmlTag* Excludes = Child(Project, u"EXCLUDESTRINGS"))
+  if (Excludes)
     for (const TQlXmlTag* Item : Excludes->Children())
       if (IsElementTag(*Item)) Document->GetExcludedNatives().AddString(Item->ReadText());
 

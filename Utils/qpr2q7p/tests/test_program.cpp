@@ -955,6 +955,28 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.DBF")},
       {"dbwindows5/px/FRUITS.qlx",
        test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.qlx")},
+      // What stands beside the parts the upgrade reads: a second ROWS, a ROW outside ROWS, a second
+      // TARGETS (line numbers below).
+      {"parts5/old.qpr",
+       Lines5({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<PROJECT>", "  <DATA>",
+               "    <LANGUAGES><LANGUAGE language=\"de\"/></LANGUAGES>", "    <ROWS>",
+               "      <ROW><NATIVE>Settings</NATIVE><TRANSLATION language=\"de\"><VALUE>Einstellungen</VALUE>"
+               "<STATUS>1</STATUS></TRANSLATION>" + Location5("INI", "app.ini", "General", "Title") + "</ROW>",
+               "    </ROWS>",
+               "    <ROWS><ROW><NATIVE>Line one</NATIVE><TRANSLATION language=\"de\"><VALUE>Zeile eins</VALUE>"
+               "</TRANSLATION>" + Location5("INI", "app.ini", "General", "Lines") + "</ROW></ROWS>",
+               "    <ROW><NATIVE>&amp;Open...</NATIVE><TRANSLATION language=\"de\"><VALUE>&amp;\xc3\x96" "ffnen...</VALUE>"
+               "</TRANSLATION>" + Location5("INI", "app.ini", "General", "Open") + "</ROW>",
+               "  </DATA>", "  <TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>",
+               "  <TARGETS><INI><FILENAME>other.ini</FILENAME></INI></TARGETS>", "</PROJECT>"})},
+      {"parts5/app.ini", IniFile},
+      // Two old rows of one native text whose locations name only their target (an XML file's).
+      {"xmlnatives5/old.qpr",
+       Project5({"<TARGETS><XML><FILENAME>catalog.xml</FILENAME><KEYS><KEY><KIND>2</KIND><NAME>name</NAME>"
+                 "<PARENT>catalog.item</PARENT></KEY></KEYS></XML></TARGETS>"},
+                {Row5("Open", "\xc3\x96" "ffnen", "1", "XML", "catalog.xml", "", ""),
+                 Row5("Open", "Aufmachen", "1", "XML", "catalog.xml", "", "")})},
+      {"xmlnatives5/catalog.xml", "<?xml version=\"1.0\"?>\n<catalog><item name=\"Open\"/><item name=\"Open\"/></catalog>\n"},
       {"languages5/old.qpr", Replaced(Ini5, {{"<LANGUAGE><ID>fi</ID></LANGUAGE>", "<LANGUAGE><ID>de</ID></LANGUAGE>"}})},
       // Version 6: two texts of one kind in a row, attributes twice, an empty translation with a
       // status, values that cannot be read.
@@ -1150,6 +1172,19 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"version5_database_in_a_windows_folder", "dbwindows5/old.qpr", ceDone, {""}, {"dbwindows5/old.qpr.q7p"},
        {"\"FRUITS.NAME.5\" status=\"active\">\n          <native>&quot;Apple&quot;</native>\n          <lang id=\"de\" "
         "status=\"ready\">&quot;Apfel f\xc3\xbcnf&quot;</lang>"}},
+      {"version5_parts_beside_those_read", "parts5/old.qpr", ceDone,
+       {"parts5/old.qpr: Warning: \tThe element \"TARGETS\" near line 12 is a second \"TARGETS\" in the element "
+        "\"PROJECT\": the first near line 11 is read, and this one was passed over with what it holds\n",
+        "parts5/old.qpr: Warning: \tThe element \"ROWS\" near line 8 is a second \"ROWS\" in the element \"DATA\": the "
+        "first near line 5 is read, and this one was passed over with what it holds\n",
+        "parts5/old.qpr: Warning: \tThe element \"ROW\" near line 9 in the element \"DATA\" is no part of a project and "
+        "was passed over\n"},
+       {"parts5/old.qpr.q7p"}, {"&quot;Einstellungen&quot;"}, {"Zeile eins", "other.ini"}},
+      {"version5_target_only_rows_of_one_native", "xmlnatives5/old.qpr", ceDone,
+       {"xmlnatives5/old.qpr: Warning: \tRow \"catalog.xml\" near line 11, whose location names only its target "
+        "\"catalog.xml\", has the native text of the row near line 6 before it, whose translations the rows of that text "
+        "took: its own are not carried over\n"},
+       {"xmlnatives5/old.qpr.q7p"}, {"&quot;\xc3\x96" "ffnen&quot;"}, {"Aufmachen"}, {"finds no row of its native text"}},
       {"version5_language_twice", "languages5/old.qpr", ceFailed,
        {"languages5/old.qpr: The language \"de\" is listed twice: the language element (\"LANGUAGE\") near line 9 "
         "repeats it, and a project holds each language once\n"},
