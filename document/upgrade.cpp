@@ -132,6 +132,10 @@ WideString JoinNames(const std::vector<WideString>& Names) {
 
 WideString Trimmed(WideString Text) { return WideTrimVar(Text); }
 
+// A file name as the project names it: the white space an editor laid around it (a line break,
+// an indent) is no part of it, as no Windows name holds a line break or ends in a blank.
+WideString FileNameText(const TQlXmlTag& Tag, WideStringView Name) { return Trimmed(ChildText(Tag, Name)); }
+
 // The name after the last "\" or "/".
 WideString BareFileName(const WideString& Path) {
   const size_t Slash = Path.find_last_of(u"\\/");
@@ -280,8 +284,8 @@ TTarget* TQpr51Reader::AddTarget(std::string_view ClassName, const AnsiString& F
   auto& Hooks = SettingsHooks();
   if (auto It = Hooks.find(ClassName); It != Hooks.end() && It->second) It->second(*Added, Element, *Document);
   // The rows' locations name their target as the project writes its file (or its database).
-  WideString Stored = ChildText(Element, u"FILENAME");
-  if (Stored.empty()) Stored = ChildText(Element, u"PROJECTFILE");
+  WideString Stored = FileNameText(Element, u"FILENAME");
+  if (Stored.empty()) Stored = FileNameText(Element, u"PROJECTFILE");
   if (Stored.empty())
     if (const TQlXmlTag* Database = Child(Element, u"DATABASE")) Stored = ChildText(*Database, u"NAME");
   FMade.push_back({Added, Stored, Element.Ordinal});
@@ -294,7 +298,7 @@ void TQpr51Reader::Refuse(int List, const char16_t* DisplayName, const char16_t*
 }
 
 void TQpr51Reader::CreateFromProject(const TQlXmlTag& Element, bool CBuilder) {
-  const AnsiString ProjectFile = Document->AbsolutePath(WideToUtf8(ChildText(Element, u"PROJECTFILE")));
+  const AnsiString ProjectFile = Document->AbsolutePath(WideToUtf8(FileNameText(Element, u"PROJECTFILE")));
   const auto& Hook = UpgradeHooks().ProjectBinary;
   const AnsiString Binary = Hook ? Hook(ProjectFile, CBuilder) : AnsiString();
   std::error_code Ec;
@@ -314,11 +318,11 @@ void TQpr51Reader::CreateFromProject(const TQlXmlTag& Element, bool CBuilder) {
 void TQpr51Reader::CreateTarget(const TQlXmlTag& Element) {
   const WideString& Kind = Element.Name();
   const AnsiString FileName = [&] {
-    const WideString Name = ChildText(Element, u"FILENAME");
+    const WideString Name = FileNameText(Element, u"FILENAME");
     return Name.empty() ? AnsiString() : UpgradeFilePath(*Document, Name);
   }();
   const AnsiString ProjectFile = [&] {
-    const WideString Name = ChildText(Element, u"PROJECTFILE");
+    const WideString Name = FileNameText(Element, u"PROJECTFILE");
     return Name.empty() ? AnsiString() : UpgradeFilePath(*Document, Name);
   }();
   struct TSimple {
@@ -499,7 +503,7 @@ void AddContexts(const TNode& Node, std::unordered_set<WideString>& Contexts) {
 
 const TQpr51Reader::TMade* TQpr51Reader::TargetOf(const TQlXmlTag& Location, bool Decide, WideString& Name,
                                                    bool& Shared) {
-  const WideString Named = ChildText(Location, u"TARGET");
+  const WideString Named = FileNameText(Location, u"TARGET");
   Name = Named;
   Shared = false;
   if (Named.empty()) return nullptr;

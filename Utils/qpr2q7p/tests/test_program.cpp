@@ -885,6 +885,10 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
       {"case5/app.ini", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/app.ini")},
+      // A file name laid out by an editor on lines of its own.
+      {"spaces5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET> app.ini </TARGET>"},
+                                          {"<FILENAME>app.ini</FILENAME>", "<FILENAME>\n        app.ini\n      </FILENAME>"}})},
+      {"spaces5/app.ini", IniFile},
       {"notargets5.qpr", Replaced(Ini5, {{"<TARGETS>", "<OLDTARGETS>"}, {"</TARGETS>", "</OLDTARGETS>"}})},
       {"norows5.qpr", Replaced(Ini5, {{"<ROWS>", "<OLDROWS>"}, {"</ROWS>", "</OLDROWS>"}})},
       {"windows5/old.qpr", Windows5},
@@ -1172,6 +1176,9 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"version5_database_in_a_windows_folder", "dbwindows5/old.qpr", ceDone, {""}, {"dbwindows5/old.qpr.q7p"},
        {"\"FRUITS.NAME.5\" status=\"active\">\n          <native>&quot;Apple&quot;</native>\n          <lang id=\"de\" "
         "status=\"ready\">&quot;Apfel f\xc3\xbcnf&quot;</lang>"}},
+      {"version5_file_names_between_blanks", "spaces5/old.qpr", ceDone, {}, {"spaces5/old.qpr.q7p"},
+       {"<filename>.\\app.ini</filename>", "<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"}, {},
+       {"missing", "Error"}},
       {"version5_parts_beside_those_read", "parts5/old.qpr", ceDone,
        {"parts5/old.qpr: Warning: \tThe element \"TARGETS\" near line 12 is a second \"TARGETS\" in the element "
         "\"PROJECT\": the first near line 11 is read, and this one was passed over with what it holds\n",
