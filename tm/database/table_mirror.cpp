@@ -71,11 +71,13 @@ TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, 
   return C;
 }
 
-std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
+std::vector<TIndexLine> ParseIndexLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed) {
   std::vector<TIndexLine> Lines;
-  std::istringstream In(Text);
+  std::istringstream In(Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text);
   std::string Line;
-  while (std::getline(In, Line)) {
+  for (int Number = 1; std::getline(In, Line); ++Number) {
+    if (Line.ends_with('\r')) Line.pop_back();
+    if (Line.empty()) continue;
     std::vector<AnsiString> Parts;
     size_t Start = 0;
     while (Start <= Line.size()) {
@@ -83,11 +85,21 @@ std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
       Parts.push_back(Line.substr(Start, End - Start));
       Start = End + 1;
     }
-    if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) continue;
+    const auto Pass = [&](const AnsiString& What, const AnsiString& Why) {
+      if (Passed)
+        Passed->push_back({Line, "line " + std::to_string(Number) + What + (What.empty() ? " " : ", ") + "is not read: " + Why});
+    };
+    if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) {
+      Pass("", "it is not \"unique\", \"primary\" or \"index\", a tab, a name, a tab and the fields joined by \";\"");
+      continue;
+    }
     TIndexLine Index{Parts[0], Parts[1], SplitFieldNames(Parts[2])};
     bool Plain = IsPlainSqlName(Index.Name) && !Index.Fields.empty();
     for (const AnsiString& F : Index.Fields) Plain = Plain && IsPlainSqlName(F);
     if (Plain) Lines.push_back(std::move(Index));
+    else
+      Pass(", the index '" + Parts[1] + "' over '" + Parts[2] + "'",
+           "its name and fields are not all plain names (letters, digits, \"_\" and \"$\")");
   }
   return Lines;
 }

@@ -22,9 +22,14 @@ AnsiString Declaration(const TColumn& C, TQlTableFormat Format);
 TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, TQlTableFormat Format);
 
 // The index lines of a "NAME.qlx" ("primary", "unique" or "index", a tab, a name, a tab, the
-// fields joined by ";"); lines that do not name plain names are passed over. IndexLinesText
-// gives the lines to write for Indexes.
-std::vector<TIndexLine> ParseIndexLines(const std::string& Text);
+// fields joined by ";"; Windows line ends and a byte-order mark as Notepad writes them); lines
+// that do not name plain names are passed over, each kept in Passed. IndexLinesText gives the
+// lines to write for Indexes.
+struct TPassedIndexLine {
+  AnsiString Line;  // as the file has it, to be written back so
+  AnsiString Why;   // "line N ... is not read: ..."
+};
+std::vector<TIndexLine> ParseIndexLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed = nullptr);
 std::string IndexLinesText(const std::vector<TIndexLine>& Indexes);
 
 // Makes the SQLite table of T: its columns, a key of its KeyCount leading fields (else the
