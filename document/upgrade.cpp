@@ -665,8 +665,9 @@ std::unique_ptr<TImportData> TQpr51Reader::ReadRow(const TQlXmlTag& Row, const T
     const TQlXmlTag* C = Child(Parent, Name);
     if (!C) return;
     const WideString Text = Trimmed(C->ReadText());
-    if (!Parse(Text)) PassOver(res::SOldUnreadableValue, {Old.Name, NearLine(*C), Text, WideString(Name), What,
-                                                          WideString(u"0")});
+    // A location's parts have no place of their own: its row's line names them.
+    if (!Parse(Text)) PassOver(res::SOldUnreadableValue, {Old.Name, C->Ordinal > 0 ? NearLine(*C) : Near, Text,
+                                                          WideString(Name), What, WideString(u"0")});
   };
   Data->Comment = ChildText(Row, u"COMMENT");
   if (!Data->Comment.empty()) Old.HasText = true;

@@ -924,6 +924,8 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"spaces5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET> app.ini </TARGET>"},
                                           {"<FILENAME>app.ini</FILENAME>", "<FILENAME>\n        app.ini\n      </FILENAME>"}})},
       {"spaces5/app.ini", IniFile},
+      {"chars5/old.qpr", Replaced(Ini5, {{"<CHARS>30</CHARS>", "<CHARS>30x</CHARS>"}})},
+      {"chars5/app.ini", IniFile},
       {"notargets5.qpr", Replaced(Ini5, {{"<TARGETS>", "<OLDTARGETS>"}, {"</TARGETS>", "</OLDTARGETS>"}})},
       {"norows5.qpr", Replaced(Ini5, {{"<ROWS>", "<OLDROWS>"}, {"</ROWS>", "</OLDROWS>"}})},
       {"windows5/old.qpr", Windows5},
@@ -1040,6 +1042,10 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                                                 "<node name=\"Dialogs\" class=\"TIniNode\" status=\"0\">"}})},
       {"address.qpr", Replaced(SampleBytes, {{"<document ", "<!DOCTYPE document [<!ENTITY host SYSTEM \"file:/etc/hostname\">]>\n<document "},
                                              {"<native>Cancel</native>", "<native>Cancel&host;</native>"}})},
+      // A language listed again in other letters, with a translation into it.
+      {"languagecase.qpr", Replaced(SampleBytes, {{"<lang id=\"fi\"/>", "<lang id=\"fi\"/>\n  <lang id=\"DE\"/>"},
+                                                  {"<lang id=\"de\" status=\"3\">Abbrechen</lang>",
+                                                   "<lang id=\"de\" status=\"3\">Abbrechen</lang><lang id=\"DE\">Gross</lang>"}})},
       {"noncharacter.qpr", Replaced(SampleBytes, {{"<native>Cancel</native>", "<native>Can&#xFFFF;cel</native>"}})},
       // Odd outcomes: a name of the system's for an open file, and no target the new format has.
       {"a.qpr", SampleBytes},
@@ -1214,6 +1220,10 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"version5_file_names_between_blanks", "spaces5/old.qpr", ceDone, {}, {"spaces5/old.qpr.q7p"},
        {"<filename>.\\app.ini</filename>", "<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"}, {},
        {"missing", "Error"}},
+      {"version5_location_value_unread", "chars5/old.qpr", ceDone,
+       {"chars5/old.qpr: Warning: \tRow \"app.ini.General.Title\" near line 12 holds \"30x\" in its \"CHARS\", where a "
+        "number belongs: it was taken as 0\n"},
+       {"chars5/old.qpr.q7p"}, {}, {"maxchar="}},
       {"version5_parts_beside_those_read", "parts5/old.qpr", ceDone,
        {"parts5/old.qpr: Warning: \tThe element \"TARGETS\" near line 12 is a second \"TARGETS\" in the element "
         "\"PROJECT\": the first near line 11 is read, and this one was passed over with what it holds\n",
@@ -1274,6 +1284,10 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        {"address.qpr: Warning: \tExternal document \"/etc/hostname\" was not loaded: external documents are not "
         "allowed\n"},
        {"address.qpr.q7p"}, {}, {}, {"file:"}},
+      {"language_in_other_letters", "languagecase.qpr", ceDone,
+       {"languagecase.qpr: Warning: \tThe language \"DE\" is the language \"de\" to the new project, which tells "
+        "language ids apart without regard to case: it was left out with its translations\n"},
+       {"languagecase.qpr.q7p"}, {"<language>de</language>"}, {"<language>DE</language>"}},
       {"noncharacters", "noncharacter.qpr", ceDone,
        {"noncharacter.qpr: Warning: \trow \"app.ini.Dialogs.Cancel\" of target \"app.ini\": the noncharacters U+FFFE "
         "and U+FFFF written as they are"},
