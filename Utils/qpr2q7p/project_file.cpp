@@ -52,10 +52,8 @@ bool HasXmlControlCharacters(WideStringView Text) {
 }
 
 char16_t FirstLoneSurrogate(WideStringView Text) {
-  // Most texts hold no surrogate at all: one pass without branches says so.
-  bool Any = false;
-  for (const char16_t C : Text) Any |= (C & 0xF800) == 0xD800;
-  if (!Any) return 0;
+  // Most texts hold no surrogate at all: one pass eight units a step says so.
+  if (!ContainsSurrogate(Text.data(), Text.size())) return 0;
   for (size_t I = 0; I < Text.size(); ++I) {
     const char16_t C = Text[I];
     if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
