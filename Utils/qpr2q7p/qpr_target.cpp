@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <typeinfo>
 #include <vector>
@@ -85,14 +86,11 @@ class TNameStore {
     for (const auto& [Block, Bytes] : FBlocks) Free(Block, Bytes);
   }
 
-  WideStringView Add(WideStringView Name) { return Add(Name, {}); }
-  // Name followed by More, as one name.
-  WideStringView Add(WideStringView Name, WideStringView More) {
-    const size_t Size = Name.size() + More.size();
+  WideStringView Add(WideStringView Name) {
+    const size_t Size = Name.size();
     if (Size > size_t(FEnd - FNext)) {
       if (Size > kLargestUnits) {  // longer than a block: a block of its own
         FLong.emplace_back(Name);
-        FLong.back().append(More);
         return FLong.back();
       }
       // The blocks grow with the names: a target of a few rows (a project may hold thousands of
@@ -107,7 +105,6 @@ class TNameStore {
     char16_t* const Text = FNext;
     // An empty view may hold no pointer at all, which memcpy must not get even for no bytes.
     if (!Name.empty()) std::memcpy(Text, Name.data(), Name.size() * sizeof(char16_t));
-    if (!More.empty()) std::memcpy(Text + Name.size(), More.data(), More.size() * sizeof(char16_t));
     FNext += Size;
     return WideStringView(Text, Size);
   }
@@ -144,8 +141,9 @@ class TQPRRowIndex {
     WideString WideCode;
   };
 
-  // The entries in the order met: each row's converted name (kept in NameTexts) and the row.
-  TBlockVector<WideStringView> Names;
+  // The entries in the order met: each row's converted name (its texts kept in NameTexts or the
+  // document: a node's part of it once for its rows) and the row.
+  TBlockVector<TSplitName> Names;
   TBlockVector<const TRow*> Rows;
   TNameStore NameTexts;
   std::vector<uint32_t> Order;  // the entries sorted by key
@@ -180,7 +178,7 @@ class TQPRRowIndex {
   }
   size_t RowCount() const { return Starts.empty() ? 0 : Starts.size() - 1; }
   // The name and row of the I-th entry in key order.
-  WideStringView SortedName(size_t I) const { return Names[Order[I]]; }
+  const TSplitName& SortedName(size_t I) const { return Names[Order[I]]; }
   const TRow& SortedRow(size_t I) const { return *Rows[Order[I]]; }
 
   // The "row" element of converted row Number with its "native" and "lang" children.
@@ -188,7 +186,7 @@ class TQPRRowIndex {
     const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
     TProjectRow Values;
-    Values.Name = SortedName(First);
+    Values.Name = SortedName(First).Joined();
     Values.Native = FieldText(Row.GetNative());
     Values.Comment = Row.GetComment();
     Values.Status = uint8_t(Row.GetStatus());
@@ -236,16 +234,36 @@ class TQPRRowIndex {
     const WideStringView Native = FieldView(Row.GetNative(), Copies[Count]);
     // The writer finds the controls as it escapes the texts.
     bool Controls = false;
-    Writer.WriteRow(SortedName(First), Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(),
-                    Row.GetMaxChars(), LangTexts, OnControlCharacters ? &Controls : nullptr);
-    if (Controls) OnControlCharacters(SortedName(First));
+    const TSplitName& Name = SortedName(First);
+    const THead* Head = Name.Head.empty() ? nullptr : &HeadOf(Name.Head);
+    Writer.WriteRow(Name, Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(),
+                    LangTexts, OnControlCharacters ? &Controls : nullptr, Head ? &Head->Escaped : nullptr);
+    if (Controls) OnControlCharacters(Name.Joined());
     if (OnLoneSurrogate) {
-      char16_t Lone = LoneSurrogateOf({SortedName(First), Native, Row.GetComment()});
+      // The head ends in no surrogate: its own lone one is the joined name's first.
+      char16_t Lone = Head && Head->Lone ? Head->Lone : LoneSurrogateOf({Name.Tail, Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
-      if (Lone) OnLoneSurrogate(SortedName(First), Lone);
+      if (Lone) OnLoneSurrogate(Name.Joined(), Lone);
     }
   }
+  // A head of names as the rows that share it are written, made for the last one met (a node's
+  // rows mostly come one after another).
+  struct THead {
+    WideStringView Text;
+    TEscapedHead Escaped;
+    char16_t Lone = 0;
+  };
+  const THead& HeadOf(WideStringView Text) const {
+    if (Text.data() != LastHead.Text.data() || Text.size() != LastHead.Text.size()) {
+      LastHead.Text = Text;
+      LastHead.Escaped.Bytes = TXmlElementWriter::EscapedUtf8(Text);
+      LastHead.Escaped.Control = HasXmlControlCharacters(Text);
+      LastHead.Lone = FirstLoneSurrogate(Text);
+    }
+    return LastHead;
+  }
+  mutable THead LastHead;
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
     for (const TLanguageEntry& Language : Languages) Codes.push_back(Language.WideCode);
@@ -453,7 +471,7 @@ void TQPRTarget::CollectRows() {
     for (size_t Number = 0; Number < Index->RowCount(); ++Number)
       for (size_t I = Index->Starts[Number] + 1; I < Index->Starts[Number + 1]; ++I)
         if (const TRow& Kept = Index->SortedRow(Index->Starts[Number]); &Index->SortedRow(I) != &Kept)
-          OnRowLeftOut(FName, Index->SortedName(Index->Starts[Number]), Kept, Index->SortedRow(I));
+          OnRowLeftOut(FName, Index->SortedName(Index->Starts[Number]).Joined(), Kept, Index->SortedRow(I));
   FIndex = std::move(Index);
 }
 
@@ -471,10 +489,12 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   const bool PathDecides = Path.size() >= FName.size();
   const bool PathBegins = PathDecides && StartsWithText(FName, Path);
   // Then the converted name of a row whose link is right under the node is often the path
-  // after the target's name and its separator, a ".", and the link's name: taken from those
-  // parts when the conversion keeps such a name as it is.
-  const bool ByParts = PathBegins && Path.size() > FName.size();
-  const WideString Prefix = ByParts ? Path.substr(FName.size() + 1) + u'.' : WideString();
+  // after the target's name and its separator, a ".", and the link's name: the converted path
+  // and "." (the head, held once for the node's rows) followed by the link's name, when the
+  // conversion keeps such a name as it is.
+  const bool ByParts = PathBegins && !Path.empty();
+  const WideString Prefix = ByParts && Path.size() > FName.size() ? Path.substr(FName.size() + 1) + u'.' : WideString();
+  std::optional<WideStringView> Head;
   WideString Context, Name;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
@@ -483,7 +503,9 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
       const TLink* Link = Row->GetLink();
       if (Link && Link->GetParent() == static_cast<const TItem*>(&Node) && !Link->GetNameLeftOutOfContext() &&
           Row->GetNode() == &Node && KeepsContext(Kind, Prefix, Link->GetName())) {
-        Index.Names.push_back(Index.NameTexts.Add(Prefix, Link->GetName()));
+        if (!Head) Head = Index.NameTexts.Add(TranslatedHead(Kind, Prefix, FName));
+        if (Head->empty() && Link->GetName().empty()) continue;  // no name
+        Index.Names.push_back(TSplitName(*Head, Link->GetName()));
         Index.Rows.push_back(Row);
         continue;
       }
