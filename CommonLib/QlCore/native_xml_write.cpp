@@ -333,6 +333,26 @@ void TXmlElementWriter::EndElement() {
   }
 }
 
+TXmlElementWriter& TXmlElementWriter::OpenChildren() {
+  TOpen& Element = FOpen.back();
+  CloseStartTag(Element);
+  if (!Element.HasChildren) Put(FBreak);
+  Element.HasChildren = true;
+  // What comes before the children goes first (the element ends in ">", so no half waits).
+  if (FUtf8) {
+    FBuilder.AddUtf8(std::string_view(FBytes.data(), FUsedBytes));
+    FUsedBytes = 0;
+  } else {
+    FBuilder.AddText(WideStringView(FText.data(), FUsed));
+    FUsed = 0;
+  }
+  const size_t Depth = FOpen.size();
+  if (FChildWriters.size() < Depth) FChildWriters.resize(Depth);
+  std::unique_ptr<TXmlElementWriter>& Children = FChildWriters[Depth - 1];
+  if (!Children) Children = std::make_unique<TXmlElementWriter>(FBuilder, FSettings, FLevel + static_cast<int>(Depth));
+  return *Children;
+}
+
 namespace {
 
 // Takes the UTF-8 bytes of a sample.
