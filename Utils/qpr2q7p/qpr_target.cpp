@@ -148,7 +148,8 @@ class TQPRRowIndex {
   TNameStore NameTexts;
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
-  std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
+  // By key, one per key (the first language of it); shared by the project's targets.
+  std::shared_ptr<const std::vector<TLanguageEntry>> Languages = std::make_shared<const std::vector<TLanguageEntry>>();
   // The translations of the row being written, one per language.
   mutable std::vector<TLangText> LangTexts;
   mutable std::vector<WideString> Copies;
@@ -196,7 +197,7 @@ class TQPRRowIndex {
     bool Control = HasXmlControlCharacters(Values.Name) || HasXmlControlCharacters(Values.Native) ||
                    HasXmlControlCharacters(Values.Comment);
     char16_t Lone = OnLoneSurrogate ? LoneSurrogateOf({Values.Name, Values.Native, Values.Comment}) : 0;
-    for (const TLanguageEntry& Language : Languages) {
+    for (const TLanguageEntry& Language : *Languages) {
       // The row of the name kept gives its own translations, never another's.
       if (Language.Index >= Row.GetTranslationCount()) continue;
       const TTranslation* Translation = Row.GetTranslation(Language.Index);
@@ -215,7 +216,7 @@ class TQPRRowIndex {
     const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
     // Copies hold the texts of fields that are not plain strings, one per value.
-    const size_t Count = Languages.size();
+    const size_t Count = Languages->size();
     if (LangTexts.size() != Count) {
       LangTexts.assign(Count, TLangText{});
       Copies.resize(Count + 1);
@@ -224,7 +225,7 @@ class TQPRRowIndex {
       TLangText& Text = LangTexts[L];
       Text = TLangText{};
       Text.Language = L;
-      const int Index = Languages[L].Index;
+      const int Index = (*Languages)[L].Index;
       if (Index >= Row.GetTranslationCount()) continue;
       const TTranslation* Translation = Row.GetTranslation(Index);
       Text.Value = FieldView(Translation->GetValue(), Copies[L]);
@@ -266,7 +267,7 @@ class TQPRRowIndex {
   mutable THead LastHead;
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
-    for (const TLanguageEntry& Language : Languages) Codes.push_back(Language.WideCode);
+    for (const TLanguageEntry& Language : *Languages) Codes.push_back(Language.WideCode);
     return Codes;
   }
 };
@@ -282,14 +283,24 @@ class TRowSource : public TXmlChildSource {
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FIndex->AppendRow(Number, Parent); }
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
     if (!FRows || FRowsFor != Writer.Serial()) {
-      std::vector<WideString> Codes = FIndex->LanguageCodes();
       // The shapes of the targets before it serve this one when they write alike: a project of
-      // many small targets makes them once, not once a target.
+      // many small targets makes them once, not once a target. Targets that share their
+      // languages (all of a project's) and writer are known alike without comparing them.
       std::unique_ptr<TRowElementWriter>& Rows = FShared ? FShared->Rows : FOwnRows;
-      if (Rows && Rows->Writes(Writer, Codes))
-        Rows->Rebind(Writer);
-      else
-        Rows = std::make_unique<TRowElementWriter>(Writer, std::move(Codes));
+      const void* Languages = FIndex->Languages.get();
+      if (FShared && Rows && FShared->RowsFor == Writer.Serial() && FShared->RowsLanguages == Languages) {
+        // written by the same writer for the same languages already
+      } else {
+        std::vector<WideString> Codes = FIndex->LanguageCodes();
+        if (Rows && Rows->Writes(Writer, Codes))
+          Rows->Rebind(Writer);
+        else
+          Rows = std::make_unique<TRowElementWriter>(Writer, std::move(Codes));
+        if (FShared) {
+          FShared->RowsFor = Writer.Serial();
+          FShared->RowsLanguages = Languages;
+        }
+      }
       FRows = Rows.get();
       FRowsFor = Writer.Serial();
     }
@@ -342,8 +353,20 @@ class TTargetChildren : public TXmlChildSource {
   }
   // The options straight through the writer: no tree of them is made and freed for each target.
   // Only the file name differs between targets of a kind: the markup around it is found once.
+  // The "stringdata" element with its rows likewise.
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
-    if (Number != 0) return false;
+    if (Number != 0) {
+      Writer.BeginElement(u"stringdata");
+      if (const size_t Rows = FRows->Count()) {
+        TXmlElementWriter& Inside = Writer.OpenChildren();
+        for (size_t I = 0; I < Rows; ++I) {
+          FRows->WriteChild(I, Inside);
+          Inside.LineBreak();
+        }
+      }
+      Writer.EndElement();
+      return true;
+    }
     const WideString FileText = FKind == ckIniFile || FKind == ckKeyFile ? ScannerFileName(FName) : FName;
     if (!FileText.empty() && Writer.TakesShapes()) {
       const std::vector<std::string>& Pieces = ShapeFor(Writer);
@@ -398,7 +421,69 @@ class TTargetChildren : public TXmlChildSource {
   mutable std::vector<std::string> FOwnPieces;
 };
 
+// The children of a "target" element for each element made from them (the document may be
+// written more than once).
+class TSharedTargetChildren : public TXmlChildSource {
+ public:
+  explicit TSharedTargetChildren(std::shared_ptr<const TTargetChildren> Children) : FChildren(std::move(Children)) {}
+  size_t Count() const override { return FChildren->Count(); }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override { FChildren->AppendChild(Number, Parent); }
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
+    return FChildren->WriteChild(Number, Writer);
+  }
+
+ private:
+  std::shared_ptr<const TTargetChildren> FChildren;
+};
+
+// The scanner identifier of a look-up row as the writer takes it, made once per row.
+WideStringView ScannerGuidText(int LutRow) {
+  static const std::vector<WideString> Texts = [] {
+    std::vector<WideString> Made;
+    for (int Row = 0; Row < TargetLUTCount; ++Row) Made.push_back(AsciiToWide(TargetRowScannerGuid(Row)));
+    return Made;
+  }();
+  return Texts.at(size_t(LutRow));
+}
+
 }  // namespace
+
+// The "target" elements of the converted targets, made only while the document is written: a
+// project of many small targets holds no node, attribute list or child list for each of them.
+class TTargetSource : public TXmlChildSource {
+ public:
+  void Add(int LutRow, std::shared_ptr<const TTargetChildren> Children) {
+    FEntries.push_back({LutRow, std::move(Children)});
+  }
+  size_t Count() const override { return FEntries.size(); }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override {
+    const TEntry& Entry = FEntries[Number];
+    TXmlNode* Element = AddTargetElement(Parent, TargetRowScannerGuid(Entry.LutRow));
+    Element->SetChildSource(std::make_unique<TSharedTargetChildren>(Entry.Children));
+  }
+  // As AddTargetElement's element with its two children is written.
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
+    const TEntry& Entry = FEntries[Number];
+    Writer.BeginElement(u"target");
+    Writer.Attribute(u"visible", u"True");
+    Writer.Attribute(u"enabled", u"True");
+    Writer.Attribute(u"scanner", ScannerGuidText(Entry.LutRow));
+    TXmlElementWriter& Inside = Writer.OpenChildren();
+    for (size_t I = 0; I < Entry.Children->Count(); ++I) {
+      Entry.Children->WriteChild(I, Inside);
+      Inside.LineBreak();
+    }
+    Writer.EndElement();
+    return true;
+  }
+
+ private:
+  struct TEntry {
+    int LutRow;
+    std::shared_ptr<const TTargetChildren> Children;
+  };
+  std::vector<TEntry> FEntries;
+};
 
 // ---- TQPRTarget ----
 
@@ -416,7 +501,7 @@ const TNameKeys& TQPRTarget::Keys() {
 struct TRowWriterCache::TLanguages {
   const TDocument* Document = nullptr;
   std::vector<const TLanguage*> Of;
-  std::vector<TQPRRowIndex::TLanguageEntry> Entries;
+  std::shared_ptr<const std::vector<TQPRRowIndex::TLanguageEntry>> Entries;
 };
 
 TRowWriterCache::~TRowWriterCache() = default;
@@ -443,16 +528,17 @@ void TQPRTarget::CollectRows() {
     if (Shared && Shared->Document == Document && Shared->Of == Of) {
       Index->Languages = Shared->Entries;
     } else {
+      auto Languages = std::make_shared<std::vector<TQPRRowIndex::TLanguageEntry>>();
       for (int I = 0; I < Document->GetLanguageCount(); ++I) {
         const TLanguage* Language = Of[size_t(I)];
         const AnsiString Code = Language ? Language->GetId() : AnsiString();
         std::string Key = Keys().Key(Utf8ToWide(Code));
-        auto& Languages = Index->Languages;
-        auto It = std::lower_bound(Languages.begin(), Languages.end(), Key,
+        auto It = std::lower_bound(Languages->begin(), Languages->end(), Key,
                                    [](const TQPRRowIndex::TLanguageEntry& Entry, const std::string& K) { return Entry.Key < K; });
-        if (It != Languages.end() && It->Key == Key) continue;
-        Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
+        if (It != Languages->end() && It->Key == Key) continue;
+        Languages->insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
       }
+      Index->Languages = Languages;
       if (RowWriters) {
         if (!RowWriters->Languages) RowWriters->Languages = std::make_unique<TRowWriterCache::TLanguages>();
         *RowWriters->Languages = {Document, std::move(Of), Index->Languages};
@@ -482,7 +568,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // The node's path once for all its rows (a row's context is its node's path and its own part);
   // none for a node without rows, since a path costs as much as the node is deep.
   if (Node.GetRowCount() <= 0) return;
-  const WideString Path = Node.GetPath(Node.GetDocument());
+  const WideString Path = PathOf(Node);
   const ConverterKind Kind = GetKind();
   // The contexts of the node's own rows begin with the path: whether they begin with the
   // target's name is the path's answer when the path is as long as the name.
@@ -536,6 +622,26 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   }
 }
 
+WideString TQPRTarget::PathOf(const TNode& Node) const {
+  const TDocument* Document = Node.GetDocument();
+  // The target's own path is its name. Below a target that lies right under the document and
+  // names itself in its nodes' paths, a node's path is the target's name, ".", and its path
+  // below the target (when that is not empty): the target's caption, which costs more than the
+  // rest, is not asked for again for each node.
+  if (&Node == &FTarget && !FName.empty()) return FName;
+  if (FName.empty() || !Document || FTarget.GetParent() != static_cast<const TNode*>(Document) ||
+      !Node.UsesInPath(&FTarget))
+    return Node.GetPath(Document);
+  WideString Below = Node.GetPath(&FTarget);
+  if (Below.empty()) return FName;
+  WideString Path;
+  Path.reserve(FName.size() + 1 + Below.size());
+  Path.append(FName);
+  Path.push_back(u'.');
+  Path.append(Below);
+  return Path;
+}
+
 TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
   const std::string Guid = GetScannerGuid();
   if (!Targets || Guid.empty()) return nullptr;
@@ -550,10 +656,16 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     const std::string Guid = GetScannerGuid();
     if (!Targets || Guid.empty() || !FIndex) return;
     SetRowReports();
-    TXmlNode* Element = AddTargetElement(*Targets, Guid);
-    Element->SetChildSource(std::make_unique<TTargetChildren>(
-        GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
-        std::make_shared<TRowSource>(std::move(FIndex), RowWriters), RowWriters));
+    // All of a project's targets are one source of "target" elements under Targets.
+    auto* Source = dynamic_cast<TTargetSource*>(Targets->GetChildSource());
+    if (!Source) {
+      auto Made = std::make_unique<TTargetSource>();
+      Source = Made.get();
+      Targets->SetChildSource(std::move(Made));
+    }
+    Source->Add(FLutRow, std::make_shared<const TTargetChildren>(
+                             GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
+                             std::make_shared<TRowSource>(std::move(FIndex), RowWriters), RowWriters));
     return;
   }
   TXmlNode* StringData = WriteTargetElement(Targets);
