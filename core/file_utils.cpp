@@ -223,14 +223,7 @@ bool CopyFileData(int In, int Out, int64_t Size) {
 }
 
 // Target of a replacement: the file a link points to, not the link.
-fs::path ResolveLink(const fs::path& Target) {
-  std::error_code Ec;
-  if (fs::is_symlink(Target, Ec)) {
-    fs::path Real = fs::weakly_canonical(Target, Ec);
-    if (!Ec) return Real;
-  }
-  return Target;
-}
+fs::path ResolveLink(const fs::path& Target) { return FollowLinks(Target); }
 
 // Fills a new temporary file beside Target through Fill(fd), then renames it over Target. The
 // new file takes Mode. Returns 0 or the errno of the failure; Target is untouched on failure.
@@ -504,6 +497,24 @@ bool IsExecutableFile(std::string_view FileName) {
 }
 
 bool HasWildcards(std::string_view Name) { return Name.find_first_of("*?") != std::string_view::npos; }
+
+fs::path FollowLinks(const fs::path& Path) {
+  std::error_code Ec;
+  if (!fs::is_symlink(fs::symlink_status(Path, Ec))) return Path;
+  // Link by link, as the system would follow them (40 at most, its own limit), so that the end
+  // is found also where nothing exists yet.
+  fs::path End = Path;
+  for (int Hop = 0; Hop < 40; ++Hop) {
+    if (!fs::is_symlink(fs::symlink_status(End, Ec))) {
+      const fs::path Real = fs::weakly_canonical(End, Ec);
+      return Ec ? End : Real;
+    }
+    const fs::path Next = fs::read_symlink(End, Ec);
+    if (Ec) return Path;
+    End = Next.is_absolute() ? Next : End.parent_path() / Next;
+  }
+  return Path;
+}
 
 fs::path LinkedRegularFile(const fs::path& Name) {
   std::error_code Ec;

@@ -76,6 +76,10 @@ double GetFileDateTime(std::string_view FileName, bool Local);  // TDateTime; 0 
 bool IsReadOnlyFile(std::string_view FileName);
 bool IsExecutableFile(std::string_view FileName);  // begins with "MZ"
 bool HasWildcards(std::string_view Name);
+// Where a replacement of Path writes: Path itself, or, when it is a symbolic link, the end of the
+// link's chain resolved (also a name nothing exists at yet: a dangling link is written through,
+// not replaced). A chain that loops or cannot be read gives Path.
+std::filesystem::path FollowLinks(const std::filesystem::path& Path);
 // Where a write of Name through a symbolic link lands: the regular file at the end of the link's
 // chain. Empty when Name is no link, or its chain ends in anything else (a folder, nothing, a
 // loop): a write replaces such a link itself.

@@ -884,12 +884,10 @@ void TQlTextFile::OpenWrite(const std::filesystem::path& Name) {
   // Beside the target when its folder exists, so the finished file can be renamed over it; named
   // after the target and this process, so that a file a killed save left behind is known and the
   // next write of the same target removes it.
-  std::filesystem::path Target = FileName.empty() ? std::filesystem::path("untitled") : ToSystemPath(FileName);
+  // A link is written through, a dangling one too.
+  const std::filesystem::path Target =
+      FileName.empty() ? std::filesystem::path("untitled") : FollowLinks(ToSystemPath(FileName));
   std::error_code Ec;
-  if (std::filesystem::is_symlink(Target, Ec)) {
-    const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
-    if (!Ec) Target = Real;
-  }
   std::filesystem::path Folder = Target.parent_path();
   if (Folder.empty()) Folder = ".";
   TReplacementFile Made;
@@ -1102,11 +1100,8 @@ void TQlTextFile::FinishWriteByName() {
     EndHold();
     return EFCreateError(Format(res::STextFileCopyFailed, {Utf8ToWide(FTempFileName.string()), TargetText}));
   };
-  // Replace the file a link points to, not the link.
-  if (std::filesystem::is_symlink(Target, Ec)) {
-    const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
-    if (!Ec) Target = Real;
-  }
+  // Replace the file a link points to, not the link (also where nothing exists yet).
+  Target = FollowLinks(Target);
   // Without its backup copy the old file is not replaced: the previous version would be lost.
   // The old file is only ever renamed over below, so it can become the backup itself.
   if (!FBackupExtension.empty() && Exists) {

@@ -20,7 +20,7 @@ void TRadButtonControl::AdjustSize() {
   TTextLink* Caption = GetTextLink();
   if (GetWordWrap()) Caption->TextWidth = GetViewWidth() - CheckSize - 5;
   TRadCaptionControl::AdjustSize();
-  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Caption->HasTranslation()) FitWidthToText(CheckSize + 5);
+  if (TextSetsWidth()) FitWidthToText(CheckSize + 5);
   if (IsRightToLeft())
     Caption->TextLeft = GetViewWidth() - Caption->TextWidth - CheckSize - 5;
   else

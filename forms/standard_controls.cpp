@@ -48,7 +48,7 @@ void TRadLabel::AdjustSize() {
   TTextLink* Text = GetTextLink();
   if (GetAutoSize()) Text->TextWidth = GetViewClientWidth();
   TRadCaptionControl::AdjustSize();
-  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(0);
+  if (TextSetsWidth()) FitWidthToText(0);
   if (GetAutoSize()) {
     int32_t NewWidth = ScreenToFormX(Text->TextWidth);
     OverrideWidth(NewWidth);
@@ -240,7 +240,7 @@ WideString TRadButton::GetDisplayName() const { return res::SButton; }
 void TRadButton::AdjustSize() {
   TRadCaptionControl::AdjustSize();
   TTextLink* Text = GetTextLink();
-  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(16);
+  if (TextSetsWidth()) FitWidthToText(16);
   int32_t W = GetViewWidth(), H = GetViewHeight();
   if (GetWordWrap()) {
     Text->TextLeft = 8;

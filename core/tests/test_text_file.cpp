@@ -743,6 +743,39 @@ TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
   EXPECT_EQ(Leftovers(), 0u);
 }
 
+// A target named by a symbolic link is written through it, to the file at the end of its chain,
+// also where nothing exists yet (a link to nothing, relative or through another link); the link
+// stays. A chain that loops is replaced, as the link itself is all there is to write.
+TEST_F(TextFileOnDisk, ALinkIsWrittenThroughAlsoWhenItLeadsToNothingYet) {
+  const fs::path Real = Dir / "real";
+  fs::create_directories(Real);
+  PutFile(Real / "old.txt", "old");
+  fs::create_symlink(Real / "chained.txt", Dir / "middle");
+  fs::create_symlink(Dir / "loop2", Dir / "loop1");
+  fs::create_symlink(Dir / "loop1", Dir / "loop2");
+  const struct {
+    const char* Name;
+    fs::path Leads, Lands;  // what the link at Dir / Name leads to; where the text lands
+  } Cases[] = {{"to_a_file", Real / "old.txt", Real / "old.txt"},
+               {"to_nothing", Real / "new.txt", Real / "new.txt"},
+               {"relative_to_nothing", "real/relative.txt", Real / "relative.txt"},
+               {"to_a_link_to_nothing", Dir / "middle", Real / "chained.txt"},
+               {"into_a_loop", Dir / "loop1", Dir / "into_a_loop"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Link = Dir / C.Name;
+    fs::create_symlink(C.Leads, Link);
+    TQlTextFile W;
+    W.OpenWrite(Link);
+    W.WriteText(u"new");
+    W.Close();
+    EXPECT_EQ(FileBytes(C.Lands), "new");
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(Link)), C.Lands != Link);
+  }
+  for (const auto& Entry : fs::recursive_directory_iterator(Dir)) EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+  EXPECT_EQ(Leftovers(), 0u);
+}
+
 TEST_F(TextFileOnDisk, ReadOnlyTargetIsRefusedAndKept) {
   const fs::path Target = Dir / "ro.txt";
   PutFile(Target, "keep");

@@ -28,6 +28,7 @@ struct TColumn {
   char Type = 0;  // pxlib's field type for Paradox, the DBF type letter for dBase
   int Length = 0;
   int Decimals = 0;
+  uint8_t Flags = 0;  // a dBase field's FoxPro flags (nullable, binary)
 };
 
 struct TTable {
@@ -36,6 +37,15 @@ struct TTable {
   std::vector<TColumn> Columns;
   int CodePage = 1252;
   int Ldid = 0x57;
+  // What the table's reading says once: a language driver byte that names no code page known here.
+  AnsiString ReadingNote;
+  const char* MemoExtension = ".dbt";  // a dBase table's memo file: .dbt, or FoxPro's .fpt
+  // A Paradox table's version as its header keeps it (the byte at 0x39, 0 for a table made here,
+  // and the version words of the header's second part) and the table name it stores: a write
+  // keeps them, so that programs of that version still read the table.
+  int ParadoxVersion = 0;
+  uint16_t ParadoxVersionWords[2] = {0, 0};
+  std::string StoredName;
   AnsiString Password;  // a protected Paradox table's
   bool Protected = false;
   // Why the table is not read (protected without its password given, a code page without a

@@ -177,6 +177,43 @@ AnsiString FromCodePage(std::string_view Bytes, int CodePage) {
   return WideToUtf8(AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)));
 }
 
+// A field name as the table keeps it: in its code page.
+AnsiString FieldNameInCodePage(const AnsiString& Name, const TTable& T) {
+  if (std::all_of(Name.begin(), Name.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) return Name;
+  return ToCodePage(Name, T.CodePage, T);
+}
+
+// pxlib writes only the header of 7.x. One of 4.x or 5.x differs in its version byte, the version
+// words of its second part and the area of the table's name (79 bytes, not 261), after which its
+// field names follow: the header pxlib wrote (of a table, or of an index without field names) is
+// laid out as the table's version, its data blocks where they were. False when it is not the
+// header pxlib writes.
+bool LayOutAsVersion(std::string& B, const TTable& T, bool Table) {
+  if (T.ParadoxVersion == 0 || T.ParadoxVersion >= 12) return true;
+  auto U16 = [&](size_t At) { return static_cast<size_t>(static_cast<unsigned char>(B[At]) | static_cast<unsigned char>(B[At + 1]) << 8); };
+  auto Put16 = [&](size_t At, size_t Value) {
+    B[At] = static_cast<char>(Value & 0xFF);
+    B[At + 1] = static_cast<char>(Value >> 8 & 0xFF);
+  };
+  constexpr size_t Long = 261, Short = 79;
+  if (B.size() < 0x78 || static_cast<unsigned char>(B[0x39]) != 12) return false;
+  const size_t Fields = U16(0x21), HeaderSize = U16(2);
+  const size_t Name = (Table ? 0x78 : 0x58) + Fields * 2 + 4 + (Table ? Fields * 4 : 0);
+  if (Name + Long > HeaderSize || HeaderSize > B.size()) return false;
+  // The name as far as the shorter area holds it, ended by a zero.
+  std::string Area = B.substr(Name, Short - 1);
+  Area.resize(Short, '\0');
+  B = B.substr(0, Name) + Area + B.substr(Name + Long, HeaderSize - Name - Long) + std::string(Long - Short, '\0') +
+      B.substr(HeaderSize);
+  Put16(0x51, U16(0x51) - (Long - Short));
+  B[0x39] = static_cast<char>(T.ParadoxVersion);
+  if (!Table) return true;
+  Put16(0x66, U16(0x66) - (Long - Short));
+  Put16(0x6E, U16(0x6E) - (Long - Short));
+  for (int I = 0; I < 2; ++I) Put16(0x58 + 2 * static_cast<size_t>(I), T.ParadoxVersionWords[I]);
+  return true;
+}
+
 // A Paradox blob file (.mb) in memory. A blob field of a record ends in ten bytes: the blob's place
 // in the file (its block's offset, the low byte its slot in a block of small blobs, 255 for a
 // block of its own), its length and its modification number; the bytes before them repeat the
@@ -386,8 +423,9 @@ void WritePrimaryIndex(const TTable& T, const std::vector<TColumn>& Columns, int
   auto* Fields = static_cast<pxfield_t*>(Keys->malloc(Keys, static_cast<size_t>(KeyCount) * sizeof(pxfield_t), "fields"));
   for (int I = 0; I < KeyCount; ++I) {
     const TColumn& C = Columns[static_cast<size_t>(I)];
-    Fields[I].px_fname = static_cast<char*>(Keys->malloc(Keys, C.Name.size() + 1, "field name"));
-    strcpy(Fields[I].px_fname, C.Name.c_str());
+    const AnsiString Name = FieldNameInCodePage(C.Name, T);
+    Fields[I].px_fname = static_cast<char*>(Keys->malloc(Keys, Name.size() + 1, "field name"));
+    strcpy(Fields[I].px_fname, Name.c_str());
     Fields[I].px_ftype = C.Type;
     Fields[I].px_flen = C.Length;
     Fields[I].px_fdc = C.Decimals;
@@ -395,6 +433,18 @@ void WritePrimaryIndex(const TTable& T, const std::vector<TColumn>& Columns, int
   Closer.Made = P.PX_create_file(Keys, Fields, KeyCount, Index.c_str(), pxfFileTypPrimIndex) >= 0;
   if (!Closer.Made || P.PX_write_primary_index(Doc, Keys) < 0 || !PxError.empty())
     Refuse("could not be made anew: " + PxError);
+  P.PX_close(Keys);
+  Closer.Made = false;
+  if (!PxError.empty()) Refuse("could not be made anew: " + PxError);
+  // The index is laid out as the table's version too.
+  if (T.ParadoxVersion != 0 && T.ParadoxVersion < 12) {
+    std::string Bytes;
+    const int In = ::open(Index.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), Fd = HeldFd(Index);
+    bool Done = In >= 0 && ReadAll(In, Bytes) && LayOutAsVersion(Bytes, T, false);
+    if (In >= 0) ::close(In);
+    Done = Done && Fd >= 0 && ::pwrite(Fd, Bytes.data(), Bytes.size(), 0) == static_cast<ssize_t>(Bytes.size());
+    if (!Done) Refuse("could not be laid out as the table's version");
+  }
 }
 
 void PutParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
@@ -508,6 +558,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   } Closer{P, Doc};
   if (P.PX_open_fp(Doc, Stream) < 0) Fail("The table " + T.File.string() + " is no Paradox table: " + PxError);
   pxhead_t* Head = Doc->px_head;
+  T.ParadoxVersion = static_cast<unsigned char>(Bytes[0x39]);
+  if (T.ParadoxVersion >= 5 && T.ParadoxVersion <= 12 && Bytes.size() >= 0x5C)
+    for (int I = 0; I < 2; ++I)
+      T.ParadoxVersionWords[I] = static_cast<uint16_t>(static_cast<unsigned char>(Bytes[0x58 + 2 * I]) |
+                                                       static_cast<unsigned char>(Bytes[0x59 + 2 * I]) << 8);
+  T.StoredName = Head->px_tablename ? Head->px_tablename : "";
   T.CodePage = Head->px_doscodepage > 0 ? Head->px_doscodepage : 1252;
   T.Protected = Head->px_encryption != 0;
   if (T.Protected) {
@@ -525,7 +581,8 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   pxfield_t* Fields = P.PX_get_fields(Doc);
   bool HasBlob = false;
   for (int I = 0; I < Count; ++I) {
-    TColumn C{Fields[I].px_fname, Fields[I].px_ftype, Fields[I].px_flen, Fields[I].px_fdc};
+    // Field names are kept in the table's code page too.
+    TColumn C{FromCodePage(Fields[I].px_fname, T.CodePage), Fields[I].px_ftype, Fields[I].px_flen, Fields[I].px_fdc};
     if (C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb || C.Type == pxfBLOb || C.Type == pxfGraphic ||
         C.Type == pxfOLE)
       HasBlob = true;
@@ -589,6 +646,11 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
 
 void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>& Columns, int KeyCount,
                   TSqlitePrepared& Rows) {
+  // pxlib writes no table of Paradox 3's layout (without the header's second part).
+  if (T.ParadoxVersion == 3 || T.ParadoxVersion == 4)
+    Fail(WideToUtf8(ql::Format(res::STableNotWritten,
+                               {Utf8ToWide(T.Name), Utf8ToWide("it is a table of Paradox 3 (version byte " + std::to_string(T.ParadoxVersion) +
+                                                                "), whose layout is not written here; tables of Paradox 4 and later are")})));
   const TPxCalls& P = Px();
   const bool HasBlob = HasBlobs(Columns);
   if (HasBlob && !T.Password.empty()) Fail(ProtectedBlobs(T));
@@ -622,8 +684,9 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   } Closer{P, Doc, Closed};
   auto* Fields = static_cast<pxfield_t*>(Doc->malloc(Doc, Columns.size() * sizeof(pxfield_t), "fields"));
   for (size_t I = 0; I < Columns.size(); ++I) {
-    Fields[I].px_fname = static_cast<char*>(Doc->malloc(Doc, Columns[I].Name.size() + 1, "field name"));
-    strcpy(Fields[I].px_fname, Columns[I].Name.c_str());
+    const AnsiString Name = FieldNameInCodePage(Columns[I].Name, T);
+    Fields[I].px_fname = static_cast<char*>(Doc->malloc(Doc, Name.size() + 1, "field name"));
+    strcpy(Fields[I].px_fname, Name.c_str());
     Fields[I].px_ftype = Columns[I].Type;
     Fields[I].px_flen = Columns[I].Length;
     Fields[I].px_fdc = Columns[I].Decimals;
@@ -636,7 +699,7 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
     Fail("Cannot write the table " + T.File.string() + ": " + PxError);
   if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
   P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
-  P.PX_set_tablename(Doc, T.Name.c_str());
+  P.PX_set_tablename(Doc, (T.StoredName.empty() ? T.Name : T.StoredName).c_str());
   if (!T.Password.empty()) P.PX_set_parameter(Doc, "password", T.Password.c_str());
   TMemoryStream BlobMemory;
   FILE* BlobStream = HasBlob ? BlobMemory.Open() : nullptr;
@@ -657,6 +720,8 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   P.PX_close(Doc);
   Closed = true;
   if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+  if (!LayOutAsVersion(Memory.Bytes, T, true))
+    Fail("Cannot write the table " + T.File.string() + ": pxlib wrote a header of another layout than its own");
   auto Save = [&](FILE* From, TMemoryStream& Bytes, const fs::path& To, const fs::path& Final) {
     if (!Bytes.Closed && fflush(From) != 0) Fail("Cannot write the table " + Final.string());
     const int Fd = HeldFd(To);

@@ -373,7 +373,7 @@ class TFolderState {
       const bool Side = SameTextAscii(P.stem().string(), T.Name) &&
                         (Format == TQlTableFormat::Paradox
                              ? SameTextAscii(P.extension().string(), ".mb") || SameTextAscii(P.extension().string(), ".px")
-                             : SameTextAscii(P.extension().string(), ".dbt"));
+                             : SameTextAscii(P.extension().string(), T.MemoExtension));
       if (Side || SameTextAscii(Name, T.Name + ".qlx") ||
           (Format == TQlTableFormat::DBase && dbase::IsIndexFileOf(Name, T.Name, true)))
         Link = LinkAt(Folder / Name);
@@ -410,19 +410,21 @@ class TFolderState {
     // The table is read once, from the file that was looked at and opened.
     const dbase::TFileFacts Facts = dbase::ReadFacts(T.File, Bytes);
     T.Ldid = Facts.Ldid;
-    T.CodePage = CodePageOfLdid(T.Ldid);
+    T.CodePage = Facts.CodePage;
+    T.ReadingNote = Facts.CodePageNote;
+    T.MemoExtension = Facts.MemoExtension();
     if (!CodePageKnown(T)) return;
     std::vector<AnsiString> Names;
     for (const dbase::TField& F : Facts.Fields) {
-      T.Columns.push_back(TColumn{F.Name, F.Type, F.Length, F.Decimals});
+      T.Columns.push_back(TColumn{F.Name, F.Type, F.Length, F.Decimals, F.Flags});
       Names.push_back(F.Name);
     }
     // Its memo and index files are looked at before anything reads them: whatever else stands at
     // one of their names refuses the table, named (memos read as empty would be lost, an index
     // passed over would no longer match the table).
-    const bool HasMemo = std::any_of(Facts.Fields.begin(), Facts.Fields.end(), [](const dbase::TField& F) { return F.Type == 'M'; });
+    const bool HasMemo = Facts.HasMemo();
     for (const std::string& Name : FolderNames(Folder)) {
-      if (!(HasMemo && SameTextAscii(Name, T.Name + ".dbt")) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
+      if (!(HasMemo && SameTextAscii(Name, T.Name + T.MemoExtension)) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
         continue;
       AnsiString Problem = NotARegularFile(Folder / Name);
       if (Problem.empty()) Problem = UnreadableSideFile(Folder / Name);
@@ -566,7 +568,7 @@ class TFolderState {
         if (NotARegularFile(File, &Missing).empty() && !Missing) RemoveQuietly(File);
       }
       // A dBase table's memo file and production index go with it.
-      for (const char* Extra : {".dbt", ".mdx"}) {
+      for (const char* Extra : {T.MemoExtension, ".mdx"}) {
         const fs::path Sibling = SiblingFile(Folder, T.Name, Extra);
         std::error_code E;
         if (Format == TQlTableFormat::DBase && fs::exists(Sibling, E)) RemoveQuietly(Sibling);
@@ -617,12 +619,12 @@ class TFolderState {
 
   void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, const AnsiString& Mirror) {
     std::vector<dbase::TField> Fields;
-    for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals});
+    for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals, C.Flags});
     const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly, PutInPlaceTogether};
     // The code page the file's texts are in now; a new language driver has them written anew.
     int FileCodePage = T.CodePage;
     std::error_code E;
-    if (fs::exists(T.File, E)) FileCodePage = CodePageOfLdid(dbase::ReadFacts(T.File).Ldid);
+    if (fs::exists(T.File, E)) FileCodePage = dbase::ReadFacts(T.File).CodePage;
     dbase::WriteTable(Db, Mirror, T.Name, T.File, Folder, Fields, T.CodePage, T.Ldid, FileCodePage, Helpers);
   }
 };
@@ -868,6 +870,11 @@ class TFolderEngine : public TQlTableFolderEngine {
   TTableFacts Facts(const AnsiString& TableName) override {
     const TTable& T = Table(TableName);
     return {T.CodePage, T.Ldid, T.Protected};
+  }
+
+  AnsiString ReadingNote(const AnsiString& TableName) override {
+    auto It = FState->Tables.find(Upper(TableName));
+    return It == FState->Tables.end() || !It->second.Refusal.empty() ? AnsiString() : It->second.ReadingNote;
   }
 
   AnsiString NoKeyReason(const AnsiString& TableName) override {

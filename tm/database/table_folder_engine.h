@@ -46,6 +46,9 @@ class TQlTableFolderEngine : public TQlSqlEngine {
   // Why the files beside a table give it no key (a production index its header names that is
   // missing, an index that is not unique...); empty when the table has a key or nothing is there.
   virtual AnsiString NoKeyReason(const AnsiString& TableName) = 0;
+  // What reading the table took on trust and says once (a dBase language driver byte that names
+  // no code page known here, with the code page taken); empty when nothing.
+  virtual AnsiString ReadingNote(const AnsiString& TableName) = 0;
 };
 
 // Folder: an existing folder; Password: the password of protected Paradox tables (a protected

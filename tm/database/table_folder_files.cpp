@@ -42,7 +42,7 @@ AnsiString UnreadableSideFile(const fs::path& File) {
   if (errno != EACCES && errno != EPERM) return {};
   const int Error = errno;
   const AnsiString Extension = UpperCaseAscii(File.extension().string());
-  const char* What = Extension == ".DBT" ? "memo file" : Extension == ".MB" ? "blob file" : "index";
+  const char* What = Extension == ".DBT" || Extension == ".FPT" ? "memo file" : Extension == ".MB" ? "blob file" : "index";
   return std::string("the ") + What + " " + File.string() + " cannot be read: " + strerror(Error);
 }
 

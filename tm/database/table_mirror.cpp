@@ -25,7 +25,7 @@ void Exec(sqlite3* Db, const AnsiString& Sql) { SqliteExec(Db, Sql); }
 // The SQLite declaration of a column.
 AnsiString Declaration(const TColumn& C, TQlTableFormat Format) {
   if (Format == TQlTableFormat::Paradox) return ParadoxDeclaration(C);
-  return dbase::Declaration({C.Name, C.Type, C.Length, C.Decimals});
+  return dbase::Declaration({C.Name, C.Type, C.Length, C.Decimals, C.Flags});
 }
 
 TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, TQlTableFormat Format) {
@@ -129,15 +129,20 @@ void CreateMirror(sqlite3* Db, const TTable& T, TQlTableFormat Format, int KeyCo
   for (const TIndexLine& L : Indexes) {
     // SQLite would take a quoted name it does not know for a text: the index would be another one.
     if (L.Kind == "primary" || !std::all_of(L.Fields.begin(), L.Fields.end(), Has)) continue;
-    AnsiString Index = "CREATE " + AnsiString(L.Kind == "unique" ? "UNIQUE " : "") + "INDEX " + Q(L.Name) + " ON " +
-                       Q(T.Name) + " (";
+    AnsiString Index = "CREATE " + AnsiString(L.Kind == "unique" ? "UNIQUE " : "") + "INDEX " +
+                       Q(MirrorIndexName(T.Name, L.Name)) + " ON " + Q(T.Name) + " (";
     for (size_t I = 0; I < L.Fields.size(); ++I) Index += (I ? ", " : "") + Q(L.Fields[I]);
-    try {
-      Exec(Db, Index + ")");
-    } catch (const QlDBException&) {
-      // An index SQLite refuses (its name taken by another table's): the table stays readable without it.
-    }
+    Exec(Db, Index + ")");
   }
+}
+
+// SQLite's index names are one name space for all the tables of the mirror; a table's side file
+// names its indexes for itself alone (two tables' "NAME.qlx" may both name "PK").
+AnsiString MirrorIndexName(const AnsiString& Table, const AnsiString& Name) { return Table + "." + Name; }
+AnsiString IndexNameOfMirror(const AnsiString& Table, const AnsiString& Mirror) {
+  const size_t Dot = Table.size();
+  if (Mirror.size() > Dot + 1 && Mirror[Dot] == '.' && SameTextAscii(Mirror.substr(0, Dot), Table)) return Mirror.substr(Dot + 1);
+  return Mirror;
 }
 
 AnsiString MirrorName(sqlite3* Db, const AnsiString& Name) {
@@ -177,10 +182,10 @@ TMirrorLayout MirrorLayout(sqlite3* Db, const TTable& T, const AnsiString& Name,
   while (S.Step()) {
     const AnsiString Origin = reinterpret_cast<const char*>(sqlite3_column_text(S.S, 2));
     if (Origin != "c") continue;
-    TIndexLine L{sqlite3_column_int(S.S, 1) ? "unique" : "index",
-                 reinterpret_cast<const char*>(sqlite3_column_text(S.S, 0)), {}};
+    const AnsiString Mirror = reinterpret_cast<const char*>(sqlite3_column_text(S.S, 0));
+    TIndexLine L{sqlite3_column_int(S.S, 1) ? "unique" : "index", IndexNameOfMirror(Name, Mirror), {}};
     TStmt F(Db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
-    sqlite3_bind_text(F.S, 1, L.Name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(F.S, 1, Mirror.c_str(), -1, SQLITE_TRANSIENT);
     while (F.Step()) L.Fields.push_back(reinterpret_cast<const char*>(sqlite3_column_text(F.S, 0)));
     Layout.Indexes.push_back(std::move(L));
   }

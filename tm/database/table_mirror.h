@@ -32,6 +32,11 @@ std::string IndexLinesText(const std::vector<TIndexLine>& Indexes);
 void CreateMirror(sqlite3* Db, const TTable& T, TQlTableFormat Format, int KeyCount,
                   const std::vector<TIndexLine>& Indexes);
 
+// The name in the mirror of the index Name of the table Table, and back (a name that is not of that
+// form is an index a statement made, and stays).
+AnsiString MirrorIndexName(const AnsiString& Table, const AnsiString& Name);
+AnsiString IndexNameOfMirror(const AnsiString& Table, const AnsiString& Mirror);
+
 // The table's name as the statements spelled it; empty when there is none.
 AnsiString MirrorName(sqlite3* Db, const AnsiString& Name);
 
