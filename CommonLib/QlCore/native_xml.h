@@ -136,6 +136,8 @@ class TXmlElementWriter {
     bool HasChildren;
   };
   void CloseStartTag(TOpen& Element);
+  // What the writer holds goes to the builder.
+  void HandOn();
   void WriteIndent(int Level);
   // Room for Count more units in FText.
   WideChar* Reserve(size_t Count) {

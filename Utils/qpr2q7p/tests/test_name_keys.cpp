@@ -97,6 +97,21 @@ class LocaleScope {
   uint32_t FSaved;
 };
 
+// The plain way: every name keyed, then a stable sort; with which names share the key of the one
+// before them.
+template <class TNames>
+TNameOrder StableSortByKey(const TNameKeys& Keys, const TNames& Names) {
+  TNameOrder Sorted;
+  Sorted.Order.resize(Names.size());
+  for (size_t I = 0; I < Names.size(); ++I) Sorted.Order[I] = uint32_t(I);
+  std::stable_sort(Sorted.Order.begin(), Sorted.Order.end(),
+                   [&](uint32_t A, uint32_t B) { return KeyOrder(Keys, Names[A], Names[B]) < 0; });
+  Sorted.SameKey.assign(Names.size(), false);
+  for (size_t I = 1; I < Names.size(); ++I)
+    Sorted.SameKey[I] = KeyOrder(Keys, Names[Sorted.Order[I - 1]], Names[Sorted.Order[I]]) == 0;
+  return Sorted;
+}
+
 }  // namespace
 
 TEST(NameKeys, CompareOrdersAsTheKeysDo) {
@@ -158,14 +173,9 @@ TEST(NameKeys, SortIsAStableSortByKey) {
     const TNameKeys Keys;
     for (const Case& C : Cases) {
       std::vector<std::u16string_view> Names(C.Names.begin(), C.Names.end());
-      // The plain way: every name keyed, then a stable sort.
-      std::vector<uint32_t> Expected(Names.size());
-      for (size_t I = 0; I < Expected.size(); ++I) Expected[I] = uint32_t(I);
-      std::stable_sort(Expected.begin(), Expected.end(),
-                       [&](uint32_t A, uint32_t B) { return KeyOrder(Keys, Names[A], Names[B]) < 0; });
-      std::vector<bool> ExpectedSame(Names.size(), false);
-      for (size_t I = 1; I < Names.size(); ++I)
-        ExpectedSame[I] = KeyOrder(Keys, Names[Expected[I - 1]], Names[Expected[I]]) == 0;
+      const TNameOrder Plain = StableSortByKey(Keys, Names);
+      const std::vector<uint32_t>& Expected = Plain.Order;
+      const std::vector<bool>& ExpectedSame = Plain.SameKey;
       for (size_t MaxRuns : {size_t(0), size_t(1), size_t(2), TNameKeys::kMaxMergedRuns, size_t(1000)}) {
         const TNameOrder Got = Keys.Sort(Names, MaxRuns);
         EXPECT_EQ(Got.Order, Expected) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
@@ -211,13 +221,9 @@ TEST(NameKeys, SplitNamesSortAsTheirJoinedTexts) {
           Split.emplace_back(Head, kNames[I]);
           Joined.push_back(Head + kNames[I]);
         }
-      std::vector<uint32_t> Expected(Joined.size());
-      for (size_t I = 0; I < Expected.size(); ++I) Expected[I] = uint32_t(I);
-      std::stable_sort(Expected.begin(), Expected.end(),
-                       [&](uint32_t A, uint32_t B) { return KeyOrder(Keys, Joined[A], Joined[B]) < 0; });
-      std::vector<bool> ExpectedSame(Joined.size(), false);
-      for (size_t I = 1; I < Joined.size(); ++I)
-        ExpectedSame[I] = KeyOrder(Keys, Joined[Expected[I - 1]], Joined[Expected[I]]) == 0;
+      const TNameOrder Plain = StableSortByKey(Keys, Joined);
+      const std::vector<uint32_t>& Expected = Plain.Order;
+      const std::vector<bool>& ExpectedSame = Plain.SameKey;
       for (size_t MaxRuns : {size_t(0), size_t(2), TNameKeys::kMaxMergedRuns, size_t(1000)}) {
         const TNameOrder Got = Keys.Sort(std::span<const TSplitName>(Split), MaxRuns);
         EXPECT_EQ(Got.Order, Expected) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
