@@ -271,8 +271,17 @@ class TFolderState {
 
   void TakeStamp(TTable& T, int Fd) {
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(Fd).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(Fd));
     T.Writes = Lock.Writes(Upper(T.Name));
+  }
+  // What the table's file (Table) and its memo or blob file hold: another program may write a
+  // memo in place alone. (Taken before a dBase table's header tells which memo file is its own.)
+  std::string FilesIdentity(const TTable& T, const TFileIdentity& Table) {
+    std::string Text = Table.Text();
+    for (const char* Memo : Format == TQlTableFormat::Paradox ? std::vector<const char*>{".mb"}
+                                                               : std::vector<const char*>{".dbt", ".fpt"})
+      Text += " " + FileIdentityOf(SiblingFile(Folder, T.Name, Memo)).Text();
+    return Text;
   }
   // The list of a broken write that puts one of T's files in place; empty when there is none.
   AnsiString WaitingList(const TTable& T) {
@@ -585,7 +594,8 @@ class TFolderState {
       // What the file holds, not when it was written: a time stamp can be set by anyone, and a
       // FAT folder keeps it to two seconds.
       std::error_code E;
-      if (fs::exists(T.File, E) && (FileIdentityOf(T.File).Text() != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
+      if (fs::exists(T.File, E) &&
+          (FilesIdentity(T, FileIdentityOf(T.File)) != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
         Fail("The table '" + T.Name + "' was changed by another program since it was read: connect again to write it");
     }
     const TMirrorLayout Layout = MirrorLayout(Db, T, Name, Format);
@@ -595,7 +605,7 @@ class TFolderState {
     if (Format == TQlTableFormat::Paradox) WriteParadox(Folder, T, Columns, Layout.KeyCount, Rows);
     else WriteDBase(T, Columns, Name);
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(T.File).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(T.File));
     T.Writes = Lock.CountWrite(Upper(T.Name));
     T.Columns = Columns;
     // The index definitions the file cannot keep.
@@ -620,7 +630,7 @@ class TFolderState {
   void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, const AnsiString& Mirror) {
     std::vector<dbase::TField> Fields;
     for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals, C.Flags});
-    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly, PutInPlaceTogether};
+    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveUnlessKept, PutInPlaceTogether};
     // The code page the file's texts are in now; a new language driver has them written anew.
     int FileCodePage = T.CodePage;
     std::error_code E;
@@ -801,10 +811,11 @@ class TFolderEngine : public TQlTableFolderEngine {
     const TQlIndexDef* Primary = nullptr;
     for (const TQlIndexDef& I : Indexes)
       if (I.Options & ixPrimary) Primary = &I;
+    std::vector<AnsiString> Key;
     if (Primary) {
       Sql += ", PRIMARY KEY (";
-      const std::vector<AnsiString> Names = IndexFields(Primary->Fields);
-      for (size_t I = 0; I < Names.size(); ++I) Sql += (I ? ", " : "") + Q(Names[I]);
+      Key = IndexFields(Primary->Fields);
+      for (size_t I = 0; I < Key.size(); ++I) Sql += (I ? ", " : "") + Q(Key[I]);
       Sql += ")";
     }
     std::vector<AnsiString> Statements{Sql + ")"};
@@ -827,6 +838,7 @@ class TFolderEngine : public TQlTableFolderEngine {
         Exec(FState->Db, S);
         FState->Collect = nullptr;
       }
+      AddLookupIndexes(FState->Db, TableName, Key);
       Exec(FState->Db, "RELEASE maketable");
     } catch (...) {
       FState->Collect = nullptr;

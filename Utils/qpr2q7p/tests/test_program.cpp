@@ -1,6 +1,7 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
@@ -129,6 +132,36 @@ std::filesystem::path ReachableCopy(const std::filesystem::path& Folder, const s
   if (Unprivileged.empty()) return Copy;
   const std::string Check = Unprivileged + " test -x " + Quoted(Copy.string());
   return std::system(Check.c_str()) == 0 ? Copy : fs::path();
+}
+
+// This process's environment without a display, for programs started by execve: the texts, and
+// the pointers execve takes (ended by a null one) into them.
+struct TConsoleEnvironment {
+  TConsoleEnvironment() {
+    for (char** E = environ; *E; ++E) {
+      const std::string Entry = *E;
+      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        Texts.push_back(Entry);
+    }
+    for (std::string& Entry : Texts) Pointers.push_back(Entry.data());
+    Pointers.push_back(nullptr);
+  }
+  std::vector<std::string> Texts;
+  std::vector<char*> Pointers;
+};
+
+// In a child about to run the program: its standard input from In (opened read and write), its
+// output and errors into the files Out and Err, and Folder its working folder; exits at once when
+// any of them cannot be had.
+void RedirectChild(const std::string& In, const std::string& Out, const std::string& Err, const std::filesystem::path& Folder) {
+  const int I = ::open(In.c_str(), O_RDWR);
+  const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (I < 0 || O < 0 || E < 0 || ::chdir(Folder.c_str()) != 0) ::_exit(99);
+  ::dup2(I, 0);
+  ::dup2(O, 1);
+  ::dup2(E, 2);
 }
 
 class ConverterProgram : public test::TTempDirTest {};
@@ -1369,33 +1402,18 @@ TEST_F(ConverterProgram, SignalsSayWhatWasNotWritten) {
     ASSERT_EQ(::grantpt(Master), 0);
     ASSERT_EQ(::unlockpt(Master), 0);
     const std::string Slave = ::ptsname(Master);
-    std::vector<std::string> Environment;
-    for (char** E = environ; *E; ++E) {
-      const std::string Entry = *E;
-      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-        Environment.push_back(Entry);
-    }
-    std::vector<char*> Env;
-    for (std::string& Entry : Environment) Env.push_back(Entry.data());
-    Env.push_back(nullptr);
+    TConsoleEnvironment Environment;
     const std::string Err = (Case / "err.txt").string(), Out = (Case / "out.txt").string();
     const pid_t Pid = ::fork();
     if (Pid == 0) {
       // The question's answer comes from a terminal: the program waits there for it.
-      const int In = ::open(Slave.c_str(), O_RDWR);
-      const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (In < 0 || O < 0 || E < 0 || ::chdir(Case.c_str()) != 0) ::_exit(99);
-      ::dup2(In, 0);
-      ::dup2(O, 1);
-      ::dup2(E, 2);
+      RedirectChild(Slave, Out, Err, Case);
       const rlimit NoCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &NoCore);
       // The signals as a shell gives them to the commands it starts.
       for (const int Signal : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) ::signal(Signal, SIG_DFL);
       char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>("old.qpr"), nullptr};
-      ::execve(Program.c_str(), Arguments, Env.data());
+      ::execve(Program.c_str(), Arguments, Environment.Pointers.data());
       ::_exit(98);
     }
     ASSERT_GT(Pid, 0);
@@ -1757,4 +1775,81 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
   const std::string Window = WithoutLog(Dir / "a.qpr.q7p");
   EXPECT_NE(Window.find("<targets>"), std::string::npos);
   EXPECT_EQ(Window, WithoutLog(Dir / "console" / "a.qpr.q7p"));
+}
+
+// Two conversions of one project at once, the second in a PID namespace of its own (a container,
+// or another machine on a shared folder, whose process ids say nothing here), round after round:
+// each keeps its temporary file while it writes (its lock says it runs, whatever its process id),
+// neither takes the other's for a stopped conversion's, neither fails for the other, and the new
+// project is whole after every round with no temporary file left.
+TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
+  const pid_t Probe = ::fork();
+  if (Probe == 0) ::_exit(::unshare(CLONE_NEWPID) == 0 ? 0 : 1);
+  int ProbeStatus = 0;
+  ::waitpid(Probe, &ProbeStatus, 0);
+  if (!WIFEXITED(ProbeStatus) || WEXITSTATUS(ProbeStatus) != 0)
+    GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
+  const std::filesystem::path Run = ReachableCopy(Dir / "bin", "");
+  // Large enough that the two writes meet.
+  std::string Project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\">\n"
+                        "<lang id=\"de\"/>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
+  for (int N = 0; N < 50; ++N) {
+    Project += "<node name=\"Section" + std::to_string(N) + "\" class=\"TIniNode\">\n";
+    for (int R = 0; R < 100; ++R)
+      Project += "<row name=\"Key" + std::to_string(R) + "\"><native>Text " + std::to_string(N) + " " + std::to_string(R) +
+                 "</native><lang id=\"de\" status=\"3\">Wort " + std::to_string(R) + "</lang></row>\n";
+    Project += "</node>\n";
+  }
+  test::WriteBytes(Dir / "big.qpr", Project + "</target>\n</document>\n");
+  const TRun Alone = RunProgram(Dir, "", "big.qpr", "", false, Run);
+  ASSERT_EQ(Alone.Status, 0) << Alone.Err;
+  // The new project as written alone, but for the time of its log entry.
+  const auto Undated = [](const std::string& Text) {
+    return std::regex_replace(Text, std::regex("datetime=\"[^\"]*\""), "datetime=\"\"");
+  };
+  const std::string Whole = Undated(test::ReadBytes(Dir / "big.qpr.q7p"));
+  TConsoleEnvironment Environment;
+  // A conversion as a process of its own (OwnNamespace: the first of a PID namespace of its own),
+  // its output in Name.out and Name.err; the process to wait for, whose status is the conversion's.
+  auto Start = [&](const std::string& Name, bool OwnNamespace) {
+    const std::string Out = (Dir / (Name + ".out")).string(), Err = (Dir / (Name + ".err")).string();
+    const pid_t Pid = ::fork();
+    if (Pid != 0) return Pid;
+    auto Convert = [&] {
+      RedirectChild("/dev/null", Out, Err, Dir);
+      char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
+      ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
+      ::_exit(98);
+    };
+    if (!OwnNamespace) Convert();
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(97);
+    const pid_t First = ::fork();
+    if (First == 0) Convert();
+    int Status = 0;
+    ::waitpid(First, &Status, 0);
+    ::_exit(WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status));
+  };
+  for (int Round = 0; Round < 10; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    std::filesystem::remove(Dir / "big.qpr.q7p");
+    const pid_t Here = Start("here", false), There = Start("there", true);
+    int HereStatus = 0, ThereStatus = 0;
+    ::waitpid(Here, &HereStatus, 0);
+    ::waitpid(There, &ThereStatus, 0);
+    ASSERT_TRUE(WIFEXITED(HereStatus) && WIFEXITED(ThereStatus));
+    std::set<int> Statuses{WEXITSTATUS(HereStatus), WEXITSTATUS(ThereStatus)};
+    // Each converts it, or finds the other's written already and keeps it.
+    EXPECT_TRUE(Statuses.count(0)) << "neither converted the project";
+    Statuses.erase(0);
+    Statuses.erase(ceDeclined);
+    EXPECT_TRUE(Statuses.empty()) << test::ReadBytes(Dir / "here.err") << test::ReadBytes(Dir / "there.err");
+    for (const char* Name : {"here.err", "there.err"}) {
+      const std::string Err = test::ReadBytes(Dir / Name);
+      EXPECT_EQ(Err.find("Cannot create file"), std::string::npos) << Name << ": " << Err;
+      EXPECT_EQ(Err.find("a temporary file that a conversion stopped before its end"), std::string::npos) << Name << ": " << Err;
+    }
+    const std::string Written = Undated(test::ReadBytes(Dir / "big.qpr.q7p"));
+    EXPECT_TRUE(Written == Whole) << "the new project is not whole: " << Written.size() << " bytes, not " << Whole.size();
+    EXPECT_FALSE(HasTemporaryFile(Dir));
+  }
 }
