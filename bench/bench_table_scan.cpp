@@ -10,7 +10,10 @@
 // twice pxlib's plain read (100,000 records).
 // "--child make FOLDER N" makes the tables alone (FOLDER/dbase, FOLDER/paradox), and "--child JOB
 // FOLDER N" runs one job (scan-dbase, scan-paradox, build-paradox, pxlib-read), for a profiler.
-// Options: --rounds=N (default 3); --records=N (one size instead of both); --compare=NAME=PATH
+// Then folders of 64, 257 and 1,024 small dBase tables: the CPU of connecting to one (every table
+// read) and listing its tables, and that a table, which stays flat when the cost is linear.
+// Options: --rounds=N (default 3); --records=N (one size instead of both); --tables=N (one
+// folder instead of the three); --folders-only, --no-folders; --compare=NAME=PATH
 // runs the same jobs through another build of this program too (say, main's), in the same rounds.
 extern "C" {
 #include <paradox.h>
@@ -19,6 +22,7 @@ extern "C" {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,8 +64,8 @@ namespace fs = std::filesystem;
 
 AnsiString Native(int I) { return "Native text of the row " + std::to_string(I); }
 
-// ITEMS.DBF (dBase III) with its memo file, keyed by ID through ITEMS.qlx.
-void MakeDBase(const fs::path& Folder, int Records) {
+// ITEMS.DBF (dBase III) with its memo file, keyed by ID through ITEMS.qlx (or another Name).
+void MakeDBase(const fs::path& Folder, int Records, const std::string& Name = "ITEMS") {
   using qlbench::tabledata::Put16, qlbench::tabledata::Put32;
   const unsigned HeaderLength = 32 + 4 * 32 + 1, RecordLength = 1 + 10 + 40 + 40 + 10;
   std::string Table(32, '\0');
@@ -94,9 +98,9 @@ void MakeDBase(const fs::path& Folder, int Records) {
   }
   Put32(Memo, 0, static_cast<uint32_t>(Memo.size() / 512));
   Table += '\x1A';
-  std::ofstream(Folder / "ITEMS.DBF", std::ios::binary) << Table;
-  std::ofstream(Folder / "ITEMS.DBT", std::ios::binary) << Memo;
-  std::ofstream(Folder / "ITEMS.qlx", std::ios::binary) << "unique\tPK\tID\n";
+  std::ofstream(Folder / (Name + ".DBF"), std::ios::binary) << Table;
+  std::ofstream(Folder / (Name + ".DBT"), std::ios::binary) << Memo;
+  std::ofstream(Folder / (Name + ".qlx"), std::ios::binary) << "unique\tPK\tID\n";
 }
 
 // ITEMS.DB (Paradox, keyed by ID) with its primary index, written by the engine through pxlib.
@@ -218,6 +222,24 @@ int ScanJob(const fs::path& Folder, TQlDatabaseType Type, int Records, bool Buil
   return 0;
 }
 
+// A connection to a folder of Tables dBase tables (each with its memo file and key lines): its
+// connecting, which reads every table, and its list of the tables.
+int ConnectJob(const fs::path& Folder, int Tables) {
+  TQlDatabase Db;
+  Db.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+  const double Start = ProcessCpu();
+  Db.Connect();
+  std::vector<AnsiString> Names;
+  Db.GetTableNames(Names);
+  const double Seconds = ProcessCpu() - Start;
+  if (static_cast<int>(Names.size()) != Tables) {
+    std::fprintf(stderr, "the folder listed %zu tables of %d\n", Names.size(), Tables);
+    return 1;
+  }
+  std::printf("%.6f\n", Seconds);
+  return 0;
+}
+
 // pxlib's plain read: every record, every field decoded.
 int PxReadJob(const fs::path& File, int Records) {
   PX_boot();
@@ -260,6 +282,7 @@ int Child(int argc, char** argv) {
   if (Job == "scan-sqlite") return ScanJob(Path, dtDbisam, Records, false);
   if (Job == "build-paradox") return ScanJob(Path, dtParadox, Records, true);
   if (Job == "pxlib-read") return PxReadJob(Path / "ITEMS.db", Records);
+  if (Job == "connect-dbase") return ConnectJob(Path, Records);
   // The tables alone, for a profiler: FOLDER/dbase and FOLDER/paradox.
   if (Job == "make") {
     fs::create_directories(Path / "dbase");
@@ -331,12 +354,18 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return Child(argc - 2, argv + 2);
   const int Rounds = static_cast<int>(qlbench::TakeSize(argc, argv, "--rounds=", 3));
   const int OneSize = static_cast<int>(qlbench::TakeSize(argc, argv, "--records=", 0));
+  const int OneFolder = static_cast<int>(qlbench::TakeSize(argc, argv, "--tables=", 0));
+  bool Scans = true, Folders = true;
   std::vector<TProgram> Programs{{"this", fs::canonical("/proc/self/exe").string()}};
   for (int I = 1; I < argc; ++I)
     if (std::strncmp(argv[I], "--compare=", 10) == 0) {
       const std::string Value = argv[I] + 10;
       const size_t Eq = Value.find('=');
       if (Eq != std::string::npos) Programs.push_back({Value.substr(0, Eq), Value.substr(Eq + 1)});
+    } else if (std::strcmp(argv[I], "--folders-only") == 0) {
+      Scans = false;
+    } else if (std::strcmp(argv[I], "--no-folders") == 0) {
+      Folders = false;
     }
   if (!fs::exists("/usr/bin/time")) {
     std::fprintf(stderr, "GNU time (/usr/bin/time) is needed\n");
@@ -346,7 +375,7 @@ int main(int argc, char** argv) {
   const fs::path Scratch = Root.Path();
   const fs::path Script = Scratch / "read_dbf.py";
   std::ofstream(Script) << kPythonDbf;
-  std::vector<int> Sizes = OneSize > 0 ? std::vector<int>{OneSize} : std::vector<int>{100000, 200000};
+  std::vector<int> Sizes = !Scans ? std::vector<int>{} : OneSize > 0 ? std::vector<int>{OneSize} : std::vector<int>{100000, 200000};
   for (const int N : Sizes) {
     fs::create_directories(Scratch / ("dbase" + std::to_string(N)));
     fs::create_directories(Scratch / ("paradox" + std::to_string(N)));
@@ -420,6 +449,38 @@ int main(int argc, char** argv) {
     if (PeerOk) std::printf("%-22s %-12s %9.1f %9.3f\n", C.Title.c_str(), C.Peer.c_str(), PeerPeak, PeerCpu);
     else std::printf("%-22s %-12s failed\n", C.Title.c_str(), C.Peer.c_str());
   }
+  // Folders of many small tables: connecting (every table read) and listing them, per table.
+  const std::vector<int> Counts =
+      !Folders ? std::vector<int>{} : OneFolder > 0 ? std::vector<int>{OneFolder} : std::vector<int>{64, 257, 1024};
+  std::map<int, std::map<std::string, std::vector<double>>> Connects;
+  for (const int N : Counts) {
+    const fs::path Folder = Scratch / ("tables" + std::to_string(N));
+    fs::create_directories(Folder);
+    char Name[16];
+    for (int I = 0; I < N; ++I) {
+      snprintf(Name, sizeof Name, "T%04d", I);
+      MakeDBase(Folder, 20, Name);
+    }
+  }
+  for (int Round = 0; Round < Rounds; ++Round)
+    for (const int N : Counts)
+      for (const TProgram& P : Programs) {
+        const TRun Run = Measure(Quoted(P.Path) + " --child connect-dbase " +
+                                     Quoted((Scratch / ("tables" + std::to_string(N))).string()) + " " + std::to_string(N),
+                                 Scratch);
+        Connects[N][P.Name].push_back(Run.Ok ? Run.Phase : -1);
+      }
+  if (!Counts.empty()) std::printf("\n%-22s %-12s %9s %12s\n", "folder of tables", "program", "connect s", "ms a table");
+  for (const int N : Counts)
+    for (const TProgram& P : Programs) {
+      const std::vector<double>& V = Connects[N][P.Name];
+      if (std::any_of(V.begin(), V.end(), [](double S) { return S < 0; })) {
+        std::printf("%-22d %-12s failed (see %s)\n", N, P.Name.c_str(), (Scratch / "errors.txt").c_str());
+        continue;
+      }
+      const double Seconds = qlbench::Median(V);
+      std::printf("%-22d %-12s %9.3f %12.3f\n", N, P.Name.c_str(), Seconds, Seconds * 1000 / N);
+    }
   std::printf("(%d rounds, medians; cpu: user + system of the process, GNU time)\n", Rounds);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "tm/database/ql_database.h"
 #include "tm/database/sql_engine.h"
 #include "tm/database/sqlite_statement.h"
+#include "tm/database/table_folder_files.h"
 
 namespace ql::dbase {
 
@@ -60,8 +61,8 @@ std::string ReadSideWhole(const fs::path& File, const char* What) {
 // folder, a pipe or a device of that name is none: reading it could wait for ever).
 fs::path Sibling(const fs::path& Folder, const AnsiString& Stem, const AnsiString& Extension) {
   std::error_code E;
-  for (const auto& Entry : fs::directory_iterator(Folder, E))
-    if (SameTextAscii(Entry.path().filename().string(), Stem + Extension) && Entry.is_regular_file(E)) return Entry.path();
+  for (const std::string& Name : tablefolder::NamesStarting(Folder, Stem + Extension))
+    if (Name.size() == Stem.size() + Extension.size() && fs::is_regular_file(Folder / Name, E)) return Folder / Name;
   return {};
 }
 

@@ -53,6 +53,9 @@ const TPxCalls& Px() {
 
 // A stream in memory for pxlib to write a table into: it seeks back to a block's head and reads
 // it for every record it puts, a system call each on a file (most of a write-back's time).
+// A few records: what pxlib reads or writes between two seeks.
+constexpr size_t StreamBufferBytes = 512;
+
 struct TMemoryStream {
   std::string Bytes;
   size_t At = 0;
@@ -84,7 +87,52 @@ struct TMemoryStream {
     static_cast<TMemoryStream*>(Self)->Closed = true;
     return 0;
   }
-  FILE* Open() { return fopencookie(this, "w+", cookie_io_functions_t{Read, Write, Seek, Close}); }
+  // With a small buffer: pxlib seeks before nearly every read and write (to its header, to a
+  // block's head, to the record), and the stream drops its buffer at each seek and fills it
+  // anew (without one it would read a byte at a time).
+  char Buffer[StreamBufferBytes];
+  FILE* Open() {
+    FILE* F = fopencookie(this, "w+", cookie_io_functions_t{Read, Write, Seek, Close});
+    if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
+    return F;
+  }
+};
+
+// The table file as pxlib reads it: a stream of our own that keeps its place and reads through a
+// window of the file. pxlib seeks before each record; a stream of the descriptor would ask the
+// system for its place each time.
+struct TFileStream {
+  explicit TFileStream(TFileWindow Window) : Window(std::move(Window)) {}
+  TFileWindow Window;
+  uint64_t At = 0;
+
+  static ssize_t Read(void* Self, char* Buffer, size_t Size) {
+    auto* S = static_cast<TFileStream*>(Self);
+    const std::string_view Part = S->Window.At(S->At, Size);
+    if (Part.empty() && S->Window.Failed()) {
+      errno = errno ? errno : EIO;
+      return -1;
+    }
+    memcpy(Buffer, Part.data(), Part.size());
+    S->At += Part.size();
+    return static_cast<ssize_t>(Part.size());
+  }
+  static int Seek(void* Self, off64_t* Offset, int Whence) {
+    auto* S = static_cast<TFileStream*>(Self);
+    const off64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? static_cast<off64_t>(S->At)
+                                                                      : static_cast<off64_t>(S->Window.Size());
+    if (Base + *Offset < 0) return -1;
+    S->At = static_cast<uint64_t>(Base + *Offset);
+    *Offset = static_cast<off64_t>(S->At);
+    return 0;
+  }
+  static int Close(void*) { return 0; }
+  char Buffer[StreamBufferBytes];  // small, as the memory stream's
+  FILE* Open() {
+    FILE* F = fopencookie(this, "r", cookie_io_functions_t{Read, nullptr, Seek, Close});
+    if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
+    return F;
+  }
 };
 // Closes such a stream unless pxlib did.
 struct TStreamCloser {
@@ -556,13 +604,9 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
     TFileWindow Whole(Fd, static_cast<uint64_t>(St.st_size));
     CheckParadoxFile(P, T.File, Whole, Bytes);
   }
-  ::lseek(Fd, 0, SEEK_SET);
-  const int Copy = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-  FILE* Stream = Copy < 0 ? nullptr : ::fdopen(Copy, "rb");
-  if (!Stream) {
-    if (Copy >= 0) ::close(Copy);
-    Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
-  }
+  TFileStream File(TFileWindow(Fd, static_cast<uint64_t>(St.st_size)));
+  FILE* Stream = File.Open();
+  if (!Stream) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
   struct TStreamCloser {
     FILE* Stream;
     ~TStreamCloser() { fclose(Stream); }

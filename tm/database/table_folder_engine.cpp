@@ -125,6 +125,7 @@ class TFolderState {
     {
       TFilesLock Files(Lock, Writer);
       CompleteBrokenWrites();
+      const TFolderListing Listing(Folder);
       for (const std::string& Name : FolderNames(Folder)) {
         if (TempFileWriter(Name) != 0) continue;
         const fs::path P = Folder / Name;
@@ -172,6 +173,7 @@ class TFolderState {
     for (sqlite3_stmt* S = sqlite3_next_stmt(Db, nullptr); S; S = sqlite3_next_stmt(Db, S))
       if (sqlite3_stmt_busy(S)) sqlite3_reset(S);
     TFilesLock Files(Lock, false);
+    const TFolderListing Listing(Folder);
     for (const AnsiString& Key : Stale) Reload(Key);
   }
 
@@ -381,7 +383,7 @@ class TFolderState {
   // and the file the link leads to would keep the old rows).
   void NoteLinks(TTable& T) {
     AnsiString Link = LinkAt(T.File);
-    for (const std::string& Name : FolderNames(Folder)) {
+    for (const std::string& Name : NamesStarting(Folder, T.Name)) {
       if (!Link.empty()) break;
       const fs::path P(Name);
       const bool Side = SameTextAscii(P.stem().string(), T.Name) &&
@@ -443,7 +445,7 @@ class TFolderState {
     // one of their names refuses the table, named (memos read as empty would be lost, an index
     // passed over would no longer match the table).
     const bool HasMemo = Facts.HasMemo();
-    for (const std::string& Name : FolderNames(Folder)) {
+    for (const std::string& Name : NamesStarting(Folder, T.Name)) {
       if (!(HasMemo && SameTextAscii(Name, T.Name + T.MemoExtension)) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
         continue;
       AnsiString Problem = NotARegularFile(Folder / Name);
