@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/code_pages.h"
 #include "core/format.h"
@@ -91,8 +92,9 @@ struct TMemoryStream {
   // block's head, to the record), and the stream drops its buffer at each seek and fills it
   // anew (without one it would read a byte at a time).
   char Buffer[StreamBufferBytes];
+  static constexpr cookie_io_functions_t Calls{Read, Write, Seek, Close};
   FILE* Open() {
-    FILE* F = fopencookie(this, "w+", cookie_io_functions_t{Read, Write, Seek, Close});
+    FILE* F = fopencookie(this, "w+", Calls);
     if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
     return F;
   }
@@ -128,12 +130,80 @@ struct TFileStream {
   }
   static int Close(void*) { return 0; }
   char Buffer[StreamBufferBytes];  // small, as the memory stream's
+  static constexpr cookie_io_functions_t Calls{Read, nullptr, Seek, Close};
   FILE* Open() {
-    FILE* F = fopencookie(this, "r", cookie_io_functions_t{Read, nullptr, Seek, Close});
+    FILE* F = fopencookie(this, "r", Calls);
     if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
     return F;
   }
 };
+// pxlib's own reads, seeks and writes of a stream it was given, served by the stream's cookie
+// functions at once rather than through stdio, which drops its buffer at each of pxlib's seeks and
+// asks for the place anew: while one lives, the document's stream calls go to Cookie. pxlib's
+// caching and deciphering of blocks stay its own (they sit above these calls).
+class TPxDirectIo {
+ public:
+  TPxDirectIo(pxdoc_t* Doc, FILE* Stream, void* Cookie, const cookie_io_functions_t& Calls) : FStream(Stream) {
+    pxstream_t* S = Doc ? Doc->px_stream : nullptr;
+    if (!S || S->s.fp != Stream || fflush(Stream) != 0) return;
+    off64_t At = ftello64(Stream);
+    if (At < 0 || Calls.seek(Cookie, &At, SEEK_SET) != 0) return;
+    Served().push_back({Stream, Cookie, Calls});
+    S->read = &Read;
+    S->seek = &Seek;
+    S->tell = &Tell;
+    if (Calls.write) S->write = &Write;
+  }
+  ~TPxDirectIo() {
+    auto& List = Served();
+    std::erase_if(List, [&](const TEntry& E) { return E.Stream == FStream; });
+  }
+  TPxDirectIo(const TPxDirectIo&) = delete;
+  TPxDirectIo& operator=(const TPxDirectIo&) = delete;
+
+ private:
+  struct TEntry {
+    FILE* Stream;
+    void* Cookie;
+    cookie_io_functions_t Calls;
+  };
+  static std::vector<TEntry>& Served() {
+    thread_local std::vector<TEntry> List;
+    return List;
+  }
+  static const TEntry* Of(pxstream_t* S) {
+    for (const TEntry& E : Served())
+      if (E.Stream == S->s.fp) return &E;
+    return nullptr;
+  }
+  static size_t Read(pxdoc_t*, pxstream_t* S, size_t Bytes, void* Buffer) {
+    const TEntry* E = Of(S);
+    size_t Done = 0;
+    while (E && Done < Bytes) {
+      const ssize_t N = E->Calls.read(E->Cookie, static_cast<char*>(Buffer) + Done, Bytes - Done);
+      if (N <= 0) break;
+      Done += static_cast<size_t>(N);
+    }
+    return Done;
+  }
+  static size_t Write(pxdoc_t*, pxstream_t* S, size_t Bytes, void* Buffer) {
+    const TEntry* E = Of(S);
+    const ssize_t N = E ? E->Calls.write(E->Cookie, static_cast<const char*>(Buffer), Bytes) : -1;
+    return N < 0 ? 0 : static_cast<size_t>(N);
+  }
+  static int Seek(pxdoc_t*, pxstream_t* S, long Offset, int Whence) {
+    const TEntry* E = Of(S);
+    off64_t At = Offset;
+    return E && E->Calls.seek(E->Cookie, &At, Whence) == 0 ? 0 : -1;
+  }
+  static long Tell(pxdoc_t*, pxstream_t* S) {
+    const TEntry* E = Of(S);
+    off64_t At = 0;
+    return E && E->Calls.seek(E->Cookie, &At, SEEK_CUR) == 0 ? static_cast<long>(At) : -1;
+  }
+  FILE* FStream;
+};
+
 // Closes such a stream unless pxlib did.
 struct TStreamCloser {
   FILE* Stream;
@@ -623,6 +693,7 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
     }
   } Closer{P, Doc};
   if (P.PX_open_fp(Doc, Stream) < 0) Fail("The table " + T.File.string() + " is no Paradox table: " + PxError);
+  const TPxDirectIo Direct(Doc, Stream, &File, TFileStream::Calls);
   pxhead_t* Head = Doc->px_head;
   T.ParadoxVersion = static_cast<unsigned char>(Bytes[0x39]);
   if (T.ParadoxVersion >= 5 && T.ParadoxVersion <= 12 && Bytes.size() >= 0x5C)
@@ -773,6 +844,7 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   if (!Stream || P.PX_create_fp(Doc, Fields, static_cast<int>(Columns.size()), Stream,
                                 KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
     Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+  const TPxDirectIo Direct(Doc, Stream, &Memory, TMemoryStream::Calls);
   if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
   P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
   P.PX_set_tablename(Doc, (T.StoredName.empty() ? T.Name : T.StoredName).c_str());
