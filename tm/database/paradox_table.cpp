@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -386,7 +387,16 @@ struct TBlobFile {
 // the chain runs in a circle), reads records where the block heads say, and copies the table name
 // up to its first zero byte. A table is handed to pxlib only when its header, names and chain fit
 // the bytes the file holds; else it is refused as damaged.
-void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whole, std::string& B) {
+// The data blocks of a table checked below, in the order of their chain, which is the order of
+// its records; Walked is false when the table was left to pxlib's own refusal.
+struct TBlockChain {
+  bool Walked = false;
+  size_t HeaderSize = 0, BlockSize = 0, RecordSize = 0;
+  uint32_t Check = 0;  // the cipher's check value, 0 when the blocks are not enciphered
+  std::vector<size_t> Blocks;
+};
+
+void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whole, std::string& B, TBlockChain& Chain) {
   auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
   auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
   auto U16 = [&](size_t At) { return U8(At) | U8(At + 1) << 8; };
@@ -444,8 +454,32 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whol
     const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
     const long Records = AddedSize / static_cast<int>(RecordSize) + 1;
     if (Records > 0 && 6 + static_cast<size_t>(Records) * RecordSize > BlockSize) Damaged("a data block holds more than fits");
+    Chain.Blocks.push_back(Number);
     Number = Block[0] | Block[1] << 8;
   }
+  Chain.Walked = true;
+  Chain.HeaderSize = HeaderSize, Chain.BlockSize = BlockSize, Chain.RecordSize = RecordSize, Chain.Check = Check;
+}
+
+// The records of a checked table, in order, each handed to Take (false: stop); false when the
+// blocks hold fewer than Count. Read here rather than through pxlib, which looks for each record's
+// block from the first block again.
+bool ForEachRecord(const TPxCalls& P, const TBlockChain& Chain, TFileWindow& File, int Count,
+                   const std::function<void(int, char*)>& Take) {
+  std::vector<unsigned char> Block(Chain.BlockSize);
+  int R = 0;
+  for (const size_t Number : Chain.Blocks) {
+    if (R >= Count) break;
+    const std::string_view Bytes = File.At(Chain.HeaderSize + (Number - 1) * Chain.BlockSize, Chain.BlockSize);
+    if (Bytes.size() != Chain.BlockSize) return false;
+    memcpy(Block.data(), Bytes.data(), Chain.BlockSize);
+    if (Chain.Check != 0) P.px_decrypt_db_block(Block.data(), Block.data(), Chain.Check, Chain.BlockSize, Number);
+    const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
+    const long Records = AddedSize / static_cast<int>(Chain.RecordSize) + 1;
+    for (long I = 0; I < Records && R < Count; ++I, ++R)
+      Take(R, reinterpret_cast<char*>(Block.data()) + 6 + static_cast<size_t>(I) * Chain.RecordSize);
+  }
+  return R == Count;
 }
 
 // Binds one field of a record; false when its memo or blob cannot be read. A field of all zero
@@ -670,9 +704,10 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   struct stat St {};
   if (::fstat(Fd, &St) != 0) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
   std::string Bytes;  // the header
+  TBlockChain Chain;
   {
     TFileWindow Whole(Fd, static_cast<uint64_t>(St.st_size));
-    CheckParadoxFile(P, T.File, Whole, Bytes);
+    CheckParadoxFile(P, T.File, Whole, Bytes, Chain);
   }
   TFileStream File(TFileWindow(Fd, static_cast<uint64_t>(St.st_size)));
   FILE* Stream = File.Open();
@@ -767,13 +802,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   std::vector<char> Data(static_cast<size_t>(P.PX_get_recordsize(Doc)));
   const int Records = P.PX_get_num_records(Doc);
   Exec(With.Db, "BEGIN");
-  for (int R = 0; R < Records; ++R) {
-    if (!P.PX_get_record(Doc, R, Data.data())) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+  auto Take = [&](int R, char* Record) {
     int Offset = 0;
     for (int I = 0; I < Count; ++I) {
       const TColumn& C = T.Columns[static_cast<size_t>(I)];
       // A memo lost now would be lost for good by the next write-back: the table is refused.
-      if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs)) {
+      if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Record + Offset, T.CodePage, Blobs)) {
         const bool Memo = C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb;
         const AnsiString What = AnsiString(Memo ? "memo" : "blob") + " of the field '" + C.Name +
                                 "' in record " + std::to_string(R + 1);
@@ -787,6 +821,16 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
     }
     S.Step();
     S.Reset();
+  };
+  if (Chain.Walked && static_cast<int>(Chain.RecordSize) == P.PX_get_recordsize(Doc)) {
+    TFileWindow Blocks(Fd, static_cast<uint64_t>(St.st_size));
+    if (!ForEachRecord(P, Chain, Blocks, Records, Take))
+      Fail("Cannot read the table " + T.File.string() + ": its data blocks hold fewer records than its header counts");
+  } else {
+    for (int R = 0; R < Records; ++R) {
+      if (!P.PX_get_record(Doc, R, Data.data())) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+      Take(R, Data.data());
+    }
   }
   Exec(With.Db, "COMMIT");
 }
