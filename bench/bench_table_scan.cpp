@@ -6,6 +6,8 @@
 // Every job runs in a process of its own under GNU time, one after another in rounds; per job:
 // the process's resident peak and its CPU (user + system), medians of the rounds, and for a
 // Build the CPU of the Build alone (the scan and translating before it left out).
+// "rows alone" scans the same rows from an SQLite file, which no table reading adds to: the
+// project's rows themselves, under which no scan's peak can fall.
 // Aims: a scan's peak at most 1.5 times python3-dbf's at 200,000 records; a Build's CPU at most
 // twice pxlib's plain read (100,000 records).
 // "--child make FOLDER N" makes the tables alone (FOLDER/dbase, FOLDER/paradox), and "--child JOB
@@ -381,20 +383,25 @@ int main(int argc, char** argv) {
     fs::create_directories(Scratch / ("paradox" + std::to_string(N)));
     MakeDBase(Scratch / ("dbase" + std::to_string(N)), N);
     MakeParadox(Scratch / ("paradox" + std::to_string(N)), N);
+    fs::create_directories(Scratch / ("sqlite" + std::to_string(N)));
+    MakeSqlite(Scratch / ("sqlite" + std::to_string(N)), N);
   }
   // Per case and program: the runs of the rounds.
   std::map<std::string, std::map<std::string, std::vector<TRun>>> Runs;
   std::vector<TCase> Cases;
   for (const int N : Sizes) {
     Cases.push_back({"dBase scan " + std::to_string(N), N, "python3-dbf", false});
+    // The same rows scanned from an SQLite file, which reads no table file whole: the project's
+    // own rows, what a scan's peak cannot fall below.
+    Cases.push_back({"rows alone " + std::to_string(N), N, "python3-dbf", false});
     Cases.push_back({"Paradox scan " + std::to_string(N), N, "pxlib", false});
     Cases.push_back({"Paradox Build " + std::to_string(N), N, "pxlib", true});
   }
   for (int Round = 0; Round < Rounds; ++Round)
     for (const TCase& C : Cases) {
       const std::string Size = std::to_string(C.Records);
-      const bool DBase = C.Title.rfind("dBase", 0) == 0, Build = C.BuildPhase;
-      const fs::path Made = Scratch / ((DBase ? "dbase" : "paradox") + Size);
+      const bool DBase = C.Title.rfind("dBase", 0) == 0, Build = C.BuildPhase, Alone = C.Title.rfind("rows", 0) == 0;
+      const fs::path Made = Scratch / ((DBase ? "dbase" : Alone ? "sqlite" : "paradox") + Size);
       for (const TProgram& P : Programs) {
         fs::path Folder = Made;
         if (Build) {
@@ -403,12 +410,12 @@ int main(int argc, char** argv) {
           fs::remove_all(Folder);
           fs::copy(Made, Folder);
         }
-        const std::string Job = DBase ? "scan-dbase" : Build ? "build-paradox" : "scan-paradox";
+        const std::string Job = DBase ? "scan-dbase" : Alone ? "scan-sqlite" : Build ? "build-paradox" : "scan-paradox";
         Runs[C.Title][P.Name].push_back(
             Measure(Quoted(P.Path) + " --child " + Job + " " + Quoted(Folder.string()) + " " + Size, Scratch));
       }
-      const std::string Peer = DBase ? "/usr/bin/python3 " + Quoted(Script.string()) + " " +
-                                           Quoted((Made / "ITEMS.DBF").string()) + " " + Size
+      const std::string Peer = DBase || Alone ? "/usr/bin/python3 " + Quoted(Script.string()) + " " +
+                                                    Quoted((Scratch / ("dbase" + Size) / "ITEMS.DBF").string()) + " " + Size
                                      : Quoted(Programs[0].Path) + " --child pxlib-read " + Quoted(Made.string()) + " " + Size;
       Runs[C.Title][C.Peer].push_back(Measure(Peer, Scratch));
     }
