@@ -58,6 +58,15 @@ const TPxCalls& Px() {
 // A few records: what pxlib reads or writes between two seeks.
 constexpr size_t StreamBufferBytes = 512;
 
+// A stream on Cookie with a small buffer: pxlib seeks before nearly every read and write (to its
+// header, to a block's head, to the record), and the stream drops its buffer at each seek and
+// fills it anew (without one it would read a byte at a time).
+FILE* OpenCookie(void* Cookie, const char* Mode, const cookie_io_functions_t& Calls, char (&Buffer)[StreamBufferBytes]) {
+  FILE* F = fopencookie(Cookie, Mode, Calls);
+  if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
+  return F;
+}
+
 struct TMemoryStream {
   std::string Bytes;
   size_t At = 0;
@@ -89,16 +98,9 @@ struct TMemoryStream {
     static_cast<TMemoryStream*>(Self)->Closed = true;
     return 0;
   }
-  // With a small buffer: pxlib seeks before nearly every read and write (to its header, to a
-  // block's head, to the record), and the stream drops its buffer at each seek and fills it
-  // anew (without one it would read a byte at a time).
   char Buffer[StreamBufferBytes];
   static constexpr cookie_io_functions_t Calls{Read, Write, Seek, Close};
-  FILE* Open() {
-    FILE* F = fopencookie(this, "w+", Calls);
-    if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
-    return F;
-  }
+  FILE* Open() { return OpenCookie(this, "w+", Calls, Buffer); }
 };
 
 // The table file as pxlib reads it: a stream of our own that keeps its place and reads through a
@@ -130,13 +132,9 @@ struct TFileStream {
     return 0;
   }
   static int Close(void*) { return 0; }
-  char Buffer[StreamBufferBytes];  // small, as the memory stream's
+  char Buffer[StreamBufferBytes];
   static constexpr cookie_io_functions_t Calls{Read, nullptr, Seek, Close};
-  FILE* Open() {
-    FILE* F = fopencookie(this, "r", Calls);
-    if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
-    return F;
-  }
+  FILE* Open() { return OpenCookie(this, "r", Calls, Buffer); }
 };
 // pxlib's own reads, seeks and writes of a stream it was given, served by the stream's cookie
 // functions at once rather than through stdio, which drops its buffer at each of pxlib's seeks and
