@@ -440,24 +440,14 @@ TTargetFileData TSourceTarget::GetFileData(int Index) const {
 TElement* TSourceTarget::GetRootElement() const { return GetNodeCount() > 0 ? nullptr : FRoot.get(); }
 
 int TSourceTarget::CountFormatItems(const WideString& Text) const {
-  TFormatItemsTest Has = nullptr;
-  TFormatItemsParser Parse = nullptr;
   switch (FSourceCode->Language) {
-    case sclCpp: Has = &TQlFormatItems::HasCItems; Parse = &TQlFormatItems::ParseC; break;
-    case sclCSharp: Has = &TQlFormatItems::HasNetItems; Parse = &TQlFormatItems::ParseNet; break;
+    case sclCpp: return CountFormatItemsOf(CFormatItems, Text);
+    case sclCSharp: return CountFormatItemsOf(NetFormatItems, Text);
     case sclJava:
-    case sclJavaScript: Has = &TQlFormatItems::HasJavaItems; Parse = &TQlFormatItems::ParseJava; break;
-    case sclPascal: Has = &TQlFormatItems::HasDelphiItems; Parse = &TQlFormatItems::ParseDelphi; break;
+    case sclJavaScript: return CountFormatItemsOf(JavaFormatItems, Text);
+    case sclPascal: return CountFormatItemsOf(DelphiFormatItems, Text);
     default: return 0;
   }
-  if (!Has(Text)) return 0;
-  TQlFormatItems Items;
-  try {
-    Parse(Items, Text);
-  } catch (const Exception&) {
-    return 0;  // braces that hold no placeholder
-  }
-  return Items.Count();
 }
 
 void TSourceTarget::StartScanTask() {
