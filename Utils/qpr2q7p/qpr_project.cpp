@@ -203,6 +203,11 @@ void TQPRProject::Log(const WideString& Caption, const WideString& Text) const {
   if (OnLog) OnLog(Caption, Text);
 }
 
+void TQPRProject::Warn(const WideString& Text) const {
+  Log(res::SWarningCaption, Text);
+  if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+}
+
 void TQPRProject::Save(const WideString& NewFileName) {
   if (OnProgress) FTask->OnProgress = [this](TTask& Task) { OnProgress(Task.Percent()); };
   std::unique_ptr<TNativeXml> Xml = CreateProjectDocument();
@@ -266,8 +271,7 @@ void TQPRProject::LogTaskLines() {
       Log(res::SErrorCaption, WithoutClassNames(Text));
       continue;
     }
-    Log(res::SWarningCaption, WideString(Text));
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(WideString(Text));
   }
 }
 
@@ -300,8 +304,7 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
     if (HasXmlControlCharacters(Text)) {
       const WideString Warning =
           Format(res::SControlCharactersExclude, {EscapeControlCharacters(Text), XmlRefusedText(XmlRefusedKinds({Text}))});
-      Log(res::SWarningCaption, Warning);
-      if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Warning), 2);
+      Warn(Warning);
     }
     if (const char16_t Unit = FirstLoneSurrogate(Text))
       WarnLoneSurrogate(Format(res::SExcludedText, {EscapeControlCharacters(Text)}), Unit);
@@ -313,8 +316,7 @@ void TQPRProject::WarnLoneSurrogate(const WideString& What, char16_t Unit) const
   char Hex[8];
   std::snprintf(Hex, sizeof Hex, "%04X", unsigned(Unit));
   const WideString Text = Format(res::SLoneSurrogate, {What, AsciiToWide(Hex)});
-  Log(res::SWarningCaption, Text);
-  if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+  Warn(Text);
 }
 
 void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) { ConvertTarget(Target, Root, false); }
@@ -327,15 +329,13 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
     // Once per row, also when the document is written more than once.
     if (!Told->insert(WideString(RowName)).second) return;
     const WideString Text = Format(res::SControlCharacters, {WideString(RowName), TargetName, XmlRefusedText(Kinds)});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   Converter.OnControlContext = [this](const WideString& TargetName, WideStringView Context) {
     const WideString Text = Format(res::SControlCharactersContext,
                                    {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName),
                                     XmlRefusedText(XmlRefusedKinds({Context}))});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   Converter.OnLoneSurrogate = [this, Told = std::make_shared<std::set<WideString>>()](
                                   const WideString& TargetName, WideStringView RowName, char16_t Unit) {
@@ -365,8 +365,7 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
                {EscapeControlCharacters(LeftOut.GetContextPath()), Place(LeftOut), EscapeControlCharacters(TargetName),
                 EscapeControlCharacters(WideString(NewName)), EscapeControlCharacters(Kept.GetContextPath()),
                 Place(Kept)});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   Converter.OnEmptyTranslation = [this](const WideString& TargetName, WideStringView RowName,
                                         const WideString& LanguageCode, const TTranslation& Translation) {
@@ -377,8 +376,7 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
                {EscapeControlCharacters(WideString(RowName)), EscapeControlCharacters(TargetName), LanguageCode, Status,
                 WideString(TranslationStatusTexts[std::clamp(Status, 0, 5)]),
                 Comment.empty() ? WideString() : Format(res::SWithComment, {EscapeControlCharacters(Comment)})});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   if (Converter.GetKind() == ckNone) {
     // The kind, then which target it is: a project often holds several of one kind.
