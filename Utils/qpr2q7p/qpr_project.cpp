@@ -15,8 +15,8 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
-#include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/context_rules.h"
+#include "Utils/qpr2q7p/escaped_text.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_target.h"
 #include "core/file_name_bytes.h"
