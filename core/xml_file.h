@@ -21,7 +21,7 @@
 namespace ql {
 
 class TQlTextFile;
-class TStream;  // core/small_utils.h
+class TStream;  // core/streams.h
 
 // Reading failures: "XML error in line %d\r%s", the unknown-entity message, or a limit passed.
 QL_EXCEPTION_CLASS(XMLException, Exception);

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/confirmation.h"
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
-#include "core/translation_enums.h"
 #include "core/task.h"
+#include "core/translation_enums.h"
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -26,8 +26,8 @@
 #include "document/pool_batch.h"
 #include "document/project_stream.h"
 #include "document/rows.h"
-#include "document/undo.h"
 #include "document/targets.h"
+#include "document/undo.h"
 #include "document/validation.h"
 #include "document/view_coupling.h"
 
