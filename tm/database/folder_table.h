@@ -74,6 +74,7 @@ struct TIndexLine {
   AnsiString Kind;  // "primary", "unique", "index"
   AnsiString Name;
   std::vector<AnsiString> Fields;
+  std::vector<AnsiString> NoCase;  // those of Fields compared ignoring case
 };
 
 // A table whose texts no converter here reads is not read at all (rather than read wrong).

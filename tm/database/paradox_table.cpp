@@ -663,8 +663,8 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
     bool& Done;
     ~TCleanup() {
       if (Done) return;
-      if (!A.empty()) RemoveQuietly(A);
-      if (!B.empty()) RemoveQuietly(B);
+      if (!A.empty()) RemoveUnlessKept(A);
+      if (!B.empty()) RemoveUnlessKept(B);
     }
   } Cleanup{Temp, MbTemp, Done};
   Temp = ReserveBeside(T.File, ".db");
@@ -749,7 +749,7 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
     const fs::path& File;
     bool& Done;
     ~TPxCleanup() {
-      if (!Done && !File.empty()) RemoveQuietly(File);
+      if (!Done && !File.empty()) RemoveUnlessKept(File);
     }
   } PxCleanup{PxTemp, Done};
   if (!NoPx) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -186,6 +187,11 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
 void RemoveQuietly(const fs::path& File) {
   ::unlink(File.c_str());
   Release(File);
+}
+
+void RemoveUnlessKept(const fs::path& File) {
+  if (ListedForCommit(File.parent_path(), File.filename().string())) return Release(File);
+  RemoveQuietly(File);
 }
 
 namespace {
@@ -613,11 +619,22 @@ bool TFolderLock::TakeWriter(int WaitMs) {
   if (FWriter) return true;
   Open(true);
   if (!FNoWrites.empty()) return false;
-  for (int Waited = 0, Step = 2;; Waited += Step, Step = std::min(Step * 2, 50)) {
-    if (LockByte(FFd, 0, F_WRLCK, false)) return FWriter = true;
-    if (Waited >= WaitMs) return false;
-    ::usleep(static_cast<useconds_t>(Step) * 1000);
-  }
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+  auto Take = [&](off_t Byte) {
+    // Asked often: a writer's turn is often a few milliseconds.
+    for (int Step = 1;; Step = std::min(Step * 2, 5)) {
+      if (LockByte(FFd, Byte, F_WRLCK, false)) return true;
+      const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+      if (Left.count() <= 0) return false;
+      ::usleep(static_cast<useconds_t>(std::min<int64_t>(Step, Left.count())) * 1000);
+    }
+  };
+  // Who waits for the writer's byte holds the third byte meanwhile: a writer that has just let
+  // the writer's byte go takes its next turn after them, never again and again before them.
+  if (!Take(2)) return false;
+  FWriter = Take(0);
+  LockByte(FFd, 2, F_UNLCK, false);
+  return FWriter;
 }
 
 void TFolderLock::DropWriter() {

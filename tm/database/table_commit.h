@@ -48,6 +48,11 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension);
 // Removes a file this engine wrote or a table's file; never a folder, and a link only itself.
 void RemoveQuietly(const fs::path& File);
 
+// Removes a file that ReserveBeside gave and that a failed write did not put in place, unless a
+// list of renames that stands names it: the write it belongs to is then kept, its files the only
+// whole copy, for the next connection that can complete it.
+void RemoveUnlessKept(const fs::path& File);
+
 // Puts a file that ReserveBeside gave and that is now complete in Final's place.
 void PutInPlace(const fs::path& Temp, const fs::path& Final);
 
@@ -86,7 +91,8 @@ namespace ql::tablefolder {
 // The folder's lock file ".ql-tables.lock", which every connection to the folder shares: its first
 // byte is held by the one writer of the folder (from its first write to the end of the write-back
 // or transaction), its second by those who read a table's files (shared) or put them in place
-// (exclusive), so that nobody reads between a write's renames. It also counts the writes of each
+// (exclusive), so that nobody reads between a write's renames, and its third by the writer that
+// waits for the first (so that writers take turns). It also counts the writes of each
 // table, so that a connection tells a later write of another from a time stamp it cannot trust.
 class TFolderLock {
  public:

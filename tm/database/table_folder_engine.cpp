@@ -271,8 +271,17 @@ class TFolderState {
 
   void TakeStamp(TTable& T, int Fd) {
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(Fd).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(Fd));
     T.Writes = Lock.Writes(Upper(T.Name));
+  }
+  // What the table's file (Table) and its memo or blob file hold: another program may write a
+  // memo in place alone. (Taken before a dBase table's header tells which memo file is its own.)
+  std::string FilesIdentity(const TTable& T, const TFileIdentity& Table) {
+    std::string Text = Table.Text();
+    for (const char* Memo : Format == TQlTableFormat::Paradox ? std::vector<const char*>{".mb"}
+                                                               : std::vector<const char*>{".dbt", ".fpt"})
+      Text += " " + FileIdentityOf(SiblingFile(Folder, T.Name, Memo)).Text();
+    return Text;
   }
   // The list of a broken write that puts one of T's files in place; empty when there is none.
   AnsiString WaitingList(const TTable& T) {
@@ -302,8 +311,8 @@ class TFolderState {
   }
 
   // The index lines of a .qlx as this reading takes them.
-  std::vector<TIndexLine> QlxLines(const std::string& Text) const {
-    std::vector<TIndexLine> Lines = ParseIndexLines(Text);
+  std::vector<TIndexLine> QlxLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed = nullptr) const {
+    std::vector<TIndexLine> Lines = ParseIndexLines(Text, Passed);
     if (SkipQlxKeys) std::erase_if(Lines, [](const TIndexLine& L) { return L.Kind != "index"; });
     return Lines;
   }
@@ -395,7 +404,13 @@ class TFolderState {
     std::string IndexText;
     bool HasIndexFile = false;
     if (!ReadSide(Folder, T, ".qlx", IndexText, HasIndexFile)) return false;
-    CreateMirror(T, KeyCount, QlxLines(IndexText));
+    std::vector<TPassedIndexLine> Passed;
+    CreateMirror(T, KeyCount, QlxLines(IndexText, &Passed));
+    // Said where the table then has no key, in place of advice to write the file that is there.
+    for (const TPassedIndexLine& Line : Passed)
+      if (!Line.Why.empty())
+        T.NoKeyReason += (T.NoKeyReason.empty() ? "" : "; ") +
+                       ("in its file " + SideFile(Folder, T, ".qlx").filename().string() + ", " + Line.Why);
     return true;
   }
 
@@ -585,7 +600,8 @@ class TFolderState {
       // What the file holds, not when it was written: a time stamp can be set by anyone, and a
       // FAT folder keeps it to two seconds.
       std::error_code E;
-      if (fs::exists(T.File, E) && (FileIdentityOf(T.File).Text() != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
+      if (fs::exists(T.File, E) &&
+          (FilesIdentity(T, FileIdentityOf(T.File)) != T.Identity || Lock.Writes(Upper(T.Name)) != T.Writes))
         Fail("The table '" + T.Name + "' was changed by another program since it was read: connect again to write it");
     }
     const TMirrorLayout Layout = MirrorLayout(Db, T, Name, Format);
@@ -595,19 +611,29 @@ class TFolderState {
     if (Format == TQlTableFormat::Paradox) WriteParadox(Folder, T, Columns, Layout.KeyCount, Rows);
     else WriteDBase(T, Columns, Name);
     T.Stamp = StampOf(T.File);
-    T.Identity = FileIdentityOf(T.File).Text();
+    T.Identity = FilesIdentity(T, FileIdentityOf(T.File));
     T.Writes = Lock.CountWrite(Upper(T.Name));
     T.Columns = Columns;
-    // The index definitions the file cannot keep.
+    // The index definitions the file cannot keep, and the lines of the user's that are not read
+    // here, as they stand.
     const fs::path IndexFile = SiblingFile(Folder, T.Name, ".qlx");
-    if (Layout.Indexes.empty()) {
+    std::string Kept;
+    {
+      std::string Text;
+      bool Exists = false;
+      AnsiString Problem;
+      std::vector<TPassedIndexLine> Passed;
+      if (ReadSideFile(IndexFile, Text, Exists, Problem) && Exists) ParseIndexLines(Text, &Passed);
+      for (const TPassedIndexLine& Line : Passed) Kept += Line.Line + '\n';
+    }
+    if (Layout.Indexes.empty() && Kept.empty()) {
       bool Missing = false;
       if (NotARegularFile(IndexFile, &Missing).empty() && !Missing) RemoveQuietly(IndexFile);
     } else {
       const fs::path Temp = ReserveBeside(IndexFile, ".qlx");
       {
         std::ofstream Out(Temp, std::ios::trunc);
-        Out << IndexLinesText(Layout.Indexes);
+        Out << IndexLinesText(Layout.Indexes) << Kept;
         if (!Out) {
           RemoveQuietly(Temp);
           Fail("Cannot write " + IndexFile.string());
@@ -620,7 +646,7 @@ class TFolderState {
   void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, const AnsiString& Mirror) {
     std::vector<dbase::TField> Fields;
     for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals, C.Flags});
-    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly, PutInPlaceTogether};
+    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveUnlessKept, PutInPlaceTogether};
     // The code page the file's texts are in now; a new language driver has them written anew.
     int FileCodePage = T.CodePage;
     std::error_code E;
@@ -801,10 +827,11 @@ class TFolderEngine : public TQlTableFolderEngine {
     const TQlIndexDef* Primary = nullptr;
     for (const TQlIndexDef& I : Indexes)
       if (I.Options & ixPrimary) Primary = &I;
+    std::vector<AnsiString> Key;
     if (Primary) {
       Sql += ", PRIMARY KEY (";
-      const std::vector<AnsiString> Names = IndexFields(Primary->Fields);
-      for (size_t I = 0; I < Names.size(); ++I) Sql += (I ? ", " : "") + Q(Names[I]);
+      Key = IndexFields(Primary->Fields);
+      for (size_t I = 0; I < Key.size(); ++I) Sql += (I ? ", " : "") + Q(Key[I]);
       Sql += ")";
     }
     std::vector<AnsiString> Statements{Sql + ")"};
@@ -827,6 +854,7 @@ class TFolderEngine : public TQlTableFolderEngine {
         Exec(FState->Db, S);
         FState->Collect = nullptr;
       }
+      AddLookupIndexes(FState->Db, TableName, Key);
       Exec(FState->Db, "RELEASE maketable");
     } catch (...) {
       FState->Collect = nullptr;

@@ -11,8 +11,8 @@
 // A dBase table's key comes from its own index files (dbase_index.h). What neither format keeps
 // is kept beside the table in "NAME.qlx": the indexes of a dBase table made here, and those of a
 // Paradox table other than its primary key (the leading fields of a keyed table); its lines
-// ("primary", "unique" or "index", a tab, a name, a tab, the fields joined by ";") also give a
-// table a key its own files do not.
+// ("primary", "unique" or "index", a tab, a name, a tab, the fields joined by ";", and "nocase"
+// lines naming an index's fields compared ignoring case) also give a table a key its own files do not.
 #pragma once
 
 #include <memory>

@@ -71,11 +71,13 @@ TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, 
   return C;
 }
 
-std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
+std::vector<TIndexLine> ParseIndexLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed) {
   std::vector<TIndexLine> Lines;
-  std::istringstream In(Text);
+  std::istringstream In(Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text);
   std::string Line;
-  while (std::getline(In, Line)) {
+  for (int Number = 1; std::getline(In, Line); ++Number) {
+    if (Line.ends_with('\r')) Line.pop_back();
+    if (Line.empty()) continue;
     std::vector<AnsiString> Parts;
     size_t Start = 0;
     while (Start <= Line.size()) {
@@ -83,11 +85,35 @@ std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
       Parts.push_back(Line.substr(Start, End - Start));
       Start = End + 1;
     }
-    if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) continue;
-    TIndexLine Index{Parts[0], Parts[1], SplitFieldNames(Parts[2])};
+    const auto Pass = [&](const AnsiString& What, const AnsiString& Why) {
+      if (Passed)
+        Passed->push_back({Line, Why.empty() ? Why
+                                             : "line " + std::to_string(Number) + What + (What.empty() ? " " : ", ") +
+                                                   "is not read: " + Why});
+    };
+    if (Parts.size() == 3 && Parts[0] == "nocase") {
+      // Follows the line of its index; a reader that knows no such lines keeps the index as it is.
+      auto Index = std::find_if(Lines.rbegin(), Lines.rend(), [&](const TIndexLine& L) { return SameTextAscii(L.Name, Parts[1]); });
+      if (Index == Lines.rend()) {
+        Pass("", "");  // of an index passed over: kept with it
+        continue;
+      }
+      for (const AnsiString& F : SplitFieldNames(Parts[2]))
+        if (std::any_of(Index->Fields.begin(), Index->Fields.end(), [&](const AnsiString& K) { return SameTextAscii(K, F); }))
+          Index->NoCase.push_back(F);
+      continue;
+    }
+    if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) {
+      Pass("", "it is not \"unique\", \"primary\" or \"index\", a tab, a name, a tab and the fields joined by \";\"");
+      continue;
+    }
+    TIndexLine Index{Parts[0], Parts[1], SplitFieldNames(Parts[2]), {}};
     bool Plain = IsPlainSqlName(Index.Name) && !Index.Fields.empty();
     for (const AnsiString& F : Index.Fields) Plain = Plain && IsPlainSqlName(F);
     if (Plain) Lines.push_back(std::move(Index));
+    else
+      Pass(", the index '" + Parts[1] + "' over '" + Parts[2] + "'",
+           "its name and fields are not all plain names (letters, digits, \"_\" and \"$\")");
   }
   return Lines;
 }
@@ -98,8 +124,22 @@ std::string IndexLinesText(const std::vector<TIndexLine>& Indexes) {
     AnsiString Fields;
     for (const AnsiString& F : L.Fields) Fields += (Fields.empty() ? "" : ";") + F;
     Text += L.Kind + '\t' + (L.Kind == "primary" ? AnsiString("KEY") : L.Name) + '\t' + Fields + '\n';
+    if (L.NoCase.empty() || L.Kind == "primary") continue;
+    AnsiString NoCase;
+    for (const AnsiString& F : L.NoCase) NoCase += (NoCase.empty() ? "" : ";") + F;
+    Text += "nocase\t" + L.Name + '\t' + NoCase + '\n';
   }
   return Text;
+}
+
+namespace {
+// Names no index of a table's files can have (they are no plain names).
+constexpr const char* LookupIndexMark = "ql lookup ";
+}  // namespace
+
+void AddLookupIndexes(sqlite3* Db, const AnsiString& Table, const std::vector<AnsiString>& Key) {
+  for (size_t I = 1; I < Key.size(); ++I)
+    Exec(Db, "CREATE INDEX " + Q(LookupIndexMark + Table + " " + Key[I]) + " ON " + Q(Table) + " (" + Q(Key[I]) + ")");
 }
 
 void CreateMirror(sqlite3* Db, const TTable& T, TQlTableFormat Format, int KeyCount,
@@ -126,12 +166,16 @@ void CreateMirror(sqlite3* Db, const TTable& T, TQlTableFormat Format, int KeyCo
     Sql += ")";
   }
   Exec(Db, Sql + ")");
+  AddLookupIndexes(Db, T.Name, Key);
   for (const TIndexLine& L : Indexes) {
     // SQLite would take a quoted name it does not know for a text: the index would be another one.
     if (L.Kind == "primary" || !std::all_of(L.Fields.begin(), L.Fields.end(), Has)) continue;
     AnsiString Index = "CREATE " + AnsiString(L.Kind == "unique" ? "UNIQUE " : "") + "INDEX " +
                        Q(MirrorIndexName(T.Name, L.Name)) + " ON " + Q(T.Name) + " (";
-    for (size_t I = 0; I < L.Fields.size(); ++I) Index += (I ? ", " : "") + Q(L.Fields[I]);
+    for (size_t I = 0; I < L.Fields.size(); ++I) {
+      const bool NoCase = std::any_of(L.NoCase.begin(), L.NoCase.end(), [&](const AnsiString& F) { return SameTextAscii(F, L.Fields[I]); });
+      Index += (I ? ", " : "") + Q(L.Fields[I]) + (NoCase ? " COLLATE NOCASE" : "");
+    }
     Exec(Db, Index + ")");
   }
 }
@@ -175,7 +219,7 @@ TMirrorLayout MirrorLayout(sqlite3* Db, const TTable& T, const AnsiString& Name,
     bool Leading = Format == TQlTableFormat::Paradox && Key.size() <= Columns.size();
     for (size_t I = 0; Leading && I < Key.size(); ++I) Leading = SameTextAscii(Columns[I].Name, Key[I]);
     if (Leading) Layout.KeyCount = static_cast<int>(Key.size());
-    else Layout.Indexes.push_back({"primary", "", Key});
+    else Layout.Indexes.push_back({"primary", "", Key, {}});
   }
   TStmt S(Db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq DESC");
   sqlite3_bind_text(S.S, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
@@ -183,10 +227,15 @@ TMirrorLayout MirrorLayout(sqlite3* Db, const TTable& T, const AnsiString& Name,
     const AnsiString Origin = reinterpret_cast<const char*>(sqlite3_column_text(S.S, 2));
     if (Origin != "c") continue;
     const AnsiString Mirror = reinterpret_cast<const char*>(sqlite3_column_text(S.S, 0));
-    TIndexLine L{sqlite3_column_int(S.S, 1) ? "unique" : "index", IndexNameOfMirror(Name, Mirror), {}};
-    TStmt F(Db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+    if (Mirror.rfind(LookupIndexMark, 0) == 0) continue;
+    TIndexLine L{sqlite3_column_int(S.S, 1) ? "unique" : "index", IndexNameOfMirror(Name, Mirror), {}, {}};
+    TStmt F(Db, "SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno");
     sqlite3_bind_text(F.S, 1, Mirror.c_str(), -1, SQLITE_TRANSIENT);
-    while (F.Step()) L.Fields.push_back(reinterpret_cast<const char*>(sqlite3_column_text(F.S, 0)));
+    while (F.Step()) {
+      L.Fields.push_back(reinterpret_cast<const char*>(sqlite3_column_text(F.S, 0)));
+      const unsigned char* Collation = sqlite3_column_text(F.S, 1);
+      if (Collation && SameTextAscii(reinterpret_cast<const char*>(Collation), "NOCASE")) L.NoCase.push_back(L.Fields.back());
+    }
     Layout.Indexes.push_back(std::move(L));
   }
   return Layout;

@@ -22,10 +22,21 @@ AnsiString Declaration(const TColumn& C, TQlTableFormat Format);
 TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, TQlTableFormat Format);
 
 // The index lines of a "NAME.qlx" ("primary", "unique" or "index", a tab, a name, a tab, the
-// fields joined by ";"); lines that do not name plain names are passed over. IndexLinesText
-// gives the lines to write for Indexes.
-std::vector<TIndexLine> ParseIndexLines(const std::string& Text);
+// fields joined by ";"), each followed, when some of its fields are compared ignoring case, by
+// "nocase", a tab, its name, a tab and those fields (a line older readers pass over, keeping the
+// index); Windows line ends and a byte-order mark as Notepad writes them are read. Lines that do
+// not name plain names are passed over, each kept in Passed. IndexLinesText gives the lines to
+// write for Indexes.
+struct TPassedIndexLine {
+  AnsiString Line;  // as the file has it, to be written back so
+  AnsiString Why;   // "line N ... is not read: ..."; empty for a line of a passed-over index
+};
+std::vector<TIndexLine> ParseIndexLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed = nullptr);
 std::string IndexLinesText(const std::vector<TIndexLine>& Indexes);
+
+// A key of several fields (a link table's) is also looked up by each of its later fields: the
+// mirror indexes each of them on its own, an index of the mirror only, never written to a file.
+void AddLookupIndexes(sqlite3* Db, const AnsiString& Table, const std::vector<AnsiString>& Key);
 
 // Makes the SQLite table of T: its columns, a key of its KeyCount leading fields (else the
 // primary line of Indexes), and the other indexes of Indexes.

@@ -1,6 +1,7 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,10 +13,13 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/checked_memory.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/tests/test_locked_folder.h"
 #include "platform/tests/wait_until.h"
@@ -129,6 +133,36 @@ std::filesystem::path ReachableCopy(const std::filesystem::path& Folder, const s
   if (Unprivileged.empty()) return Copy;
   const std::string Check = Unprivileged + " test -x " + Quoted(Copy.string());
   return std::system(Check.c_str()) == 0 ? Copy : fs::path();
+}
+
+// This process's environment without a display, for programs started by execve: the texts, and
+// the pointers execve takes (ended by a null one) into them.
+struct TConsoleEnvironment {
+  TConsoleEnvironment() {
+    for (char** E = environ; *E; ++E) {
+      const std::string Entry = *E;
+      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        Texts.push_back(Entry);
+    }
+    for (std::string& Entry : Texts) Pointers.push_back(Entry.data());
+    Pointers.push_back(nullptr);
+  }
+  std::vector<std::string> Texts;
+  std::vector<char*> Pointers;
+};
+
+// In a child about to run the program: its standard input from In (opened read and write), its
+// output and errors into the files Out and Err, and Folder its working folder; exits at once when
+// any of them cannot be had.
+void RedirectChild(const std::string& In, const std::string& Out, const std::string& Err, const std::filesystem::path& Folder) {
+  const int I = ::open(In.c_str(), O_RDWR);
+  const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (I < 0 || O < 0 || E < 0 || ::chdir(Folder.c_str()) != 0) ::_exit(99);
+  ::dup2(I, 0);
+  ::dup2(O, 1);
+  ::dup2(E, 2);
 }
 
 class ConverterProgram : public test::TTempDirTest {};
@@ -659,8 +693,10 @@ TEST_F(ConverterProgram, CommandLines) {
     std::filesystem::copy_file(Sample, Case / "\xDC" "bersetzung" / "a.qpr");
     std::filesystem::create_symlink("loop2.qpr", Case / "loop.qpr");
     std::filesystem::create_symlink("loop.qpr", Case / "loop2.qpr");
+    // A fixture of megabytes goes only into the cases that name it: in every case they took gigabytes.
     for (const auto& [File, Bytes] : Fixtures)
-      if (std::string(File) != "huge.qpr" || Name == "not_enough_memory") test::WriteBytes(Case / File, Bytes);
+      if (Bytes.size() < (1u << 20) || std::string(R.Arguments).find(File) != std::string::npos)
+        test::WriteBytes(Case / File, Bytes);
     std::filesystem::create_directories(Case / "missing5");
     std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
     test::WriteBytes(Case / "elsewhere.txt", "precious");
@@ -694,6 +730,16 @@ TEST_F(ConverterProgram, CommandLines) {
       }
       Run = Case / "bin" / "qpr2q7p";  // the program bound into the full tmpfs
     }
+#ifdef QL_ADDRESS_CHECKER
+    // The program built with the address checker maps terabytes for its shadow memory when it
+    // starts, past any limit of the address space or data that leaves a program its memory, and its
+    // frames are several times larger, so that the usual stack holds fewer levels.
+    if (R.Limits.find("ulimit -v") != std::string::npos || R.Limits.find("ulimit -d") != std::string::npos ||
+        R.Limits.find("ulimit -s 8192") != std::string::npos) {
+      std::cout << "[ SKIPPED  ] " << Name << ": a limit the address checker's own memory and frames do not fit\n";
+      continue;
+    }
+#endif
     if (Name == "debug_log_unwritable") {
       // The copy's folder may not be written, so that the log cannot go beside it either.
       if (Run == Program) Run = ReachableCopy(Case / "bin", "");
@@ -885,6 +931,12 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
       {"case5/app.ini", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/app.ini")},
+      // A file name laid out by an editor on lines of its own.
+      {"spaces5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET> app.ini </TARGET>"},
+                                          {"<FILENAME>app.ini</FILENAME>", "<FILENAME>\n        app.ini\n      </FILENAME>"}})},
+      {"spaces5/app.ini", IniFile},
+      {"chars5/old.qpr", Replaced(Ini5, {{"<CHARS>30</CHARS>", "<CHARS>30x</CHARS>"}})},
+      {"chars5/app.ini", IniFile},
       {"notargets5.qpr", Replaced(Ini5, {{"<TARGETS>", "<OLDTARGETS>"}, {"</TARGETS>", "</OLDTARGETS>"}})},
       {"norows5.qpr", Replaced(Ini5, {{"<ROWS>", "<OLDROWS>"}, {"</ROWS>", "</OLDROWS>"}})},
       {"windows5/old.qpr", Windows5},
@@ -955,6 +1007,28 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.DBF")},
       {"dbwindows5/px/FRUITS.qlx",
        test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.qlx")},
+      // What stands beside the parts the upgrade reads: a second ROWS, a ROW outside ROWS, a second
+      // TARGETS (line numbers below).
+      {"parts5/old.qpr",
+       Lines5({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<PROJECT>", "  <DATA>",
+               "    <LANGUAGES><LANGUAGE language=\"de\"/></LANGUAGES>", "    <ROWS>",
+               "      <ROW><NATIVE>Settings</NATIVE><TRANSLATION language=\"de\"><VALUE>Einstellungen</VALUE>"
+               "<STATUS>1</STATUS></TRANSLATION>" + Location5("INI", "app.ini", "General", "Title") + "</ROW>",
+               "    </ROWS>",
+               "    <ROWS><ROW><NATIVE>Line one</NATIVE><TRANSLATION language=\"de\"><VALUE>Zeile eins</VALUE>"
+               "</TRANSLATION>" + Location5("INI", "app.ini", "General", "Lines") + "</ROW></ROWS>",
+               "    <ROW><NATIVE>&amp;Open...</NATIVE><TRANSLATION language=\"de\"><VALUE>&amp;\xc3\x96" "ffnen...</VALUE>"
+               "</TRANSLATION>" + Location5("INI", "app.ini", "General", "Open") + "</ROW>",
+               "  </DATA>", "  <TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>",
+               "  <TARGETS><INI><FILENAME>other.ini</FILENAME></INI></TARGETS>", "</PROJECT>"})},
+      {"parts5/app.ini", IniFile},
+      // Two old rows of one native text whose locations name only their target (an XML file's).
+      {"xmlnatives5/old.qpr",
+       Project5({"<TARGETS><XML><FILENAME>catalog.xml</FILENAME><KEYS><KEY><KIND>2</KIND><NAME>name</NAME>"
+                 "<PARENT>catalog.item</PARENT></KEY></KEYS></XML></TARGETS>"},
+                {Row5("Open", "\xc3\x96" "ffnen", "1", "XML", "catalog.xml", "", ""),
+                 Row5("Open", "Aufmachen", "1", "XML", "catalog.xml", "", "")})},
+      {"xmlnatives5/catalog.xml", "<?xml version=\"1.0\"?>\n<catalog><item name=\"Open\"/><item name=\"Open\"/></catalog>\n"},
       {"languages5/old.qpr", Replaced(Ini5, {{"<LANGUAGE><ID>fi</ID></LANGUAGE>", "<LANGUAGE><ID>de</ID></LANGUAGE>"}})},
       // Version 6: two texts of one kind in a row, attributes twice, an empty translation with a
       // status, values that cannot be read.
@@ -979,6 +1053,10 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                                                 "<node name=\"Dialogs\" class=\"TIniNode\" status=\"0\">"}})},
       {"address.qpr", Replaced(SampleBytes, {{"<document ", "<!DOCTYPE document [<!ENTITY host SYSTEM \"file:/etc/hostname\">]>\n<document "},
                                              {"<native>Cancel</native>", "<native>Cancel&host;</native>"}})},
+      // A language listed again in other letters, with a translation into it.
+      {"languagecase.qpr", Replaced(SampleBytes, {{"<lang id=\"fi\"/>", "<lang id=\"fi\"/>\n  <lang id=\"DE\"/>"},
+                                                  {"<lang id=\"de\" status=\"3\">Abbrechen</lang>",
+                                                   "<lang id=\"de\" status=\"3\">Abbrechen</lang><lang id=\"DE\">Gross</lang>"}})},
       {"noncharacter.qpr", Replaced(SampleBytes, {{"<native>Cancel</native>", "<native>Can&#xFFFF;cel</native>"}})},
       // Odd outcomes: a name of the system's for an open file, and no target the new format has.
       {"a.qpr", SampleBytes},
@@ -1150,6 +1228,26 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"version5_database_in_a_windows_folder", "dbwindows5/old.qpr", ceDone, {""}, {"dbwindows5/old.qpr.q7p"},
        {"\"FRUITS.NAME.5\" status=\"active\">\n          <native>&quot;Apple&quot;</native>\n          <lang id=\"de\" "
         "status=\"ready\">&quot;Apfel f\xc3\xbcnf&quot;</lang>"}},
+      {"version5_file_names_between_blanks", "spaces5/old.qpr", ceDone, {}, {"spaces5/old.qpr.q7p"},
+       {"<filename>.\\app.ini</filename>", "<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"}, {},
+       {"missing", "Error"}},
+      {"version5_location_value_unread", "chars5/old.qpr", ceDone,
+       {"chars5/old.qpr: Warning: \tRow \"app.ini.General.Title\" near line 12 holds \"30x\" in its \"CHARS\", where a "
+        "number belongs: it was taken as 0\n"},
+       {"chars5/old.qpr.q7p"}, {}, {"maxchar="}},
+      {"version5_parts_beside_those_read", "parts5/old.qpr", ceDone,
+       {"parts5/old.qpr: Warning: \tThe element \"TARGETS\" near line 12 is a second \"TARGETS\" in the element "
+        "\"PROJECT\": the first near line 11 is read, and this one was passed over with what it holds\n",
+        "parts5/old.qpr: Warning: \tThe element \"ROWS\" near line 8 is a second \"ROWS\" in the element \"DATA\": the "
+        "first near line 5 is read, and this one was passed over with what it holds\n",
+        "parts5/old.qpr: Warning: \tThe element \"ROW\" near line 9 in the element \"DATA\" is no part of a project and "
+        "was passed over\n"},
+       {"parts5/old.qpr.q7p"}, {"&quot;Einstellungen&quot;"}, {"Zeile eins", "other.ini"}},
+      {"version5_target_only_rows_of_one_native", "xmlnatives5/old.qpr", ceDone,
+       {"xmlnatives5/old.qpr: Warning: \tRow \"catalog.xml\" near line 11, whose location names only its target "
+        "\"catalog.xml\", has the native text of the row near line 6 before it, whose translations the rows of that text "
+        "took: its own are not carried over\n"},
+       {"xmlnatives5/old.qpr.q7p"}, {"&quot;\xc3\x96" "ffnen&quot;"}, {"Aufmachen"}, {"finds no row of its native text"}},
       {"version5_language_twice", "languages5/old.qpr", ceFailed,
        {"languages5/old.qpr: The language \"de\" is listed twice: the language element (\"LANGUAGE\") near line 9 "
         "repeats it, and a project holds each language once\n"},
@@ -1197,12 +1295,19 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        {"address.qpr: Warning: \tExternal document \"/etc/hostname\" was not loaded: external documents are not "
         "allowed\n"},
        {"address.qpr.q7p"}, {}, {}, {"file:"}},
+      {"language_in_other_letters", "languagecase.qpr", ceDone,
+       {"languagecase.qpr: Warning: \tThe language \"DE\" is the language \"de\" to the new project, which tells "
+        "language ids apart without regard to case: it was left out with its translations\n"},
+       {"languagecase.qpr.q7p"}, {"<language>de</language>"}, {"<language>DE</language>"}},
       {"noncharacters", "noncharacter.qpr", ceDone,
        {"noncharacter.qpr: Warning: \trow \"app.ini.Dialogs.Cancel\" of target \"app.ini\": the noncharacters U+FFFE "
         "and U+FFFF written as they are"},
        {"noncharacter.qpr.q7p"}, {}, {}, {"control characters"}},
       {"name_of_an_open_file", "/dev/fd/3 3<a.qpr", ceNoProject,
        {"/dev/fd/3: /dev/fd/3 is a name the system gives an open file (the standard input, say) in \"/proc/"}, {}, {}},
+      // The refused name claims nothing: the file's own name, given after it, is converted.
+      {"name_of_an_open_file_then_the_file", "/dev/fd/3 a.qpr 3<a.qpr", ceNoProject,
+       {"/dev/fd/3: /dev/fd/3 is a name the system gives an open file"}, {"a.qpr.q7p"}, {}, {}, {"Not converted again"}},
       {"no_target_of_a_kind_the_new_format_has", "jbuilder.qpr", ceIncomplete,
        {"jbuilder.qpr: Error: Can't convert target.\tJBuilder project file\tjbuilder\\demo.jpx\n",
         "jbuilder.qpr: Error:\tThe new format has no kind for any target of the project (1: JBuilder project file): the "
@@ -1369,33 +1474,18 @@ TEST_F(ConverterProgram, SignalsSayWhatWasNotWritten) {
     ASSERT_EQ(::grantpt(Master), 0);
     ASSERT_EQ(::unlockpt(Master), 0);
     const std::string Slave = ::ptsname(Master);
-    std::vector<std::string> Environment;
-    for (char** E = environ; *E; ++E) {
-      const std::string Entry = *E;
-      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-        Environment.push_back(Entry);
-    }
-    std::vector<char*> Env;
-    for (std::string& Entry : Environment) Env.push_back(Entry.data());
-    Env.push_back(nullptr);
+    TConsoleEnvironment Environment;
     const std::string Err = (Case / "err.txt").string(), Out = (Case / "out.txt").string();
     const pid_t Pid = ::fork();
     if (Pid == 0) {
       // The question's answer comes from a terminal: the program waits there for it.
-      const int In = ::open(Slave.c_str(), O_RDWR);
-      const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (In < 0 || O < 0 || E < 0 || ::chdir(Case.c_str()) != 0) ::_exit(99);
-      ::dup2(In, 0);
-      ::dup2(O, 1);
-      ::dup2(E, 2);
+      RedirectChild(Slave, Out, Err, Case);
       const rlimit NoCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &NoCore);
       // The signals as a shell gives them to the commands it starts.
       for (const int Signal : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) ::signal(Signal, SIG_DFL);
       char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>("old.qpr"), nullptr};
-      ::execve(Program.c_str(), Arguments, Env.data());
+      ::execve(Program.c_str(), Arguments, Environment.Pointers.data());
       ::_exit(98);
     }
     ASSERT_GT(Pid, 0);
@@ -1757,4 +1847,81 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
   const std::string Window = WithoutLog(Dir / "a.qpr.q7p");
   EXPECT_NE(Window.find("<targets>"), std::string::npos);
   EXPECT_EQ(Window, WithoutLog(Dir / "console" / "a.qpr.q7p"));
+}
+
+// Two conversions of one project at once, the second in a PID namespace of its own (a container,
+// or another machine on a shared folder, whose process ids say nothing here), round after round:
+// each keeps its temporary file while it writes (its lock says it runs, whatever its process id),
+// neither takes the other's for a stopped conversion's, neither fails for the other, and the new
+// project is whole after every round with no temporary file left.
+TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
+  const pid_t Probe = ::fork();
+  if (Probe == 0) ::_exit(::unshare(CLONE_NEWPID) == 0 ? 0 : 1);
+  int ProbeStatus = 0;
+  ::waitpid(Probe, &ProbeStatus, 0);
+  if (!WIFEXITED(ProbeStatus) || WEXITSTATUS(ProbeStatus) != 0)
+    GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
+  const std::filesystem::path Run = ReachableCopy(Dir / "bin", "");
+  // Large enough that the two writes meet.
+  std::string Project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\">\n"
+                        "<lang id=\"de\"/>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
+  for (int N = 0; N < 50; ++N) {
+    Project += "<node name=\"Section" + std::to_string(N) + "\" class=\"TIniNode\">\n";
+    for (int R = 0; R < 100; ++R)
+      Project += "<row name=\"Key" + std::to_string(R) + "\"><native>Text " + std::to_string(N) + " " + std::to_string(R) +
+                 "</native><lang id=\"de\" status=\"3\">Wort " + std::to_string(R) + "</lang></row>\n";
+    Project += "</node>\n";
+  }
+  test::WriteBytes(Dir / "big.qpr", Project + "</target>\n</document>\n");
+  const TRun Alone = RunProgram(Dir, "", "big.qpr", "", false, Run);
+  ASSERT_EQ(Alone.Status, 0) << Alone.Err;
+  // The new project as written alone, but for the time of its log entry.
+  const auto Undated = [](const std::string& Text) {
+    return std::regex_replace(Text, std::regex("datetime=\"[^\"]*\""), "datetime=\"\"");
+  };
+  const std::string Whole = Undated(test::ReadBytes(Dir / "big.qpr.q7p"));
+  TConsoleEnvironment Environment;
+  // A conversion as a process of its own (OwnNamespace: the first of a PID namespace of its own),
+  // its output in Name.out and Name.err; the process to wait for, whose status is the conversion's.
+  auto Start = [&](const std::string& Name, bool OwnNamespace) {
+    const std::string Out = (Dir / (Name + ".out")).string(), Err = (Dir / (Name + ".err")).string();
+    const pid_t Pid = ::fork();
+    if (Pid != 0) return Pid;
+    auto Convert = [&] {
+      RedirectChild("/dev/null", Out, Err, Dir);
+      char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
+      ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
+      ::_exit(98);
+    };
+    if (!OwnNamespace) Convert();
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(97);
+    const pid_t First = ::fork();
+    if (First == 0) Convert();
+    int Status = 0;
+    ::waitpid(First, &Status, 0);
+    ::_exit(WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status));
+  };
+  for (int Round = 0; Round < 10; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    std::filesystem::remove(Dir / "big.qpr.q7p");
+    const pid_t Here = Start("here", false), There = Start("there", true);
+    int HereStatus = 0, ThereStatus = 0;
+    ::waitpid(Here, &HereStatus, 0);
+    ::waitpid(There, &ThereStatus, 0);
+    ASSERT_TRUE(WIFEXITED(HereStatus) && WIFEXITED(ThereStatus));
+    std::set<int> Statuses{WEXITSTATUS(HereStatus), WEXITSTATUS(ThereStatus)};
+    // Each converts it, or finds the other's written already and keeps it.
+    EXPECT_TRUE(Statuses.count(0)) << "neither converted the project";
+    Statuses.erase(0);
+    Statuses.erase(ceDeclined);
+    EXPECT_TRUE(Statuses.empty()) << test::ReadBytes(Dir / "here.err") << test::ReadBytes(Dir / "there.err");
+    for (const char* Name : {"here.err", "there.err"}) {
+      const std::string Err = test::ReadBytes(Dir / Name);
+      EXPECT_EQ(Err.find("Cannot create file"), std::string::npos) << Name << ": " << Err;
+      EXPECT_EQ(Err.find("a temporary file that a conversion stopped before its end"), std::string::npos) << Name << ": " << Err;
+    }
+    const std::string Written = Undated(test::ReadBytes(Dir / "big.qpr.q7p"));
+    EXPECT_TRUE(Written == Whole) << "the new project is not whole: " << Written.size() << " bytes, not " << Whole.size();
+    EXPECT_FALSE(HasTemporaryFile(Dir));
+  }
 }

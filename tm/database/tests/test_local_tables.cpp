@@ -23,16 +23,26 @@
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
+#include "tm/database/table_commit.h"
 #include "tm/database/table_folder_engine.h"
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
 #include "tm/database/tests/sql_test_rows.h"
+#include "tm/database/tests/table_folder_processes.h"
 #include "platform/tests/wait_until.h"
 
 namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
+using dbtest::FileBytes;
+using dbtest::FileIdentity;
+using dbtest::Fingerprint;
+using dbtest::FolderState;
+using dbtest::HiddenFiles;
+using dbtest::InChild;
+using dbtest::InOtherPidNamespace;
+using dbtest::Patch;
 using dbtest::RunPeer;
 
 class LocalTablesTest : public ::testing::Test {
@@ -570,6 +580,80 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
 }
 
+// Statements inside one transaction of the engine, as a memory's batch runs them: each table they
+// wrote is written back once, at the commit (a rollback writes nothing); the files hold the old
+// rows until then. A case-insensitive unique index stays one in the next connection (its .qlx
+// says so in a line older readers pass over), and a look-up by it or by the second field of a
+// key of two is answered through an index of the mirror, not by reading the whole table.
+TEST_F(LocalTablesTest, OneTransactionWritesEachTableOnceAtItsCommit) {
+  for (const TQlDatabaseType Type : {dtParadox, dtDbase}) {
+    SCOPED_TRACE(Type == dtParadox ? "paradox" : "dbase");
+    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
+    Connect(Type);
+    Db.BeginCreateTable("WORDS", nullptr);
+    Db.AddField("ID", ftInteger, true);
+    Db.AddField("DATA", ftString, false, 40);
+    Db.EndFieldList();
+    // As a memory makes its tables: these provide no PRIMARY KEY clause, the key is an index.
+    Db.AddIndex("WORDS", {"ID"}, ixPrimary | ixUnique);
+    Db.AddIndex("WORDS", {"DATA"}, ixUnique | ixCaseInsensitive);
+    Db.ExecuteCreateTable();
+    Db.BeginCreateTable("LINKS", nullptr);
+    Db.AddField("LEFTID", ftInteger, true);
+    Db.AddField("RIGHTID", ftInteger, true);
+    Db.EndFieldList();
+    Db.AddIndex("LINKS", {"LEFTID", "RIGHTID"}, ixPrimary | ixUnique);
+    Db.ExecuteCreateTable();
+    Exec("INSERT INTO WORDS (ID, DATA) VALUES (1, 'Open')");
+    Connect(Type);
+    EXPECT_NE(Failure([&] { Exec("INSERT INTO WORDS (ID, DATA) VALUES (2, 'OPEN')"); }), "no failure")
+        << "the index compares ignoring case";
+    const std::string Qlx = FileBytes(Folder / "WORDS.qlx");
+    EXPECT_NE(Qlx.find("\tDATA\n"), std::string::npos) << Qlx;
+    EXPECT_NE(Qlx.find("nocase\t"), std::string::npos) << Qlx;
+    EXPECT_EQ(FileBytes(Folder / "LINKS.qlx").find("lookup"), std::string::npos) << "the mirror's own index stays in it";
+    for (const char* Query : {"SELECT ID FROM WORDS WHERE DATA = 'open' COLLATE NOCASE",
+                              "SELECT COUNT(*) FROM LINKS WHERE RIGHTID = 3"}) {
+      const std::string Plan = Rows(AnsiString("EXPLAIN QUERY PLAN ") + Query);
+      EXPECT_NE(Plan.find("INDEX"), std::string::npos) << Query << ": " << Plan;
+    }
+
+    const fs::path Words = Folder / (Type == dtParadox ? "WORDS.db" : "WORDS.dbf");
+    const fs::path Links = Folder / (Type == dtParadox ? "LINKS.db" : "LINKS.dbf");
+    auto Writes = [&](const char* Table) { return tablefolder::TFolderLock(Folder).Writes(Table); };
+    const uint64_t WordWrites = Writes("WORDS"), LinkWrites = Writes("LINKS");
+    const std::string WordsBefore = Fingerprint(Words), LinksBefore = Fingerprint(Links);
+    for (const bool Commit : {false, true}) {
+      SCOPED_TRACE(Commit ? "committed" : "rolled back");
+      Engine().StartTransaction();
+      for (int I = 10; I < 110; ++I) {
+        Exec("INSERT INTO WORDS (ID, DATA) VALUES (:a, :b)", {TQlVariant(I), TQlVariant("word " + std::to_string(I))});
+        Exec("INSERT INTO LINKS (LEFTID, RIGHTID) VALUES (:a, :b)", {TQlVariant(I), TQlVariant(I % 7)});
+      }
+      EXPECT_EQ(Fingerprint(Words), WordsBefore);
+      EXPECT_EQ(Fingerprint(Links), LinksBefore);
+      if (Commit) Engine().Commit();
+      else Engine().Rollback();
+      EXPECT_EQ(Writes("WORDS"), WordWrites + Commit);
+      EXPECT_EQ(Writes("LINKS"), LinkWrites + Commit);
+    }
+    Connect(Type);
+    EXPECT_EQ(Rows("SELECT COUNT(*), MIN(ID), MAX(ID) FROM WORDS"), "101|1|109\n");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM LINKS WHERE RIGHTID = 3"), "15\n");
+    Db.Disconnect();
+  }
+}
+
+// A .qlx of an older writer (no "nocase" lines) reads as it did: its index compares case.
+TEST_F(LocalTablesTest, IndexLinesOfAnOlderWriterStillRead) {
+  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+  std::ofstream(Folder / "PRODUCTS.qlx") << "unique\tPRODUCTS_NAME\tNAME\n";
+  Connect(dtParadox);
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'APPLE')");
+  EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (5, 'APPLE')"); }), "no failure");
+  EXPECT_EQ(FileBytes(Folder / "PRODUCTS.qlx"), "unique\tPRODUCTS_NAME\tNAME\n");
+}
+
 // dBase tables of Python's dbf module with index files made from the formats (fixtures in
 // data/dbase, made by make_dbase_fixtures.py and read back by Perl's XBase): the tables are
 // read through their own files, and written back as dBase does.
@@ -979,22 +1063,6 @@ TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
 
 // ---- the folder's files as the folder had them --------------------------------------------------
 
-std::string FileBytes(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
-// The names in the folder that begin with a dot: the files a write-back works in.
-// The folder's lock file, which every connection shares, is no file a write left.
-std::vector<std::string> HiddenFiles(const fs::path& Folder) {
-  std::vector<std::string> Names;
-  for (const auto& Entry : fs::directory_iterator(Folder))
-    if (Entry.path().filename().string()[0] == '.' && Entry.path().filename() != ".ql-tables.lock")
-      Names.push_back(Entry.path().filename().string());
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
-
 // A memo the table's pointer leads nowhere with: the table is refused as damaged, not read as
 // empty (the next write-back would lose the memo for good), and its files stay.
 TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
@@ -1107,67 +1175,6 @@ TEST_F(DBaseTablesTest, WriteBackKeepsModeAndGroupOfEveryFile) {
     EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
     Db.Disconnect();
   }
-}
-
-// What Action answers, run in a child process of its own: "aborted" when it ended by a signal,
-// "hung" when it did not end in time (it is killed then).
-std::string InChild(const std::function<std::string()>& Action) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return "no pipe";
-  const pid_t Child = fork();
-  if (Child == 0) {
-    close(Pipe[0]);
-    std::string Answer;
-    try {
-      Answer = Action();
-    } catch (const Exception& E) {
-      Answer = WideToUtf8(E.Message());
-    }
-    if (write(Pipe[1], Answer.data(), Answer.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(Pipe[1]);
-  int Status = 0;
-  pid_t Ended = 0;
-  const bool Done = test::WaitUntil([&] { return (Ended = waitpid(Child, &Status, WNOHANG)) == Child; }, "the child");
-  if (!Done) {
-    kill(Child, SIGKILL);
-    waitpid(Child, &Status, 0);
-    close(Pipe[0]);
-    return "hung";
-  }
-  std::string Answer;
-  char Buffer[4096];
-  ssize_t Read;
-  while ((Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0) Answer.append(Buffer, static_cast<size_t>(Read));
-  close(Pipe[0]);
-  if (!WIFEXITED(Status)) return "aborted";
-  return Answer;
-}
-
-// What a file is, as a writer's list of renames names it: inode, size and modification time.
-std::string FileIdentity(const fs::path& File) {
-  struct stat St {};
-  if (lstat(File.c_str(), &St) != 0) return "-";
-  return std::to_string(St.st_ino) + ":" + std::to_string(St.st_size) + ":" + std::to_string(St.st_mtim.tv_sec) + "." +
-         std::to_string(St.st_mtim.tv_nsec);
-}
-
-// A file's length and a hash of its bytes, to tell that it did not change.
-std::string Fingerprint(const fs::path& File) {
-  const std::string Bytes = FileBytes(File);
-  return std::to_string(Bytes.size()) + "/" + std::to_string(std::hash<std::string>{}(Bytes));
-}
-
-// What Action answers when run in a process of its own PID namespace (as `unshare --pid --fork`
-// makes one: the first child after unshare is the namespace's first process); "skip: why" when
-// this process may not make one.
-std::string InOtherPidNamespace(const std::function<std::string()>& Action) {
-  return InChild([&]() -> std::string {
-    if (unshare(CLONE_NEWPID) != 0)
-      return std::string("skip: no PID namespace may be made here (") + strerror(errno) + "; it needs root)";
-    return InChild(Action);
-  });
 }
 
 // The state a writer leaves when it is killed between putting its NOTES.mb and its NOTES.db in
@@ -1454,30 +1461,6 @@ TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
     });
     EXPECT_NE(Answer.find(Case.Answer), std::string::npos) << Answer;
   }
-}
-
-// Every entry under Root (links not followed) as what it is: a link's target, or a file's mode,
-// owner and bytes' fingerprint.
-std::map<std::string, std::string> FolderState(const fs::path& Root) {
-  std::map<std::string, std::string> State;
-  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
-    struct stat St {};
-    lstat(Entry.path().c_str(), &St);
-    const std::string Name = fs::relative(Entry.path(), Root).string();
-    if (Name == ".ql-tables.lock") continue;  // shared by every connection, no file of a table
-    if (S_ISLNK(St.st_mode)) State[Name] = "link to " + fs::read_symlink(Entry.path()).string();
-    else if (S_ISREG(St.st_mode))
-      State[Name] = std::to_string(St.st_mode & 07777) + " " + std::to_string(St.st_uid) + ":" +
-                    std::to_string(St.st_gid) + " " + Fingerprint(Entry.path());
-  }
-  return State;
-}
-
-// Writes Bytes at Offset of File.
-void Patch(const fs::path& File, size_t Offset, const std::string& Bytes) {
-  std::fstream F(File, std::ios::in | std::ios::out | std::ios::binary);
-  F.seekp(static_cast<std::streamoff>(Offset));
-  F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
 // What a write meets at a table's files, in Paradox and dBase folders: a link at the name of the
@@ -1958,106 +1941,6 @@ TEST_F(DBaseTablesTest, WriteBackKilledAnywhereLeavesTableAndIndexesTogether) {
     for (const char* Entry : {"|1|9876543210\n", "|2|2\n", "|4|4\n"}) Expected += Title + Entry;
     EXPECT_EQ(dbtest::XBaseIndex(Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", "", Status), Expected);
     EXPECT_EQ(Status, 0);
-  }
-}
-
-// Several writers of one table at once, each in a process of its own (every other one in its own
-// PID namespace, as a container or another machine on a shared folder would be): each updates its
-// own record, round after round, and inserts a record of its own each round. The model: every
-// record ends with its writer's last update (no committed update lost) and its own memo (none
-// with another writer's), every insert is there, and the table reads whole with pxlib.
-TEST_F(LocalTablesTest, WritersAtOnceLoseNoCommittedUpdate) {
-  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
-  struct TCase {
-    const char* Name;
-    int Writers;
-    int Rounds;
-  };
-  const TCase Cases[] = {{"two_writers", 2, 30}, {"four_writers", 4, 15}};
-  for (const TCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
-    Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
-    Connect(dtParadox);
-    for (int W = 0; W < Case.Writers; ++W)
-      Exec("INSERT INTO NOTES (ID, BODY) VALUES (:a, 'none')", {TQlVariant(int64_t(100 + W))});
-    Db.Disconnect();
-    auto Body = [](int W, int R) { return std::string(300 + W * 97 + R, static_cast<char>('a' + W)); };
-    auto Write = [&](int W) {
-      TQlDatabase Mine;
-      Mine.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
-      Mine.Connect();
-      for (int R = 0; R < Case.Rounds; ++R) {
-        tmtest::ExecSql(Mine, "UPDATE NOTES SET BODY = :a WHERE ID = :b", {TQlVariant(Body(W, R)), TQlVariant(int64_t(100 + W))});
-        tmtest::ExecSql(Mine, "INSERT INTO NOTES (ID, BODY) VALUES (:a, :b)",
-                        {TQlVariant(int64_t(1000 + W * 1000 + R)), TQlVariant(Body(W, R))});
-      }
-      return std::string("done");
-    };
-    std::vector<pid_t> Children;
-    std::vector<int> Pipes;
-    for (int W = 0; W < Case.Writers; ++W) {
-      int Pipe[2];
-      ASSERT_EQ(pipe(Pipe), 0);
-      const pid_t Child = fork();
-      if (Child == 0) {
-        close(Pipe[0]);
-        const bool Own = W % 2 == 1 && unshare(CLONE_NEWPID) == 0;
-        std::string Answer;
-        if (Own) {
-          // The first process of the new namespace writes; this one passes on its answer.
-          int Inner[2];
-          if (pipe(Inner) != 0) _exit(3);
-          const pid_t Writer = fork();
-          if (Writer == 0) {
-            close(Inner[0]);
-            try {
-              Answer = Write(W);
-            } catch (const Exception& E) {
-              Answer = WideToUtf8(E.Message());
-            }
-            if (write(Inner[1], Answer.data(), Answer.size()) < 0) _exit(3);
-            _exit(0);
-          }
-          close(Inner[1]);
-          char Buffer[4096];
-          for (ssize_t N; (N = read(Inner[0], Buffer, sizeof Buffer)) > 0;) Answer.append(Buffer, static_cast<size_t>(N));
-          waitpid(Writer, nullptr, 0);
-        } else {
-          try {
-            Answer = Write(W);
-          } catch (const Exception& E) {
-            Answer = WideToUtf8(E.Message());
-          }
-        }
-        if (write(Pipe[1], Answer.data(), Answer.size()) < 0) _exit(3);
-        _exit(0);
-      }
-      close(Pipe[1]);
-      Children.push_back(Child);
-      Pipes.push_back(Pipe[0]);
-    }
-    for (size_t I = 0; I < Children.size(); ++I) {
-      int Status = 0;
-      ASSERT_TRUE(test::WaitUntil([&] { return waitpid(Children[I], &Status, WNOHANG) == Children[I]; }, "a writer"));
-      std::string Answer;
-      char Buffer[4096];
-      for (ssize_t N; (N = read(Pipes[I], Buffer, sizeof Buffer)) > 0;) Answer.append(Buffer, static_cast<size_t>(N));
-      close(Pipes[I]);
-      EXPECT_EQ(Answer, "done") << "writer " << I;
-    }
-    Connect(dtParadox);
-    for (int W = 0; W < Case.Writers; ++W) {
-      SCOPED_TRACE("writer " + std::to_string(W));
-      EXPECT_EQ(Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(100 + W)), Body(W, Case.Rounds - 1) + "\n");
-      for (int R = 0; R < Case.Rounds; ++R)
-        EXPECT_EQ(Rows("SELECT BODY FROM NOTES WHERE ID = " + std::to_string(1000 + W * 1000 + R)), Body(W, R) + "\n");
-    }
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM NOTES"), std::to_string(2 + Case.Writers * (1 + Case.Rounds)) + "\n");
-    Db.Disconnect();
-    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
-    const std::string Dump = Peer({dbtest::PxTableTool(), "dump", Table.string()});
-    EXPECT_EQ(Dump.find("error"), std::string::npos) << Dump.substr(0, 200);
   }
 }
 
