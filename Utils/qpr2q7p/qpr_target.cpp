@@ -521,6 +521,7 @@ struct TRowWriterCache::TLanguages {
   std::shared_ptr<const std::vector<TQPRRowIndex::TLanguageEntry>> Entries;
 };
 
+TRowWriterCache::TRowWriterCache() = default;
 TRowWriterCache::~TRowWriterCache() = default;
 
 ConverterKind TQPRTarget::GetKind() const { return FLutRow < 0 ? ckNone : TargetLUT()[size_t(FLutRow)].Kind; }

@@ -50,6 +50,8 @@ struct TRowWriterCache {
     std::vector<std::string> Pieces;
   };
   std::vector<TOptionsShape> OptionsShapes;
+  // Made and destroyed where TLanguages is complete.
+  TRowWriterCache();
   ~TRowWriterCache();
 };
 

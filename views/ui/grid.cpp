@@ -1,5 +1,6 @@
 #include "views/ui/grid.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "core/code_pages.h"
+#include "core/format.h"
 #include "core/pictures.h"
 #include "core/str_utils.h"
 #include "core/streams.h"
@@ -16,6 +17,7 @@
 #include "core/ui/widgets/wide_clipboard.h"
 #include "document/document.h"
 #include "document/fields.h"
+#include "document/languages.h"
 #include "document/rows.h"
 #include "document/typed_fields.h"
 #include "document/undo.h"

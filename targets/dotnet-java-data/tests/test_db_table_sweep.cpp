@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "core/tests/mdb_export_peer.h"
 #include "db_target_test_support.h"
 #include "dnjd_test_support.h"
 #include "document/scan_build.h"

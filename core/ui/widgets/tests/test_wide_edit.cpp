@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "core/ui/widgets/wide_edit.h"
