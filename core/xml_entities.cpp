@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
@@ -486,16 +487,19 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
   // Written through a pointer: nothing but an entity value longer than its reference makes the
   // text longer (a character reference gives at most two units for at least three), so the
   // room left always covers what is left of the input.
-  // A short text is written on the stack and copied once, sparing the string's filling.
+  // Written into a buffer that is never filled first (a string's filling is a loop over its
+  // units unless the compiler happens to inline it as a memset): a short text on the stack, a
+  // longer one on the heap, then copied once.
   // Result is written only at the end: Text may be a piece of it.
   WideChar Small[256];
-  WideString Out;
+  std::unique_ptr<WideChar[]> Heap;
   WideChar* Base = Small;
   size_t Room = std::size(Small);
+  size_t Capacity = Room;
   if (N > Room) {
-    Out.assign(N, u'\0');
-    Base = Out.data();
-    Room = N;
+    Heap.reset(new WideChar[N]);
+    Base = Heap.get();
+    Room = Capacity = N;
   }
   WideChar* W = Base;
   const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
@@ -655,16 +659,17 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
     if (E->Kind != xekPredefined) CountExpansion(E->Value.size());
     const size_t V = E->Value.size();
     if (V > After - I) {
-      const size_t Used = static_cast<size_t>(W - Base);
       Room += V - (After - I);
-      if (Base == Small) {
-        Out.assign(Room, u'\0');
-        std::char_traits<WideChar>::copy(Out.data(), Small, Used);
-      } else {
-        Out.resize(Room);
+      if (Room > Capacity) {
+        // Doubled, so that many long values cost a copy of the text only now and then.
+        const size_t Used = static_cast<size_t>(W - Base);
+        Capacity = std::max(Room, 2 * Capacity);
+        std::unique_ptr<WideChar[]> Grown(new WideChar[Capacity]);
+        std::char_traits<WideChar>::copy(Grown.get(), Base, Used);
+        Heap = std::move(Grown);
+        Base = Heap.get();
+        W = Base + Used;
       }
-      Base = Out.data();
-      W = Base + Used;
     }
     if (V == 1)
       *W++ = E->Value[0];
@@ -679,14 +684,9 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
     }
     I = After;
   }
-  if (Base == Small) {
-    // Not assign: its general case (a source inside the string) costs more than the copy.
-    Result.clear();
-    Result.append(Small, static_cast<size_t>(W - Small));
-    return;
-  }
-  Out.resize(static_cast<size_t>(W - Base));
-  Result = std::move(Out);
+  // Not assign: its general case (a source inside the string) costs more than the copy.
+  Result.clear();
+  Result.append(Base, static_cast<size_t>(W - Base));
 }
 
 bool TQlXmlEntities::WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds) {

@@ -1035,17 +1035,31 @@ struct TQlXmlTag::TBreaker {
     static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
     auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
       const size_t Pushed = Work.size();
+      // The tally's arena and count are kept in locals through the loop: Tally's address goes to
+      // calls the compiler may or may not inline, and when it does not, every child costs a load
+      // and a store of them around the calls of push_back.
+      TQlXmlArena* RunArena = Tally.Arena;
+      int64_t RunCount = Tally.Count;
       for (TQlXmlTag* C : T->FChildren.Span()) {
         if (!C->FChildren.data() && !C->FFlat) {
           if (TQlXmlArena* const A = SlabOf(C)->Arena) {
             if (const int64_t N = LeafBlocks(C, A)) {
-              Tally.Add(A, N);
+              if (A != RunArena) [[unlikely]] {
+                Tally.Arena = RunArena;
+                Tally.Count = RunCount;
+                Tally.Flush();
+                RunArena = A;
+                RunCount = 0;
+              }
+              RunCount += N;
               continue;
             }
           }
         }
         Work.push_back(C);
       }
+      Tally.Arena = RunArena;
+      Tally.Count = RunCount;
       // The first child is taken next: the walk then goes through the tree in the order the reader
       // laid it in memory, which the cache streams; the other way it meets every node cold.
       std::reverse(Work.begin() + static_cast<std::ptrdiff_t>(Pushed), Work.end());

@@ -150,6 +150,11 @@ TEST(XmlEntities, DecodeLooksNamesUpAsFindDoes) {
 // in-place forms, in texts longer than a short one, and after a predefined entity was renamed.
 TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
   const WideString Run(300, u'x');
+  const auto Repeat = [](WideStringView Piece, size_t Times) {
+    WideString S;
+    for (size_t K = 0; K < Times; ++K) S += Piece;
+    return S;
+  };
   const struct {
     const char* Name;
     WideString Text;
@@ -166,6 +171,8 @@ TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
       {"long_text", Run + u"&lt;&#65;" + Run, Run + u"<A" + Run, ""},
       {"long_text_growing", Run + u"&l;" + Run + u"&l;", Run + u"0123456789" + Run + u"0123456789", ""},
       {"short_text_growing_past_its_room", u"&l;" + Run + u"&l;", u"0123456789" + Run + u"0123456789", ""},
+      {"short_text_growing_many_times", Repeat(u"&l;y", 60), Repeat(u"0123456789y", 60), ""},
+      {"long_text_growing_many_times", Repeat(u"&l;y", 600), Repeat(u"0123456789y", 600), ""},
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
