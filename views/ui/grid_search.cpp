@@ -16,6 +16,7 @@
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/rows.h"
+#include "document/typed_fields.h"
 #include "document/undo.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_search_dialog.h"

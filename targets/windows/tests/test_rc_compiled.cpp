@@ -10,6 +10,7 @@
 
 #include "core/file_utils.h"
 #include "core/fonts.h"
+#include "document/languages.h"
 #include "document/scan_build.h"
 #include "document/tests/test_rows.h"
 #include "forms/rad_control.h"

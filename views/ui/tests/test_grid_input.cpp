@@ -15,9 +15,10 @@
 #include "core/ui/widgets/wide_clipboard.h"
 #include "document/document.h"
 #include "document/fields.h"
-#include "views/ui/grid_selection.h"
 #include "document/rows.h"
 #include "document/undo.h"
+#include "views/ui/cell_edit.h"
+#include "views/ui/grid_selection.h"
 #include "views/ui/tests/grid_fixture.h"
 
 using namespace ql;

@@ -13,9 +13,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-
 #include "core/locale_tables.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/tests/x11_session.h"
@@ -23,6 +20,10 @@
 #include "platform/keyboard_layouts.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/tests/grid_fixture.h"
+
+// Last: Xlib defines macros (Status, Bool, None) that would rename names in the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 using namespace ql;
 using namespace ql::gridtest;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_utils.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/editor_factories.h"
 #include "document/languages.h"

@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "core/file_utils.h"
 #include "core/popup_menu.h"
 #include "core/task_ui.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
