@@ -3,6 +3,7 @@
 #include "core/core_strings.h"
 #include "core/ql_lists.h"
 #include "forms/forms_strings.h"
+#include "forms/window_styles.h"
 
 namespace ql {
 
@@ -18,6 +19,12 @@ TRadButtonControl::TRadButtonControl() {
 
 void TRadButtonControl::AdjustSize() {
   TTextLink* Caption = GetTextLink();
+  BoxTop = -1;
+  if (HasWindowStyles()) {
+    AdjustAsDialogControl();
+    return;
+  }
+  Caption->WindowsFormat = 0;
   if (GetWordWrap()) Caption->TextWidth = GetViewWidth() - CheckSize - 5;
   TRadCaptionControl::AdjustSize();
   if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Caption->HasTranslation()) FitWidthToText(CheckSize + 5);
@@ -26,6 +33,52 @@ void TRadButtonControl::AdjustSize() {
   else
     Caption->TextLeft = GetAlignment() == taRightJustify ? CheckSize + 5 : 0;
   Caption->TextTop = (GetViewHeight() - Caption->TextHeight) / 2;
+}
+
+void TRadButtonControl::AdjustAsDialogControl() {
+  // As a dialog's check box or radio button lays itself out: a push-like one as a push button;
+  // else the square of 13 pixels on the left (on the right with BS_LEFTTEXT or WS_EX_RIGHT), the
+  // label half a "0" beside it, placed by the styles, and the square centred on the label.
+  const uint32_t Style = GetWindowStyle(), ExStyle = GetWindowExStyle();
+  TTextLink* Caption = GetTextLink();
+  uint32_t Format = ButtonTextFormat(Style, ExStyle, false);
+  BoxRight = (Style & BS_LEFTTEXT_STYLE) || (ExStyle & WS_EX_RIGHT_STYLE);
+  if (IsRightToLeft()) {
+    BoxRight = !BoxRight;
+    if (!(Format & DT_CENTER)) Format ^= DT_RIGHT;
+  }
+  Caption->WindowsFormat = Format;
+  TRadCaptionControl::AdjustSize();
+  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Caption->HasTranslation()) FitWidthToText(CheckSize + 5);
+  const int32_t W = GetViewClientWidth(), H = GetViewClientHeight();
+  TRect Room{0, 0, W, H};
+  if (!GetPushLike()) {
+    const int32_t Offset = GetTextWidth(u"0", DT_NOPREFIX) / 2;
+    if (BoxRight)
+      Room.Right -= CheckSize + Offset;
+    else
+      Room.Left += CheckSize + Offset;
+  }
+  const TSize Size = Caption->MeasureIn(Room.Right - Room.Left, Room.Bottom - Room.Top, Format);
+  const TRect Label = ButtonLabelRect(Room, Format, Size.cx, Size.cy);
+  Caption->TextLeft = Label.Left;
+  Caption->TextTop = Label.Top;
+  Caption->TextWidth = Size.cx;
+  Caption->TextHeight = Size.cy;
+  if (GetPushLike()) return;
+  int32_t Top = 0, Bottom = H;
+  if (!Caption->GetDisplayText().empty()) Top = Label.Top, Bottom = Label.Bottom;
+  const int32_t Delta = Bottom - Top - CheckSize;
+  if (Style & BS_TOP_STYLE) {
+    Top = Delta > 0 ? Top : Top - (-Delta / 2 + 1);
+  } else if (Style & BS_BOTTOM_STYLE) {
+    Top = Delta > 0 ? Bottom - CheckSize : Bottom + (-Delta / 2 + 1) - CheckSize;
+  } else if (Delta > 0) {
+    Top = Bottom - (Delta / 2 + 1) - CheckSize;
+  } else if (Delta < 0) {
+    Top -= -Delta / 2 + 1;
+  }
+  BoxTop = Top;
 }
 
 WideString TRadCheckBox::GetDisplayName() const { return res::SCheckBox; }

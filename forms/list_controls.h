@@ -24,8 +24,14 @@ class TRadButtonControl : public TRadCaptionControl {
   bool GetPushLike() const { return FPushLike->GetValue(); }
   void SetPushLike(bool Value) { FPushLike->SetValue(Value); }
   int32_t CheckSize = 13;
+  // A dialog's check box or radio button: the square's top in its client area (-1: centred by
+  // the look) and whether it stands on the right.
+  int32_t BoxTop = -1;
+  bool BoxRight = false;
 
  private:
+  void AdjustAsDialogControl();
+
   TEnumProperty* FAlignment;
   TBooleanProperty* FChecked;
   TBooleanProperty* FPushLike;

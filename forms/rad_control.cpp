@@ -33,6 +33,8 @@ TRadControl::TRadControl() {
   FStaticEdge = AddBooleanProperty(u"StaticEdge", false);
   FTabOrder = AddIntegerProperty(u"TabOrder", 0);
   FTransparent = AddBooleanProperty(u"Transparent", false);
+  FWindowStyle = AddIntegerProperty(u"WindowStyle", 0);
+  FWindowExStyle = AddIntegerProperty(u"WindowExStyle", 0);
 
   FLeft = AddLink<TIntegerLink>(u"Left");
   FTop = AddLink<TIntegerLink>(u"Top");
@@ -106,7 +108,12 @@ void TRadControl::Loaded() {
   UpdateFont();
 }
 
-int32_t TRadControl::GetLeft() const { return FLeft->GetValue(); }
+int32_t TRadControl::GetLeft() const {
+  // In a mirrored form the left edge is counted from the parent's right: the values keep the
+  // template's.
+  if (const TRadComponent* Parent = MirroringParent()) return Parent->GetClientWidth() - FLeft->GetValue() - GetWidth();
+  return FLeft->GetValue();
+}
 int32_t TRadControl::GetTop() const { return FTop->GetValue(); }
 
 int32_t TRadControl::GetWidth() const {
@@ -236,6 +243,7 @@ void TRadControl::AlignControls() {
 
 void TRadControl::SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
   if (Left == GetLeft() && Top == GetTop() && Width == GetWidth() && Height == GetHeight()) return;
+  if (const TRadComponent* Parent = MirroringParent()) Left = Parent->GetClientWidth() - Left - Width;
   auto Apply = [this](TIntegerLink* Link, int32_t Value) {
     if (Value == Link->GetValue()) return;
     if (!Link->IsNull())
@@ -524,6 +532,17 @@ bool TRadControl::IsAutoBounds() { return GraphSettings().Has(goAutoBounds); }
 bool TRadControl::IsRightToLeft() const {
   TDocument* Document = GetDocument();
   return Document && Document->IsRightToLeft();
+}
+
+bool TRadControl::IsInMirroredForm() const {
+  for (const TGraph* Graph = this; Graph; Graph = Graph->GetParent())
+    if (const auto* Form = dynamic_cast<const TRadForm*>(Graph)) return Form->IsMirrored();
+  return false;
+}
+
+const TRadComponent* TRadControl::MirroringParent() const {
+  auto* Parent = dynamic_cast<const TRadComponent*>(GetParent());
+  return Parent && IsInMirroredForm() ? Parent : nullptr;
 }
 
 TVclScaling TRadControl::GetTargetScaling() const {

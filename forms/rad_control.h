@@ -93,6 +93,16 @@ class TRadControl : public TRadComponent {
   void SetTransparentDefault(bool Value) { FTransparent->SetDefault(Value); }
   void SetParentColorDefault(bool Value) { FParentColor->SetDefault(Value); }
   void SetParentFontDefault(bool Value) { FParentFont->SetDefault(Value); }
+  // The window styles of a control of a dialog template, as the template gives them: each class
+  // draws by those of its window class that no property of its own stands for. 0 for controls
+  // of other forms.
+  uint32_t GetWindowStyle() const { return static_cast<uint32_t>(FWindowStyle->GetValue()); }
+  uint32_t GetWindowExStyle() const { return static_cast<uint32_t>(FWindowExStyle->GetValue()); }
+  bool HasWindowStyles() const { return FWindowStyle->GetValue() != 0; }
+  void SetWindowStyles(uint32_t Style, uint32_t ExStyle) {
+    FWindowStyle->SetValue(static_cast<int32_t>(Style));
+    FWindowExStyle->SetValue(static_cast<int32_t>(ExStyle));
+  }
 
   // Link accessors (native values).
   int32_t GetNativeLeft() const { return FLeft->GetNative(); }
@@ -165,6 +175,8 @@ class TRadControl : public TRadComponent {
   void FitWidthToText(int32_t Extra);
   static bool IsAutoBounds();
   bool IsRightToLeft() const;
+  // A control of a mirrored form is laid out as in the template and shown turned round.
+  bool IsInMirroredForm() const;
   TVclScaling GetTargetScaling() const;
   void UpdateFont();
   // Edge flags: 1 single border, 2 static edge, 4 client edge, 8 modal frame, 16 transparent,
@@ -193,6 +205,8 @@ class TRadControl : public TRadComponent {
   void SizeChanged(TIntegerLink* Link);
   void ShareRule(TIntegerLink* Link, TIntegerLink* Partner);
   void MirrorLeft(int32_t& Value) const;
+  // The parent a control of a mirrored form is laid out from the right of; nullptr elsewhere.
+  const TRadComponent* MirroringParent() const;
 
   std::unique_ptr<TBrush> FBrush;
   std::unique_ptr<TValueFont> FFont;
@@ -211,6 +225,8 @@ class TRadControl : public TRadComponent {
   TBooleanProperty* FStaticEdge;
   TIntegerProperty* FTabOrder;
   TBooleanProperty* FTransparent;
+  TIntegerProperty* FWindowStyle;
+  TIntegerProperty* FWindowExStyle;
   TIntegerLink* FLeft;
   TIntegerLink* FTop;
   TIntegerLink* FWidth;

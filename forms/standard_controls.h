@@ -102,13 +102,15 @@ class TRadCustomEdit : public TRadWindowControl {
   AnsiString GetResourceType() const override { return "edit"; }
   int GetDialogZOrder() const override { return 3; }
   void AdjustSize() override;
-  // New virtual operation: the scroll bars the edit shows.
-  virtual TScrollStyle GetScrollBars() const { return ssNone; }
+  // New virtual operation: the scroll bars the edit shows (a dialog's edit: those of its styles).
+  virtual TScrollStyle GetScrollBars() const;
 
   bool GetReadOnly() const { return FReadOnly->GetValue(); }
   void SetReadOnly(bool Value) { FReadOnly->SetValue(Value); }
 
  private:
+  void AdjustAsDialogControl();
+
   TBooleanProperty* FReadOnly;
 };
 
@@ -453,6 +455,8 @@ class TRadGroupBox : public TRadControl {
   bool IsContainer() const override { return true; }
   void AdjustSize() override;
   int32_t CaptionHeight = 0;
+  // Where the frame starts below the top; -1: half the caption's height.
+  int32_t FrameTop = -1;
 };
 
 class TRadShade : public TRadControl {

@@ -11,6 +11,15 @@ template <auto DrawOperation>
 void PaintButtonControl(TRadButtonControl& Button, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Button);
+  if (Button.BoxTop >= 0 && !Button.GetPushLike()) {
+    // A dialog's button: the square where the button's layout put it.
+    const TRect Client = Button.GetViewClientRect();
+    if (!(B.Edges & 0x10)) Call.Look.FillRect(Client, B.Colour);
+    const int32_t Alignment = Button.BoxRight != Button.IsRightToLeft() ? 0 : 1;
+    (Call.Look.*DrawOperation)(Client.Left, Client.Top + Button.BoxTop, Client.Right - Client.Left, Button.CheckSize,
+                               B.Border, B.Colour, B.Edges, Alignment, Button.CheckSize, Button.GetChecked(), false);
+    return;
+  }
   (Call.Look.*DrawOperation)(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Button.GetAlignment(), Button.CheckSize,
                              Button.GetChecked(), Button.GetPushLike());
 }

@@ -65,33 +65,52 @@ void PaintTextLink(TRadComponent& Component, TLook& Look, const TTextLink& Link)
   const WideString Text = Link.GetDisplayText();
   if (Text.empty()) return;
   PrepareTextCanvas(Component, Look, Link);
-  uint32_t Format = DT_WORDBREAK;
-  if (!Link.ShowAccelChar) Format |= DT_NOPREFIX;
   const TDocument* Document = Component.GetDocument();
-  if (Document && Document->IsRightToLeft()) {
-    // Left and right swap; a right-aligned text is drawn from the left.
-    if (Link.Alignment == 0) Format |= DT_RIGHT;
-  } else if (Link.Alignment == 1) {
-    Format |= DT_RIGHT;
+  const bool RightToLeft = Document && Document->IsRightToLeft();
+  uint32_t Format = Link.WindowsFormat;
+  if (Format) {
+    // As the control's window draws it: clipped to its client area, not to the text's box.
+    if (RightToLeft && !(Format & DT_CENTER)) Format ^= DT_RIGHT;
+    Format |= DT_NOCLIP;
+  } else {
+    Format = DT_WORDBREAK;
+    if (!Link.ShowAccelChar) Format |= DT_NOPREFIX;
+    if (RightToLeft) {
+      // Left and right swap; a right-aligned text is drawn from the left.
+      if (Link.Alignment == 0) Format |= DT_RIGHT;
+    } else if (Link.Alignment == 1) {
+      Format |= DT_RIGHT;
+    }
+    if (Link.Alignment == 2) Format |= DT_CENTER;
+    if (Link.Layout == 1) Format |= DT_SINGLELINE | DT_VCENTER;
+    if (Link.Layout == 2) Format |= DT_SINGLELINE | DT_BOTTOM;
   }
-  if (Link.Alignment == 2) Format |= DT_CENTER;
-  if (Link.Layout == 1) Format |= DT_SINGLELINE | DT_VCENTER;
-  if (Link.Layout == 2) Format |= DT_SINGLELINE | DT_BOTTOM;
+  QPainter* Canvas = Look.Canvas;
+  if (Link.WindowsFormat && Canvas) {
+    Canvas->save();
+    const TRect Client = Component.GetViewClientRect();
+    Canvas->setClipRect(QRect(Client.Left, Client.Top, Client.Right - Client.Left, Client.Bottom - Client.Top),
+                        Qt::IntersectClip);
+    if (Link.ClipToBox)
+      Canvas->setClipRect(QRect(Link.GetTextLeft(), Link.GetTextTop(), Link.TextWidth, Link.TextHeight),
+                          Qt::IntersectClip);
+  }
   TFontData& Font = Look.GetFont();
   const bool Untranslated = Link.NeedsTranslation();
   if (Untranslated) Font.Color = GraphSettings().UntranslatedFontColor;
   const int32_t Left = Link.GetTextLeft(), Top = Link.GetTextTop();
   if (Component.GetEnabled()) {
     Look.DrawTextIn(Left, Top, Link.TextWidth, Link.TextHeight, Text, Format, 0);
-    return;
+  } else {
+    // Embossed: a highlight copy one pixel right and down, the shadow copy on top.
+    const TColor Shadow = Untranslated ? Font.Color : clBtnShadow;
+    Font.Color = clBtnHighlight;
+    Look.DrawTextIn(Left + 1, Top + 1, Link.TextWidth, Link.TextHeight, Text, Format, 0);
+    Look.GetBrush().Style = bsClear;
+    Font.Color = Shadow;
+    Look.DrawTextIn(Left, Top, Link.TextWidth, Link.TextHeight, Text, Format, 0);
   }
-  // Embossed: a highlight copy one pixel right and down, the shadow copy on top.
-  const TColor Shadow = Untranslated ? Font.Color : clBtnShadow;
-  Font.Color = clBtnHighlight;
-  Look.DrawTextIn(Left + 1, Top + 1, Link.TextWidth, Link.TextHeight, Text, Format, 0);
-  Look.GetBrush().Style = bsClear;
-  Font.Color = Shadow;
-  Look.DrawTextIn(Left, Top, Link.TextWidth, Link.TextHeight, Text, Format, 0);
+  if (Link.WindowsFormat && Canvas) Canvas->restore();
 }
 
 namespace {

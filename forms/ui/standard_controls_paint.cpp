@@ -39,7 +39,9 @@ void PaintStaticText(TRadStaticText& Text, const TPaintCall& Call) {
 void PaintEdit(TRadCustomEdit& Edit, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Edit);
-  Call.Look.DrawEdit(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, static_cast<int32_t>(Edit.GetScrollBars()));
+  // A dialog's read-only edit is drawn on the face colour, as a static is.
+  const TColor Colour = Edit.HasWindowStyles() && Edit.GetReadOnly() ? clBtnFace : B.Colour;
+  Call.Look.DrawEdit(B.X, B.Y, B.W, B.H, B.Border, Colour, B.Edges, static_cast<int32_t>(Edit.GetScrollBars()));
 }
 
 // The square of side client height at the right end of the client area.
@@ -232,7 +234,8 @@ void PaintPictureButton(TRadPictureButton& Button, const TPaintCall& Call) {
 void PaintGroupBox(TRadGroupBox& Group, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Group);
-  Call.Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Group.CaptionHeight / 2);
+  Call.Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges,
+                         Group.FrameTop >= 0 ? Group.FrameTop : Group.CaptionHeight / 2);
 }
 
 void PaintShade(TRadShade& Shade, const TPaintCall& Call) {

@@ -243,6 +243,7 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   Control->SetNativeHeight(cy);
   Control->SetNativeText(Title);
   Control->SetEnabled((AStyle & WS_DISABLED) == 0);
+  Control->SetWindowStyles(AStyle, AExStyle);
   Control->UpDownSide = 0;
 
   // 7. Values of the class.
@@ -286,6 +287,8 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
           if (AStyle & 0x200) SetProp(*Control, u"Layout", u"tlCenter");
       }
       if (AStyle & 0x1000) SetFlag(*Control, u"StaticEdge", true);
+      // A static's border is a black line around it.
+      if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
       break;
     default:
       if (ComponentClass->Name == std::string_view("TRadComboBox")) {
@@ -353,6 +356,16 @@ void TWinForm::ArrangeZOrder() {
     else
       for (TRadControl* Control : Controls) Control->BringToFront();
   }
+}
+
+bool TWinForm::GetEffectiveFont(const AnsiString& ChildTypeName, TValueFont& Font) const {
+  if (GetFontLink() && !GetFontLink()->IsNull()) return TRadForm::GetEffectiveFont(ChildTypeName, Font);
+  // The system font's cell of 16 pixels is its bitmaps' em of 13: 10 points at 96 dots per inch.
+  Font.SetName(u"System");
+  Font.SetColor(clBlack);
+  Font.SetSize(10);
+  Font.SetStyle(TFontStyles{fsBold});
+  return true;
 }
 
 TDialogBaseUnits TWinForm::GetDialogBaseUnits() const {

@@ -30,7 +30,9 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/ui/font_metrics.h"
 #include "document/editor_factories.h"
+#include "forms/list_controls.h"
 #include "forms/standard_controls.h"
+#include "forms/ui/component_paint.h"
 #include "forms/ui/look.h"
 #include "forms/ui/painting.h"
 #include "forms/rad_form.h"
@@ -45,8 +47,12 @@ namespace {
 // The first and last pixel column and row (relative to the control) of a static text's drawn
 // text: the columns and rows of its client area that hold a colour other than the look's body colours, the text
 // drawn by itself as its window draws it, without the controls that overlap it.
+// A button, check box, radio button, group box or edit: its text drawn by itself, without the body.
 bool InkBox(const TRadFormEditor& Editor, TRadControl& Control, int& First, int& Last, int& Top, int& Bottom) {
-  if (!dynamic_cast<const TRadLabel*>(&Control) || Control.GetTextLink()->GetDisplayText().empty()) return false;
+  const bool Static = dynamic_cast<const TRadLabel*>(&Control) != nullptr;
+  const bool Text = dynamic_cast<const TRadButton*>(&Control) || dynamic_cast<const TRadButtonControl*>(&Control) ||
+                    dynamic_cast<const TRadGroupBox*>(&Control) || dynamic_cast<const TRadCustomEdit*>(&Control);
+  if ((!Static && !Text) || Control.GetTextLink()->GetDisplayText().empty()) return false;
   QImage Image(Editor.size(), QImage::Format_RGB32);
   Image.fill(ToQColor(clBtnFace));
   {
@@ -54,7 +60,11 @@ bool InkBox(const TRadFormEditor& Editor, TRadControl& Control, int& First, int&
     TLook* Look = Editor.GetLook();
     if (!Look) return false;
     Look->Canvas = &Painter;
-    PaintAll(Control);
+    if (Static) {
+      PaintAll(Control);
+    } else {
+      PaintTextLink(Control, *Look, *Control.GetTextLink());
+    }
     Look->Canvas = nullptr;
   }
   static const QRgb Body[] = {ToQColor(clBtnFace).rgb(), ToQColor(clBtnShadow).rgb(), ToQColor(clBtnHighlight).rgb(),
@@ -122,9 +132,12 @@ bool Show(TStorageTarget& Target, const fs::path& Binary, const char* Dialog, in
   TRadForm& Shown = *FormEditor->GetForm();
   FormEditor->resize(std::max(Shown.GetViewRight() + 8, 200), std::max(Shown.GetViewBottom() + 8, 100));
   const QImage Image = FormEditor->grab().toImage();
-  // The pictures the ink was measured on, for a reader of the peer's results.
+  // The dialog's client area, for a reader of the peer's results to set beside Wine's.
   if (const QByteArray Folder = qgetenv("QL_DIALOG_PICTURES"); !Folder.isEmpty())
-    Image.save(QString::fromUtf8(Folder) + '/' + QString::fromUtf8(Dialog) + (Own ? "_own.png" : ".png"));
+    Image
+        .copy(Shown.GetViewClientLeft(), Shown.GetViewClientTop(), Shown.GetViewClientWidth(),
+              Shown.GetViewClientHeight())
+        .save(QString::fromUtf8(Folder) + '/' + QString::fromUtf8(Dialog) + (Own ? "_own.png" : ".png"));
   std::printf("dialog %s\nunits %d %d\n", Dialog, Units.X, Units.Y);
   if (const TValueFont* Font = Form->GetNativeFont(); Font && !Font->GetName().empty())
     std::printf("font %s\n", WideToUtf8(Font->GetName()).c_str());
