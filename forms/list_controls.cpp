@@ -2,6 +2,7 @@
 
 #include "core/core_strings.h"
 #include "core/ql_lists.h"
+#include "core/str_utils.h"
 #include "forms/forms_strings.h"
 #include "forms/window_styles.h"
 
@@ -158,7 +159,9 @@ void TRadCustomComboBox::AdjustSize() {
   TRadListControl::AdjustSize();
   GetHeightLink()->SetReadOnly(GetStyle() != csSimple);
   // Sized first, so that the text is centred in the height the box ends with.
-  if (GetAutoSize() && GetStyle() != csSimple) OverrideHeight(ScreenToFormY(GetEditHeight()));
+  // A ComboBoxEx32 is a pixel taller than the combo box it holds.
+  const int32_t Extra = SameTextAscii(GetTypeName(), "ComboBoxEx32") ? 1 : 0;
+  if (GetAutoSize() && GetStyle() != csSimple) OverrideHeight(ScreenToFormY(GetEditHeight() + Extra));
   TTextLink* Text = GetTextLink();
   Text->TextLeft = 4;
   Text->TextTop = (GetViewClientHeight() - Text->TextHeight) / 2;

@@ -168,6 +168,12 @@ void TRadControl::ClearUnchangedBounds() {
 
 void TRadControl::AdjustViewRect(TRect& Rect) const {
   TRadComponent::AdjustViewRect(Rect);
+  if (const TRadComponent* Parent = MirroringParent()) {
+    // Turned round in pixels, as the dialog manager mirrors the control's window.
+    const int32_t Width = Rect.Right - Rect.Left;
+    Rect.Left = Parent->GetViewClientLeft() + Parent->GetViewClientWidth() - FormToScreenX(FLeft->GetValue()) - Width;
+    Rect.Right = Rect.Left + Width;
+  }
   if (UpDownSide == 1) Rect.Left = std::min(Rect.Left + UpDownWidth, Rect.Right);
   else if (UpDownSide == 2) Rect.Right = std::max(Rect.Right - UpDownWidth, Rect.Left);
 }

@@ -95,6 +95,62 @@ TRadStaticText::TRadStaticText() {
 
 WideString TRadStaticText::GetDisplayName() const { return res::SStaticText; }
 
+// --- link labels ---
+
+TRadLinkLabel::TRadLinkLabel() {
+  // Drawn run by run by its own painting, not as one text.
+  GetTextLinkField()->Painted = false;
+}
+
+WideString TRadLinkLabel::GetDisplayName() const { return res::SLinkLabel; }
+
+void TRadLinkLabel::AdjustSize() {
+  TRadLabel::AdjustSize();
+  TTextLink* Text = GetTextLink();
+  Text->TextLeft = Text->TextTop = 0;
+  Text->TextWidth = GetViewClientWidth();
+  Text->TextHeight = GetViewClientHeight();
+  GetCaptionLink()->SetPainted(false);
+  GetTextLinkField()->SetPainted(false);
+}
+
+std::vector<TRadLinkLabel::TRun> TRadLinkLabel::Runs(const WideString& Text) {
+  std::vector<TRun> Result;
+  const auto Add = [&](WideString Part, bool Link) {
+    if (Part.empty()) return;
+    if (!Result.empty() && Result.back().Link == Link)
+      Result.back().Text += Part;
+    else
+      Result.push_back({std::move(Part), Link});
+  };
+  // A mark is "<a" followed by a space or ">", up to its ">"; or "</a>".
+  const auto IsMark = [&](size_t At, bool Closing, size_t& End) {
+    const size_t Name = At + (Closing ? 2 : 1);
+    if (Text.compare(At, Closing ? 2 : 1, Closing ? u"</" : u"<") != 0 || Name >= Text.size()) return false;
+    if (Text[Name] != u'a' && Text[Name] != u'A') return false;
+    if (Name + 1 >= Text.size()) return false;
+    const char16_t After = Text[Name + 1];
+    if (After != u'>' && (Closing || (After != u' ' && After != u'\t'))) return false;
+    End = Text.find(u'>', Name + 1);
+    return End != WideString::npos;
+  };
+  bool InLink = false;
+  WideString Part;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    size_t End = 0;
+    if (Text[I] == u'<' && IsMark(I, InLink, End)) {
+      Add(std::move(Part), InLink);
+      Part.clear();
+      InLink = !InLink;
+      I = End;
+      continue;
+    }
+    Part += Text[I];
+  }
+  Add(std::move(Part), InLink);
+  return Result;
+}
+
 // --- edits ---
 
 TRadCustomEdit::TRadCustomEdit() {

@@ -92,6 +92,25 @@ class TRadStaticText : public TRadLabel {
   TEnumProperty* FBevelOuter;
 };
 
+// A text of links (the SysLink control): its text carries the links as <a>...</a>; it draws the
+// text without them, the links' words underlined in the link colour.
+class TRadLinkLabel : public TRadLabel {
+  QL_CLASS(TRadLinkLabel, TRadLabel)
+
+ public:
+  TRadLinkLabel();
+  WideString GetDisplayName() const override;
+  void AdjustSize() override;
+
+  // A run of the text between the link marks, in order.
+  struct TRun {
+    WideString Text;
+    bool Link = false;
+  };
+  // The runs of a text with link marks ("<a href=...>", "</a>", the tag names in any case).
+  static std::vector<TRun> Runs(const WideString& Text);
+};
+
 class TRadCustomEdit : public TRadWindowControl {
   QL_CLASS(TRadCustomEdit, TRadWindowControl)
 

@@ -66,9 +66,12 @@ bool TWindowsTextFont::Find(const TFontData& Font, TWindowsTextFont& Out) {
   if (Font.Size <= 0) return false;
   const int Em = static_cast<int>(std::lround(Font.Size * ScreenPixelsPerInchY() / 72.0));
   TWindowsFaceFont Face;
-  return SelectWindowsFace(QString::fromStdU16String(Font.Name), Em, Font.Style.Contains(fsBold),
-                           Font.Style.Contains(fsItalic), Face) &&
-         Out.Make(Face);
+  if (!SelectWindowsFace(QString::fromStdU16String(Font.Name), Em, Font.Style.Contains(fsBold),
+                         Font.Style.Contains(fsItalic), Face) ||
+      !Out.Make(Face))
+    return false;
+  Out.FUnderline = Font.Style.Contains(fsUnderline);
+  return true;
 }
 
 bool TWindowsTextFont::FromDrawingFont(const QFont& Font, TWindowsTextFont& Out) {
@@ -100,8 +103,9 @@ int TWindowsTextFont::Extent(QStringView Text) const {
       Width += static_cast<int>(std::lround(Advance.x())) * FFace.Scale + (FFace.Emboldened ? 1 : 0);
     return Width;
   }
-  // GDI measures the hinted outlines, also where it draws a face's narrower bitmaps.
-  return QFontMetrics(QtFont(NeedsShaping(Text))).horizontalAdvance(S);
+  // GDI measures the hinted outlines, also where it draws a face's narrower bitmaps, letter by
+  // letter, also where it draws joined letters.
+  return QFontMetrics(QtFont(false)).horizontalAdvance(S);
 }
 
 int TWindowsTextFont::DrawnWidth(QStringView Text) const {
@@ -119,6 +123,10 @@ void TWindowsTextFont::Draw(QPainter& Canvas, int X, int Top, QStringView Text, 
   Canvas.setPen(Colour);
   Canvas.setRenderHint(QPainter::TextAntialiasing, false);
   Canvas.setRenderHint(QPainter::Antialiasing, false);
+  if (FUnderline) {
+    // A line the letters' width long, a pixel below the baseline.
+    Canvas.fillRect(QRect(X, Top + FFace.Ascent + 1, ByExtents ? Extent(Text) : DrawnWidth(Text), 1), Colour);
+  }
   if (FFace.Bitmap) {
     // The strike's own letters at their own advances; a whole multiple of the strike's size
     // is the strike enlarged pixel by pixel.

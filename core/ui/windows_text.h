@@ -46,6 +46,7 @@ class TWindowsTextFont {
 
   TWindowsFaceFont FFace;
   QRawFont FRaw;  // a bitmap face's strike
+  bool FUnderline = false;
 };
 
 // DrawText's format flags (core/draw_text_flags.h) on Rect. With DT_CALCRECT nothing is drawn

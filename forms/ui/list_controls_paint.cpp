@@ -27,6 +27,12 @@ void PaintButtonControl(TRadButtonControl& Button, const TPaintCall& Call) {
 void PaintListBox(TRadCustomListBox& List, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(List);
+  // A list box of several columns scrolls sideways: its bar runs along its bottom.
+  constexpr uint32_t LBS_MULTICOLUMN = 0x200;
+  if (List.GetWindowStyle() & LBS_MULTICOLUMN) {
+    Call.Look.DrawBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, 1);
+    return;
+  }
   Call.Look.DrawListBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, List.GetIntegralHeight(), List.ItemHeight);
 }
 

@@ -171,6 +171,7 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
                  {"SysListView32", "TRadListView"},
                  {"SysTabControl32", "TRadTabControl"},
                  {"SysTreeView32", "TRadTreeView"},
+                 {"SysLink", "TRadLinkLabel"},
                  {"BorShade", "TRadShade"}};
     for (const auto& Row : Plain)
       if (SameTextAscii(ClassName, Row.Name)) Class = Row.Class;
@@ -301,6 +302,17 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
         SetFlag(*Control, u"IntegralHeight", (AStyle & (0x100 | 0x20)) == 0);
         // The list box draws a border as a sunken client edge, and without one no edge at all.
         SetFlag(*Control, u"ClientEdge", (AStyle & WS_BORDER) != 0);
+      } else if (ComponentClass->Name == std::string_view("TRadListView") ||
+                 ComponentClass->Name == std::string_view("TRadTreeView")) {
+        // Sunken only with WS_EX_CLIENTEDGE; a border is a line around it.
+        SetFlag(*Control, u"ClientEdge", false);
+        if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
+        static const char16_t* const Views[4] = {u"vsIcon", u"vsReport", u"vsSmallIcon", u"vsList"};
+        if (ComponentClass->Name == std::string_view("TRadListView")) SetProp(*Control, u"ViewStyle", Views[AStyle & 3]);
+      } else if (ComponentClass->Name == std::string_view("TRadLinkLabel")) {
+        // The control keeps the template's size and wraps its text at it.
+        SetFlag(*Control, u"AutoSize", false);
+        SetFlag(*Control, u"WordWrap", true);
       } else if (ComponentClass->Name == std::string_view("TRadScrollBar")) {
         if ((AStyle & 0xF) <= 1) SetProp(*Control, u"Kind", (AStyle & 0xF) == 0 ? u"sbHorizontal" : u"sbVertical");
       } else if (ComponentClass->Name == std::string_view("TRadProgressBar")) {
