@@ -14,5 +14,9 @@ inline constexpr uint32_t DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT
 // widths measured for them (not by those of a face's narrower bitmaps) and each line keeping the
 // space it breaks after, also when centred or right-aligned.
 inline constexpr uint32_t DT_EDIT_TEXT = 0x80000000u;
+// Ours as well: the text shown as an edit control of ES_UPPERCASE, ES_LOWERCASE or ES_PASSWORD
+// shows it (in capitals, in small letters, each letter an asterisk).
+inline constexpr uint32_t DT_UPPERCASE_TEXT = 0x40000000u, DT_LOWERCASE_TEXT = 0x20000000u,
+                          DT_PASSWORD_TEXT = 0x10000000u;
 
 }  // namespace ql

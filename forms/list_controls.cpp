@@ -180,6 +180,22 @@ TRadScrollBar::TRadScrollBar() {
 }
 
 WideString TRadScrollBar::GetDisplayName() const { return res::SScrollBar; }
+
+void TRadScrollBar::AdjustViewRect(TRect& Rect) const {
+  TRadControl::AdjustViewRect(Rect);
+  if (!HasWindowStyles()) return;
+  constexpr uint32_t SBS_VERT = 0x1, SBS_TOPALIGN = 0x2, SBS_BOTTOMALIGN = 0x4, SBS_SIZEBOX = 0x8;
+  const uint32_t Style = GetWindowStyle();
+  if (Style & SBS_SIZEBOX) return;
+  const int32_t Size = SystemScrollSize + 1;
+  if (Style & SBS_VERT) {
+    if (Style & SBS_TOPALIGN) Rect.Right = Rect.Left + Size;
+    else if (Style & SBS_BOTTOMALIGN) Rect.Left = Rect.Right - Size;
+  } else {
+    if (Style & SBS_TOPALIGN) Rect.Bottom = Rect.Top + Size;
+    else if (Style & SBS_BOTTOMALIGN) Rect.Top = Rect.Bottom - Size;
+  }
+}
 WideString TRadHorizontalScrollBar::GetDisplayName() const { return res::SHorizontalScrollBar; }
 
 TRadVerticalScrollBar::TRadVerticalScrollBar() {

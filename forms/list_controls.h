@@ -145,6 +145,11 @@ class TRadScrollBar : public TRadControl {
   void SetKind(TScrollBarKind Value) { FKind->SetValue(Value); }
   void SetDefaultKind(TScrollBarKind Value) { FKind->SetDefault(Value); }
   int32_t ArrowSize = 16;
+  bool HasOwnScrollBars() const override { return true; }
+  // A dialog's scroll bar aligned to a side of its rectangle (SBS_TOPALIGN, SBS_BOTTOMALIGN and
+  // their vertical twins) takes the system's scroll-bar size and a pixel, there.
+  void AdjustViewRect(TRect& Rect) const override;
+  static constexpr int32_t SystemScrollSize = 17;
 
  private:
   TEnumProperty* FKind;

@@ -12,6 +12,10 @@ namespace ql {
 
 // The width in pixels the system gives an up-down control it fits to its buddy.
 inline constexpr int32_t UpDownWidth = 16;
+// The window styles of a child window made maximized or minimized, and the system's size of a
+// minimized window in pixels.
+inline constexpr uint32_t WS_MAXIMIZE_STYLE = 0x01000000, WS_MINIMIZE_STYLE = 0x20000000;
+inline constexpr int32_t MinimizedWidth = 160, MinimizedHeight = 24;
 
 class TRadControl : public TRadComponent {
   QL_CLASS(TRadControl, TRadComponent)
@@ -56,6 +60,9 @@ class TRadControl : public TRadComponent {
 
   // New virtual operations, in slot order.
   virtual int32_t GetDefaultBorderWidth() const;
+  // The control lays out and draws the scroll bars of its window styles itself (an edit, a
+  // list, a scroll bar); for any other the system takes them from its client area.
+  virtual bool HasOwnScrollBars() const { return false; }
   virtual int GetDialogZOrder() const;
   virtual bool GetParentColor() const;
   virtual bool GetParentFont() const;
@@ -185,6 +192,10 @@ class TRadControl : public TRadComponent {
   // The look's edge width for the edge flags; 0 without a look.
   int32_t GetEdgeWidth() const;
   int32_t GetEffectiveBorderWidth() const;
+  // What the system takes around a dialog control's client area by its window styles, in
+  // pixels a side: a sizing or dialog frame, and the scroll bars of a control that has none of
+  // its own.
+  TRect GetWindowFrame() const;
   // The control is the buddy of an up-down control aligned on its left (1) or right (2) side:
   // the system narrows it by the up-down's width. Not stored; set when the dialog is read.
   int UpDownSide = 0;

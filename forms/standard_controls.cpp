@@ -200,8 +200,12 @@ void TRadCustomEdit::AdjustAsDialogControl() {
   const uint32_t Style = GetWindowStyle();
   const bool Multiline = (Style & ES_MULTILINE_STYLE) != 0;
   TTextLink* Text = GetTextLink();
+  constexpr uint32_t ES_UPPERCASE = 0x8, ES_LOWERCASE = 0x10;
   uint32_t Format = DT_NOPREFIX | DT_EXPANDTABS | DT_EDIT_TEXT | (Style & ES_CENTER_STYLE ? DT_CENTER : 0) |
-                    (Style & ES_RIGHT_STYLE ? DT_RIGHT : 0);
+                    (Style & ES_RIGHT_STYLE ? DT_RIGHT : 0) | (Style & ES_UPPERCASE ? DT_UPPERCASE_TEXT : 0) |
+                    (Style & ES_LOWERCASE ? DT_LOWERCASE_TEXT : 0);
+  // A password shows an asterisk a letter; a multi-line edit has none.
+  if ((Style & ES_PASSWORD_STYLE) && !Multiline) Format |= DT_PASSWORD_TEXT;
   // A horizontal scroll bar makes a multi-line edit scroll sideways: its lines are not wrapped.
   if (!Multiline)
     Format = (Format & ~DT_EXPANDTABS) | DT_SINGLELINE;

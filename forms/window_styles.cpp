@@ -33,7 +33,9 @@ uint32_t ButtonTextFormat(uint32_t Style, uint32_t ExStyle, bool GroupBox) {
     case BS_RIGHT_STYLE: Format |= DT_RIGHT; break;
     case BS_CENTER_STYLE: Format |= DT_CENTER; break;
     default:
-      if (Type <= 1) Format |= DT_CENTER;
+      // Push buttons (and the other types drawn as push buttons) centre their text; check
+      // boxes, radio buttons and group boxes put it on the left.
+      if (Type <= 1 || Type == 8 || Type >= 10) Format |= DT_CENTER;
   }
   if (ExStyle & WS_EX_RIGHT_STYLE) Format = DT_RIGHT | (Format & ~DT_CENTER);
   if (GroupBox) return Format | DT_SINGLELINE;

@@ -118,6 +118,22 @@ SETS+=("layout-fixtures=$T/layout-fixtures")
 sh "$ROOT/platform/tests/data/pe/make_style_fixtures.sh" "$T" >/dev/null
 compare_set "$T/styles64.exe" "$T/style-fixtures" -m "Z:${T//\//\\}\\styles64.exe" -a
 SETS+=("style-fixtures=$T/style-fixtures")
+# The sweep: resource scripts generated over every control statement and every style bit of each
+# control class, compiled by windres (with its C preprocessor) into one module.
+/usr/bin/python3 "$ROOT/scripts/dialog-peer/make_sweep_scripts.py" "$T/sweep" >/dev/null
+SWEEP_OBJECTS=()
+for script in "$T"/sweep/*.rc; do
+  if (cd "$T/sweep" && x86_64-w64-mingw32-windres "$script" -O coff -o "${script%.rc}.o" 2>"${script%.rc}.err"); then
+    SWEEP_OBJECTS+=("${script%.rc}.o")
+  else
+    echo "sweep: windres refuses $(basename "$script"): $(grep -m1 -v '^$' "${script%.rc}.err")" >&2
+  fi
+done
+if [ ${#SWEEP_OBJECTS[@]} -gt 0 ]; then
+  x86_64-w64-mingw32-ld --dll -s -e 0 "${SWEEP_OBJECTS[@]}" -o "$T/sweep.dll"
+  compare_set "$T/sweep.dll" "$T/sweep" -m "Z:${T//\//\\}\\sweep.dll" -a
+  SETS+=("sweep=$T/sweep")
+fi
 for binary in "${BINARIES[@]}"; do
   name="$(basename "$binary")"
   compare_set "$binary" "$T/$name" -m "Z:${binary//\//\\}" -a
@@ -147,6 +163,8 @@ def read(path, has_id, notes=None, faces=None):
             faces[name] = ' '.join(f[1:-1] if f[0] == 'face' else f[1:])
         elif f[0] in ('base', 'units') and name is not None:
             units[name] = (int(f[1]), int(f[2]))
+        elif f[0] == 'absent' and name is not None and notes is not None:
+            notes.append(f'dialog {name} id {f[1]} ({" ".join(f[2:6])}) has no child window')
         elif f[0] == 'control' and name is not None:
             at = 10
             if has_id:
@@ -154,7 +172,8 @@ def read(path, has_id, notes=None, faces=None):
             else:
                 entry = [tuple(map(int, f[1:5])), tuple(map(int, f[5:9])), f[9]]
             ink = tuple(map(int, f[at + 1:at + 7])) if len(f) > at + 6 and f[at] == 'ink' else None
-            dialogs[name].append(tuple(entry) + (ink,))
+            styles = (int(f[f.index('style') + 1], 16), int(f[f.index('style') + 2], 16)) if 'style' in f else (0, 0)
+            dialogs[name].append(tuple(entry) + (ink, styles))
     return dialogs, units
 
 # The faces the editor measures on stand-ins as Wine does.
@@ -166,17 +185,30 @@ STAND_INS = {'ms shell dlg', 'ms shell dlg 2', 'tahoma', 'ms sans serif', 'helv'
 def near(a, b):
     return abs(a - b) <= 1
 
-def known(cls, wine, editor):
+WS_MAXIMIZE, WS_MINIMIZE, WS_THICKFRAME, WS_DLGFRAME, WS_BORDER = 0x01000000, 0x20000000, 0x40000, 0x400000, 0x800000
+SELF_EDGED = ('TRadComboBox', 'TRadIPAddress', 'TRadStatusBar', 'TRadListBox')
+
+def known(cls, wine, editor, styles=(0, 0)):
     x, y, w, h = wine
     ex, ey, ew, eh = editor
-    if cls == 'TRadFramePicture' and near(x, ex) and near(y, ey) and near(w, ew + 2) and h == 2:
+    style = styles[0]
+    if cls == 'TRadFramePicture' and near(x, ex) and near(y, ey) and (
+            (near(w, ew + 2) and h == 2) or (near(h, eh + 2) and w == 2)):
         return ("Wine's static control makes an etched line a static edge, 2 pixels longer than its "
                 'template; the editor keeps the rectangle of the template')
+    if style & (WS_THICKFRAME | WS_DLGFRAME) and not style & WS_MAXIMIZE:
+        return ('a control of a sizing or dialog frame: Wine sizes it by the frame, the editor keeps the '
+                "template's rectangle")
+    if style & (WS_MAXIMIZE | WS_MINIMIZE) and cls in SELF_EDGED:
+        return ('a maximized or minimized control that draws its own edges or keeps its own height: Wine fits '
+                'it as it fits that class, the editor as any other window')
+    if style & WS_BORDER and cls == 'TRadComboBox' and ew == w and eh < h:
+        return 'a ComboBoxEx32 of WS_BORDER: Wine makes it taller by the border, the editor keeps its height'
     return None
 
 def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitute=None):
     mine = list(editor[0].get(dialog, []))
-    for units, rect, ident, ink in wine[0][dialog]:
+    for units, rect, ident, ink, styles in wine[0][dialog]:
         match = next((m for m in mine if m[0] == units), None)
         if match is None:
             print(f'  {dialog} id {ident} {units}: not in the editor ({scale})')
@@ -217,7 +249,7 @@ def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitu
                 print(f'  {dialog} id {ident:>5} text rows wine from {ink[4]} {height} px, editor from '
                       f'{match[3][4]} {mine_height} px')
         mark = ''
-        reason = (known(match[2], rect, match[1]) or substitute) if diff > 1 else None
+        reason = (known(match[2], rect, match[1], styles) or substitute) if diff > 1 else None
         if reason:
             totals['known'] += 1
             mark = f'   (known: {reason})'
@@ -233,6 +265,7 @@ failed = False
 def tally():
     return dict(count=0, exact=0, within=0, known=0, off=0)
 grand = {'own': tally(), 'wine': tally()}
+everything = {'own': tally(), 'wine': tally()}
 def text_tally():
     return dict(count=0, width=0, left=0, other=0, disabled=0)
 def row_tally():
@@ -272,6 +305,8 @@ for item in sys.argv[1:]:
         print(f'{label} at {name}: {t["count"]} controls compared, {t["exact"]} exact, {t["within"]} within 1 pixel, '
               f'{t["known"]} known differences, {t["off"]} more than 1 pixel off')
         failed |= t['off'] > 0
+        for key in t:
+            everything[scale][key] += t[key]
         if not label.endswith('fixtures'):
             for key in t:
                 grand[scale][key] += t[key]
@@ -300,6 +335,17 @@ if len(sys.argv) > 2:
         print(f'all binaries {name}: {t["count"]} drawn by both, ink width within 1 pixel for {t["width"]}, '
               f'ink start within 1 pixel for {t["left"]}; not compared: {t["other"]} of another text, '
               f'{t["disabled"]} disabled')
+def share(part, whole):
+    return f'{100.0 * part / whole:.1f}%' if whole else '-'
+for scale, name in (('own', "the editor's own units"), ('wine', "Wine's units")):
+    t = everything[scale]
+    print(f'everything (binaries, fixtures, sweep) at {name}: {t["count"]} controls compared, '
+          f'{t["within"]} within 1 pixel ({share(t["within"], t["count"])}), '
+          f'{t["known"]} known differences, {t["off"]} more than 1 pixel off')
+for kind, name in KINDS:
+    t = all_rows[kind]
+    print(f"everything: {name}' ink top within 1 pixel for {share(t['top'], t['count'])}, height for "
+          f"{share(t['height'], t['count'])} of {t['count']}".replace("texts'' ink", "texts' ink"))
 for kind, name in KINDS:
     t = all_rows[kind]
     print(f"{name}' ink rows at the editor's own units: {t['count']} texts, {t['top']} top within 1 pixel, "

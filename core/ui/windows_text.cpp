@@ -54,12 +54,51 @@ QRawFont StrikeOf(const QString& File, int PixelSize) {
 
 bool TWindowsTextFont::Make(const TWindowsFaceFont& Face) {
   FFace = Face;
-  FRaw = QRawFont();
-  if (Face.Bitmap) {
-    FRaw = StrikeOf(Face.File, Face.PixelSize);
-    if (!FRaw.isValid()) return false;
-  }
+  // A bitmap face draws from its strike; an outline face's letters for control characters (the
+  // face's glyph for a missing letter) come from the file as well.
+  FRaw = StrikeOf(Face.File, Face.PixelSize);
+  if (Face.Bitmap && !FRaw.isValid()) return false;
   return FFace.Height > 0;
+}
+
+namespace {
+
+// Control characters have no letter: GDI measures and draws the face's glyph for a missing one.
+bool IsControl(QChar C) { return C.unicode() < 0x20 || C.unicode() == 0x7F; }
+
+bool HasControls(QStringView Text) { return std::any_of(Text.begin(), Text.end(), IsControl); }
+
+// The runs of Text of control characters and of other letters, in order: where each starts and
+// whether it is of control characters.
+std::vector<std::pair<qsizetype, bool>> ControlRuns(QStringView Text) {
+  std::vector<std::pair<qsizetype, bool>> Runs;
+  for (qsizetype I = 0; I < Text.size(); ++I)
+    if (Runs.empty() || Runs.back().second != IsControl(Text[I])) Runs.push_back({I, IsControl(Text[I])});
+  return Runs;
+}
+
+}  // namespace
+
+int TWindowsTextFont::MissingAdvance() const {
+  if (!FRaw.isValid()) return 0;
+  const QList<QPointF> Advance = FRaw.advancesForGlyphIndexes(QList<quint32>{0});
+  return Advance.isEmpty() ? 0 : static_cast<int>(std::lround(Advance.front().x())) * FFace.Scale;
+}
+
+void TWindowsTextFont::DrawMissing(QPainter& Canvas, int X, int Top, int Count) const {
+  if (!FRaw.isValid() || Count <= 0) return;
+  QGlyphRun Run;
+  Run.setRawFont(FRaw);
+  QList<quint32> Glyphs;
+  QList<QPointF> Positions;
+  const int Advance = MissingAdvance() / FFace.Scale;
+  for (int I = 0; I < Count; ++I) {
+    Glyphs.push_back(0);
+    Positions.push_back(QPointF(I * Advance, 0));
+  }
+  Run.setGlyphIndexes(Glyphs);
+  Run.setPositions(Positions);
+  Canvas.drawGlyphRun(QPointF(X, Top + FFace.Ascent / FFace.Scale), Run);
 }
 
 bool TWindowsTextFont::Find(const TFontData& Font, TWindowsTextFont& Out) {
@@ -105,11 +144,20 @@ int TWindowsTextFont::Extent(QStringView Text) const {
   }
   // GDI measures the hinted outlines, also where it draws a face's narrower bitmaps, letter by
   // letter, also where it draws joined letters.
-  return QFontMetrics(QtFont(false)).horizontalAdvance(S);
+  const QFontMetrics Metrics(QtFont(false));
+  if (!HasControls(Text)) return Metrics.horizontalAdvance(S);
+  int Width = 0;
+  const auto Runs = ControlRuns(Text);
+  for (size_t R = 0; R < Runs.size(); ++R) {
+    const qsizetype End = R + 1 < Runs.size() ? Runs[R + 1].first : Text.size();
+    Width += Runs[R].second ? static_cast<int>(End - Runs[R].first) * MissingAdvance()
+                            : Metrics.horizontalAdvance(S.mid(Runs[R].first, End - Runs[R].first));
+  }
+  return Width;
 }
 
 int TWindowsTextFont::DrawnWidth(QStringView Text) const {
-  if (FFace.Bitmap || FFace.Slanted || Text.isEmpty()) return Extent(Text);
+  if (FFace.Bitmap || FFace.Slanted || Text.isEmpty() || HasControls(Text)) return Extent(Text);
   QFont Drawn = QtFont(NeedsShaping(Text));
   Drawn.setStyleStrategy(QFont::StyleStrategy(Drawn.styleStrategy() | QFont::NoAntialias));
   return QFontMetrics(Drawn).horizontalAdvance(Text.toString());
@@ -161,6 +209,26 @@ void TWindowsTextFont::Draw(QPainter& Canvas, int X, int Top, QStringView Text, 
       Canvas.drawImage(QRect(X, Top, Strip.width() * FFace.Scale, Strip.height() * FFace.Scale), Strip);
     }
     Canvas.restore();
+    return;
+  }
+  if (HasControls(Text)) {
+    // Run by run: the letters as they are drawn, each control character as the missing glyph.
+    Canvas.restore();
+    int At = X;
+    const auto Runs = ControlRuns(Text);
+    for (size_t R = 0; R < Runs.size(); ++R) {
+      const qsizetype End = R + 1 < Runs.size() ? Runs[R + 1].first : Text.size();
+      const QStringView Run = Text.mid(Runs[R].first, End - Runs[R].first);
+      if (Runs[R].second) {
+        Canvas.save();
+        Canvas.setPen(Colour);
+        DrawMissing(Canvas, At, Top, static_cast<int>(Run.size()));
+        Canvas.restore();
+      } else {
+        Draw(Canvas, At, Top, Run, Colour, ByExtents);
+      }
+      At += Extent(Run);
+    }
     return;
   }
   const bool Shaped = NeedsShaping(Text);
@@ -382,11 +450,14 @@ int WindowsDrawText(QPainter* Canvas, const TWindowsTextFont& Font, QStringView 
   const int LineHeight = Font.Height();
   const int Left = Rect.left(), Top = Rect.top(), Right = Rect.left() + Rect.width(),
             Bottom = Rect.top() + Rect.height();
-  const QString Text = View.toString();
+  QString Text = View.toString();
   if (Text.isEmpty()) {
     if (Format & DT_CALCRECT) Rect = QRect(Left, Top, 0, (Format & DT_SINGLELINE) ? LineHeight : 0);
     return LineHeight;
   }
+  if (Format & DT_PASSWORD_TEXT) Text.fill(u'*');
+  if (Format & DT_UPPERCASE_TEXT) Text = Text.toUpper();
+  if (Format & DT_LOWERCASE_TEXT) Text = Text.toLower();
   const int Width = Right - Left;
   const int TabWidth = std::max(1, Font.AveCharWidth() * 8);
   const bool Calculating = (Format & DT_CALCRECT) != 0;

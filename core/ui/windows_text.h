@@ -43,6 +43,9 @@ class TWindowsTextFont {
  private:
   bool Make(const TWindowsFaceFont& Face);
   QFont QtFont(bool Shaped) const;
+  // The face's glyph for a missing letter: its advance, and Count of them drawn from X.
+  int MissingAdvance() const;
+  void DrawMissing(QPainter& Canvas, int X, int Top, int Count) const;
 
   TWindowsFaceFont FFace;
   QRawFont FRaw;  // a bitmap face's strike

@@ -5,7 +5,8 @@
  * window rectangle in pixels relative to the dialog's client area:
  *   dialog NAME
  *   base BX BY
- *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT [ink FIRST LAST LENGTH ENABLED TOP BOTTOM]
+ *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT [ink FIRST LAST LENGTH ENABLED TOP BOTTOM] style S E
+ *   absent ID X Y CX CY   (an item of which the dialog has no child window)
  * (the ink: the first and last pixel column a static text control draws its text in, the length
  * of its text, whether it is enabled, and the first and last pixel row of its text)
  * A dialog of several languages is taken in the one the converter's reader takes: neutral, else
@@ -54,6 +55,7 @@ static void StandIn(const wchar_t* Name) {
 
 typedef struct {
   int Id, X, Y, CX, CY;
+  DWORD Style, ExStyle;
 } TItem;
 
 /* The items of a DIALOG or DIALOGEX template in template order; the count is returned. A class
@@ -86,11 +88,13 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
       Items[I].X = *(const short*)(Item + 12), Items[I].Y = *(const short*)(Item + 14);
       Items[I].CX = *(const short*)(Item + 16), Items[I].CY = *(const short*)(Item + 18);
       Items[I].Id = *(const int*)(Item + 20);
+      Items[I].ExStyle = *(const DWORD*)(Item + 4), Items[I].Style = *(const DWORD*)(Item + 8);
       P = (const WORD*)(Item + 24);
     } else {
       Items[I].X = *(const short*)(Item + 8), Items[I].Y = *(const short*)(Item + 10);
       Items[I].CX = *(const short*)(Item + 12), Items[I].CY = *(const short*)(Item + 14);
       Items[I].Id = *(const short*)(Item + 16);
+      Items[I].Style = *(const DWORD*)Item, Items[I].ExStyle = *(const DWORD*)(Item + 4);
       P = (const WORD*)(Item + 18);
     }
     if (*P != 0 && *P != 0xFFFF) StandIn((const wchar_t*)P);
@@ -146,7 +150,6 @@ static int InkBox(HWND Child, int* First, int* Last, int* Top, int* Bottom) {
     if (Type == BS_OWNERDRAW || Type == BS_USERBUTTON || (Style & (BS_ICON | BS_BITMAP))) return 0;
     Text = 1;
   } else if (lstrcmpiW(Class, L"Edit") == 0) {
-    if (Style & ES_PASSWORD) return 0;
     Text = 1;
   } else if (lstrcmpiW(Class, L"Static") != 0 || (Type != SS_LEFT && Type != SS_CENTER && Type != SS_RIGHT &&
                                                    Type != SS_LEFTNOWORDWRAP && Type != SS_SIMPLE)) {
@@ -387,16 +390,33 @@ int main(int Argc, char** Argv) {
       SelectObject(Dc, Old);
       ReleaseDC(Window, Dc);
     }
-    for (Child = GetWindow(Window, GW_CHILD); Child && I < Count; Child = GetWindow(Child, GW_HWNDNEXT), ++I) {
-      RECT R;
-      int First = 0, Last = 0, Top = -1, Bottom = -1;
-      GetWindowRect(Child, &R);
-      printf("control %d %d %d %d %d  %ld %ld %ld %ld", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
-             Items[I].CY, R.left - Origin.x, R.top - Origin.y, R.right - R.left, R.bottom - R.top);
-      if (InkBox(Child, &First, &Last, &Top, &Bottom))
-        printf("  ink %d %d %d %d %d %d", First, Last, GetWindowTextLengthW(Child), IsWindowEnabled(Child) ? 1 : 0,
-               Top, Bottom);
-      printf("\n");
+    {
+      /* Each item's window: the first child of its id not taken yet, in the order the children
+       * stand (the order they were made in); an item the dialog manager made no child window of
+       * (a popup window, a control that refused to be made) is told apart. */
+      HWND Children[512];
+      int Taken[512] = {0}, Made = 0, C;
+      for (Child = GetWindow(Window, GW_CHILD); Child && Made < 512; Child = GetWindow(Child, GW_HWNDNEXT))
+        Children[Made++] = Child;
+      for (I = 0; I < Count; ++I) {
+        RECT R;
+        int First = 0, Last = 0, Top = -1, Bottom = -1;
+        for (C = 0; C < Made && (Taken[C] || (WORD)GetDlgCtrlID(Children[C]) != (WORD)Items[I].Id); ++C) {
+        }
+        if (C == Made) {
+          printf("absent %d %d %d %d %d\n", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX, Items[I].CY);
+          continue;
+        }
+        Taken[C] = 1;
+        Child = Children[C];
+        GetWindowRect(Child, &R);
+        printf("control %d %d %d %d %d  %ld %ld %ld %ld", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
+               Items[I].CY, R.left - Origin.x, R.top - Origin.y, R.right - R.left, R.bottom - R.top);
+        if (InkBox(Child, &First, &Last, &Top, &Bottom))
+          printf("  ink %d %d %d %d %d %d", First, Last, GetWindowTextLengthW(Child), IsWindowEnabled(Child) ? 1 : 0,
+                 Top, Bottom);
+        printf("  style %lx %lx\n", (unsigned long)Items[I].Style, (unsigned long)Items[I].ExStyle);
+      }
     }
     if (Pictures) SavePicture(Window, Pictures, Text);
     DestroyWindow(Window);

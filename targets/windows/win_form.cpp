@@ -172,6 +172,7 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
                  {"SysTabControl32", "TRadTabControl"},
                  {"SysTreeView32", "TRadTreeView"},
                  {"SysLink", "TRadLinkLabel"},
+                 {"msctls_statusbar32", "TRadStatusBar"},
                  {"BorShade", "TRadShade"}};
     for (const auto& Row : Plain)
       if (SameTextAscii(ClassName, Row.Name)) Class = Row.Class;
@@ -252,17 +253,23 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   switch (Kind) {
     case ckButton:
       SetFlag(*Control, u"Default", (AStyle & 0x1F) == 1);
+      // A button's border is a line around it, inside which it draws.
+      if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
       SetFlag(*Control, u"Image", (AStyle & (0x80 | 0x40)) != 0);
       SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
       break;
     case ckCheckBox:
     case ckRadio:
+    case ckGroup:
+      if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
+      if (Kind == ckGroup) break;
       if (AStyle & 0x20) SetProp(*Control, u"Alignment", u"taLeftJustify");
       SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
       SetFlag(*Control, u"PushLike", (AStyle & 0x1000) != 0);
       break;
     case ckEdit:
-      SetFlag(*Control, u"ClientEdge", (AStyle & 0x00800000) != 0);
+      // A hot-key control gives itself a sunken edge.
+      SetFlag(*Control, u"ClientEdge", (AStyle & 0x00800000) != 0 || SameTextAscii(ClassName, "msctls_hotkey32"));
       SetFlag(*Control, u"ReadOnly", (AStyle & 0x800) != 0);
       break;
     case ckIcon:
@@ -294,9 +301,12 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
     default:
       if (ComponentClass->Name == std::string_view("TRadComboBox")) {
         SetFlag(*Control, u"AutoSize", true);
-        static const char16_t* const Styles[4] = {nullptr, u"csSimple", u"csDropDown", u"csDropDownList"};
-        if (const uint32_t Style = AStyle & 0xF; Style >= 1 && Style <= 3) SetProp(*Control, u"Style", Styles[Style]);
-        SetFlag(*Control, u"IntegralHeight", (AStyle & 0x400) == 0);
+        // The type is the style's two lowest bits, as the combo box reads them; one of no type (0)
+        // keeps the height it is made with, as a simple one does.
+        static const char16_t* const Styles[4] = {u"csSimple", u"csSimple", u"csDropDown", u"csDropDownList"};
+        SetProp(*Control, u"Style", Styles[AStyle & 3]);
+        // Owner-drawn items have heights of their own: the system cuts nothing then.
+        SetFlag(*Control, u"IntegralHeight", (AStyle & (0x400 | 0x30)) == 0);
       } else if (ComponentClass->Name == std::string_view("TRadListBox")) {
         // LBS_OWNERDRAWVARIABLE items have heights of their own: the system cuts nothing then.
         SetFlag(*Control, u"IntegralHeight", (AStyle & (0x100 | 0x20)) == 0);
@@ -309,6 +319,9 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
         if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
         static const char16_t* const Views[4] = {u"vsIcon", u"vsReport", u"vsSmallIcon", u"vsList"};
         if (ComponentClass->Name == std::string_view("TRadListView")) SetProp(*Control, u"ViewStyle", Views[AStyle & 3]);
+      } else if (ComponentClass->Name == std::string_view("TRadStatusBar")) {
+        // The window places itself; its bounds stay the template's.
+        SetProp(*Control, u"Align", u"alNone");
       } else if (ComponentClass->Name == std::string_view("TRadLinkLabel")) {
         // The control keeps the template's size and wraps its text at it.
         SetFlag(*Control, u"AutoSize", false);

@@ -306,7 +306,7 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
       {"UpDownOnTheRightOfABorderlessBuddy", Bare(UDS_AUTOBUDDY | UDS_ALIGNRIGHT), {15, 16, 44, 20}, {57, 16, 16, 20}},
       {"UpDownOnTheLeftOfABorderlessBuddy", Bare(UDS_AUTOBUDDY | UDS_ALIGNLEFT), {31, 16, 44, 20}, {15, 16, 18, 20}},
       {"UpDownAlignedWithoutABuddyTakesTheSystemsWidth", Spin(UDS_ALIGNRIGHT), {15, 16, 60, 20}, {75, 16, 16, 23}},
-      {"UpDownWithABuddyButNoSideStaysPut", Spin(UDS_AUTOBUDDY), {15, 16, 60, 20}, {75, 16, 15, 23}},
+      {"UpDownWithABuddyButNoSideStaysPutAtTheSystemsWidth", Spin(UDS_AUTOBUDDY), {15, 16, 60, 20}, {75, 16, 16, 23}},
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
