@@ -17,7 +17,9 @@
 # draws it beside the editor's (FOLDER/SET/DIALOG.png, Wine on the left, the editor at its own units
 # on the right; netpbm joins them).
 # The style fixtures (make_style_fixtures.sh's styles64.exe, made afresh) are dialogs of the styles
-# that change how controls draw.
+# that change how controls draw; the sweep is make_sweep_scripts.py's resource scripts over every
+# control statement and style bit, compiled by windres. DIALOG_PEER_OUTPUT=FOLDER keeps each set's
+# outputs (SET.wine.txt, SET.own.txt, SET.forced.txt).
 # Not run by CI; Wine comes from `install-deps.sh wine`.
 # Usage: dialog-peer.sh [BUILD_DIR [BINARY...]]
 set -euo pipefail
@@ -140,6 +142,10 @@ for binary in "${BINARIES[@]}"; do
   SETS+=("$name=$T/$name")
 done
 
+if [ -n "${DIALOG_PEER_OUTPUT:-}" ]; then
+  mkdir -p "$DIALOG_PEER_OUTPUT"
+  for set in "${SETS[@]}"; do cp "${set#*=}".*.txt "$DIALOG_PEER_OUTPUT/"; done
+fi
 /usr/bin/python3 - "${SETS[@]}" <<'PY'
 import os
 import sys

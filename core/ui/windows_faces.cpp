@@ -330,7 +330,15 @@ bool SelectLocked(TFaces& State, size_t Index, const TLoadedFace* Loaded, int Em
     Font.PixelSize = Strike.Ppem;
     Font.Ascent = Strike.Ascent * Font.Scale;
     Font.Height = (Strike.Ascent + Strike.Descent) * Font.Scale;
-    Font.AveCharWidth = AverageWidth(Font.File, Strike.Ppem) * Font.Scale;
+    // A bitmap face's average width is that of its small letters, as GDI gives it.
+    const QRawFont Raw(Font.File, Strike.Ppem, QFont::PreferFullHinting);
+    double Small = 0;
+    const QList<QPointF> Advances =
+        Raw.advancesForGlyphIndexes(Raw.glyphIndexesForString(QStringLiteral("abcdefghijklmnopqrstuvwxyz")));
+    for (const QPointF& Advance : Advances) Small += Advance.x();
+    Font.AveCharWidth =
+        (Advances.size() == 26 ? static_cast<int>(std::lround(Small / 26)) : AverageWidth(Font.File, Strike.Ppem)) *
+        Font.Scale;
   } else {
     if (!MeasureOnce(State, Index, *Loaded, EmPixels, Bold, Measures)) return false;
     Font.PixelSize = EmPixels;

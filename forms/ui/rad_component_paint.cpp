@@ -5,11 +5,17 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/file_utils.h"
 #include "core/pictures.h"
+#include "core/ui/font_metrics.h"
 #include "core/ui/text_renderer.h"
 #include "document/document.h"
 #include "forms/control_variants.h"
+#include "forms/list_controls.h"
+#include "forms/standard_controls.h"
 #include "forms/forms_strings.h"
 #include "forms/graph_settings.h"
 #include "forms/rad_form.h"
@@ -111,6 +117,43 @@ void PaintTextLink(TRadComponent& Component, TLook& Look, const TTextLink& Link)
     Look.DrawTextIn(Left, Top, Link.TextWidth, Link.TextHeight, Text, Format, 0);
   }
   if (Link.WindowsFormat && Canvas) Canvas->restore();
+}
+
+bool DrawnTextInk(TLook& Look, TRadControl& Control, int Width, int Height, TRect& Ink) {
+  const bool Static = dynamic_cast<const TRadLabel*>(&Control) != nullptr;
+  const bool Text = dynamic_cast<const TRadButton*>(&Control) || dynamic_cast<const TRadButtonControl*>(&Control) ||
+                    dynamic_cast<const TRadGroupBox*>(&Control) || dynamic_cast<const TRadCustomEdit*>(&Control);
+  if ((!Static && !Text) || Control.GetTextLink()->GetDisplayText().empty() || Width <= 0 || Height <= 0) return false;
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  Image.fill(ToQColor(clBtnFace));
+  {
+    QPainter Painter(&Image);
+    QPainter* Before = Look.Canvas;
+    Look.Canvas = &Painter;
+    if (Static)
+      PaintAll(Control);
+    else
+      PaintTextLink(Control, Look, *Control.GetTextLink());
+    Look.Canvas = Before;
+  }
+  static const QRgb Body[] = {ToQColor(clBtnFace).rgb(), ToQColor(clBtnShadow).rgb(), ToQColor(clBtnHighlight).rgb(),
+                              ToQColor(cl3DDkShadow).rgb(), ToQColor(cl3DLight).rgb(), ToQColor(clWindow).rgb()};
+  const TRect R = Control.GetViewClientRect();
+  const auto IsInk = [&](int X, int Y) {
+    return std::find(std::begin(Body), std::end(Body), Image.pixel(X, Y) | 0xFF000000u) == std::end(Body);
+  };
+  bool Found = false;
+  for (int Y = std::max(R.Top, 0); Y < std::min(R.Bottom, Height); ++Y)
+    for (int X = std::max(R.Left, 0); X < std::min(R.Right, Width); ++X)
+      if (IsInk(X, Y)) {
+        if (!Found) Ink = {X, Y, X + 1, Y + 1};
+        Found = true;
+        Ink = {std::min(Ink.Left, X), std::min(Ink.Top, Y), std::max(Ink.Right, X + 1), std::max(Ink.Bottom, Y + 1)};
+      }
+  if (!Found) return false;
+  const int32_t Left = Control.GetViewLeft(), Top = Control.GetViewTop();
+  Ink = {Ink.Left - Left, Ink.Top - Top, Ink.Right - Left, Ink.Bottom - Top};
+  return true;
 }
 
 namespace {

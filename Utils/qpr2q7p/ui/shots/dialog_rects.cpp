@@ -44,53 +44,13 @@ using namespace ql;
 
 namespace {
 
-// The first and last pixel column and row (relative to the control) of a static text's drawn
-// text: the columns and rows of its client area that hold a colour other than the look's body colours, the text
-// drawn by itself as its window draws it, without the controls that overlap it.
-// A button, check box, radio button, group box or edit: its text drawn by itself, without the body.
+// The first and last pixel column and row (relative to the control) of a control's drawn text.
 bool InkBox(const TRadFormEditor& Editor, TRadControl& Control, int& First, int& Last, int& Top, int& Bottom) {
-  const bool Static = dynamic_cast<const TRadLabel*>(&Control) != nullptr;
-  const bool Text = dynamic_cast<const TRadButton*>(&Control) || dynamic_cast<const TRadButtonControl*>(&Control) ||
-                    dynamic_cast<const TRadGroupBox*>(&Control) || dynamic_cast<const TRadCustomEdit*>(&Control);
-  if ((!Static && !Text) || Control.GetTextLink()->GetDisplayText().empty()) return false;
-  QImage Image(Editor.size(), QImage::Format_RGB32);
-  Image.fill(ToQColor(clBtnFace));
-  {
-    QPainter Painter(&Image);
-    TLook* Look = Editor.GetLook();
-    if (!Look) return false;
-    Look->Canvas = &Painter;
-    if (Static) {
-      PaintAll(Control);
-    } else {
-      PaintTextLink(Control, *Look, *Control.GetTextLink());
-    }
-    Look->Canvas = nullptr;
-  }
-  static const QRgb Body[] = {ToQColor(clBtnFace).rgb(), ToQColor(clBtnShadow).rgb(), ToQColor(clBtnHighlight).rgb(),
-                              ToQColor(cl3DDkShadow).rgb(), ToQColor(cl3DLight).rgb(), ToQColor(clWindow).rgb()};
-  const TRect R = Control.GetViewClientRect();
-  const auto Ink = [&](int X, int Y) {
-    return std::find(std::begin(Body), std::end(Body), Image.pixel(X, Y) | 0xFF000000u) == std::end(Body);
-  };
-  bool Found = false;
-  for (int X = std::max(R.Left, 0); X < std::min(R.Right, Image.width()); ++X)
-    for (int Y = std::max(R.Top, 0); Y < std::min(R.Bottom, Image.height()); ++Y)
-      if (Ink(X, Y)) {
-        if (!Found) First = X - Control.GetViewLeft();
-        Last = X - Control.GetViewLeft();
-        Found = true;
-        break;
-      }
-  Top = Bottom = -1;
-  for (int Y = std::max(R.Top, 0); Found && Y < std::min(R.Bottom, Image.height()); ++Y)
-    for (int X = std::max(R.Left, 0); X < std::min(R.Right, Image.width()); ++X)
-      if (Ink(X, Y)) {
-        if (Top < 0) Top = Y - Control.GetViewTop();
-        Bottom = Y - Control.GetViewTop();
-        break;
-      }
-  return Found;
+  TLook* Look = Editor.GetLook();
+  TRect Ink;
+  if (!Look || !DrawnTextInk(*Look, Control, Editor.width(), Editor.height(), Ink)) return false;
+  First = Ink.Left, Last = Ink.Right - 1, Top = Ink.Top, Bottom = Ink.Bottom - 1;
+  return true;
 }
 
 void PrintControls(const TGraph& Graph, const TRadForm& Form, const TRadFormEditor& Editor) {
