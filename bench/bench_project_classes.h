@@ -43,6 +43,22 @@ class TBenchNode : public ql::TNode {
   ql::AnsiString GetXliffDataType() const override { return "x-bench"; }
 };
 
+// A target that converts (as a Windows binary's strings would), so that the converter writes every
+// row too.
+class TBenchBinaryTarget : public TBenchTarget {
+  QL_CLASS(TBenchBinaryTarget, TBenchTarget)
+
+ public:
+  ql::AnsiString GetKindName() const override { return "Windows binary file"; }
+};
+
+// The binary target, the folder and the node, after a program's start-up registered the rest.
+inline void RegisterBenchBinaryClasses() {
+  ql::RegisterTarget(&TBenchBinaryTarget::StaticClass());
+  ql::RegisterNode(&TBenchFolder::StaticClass());
+  ql::RegisterNode(&TBenchNode::StaticClass());
+}
+
 // The field, link and document classes and the three above; once per process.
 inline void RegisterBenchProjectClasses() {
   static bool Done = [] {

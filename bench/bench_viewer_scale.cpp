@@ -114,21 +114,8 @@ namespace {
 
 using namespace ql;
 
-// The project's target converts (as a Windows binary's strings would), so that the converter
-// writes every row too.
-class TBenchBinaryTarget : public qlbench::TBenchTarget {
-  QL_CLASS(TBenchBinaryTarget, qlbench::TBenchTarget)
-
- public:
-  AnsiString GetKindName() const override { return "Windows binary file"; }
-};
-
 // After the program's start-up, which registered the rest.
-void RegisterClasses() {
-  RegisterTarget(&TBenchBinaryTarget::StaticClass());
-  RegisterNode(&qlbench::TBenchFolder::StaticClass());
-  RegisterNode(&qlbench::TBenchNode::StaticClass());
-}
+void RegisterClasses() { qlbench::RegisterBenchBinaryClasses(); }
 
 // 20 folders of N/20,000 nodes of 1,000 rows.
 void Generate(int Rows, const std::filesystem::path& File) {

@@ -286,6 +286,8 @@ bool CodePageHolds(WideStringView Text, uint32_t CodePage) {
   }
 }
 
+const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage) { return PlatformLeadBytes(ResolveCodePage(CodePage)); }
+
 // --- TMLang ---
 
 struct TMLang::TImpl {

@@ -2,6 +2,7 @@
 // text and the bytes of a code page.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +96,9 @@ WideString AnsiToWide(std::string_view S, uint32_t CodePage = 0);
 // Text comes back unchanged from CodePage: the page holds every character of it (false for a
 // page no converter knows).
 bool CodePageHolds(WideStringView Text, uint32_t CodePage);
+// The bytes that begin a character of two bytes in CodePage (0: the system's ANSI code page);
+// nullptr for a page without any.
+const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage);
 
 // The multi-language converter: converts the code pages only it handles, and enumerates the
 // code pages it knows. One process-wide object; Available only ever goes from true to false.

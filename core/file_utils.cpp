@@ -1,5 +1,7 @@
 #include "core/file_utils.h"
 
+#include "platform/file_replacement.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -221,47 +223,20 @@ bool CopyFileData(int In, int Out, int64_t Size) {
 }
 
 // Target of a replacement: the file a link points to, not the link.
-fs::path ResolveLink(const fs::path& Target) {
-  std::error_code Ec;
-  if (fs::is_symlink(Target, Ec)) {
-    fs::path Real = fs::weakly_canonical(Target, Ec);
-    if (!Ec) return Real;
-  }
-  return Target;
-}
+fs::path ResolveLink(const fs::path& Target) { return FollowLinks(Target); }
 
 // Fills a new temporary file beside Target through Fill(fd), then renames it over Target. The
 // new file takes Mode. Returns 0 or the errno of the failure; Target is untouched on failure.
 template <class F>
 int ReplaceFile(const fs::path& TargetIn, mode_t Mode, F&& Fill) {
   const fs::path Target = ResolveLink(TargetIn);
-  fs::path TempName;
-  const int Fd = CreateReplacementFile(Target, TempName);
-  if (Fd < 0) return errno;
-  const std::string Template = TempName.string();
-  int Error = Fill(Fd) ? 0 : (errno ? errno : EIO);
-  if (!Error && ::fchmod(Fd, Mode) != 0) Error = errno;
-  if (!Error && ::fsync(Fd) != 0) Error = errno;
-  if (::close(Fd) != 0 && !Error) Error = errno;
-  if (!Error && ::rename(Template.c_str(), Target.c_str()) != 0) Error = errno;
-  if (Error) ::unlink(Template.c_str());
-  return Error;
+  TReplacementFile File;
+  if (const int Error = File.Create(Target)) return Error;
+  errno = 0;
+  if (!Fill(File.Fd())) return errno ? errno : EIO;
+  return File.Commit(Target, Mode);
 }
 
-mode_t NewFileMode() {
-  if (std::FILE* F = std::fopen("/proc/self/status", "re")) {
-    char Line[256];
-    while (std::fgets(Line, sizeof(Line), F)) {
-      unsigned Mask = 0;
-      if (std::sscanf(Line, "Umask: %o", &Mask) == 1) {
-        std::fclose(F);
-        return static_cast<mode_t>(0666 & ~Mask);
-      }
-    }
-    std::fclose(F);
-  }
-  return 0644;
-}
 
 }  // namespace
 
@@ -407,109 +382,14 @@ fs::path ProgramFolder() { return ProgramFileName().parent_path(); }
 
 namespace {
 
-// The process id of a replacement file (Prefix, pid, ["-" n], ".tmp"); 0 if not one.
-long ReplacementFileOwner(const std::string& Entry, const std::string& Prefix) {
-  if (Entry.size() <= Prefix.size() + 4 || Entry.compare(0, Prefix.size(), Prefix) != 0 ||
-      Entry.compare(Entry.size() - 4, 4, ".tmp") != 0)
-    return 0;
-  const char* P = Entry.data() + Prefix.size();
-  const char* End = Entry.data() + Entry.size() - 4;
-  long Pid = 0;
-  const auto [Next, Error] = std::from_chars(P, End, Pid);
-  if (Error != std::errc() || Pid <= 0) return 0;
-  if (Next != End) {
-    if (*Next != '-') return 0;
-    for (const char* D = Next + 1; D < End; ++D)
-      if (!IsDigit(*D)) return 0;
-    if (Next + 1 == End) return 0;
-  }
-  return Pid;
-}
-
-// The short form of a replacement file's name, for a target whose name leaves no room for the
-// long one: the folder's name limit binds the target's name, not ours.
-constexpr char ShortReplacementPrefix[] = ".ql-";
-
 fs::path FolderOf(const fs::path& Target) {
   fs::path Folder = Target.parent_path();
   return Folder.empty() ? fs::path(".") : Folder;
 }
 
-}  // namespace
-
-namespace {
-
-// RemoveStaleReplacementFiles for the target Name in the open folder DirFd; the names removed.
-std::vector<std::string> RemoveStaleReplacementFilesAt(int DirFd, const std::string& Name) {
-  std::vector<std::string> Removed;
-  const int Copy = ::dup(DirFd);
-  if (Copy < 0) return Removed;
-  DIR* Dir = ::fdopendir(Copy);
-  if (!Dir) {
-    ::close(Copy);
-    return Removed;
-  }
-  const std::string Prefix = "." + Name + ".";
-  const long Self = static_cast<long>(::getpid());
-  while (const dirent* Entry = ::readdir(Dir)) {
-    long Pid = ReplacementFileOwner(Entry->d_name, Prefix);
-    if (Pid == 0) Pid = ReplacementFileOwner(Entry->d_name, ShortReplacementPrefix);
-    // Only a writer that is gone: a running one (this process or another) still owns its file.
-    if (Pid == 0 || Pid == Self) continue;
-    if (::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH) continue;
-    if (::unlinkat(DirFd, Entry->d_name, 0) == 0) Removed.emplace_back(Entry->d_name);
-  }
-  ::closedir(Dir);
-  return Removed;
-}
-
-// CreateReplacementFile for the target Name in the open folder DirFd; TempName is the new
-// file's name in that folder (on failure, the name last tried). A link planted under that name
-// is never followed.
-int CreateReplacementFileAt(int DirFd, const std::string& Name, std::string& TempName) {
-  RemoveStaleReplacementFilesAt(DirFd, Name);
-  const std::string Pid = std::to_string(static_cast<long>(::getpid()));
-  std::string Base = "." + Name + "." + Pid;
-  for (int N = 0; N < 1000; ++N) {
-    TempName = Base + (N == 0 ? std::string() : "-" + std::to_string(N)) + ".tmp";
-    const int Fd = ::openat(DirFd, TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd >= 0) return Fd;
-    if (errno == ENAMETOOLONG && Base != ShortReplacementPrefix + Pid) {
-      Base = ShortReplacementPrefix + Pid;
-      N = -1;
-      continue;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 int OpenFolder(const fs::path& Folder) { return ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 }  // namespace
-
-std::vector<fs::path> RemoveStaleReplacementFiles(const fs::path& Target) {
-  std::vector<fs::path> Removed;
-  const int Dir = OpenFolder(FolderOf(Target));
-  if (Dir < 0) return Removed;
-  for (const std::string& Name : RemoveStaleReplacementFilesAt(Dir, Target.filename().string()))
-    Removed.push_back(FolderOf(Target) / Name);
-  ::close(Dir);
-  return Removed;
-}
-
-int CreateReplacementFile(const fs::path& Target, fs::path& TempName) {
-  const int Dir = OpenFolder(FolderOf(Target));
-  if (Dir < 0) return -1;
-  std::string Temp;
-  const int Fd = CreateReplacementFileAt(Dir, Target.filename().string(), Temp);
-  const int Error = errno;
-  ::close(Dir);
-  TempName = FolderOf(Target) / Temp;
-  if (Fd < 0) errno = Error;
-  return Fd;
-}
 
 namespace {
 
@@ -552,20 +432,16 @@ int WriteFileInside(const fs::path& FileName, std::string_view Bytes, const fs::
       continue;
     }
     const mode_t Mode = Exists && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewFileMode();
-    std::string Temp;
-    const int Fd = CreateReplacementFileAt(Dir, Name, Temp);
-    if (Fd < 0) {
-      const int Error = errno;
-      ::close(Dir);
-      return Error;
+    // Made and renamed in the folder that was opened and checked, whatever its path leads to now.
+    const fs::path InFolder = fs::path("/proc/self/fd/" + std::to_string(Dir)) / Name;
+    int Error = 0;
+    {
+      TReplacementFile File;
+      Error = File.Create(InFolder);
+      if (!Error && !File.Write(Bytes)) Error = errno ? errno : EIO;
+      // The entry is replaced whatever it is by now: a link planted meanwhile is not followed.
+      if (!Error) Error = File.Commit(InFolder, Mode);
     }
-    int Error = WriteAll(Fd, Bytes.data(), Bytes.size()) ? 0 : (errno ? errno : EIO);
-    if (!Error && ::fchmod(Fd, Mode) != 0) Error = errno;
-    if (!Error && ::fsync(Fd) != 0) Error = errno;
-    if (::close(Fd) != 0 && !Error) Error = errno;
-    // The entry is replaced whatever it is by now: a link planted meanwhile is not followed.
-    if (!Error && ::renameat(Dir, Temp.c_str(), Dir, Name.c_str()) != 0) Error = errno;
-    if (Error) ::unlinkat(Dir, Temp.c_str(), 0);
     ::close(Dir);
     return Error;
   }
@@ -622,6 +498,24 @@ bool IsExecutableFile(std::string_view FileName) {
 
 bool HasWildcards(std::string_view Name) { return Name.find_first_of("*?") != std::string_view::npos; }
 
+fs::path FollowLinks(const fs::path& Path) {
+  std::error_code Ec;
+  if (!fs::is_symlink(fs::symlink_status(Path, Ec))) return Path;
+  // Link by link, as the system would follow them (40 at most, its own limit), so that the end
+  // is found also where nothing exists yet.
+  fs::path End = Path;
+  for (int Hop = 0; Hop < 40; ++Hop) {
+    if (!fs::is_symlink(fs::symlink_status(End, Ec))) {
+      const fs::path Real = fs::weakly_canonical(End, Ec);
+      return Ec ? End : Real;
+    }
+    const fs::path Next = fs::read_symlink(End, Ec);
+    if (Ec) return Path;
+    End = Next.is_absolute() ? Next : End.parent_path() / Next;
+  }
+  return Path;
+}
+
 fs::path LinkedRegularFile(const fs::path& Name) {
   std::error_code Ec;
   if (!fs::is_symlink(fs::symlink_status(Name, Ec)) || !fs::is_regular_file(fs::status(Name, Ec))) return {};
@@ -671,28 +565,23 @@ bool CanHoldLease() {
 // Copies the open file In over Target through a replacement file beside it; a link at Target is
 // replaced, never followed.
 int CopyOver(int In, const struct stat& St, const fs::path& Target) {
-  fs::path TempName;
-  const int Fd = CreateReplacementFile(Target, TempName);
-  if (Fd < 0) return errno;
-  int Error = CopyFileData(In, Fd, St.st_size) ? 0 : (errno ? errno : EIO);
-  if (!Error && ::fchmod(Fd, St.st_mode & 07777) != 0) Error = errno;
-  if (!Error && ::fsync(Fd) != 0) Error = errno;
-  if (::close(Fd) != 0 && !Error) Error = errno;
-  if (!Error && ::rename(TempName.c_str(), Target.c_str()) != 0) Error = errno;
-  if (Error) ::unlink(TempName.c_str());
-  return Error;
+  TReplacementFile File;
+  if (const int Error = File.Create(Target)) return Error;
+  errno = 0;
+  if (!CopyFileData(In, File.Fd(), St.st_size)) return errno ? errno : EIO;
+  return File.Commit(Target, St.st_mode & 07777);
 }
 
 // Gives Source's file the name Target as well (Target replaced whatever it is); false when the
 // file system refuses.
 bool SecondName(const fs::path& Source, const fs::path& Target) {
-  fs::path TempName;
-  const int Fd = CreateReplacementFile(Target, TempName);
-  if (Fd < 0) return false;
-  ::close(Fd);
+  TReplacementFile File;
+  if (File.Create(Target) != 0) return false;
+  const fs::path TempName = File.Name();
+  File.Remove();
   // The free name taken is given to the file itself (link never replaces a name another process
   // may have taken meanwhile), then renamed over Target as a copy would be.
-  if (::unlink(TempName.c_str()) == 0 && ::link(Source.c_str(), TempName.c_str()) == 0) {
+  if (::link(Source.c_str(), TempName.c_str()) == 0) {
     if (::rename(TempName.c_str(), Target.c_str()) == 0) return true;
     ::unlink(TempName.c_str());
   }

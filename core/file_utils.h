@@ -12,6 +12,7 @@
 
 #include "core/exceptions.h"
 #include "core/ql_string.h"
+#include "platform/file_replacement.h"
 
 namespace ql {
 
@@ -58,16 +59,8 @@ std::filesystem::path ProgramFolder();
 // temporary folder, or in Folder when one is given; raises EFCreateError when it cannot.
 std::string CreateTempFileName(std::string_view Prefix);
 std::filesystem::path CreateTempFileIn(const std::filesystem::path& Folder, std::string_view Prefix);
-// Opens a new file that will replace Target once complete: ".<target's name>.<process id>.tmp"
-// beside it (a number is added when that name is taken), so a file left by a killed writer names
-// what it was for and whose it was; where that name passes the folder's limit, ".ql-<process
-// id>.tmp". Such files of Target (and short ones) whose process is gone are removed first.
-// Returns the descriptor (close-on-exec) and sets TempName; -1 with errno set on failure (TempName
-// is then the name last tried).
-int CreateReplacementFile(const std::filesystem::path& Target, std::filesystem::path& TempName);
-// Removes the files of CreateReplacementFile for Target (and short ones) whose process no longer
-// runs; the files removed.
-std::vector<std::filesystem::path> RemoveStaleReplacementFiles(const std::filesystem::path& Target);
+// Files are replaced through platform/file_replacement.h (TReplacementFile,
+// RemoveStaleReplacementFiles): a new file beside the target, held under a lock of its writer.
 // Writes Bytes as FileName the same way (a replacement file renamed over it), landing only inside
 // Boundary, a folder already resolved (std::filesystem::weakly_canonical, taken as it stands): at
 // the moment of writing the opened folder, and the file a link at FileName leads to, must lie
@@ -83,6 +76,10 @@ double GetFileDateTime(std::string_view FileName, bool Local);  // TDateTime; 0 
 bool IsReadOnlyFile(std::string_view FileName);
 bool IsExecutableFile(std::string_view FileName);  // begins with "MZ"
 bool HasWildcards(std::string_view Name);
+// Where a replacement of Path writes: Path itself, or, when it is a symbolic link, the end of the
+// link's chain resolved (also a name nothing exists at yet: a dangling link is written through,
+// not replaced). A chain that loops or cannot be read gives Path.
+std::filesystem::path FollowLinks(const std::filesystem::path& Path);
 // Where a write of Name through a symbolic link lands: the regular file at the end of the link's
 // chain. Empty when Name is no link, or its chain ends in anything else (a folder, nothing, a
 // loop): a write replaces such a link itself.

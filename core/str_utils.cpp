@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -385,6 +386,28 @@ int WideCharCount(WideStringView S, WideChar Ch) {
   for (WideChar C : S)
     if (C == Ch) ++Count;
   return Count;
+}
+
+size_t CharacterCut(WideStringView Text, size_t Limit) {
+  if (Text.size() <= Limit) return Text.size();
+  // A boundary of the text's characters (grapheme clusters) at or before the limit; only the
+  // units up to one past the limit decide it.
+  const size_t Span = std::min(Text.size(), Limit + 32);
+  UErrorCode Status = U_ZERO_ERROR;
+  UBreakIterator* Breaks = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(Text.data()),
+                                     static_cast<int32_t>(Span), &Status);
+  if (U_SUCCESS(Status)) {
+    // The last boundary at or before the limit, walked to from the start (preceding() of an
+    // offset inside a surrogate pair steps back past the whole character before it).
+    size_t Cut = 0;
+    for (int32_t At = ubrk_next(Breaks); At != UBRK_DONE && static_cast<size_t>(At) <= Limit; At = ubrk_next(Breaks))
+      Cut = static_cast<size_t>(At);
+    ubrk_close(Breaks);
+    return Cut;
+  }
+  // Without the break rules: at least a surrogate pair stays whole.
+  const auto High = [](char16_t C) { return C >= 0xD800 && C <= 0xDBFF; };
+  return Limit > 0 && High(Text[Limit - 1]) ? Limit - 1 : Limit;
 }
 
 AnsiString CopyFrom(std::string_view S, int Index) { return CopyFromImpl<AnsiString>(S, Index); }

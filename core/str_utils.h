@@ -90,6 +90,16 @@ WideString WideCutLeft(WideString& S, int Count);
 AnsiString& DeleteLeftVar(AnsiString& S, int Count);
 WideString& WideDeleteLeftVar(WideString& S, int Count);
 
+// How much of Text a limit of Limit units keeps: all of it when it fits, else the longest start
+// that ends between two characters as a reader sees them (never inside a surrogate pair, nor
+// between a letter and its combining marks or an emoji and its modifiers); 0 when the first
+// character alone is longer than Limit.
+size_t CharacterCut(WideStringView Text, size_t Limit);
+// Text cut so, for a limit above 0 (0 and below: no limit).
+inline WideStringView CutToLimit(WideStringView Text, int32_t Limit) {
+  return Limit > 0 ? Text.substr(0, CharacterCut(Text, static_cast<size_t>(Limit))) : Text;
+}
+
 // Removes and returns the start of S up to, not including, the first character that occurs in
 // Chars (all of S when none does).
 AnsiString CutUntilChars(AnsiString& S, std::string_view Chars);

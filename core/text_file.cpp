@@ -238,6 +238,7 @@ TQlTextFile::~TQlTextFile() {
       FTempFileName.clear();
       UnregisterPendingFile(FPendingSlot);
       FPendingSlot = -1;
+      EndHold();
       return;
     }
     Close();
@@ -883,22 +884,27 @@ void TQlTextFile::OpenWrite(const std::filesystem::path& Name) {
   // Beside the target when its folder exists, so the finished file can be renamed over it; named
   // after the target and this process, so that a file a killed save left behind is known and the
   // next write of the same target removes it.
-  std::filesystem::path Target = FileName.empty() ? std::filesystem::path("untitled") : ToSystemPath(FileName);
+  // A link is written through, a dangling one too.
+  const std::filesystem::path Target =
+      FileName.empty() ? std::filesystem::path("untitled") : FollowLinks(ToSystemPath(FileName));
   std::error_code Ec;
-  if (std::filesystem::is_symlink(Target, Ec)) {
-    const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
-    if (!Ec) Target = Real;
-  }
   std::filesystem::path Folder = Target.parent_path();
   if (Folder.empty()) Folder = ".";
-  std::filesystem::path Temp;
-  int Fd = -1;
-  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) Fd = CreateReplacementFile(Target, Temp);
+  TReplacementFile Made;
+  int Error = ENOENT;
+  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) Error = Made.Create(Target);
   // A missing or unwritable folder: the temporary folder takes the text.
-  if (Fd < 0) Fd = CreateReplacementFile(std::filesystem::path(GetTempFolder()) / Target.filename(), Temp);
+  if (Error) Error = Made.Create(std::filesystem::path(GetTempFolder()) / Target.filename());
+  if (Error) throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(Error))}));
+  const std::filesystem::path Temp = Made.Name();
+  // The lock stays with this object until the file is in place: the stream writes through a copy.
+  FHeldFd = Made.Detach();
+  const int Fd = ::fcntl(FHeldFd, F_DUPFD_CLOEXEC, 0);
   if (Fd < 0) {
-    const int Error = errno;
-    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(Error))}));
+    const int DupError = errno;
+    ::unlink(Temp.c_str());
+    EndHold();
+    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(DupError))}));
   }
   FTempFileName = Temp;
   FPendingSlot = RegisterPendingFile(Temp);
@@ -1067,6 +1073,7 @@ void TQlTextFile::FinishWriteByName() {
     FTempFileName.clear();
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;
+    EndHold();
   };
   if (FileName.empty()) {
     // Nowhere to go: nothing is left behind.
@@ -1090,13 +1097,11 @@ void TQlTextFile::FinishWriteByName() {
   const auto CopyFailed = [&] {
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;
+    EndHold();
     return EFCreateError(Format(res::STextFileCopyFailed, {Utf8ToWide(FTempFileName.string()), TargetText}));
   };
-  // Replace the file a link points to, not the link.
-  if (std::filesystem::is_symlink(Target, Ec)) {
-    const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
-    if (!Ec) Target = Real;
-  }
+  // Replace the file a link points to, not the link (also where nothing exists yet).
+  Target = FollowLinks(Target);
   // Without its backup copy the old file is not replaced: the previous version would be lost.
   // The old file is only ever renamed over below, so it can become the backup itself.
   if (!FBackupExtension.empty() && Exists) {
@@ -1133,6 +1138,11 @@ void TQlTextFile::FinishWriteByName() {
   DropTemp();
 }
 
+void TQlTextFile::EndHold() {
+  if (FHeldFd >= 0) ::close(FHeldFd);
+  FHeldFd = -1;
+}
+
 void TQlTextFile::Discard() {
   const bool ByName = FWriteByName && FOut != nullptr;
   Detach();
@@ -1143,6 +1153,7 @@ void TQlTextFile::Discard() {
     FTempFileName.clear();
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;
+    EndHold();
   }
 }
 

@@ -189,6 +189,8 @@ class TQlTextFile {
   bool FLastCut = false;
   int64_t FBadBytesAt = -1;  // a strict read: the offset of the bytes that are not UTF-8, once met      // the system's error of a failed write, 0 when it gave none
   int FPendingSlot = -1;    // the temporary file noted for removal should a signal end the process
+  int FHeldFd = -1;         // holds the temporary file's lock until it is in place or removed
+  void EndHold();
   int FLastUnitSize = 0;
   // Input in a stateful code page (ISO-2022, HZ, UTF-7): decoded as a whole before it is split
   // into lines or chunks, since its shift sequences hold the bytes of the stop characters and

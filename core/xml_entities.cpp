@@ -843,8 +843,47 @@ WideString TQlXmlEntities::ReadLiteral(WideString& Text, bool) const {
   return Literal;
 }
 
+namespace {
+
+// The path of a "file:" address ("file:/etc/x", "file:///etc/x", "file://localhost/etc/x", its
+// "%" escapes decoded); empty for another text. One on another host is no file here.
+WideString FileAddressPath(const WideString& Literal) {
+  if (Literal.size() < 6 || !SameTextAscii(WideStringView(Literal).substr(0, 5), u"file:")) return {};
+  WideString Path = Literal.substr(5);
+  if (Path.starts_with(u"//")) {
+    const size_t Slash = Path.find(u'/', 2);
+    const WideString Host = Path.substr(2, Slash == WideString::npos ? WideString::npos : Slash - 2);
+    if (!Host.empty() && !SameTextAscii(Host, u"localhost")) return {};
+    Path = Slash == WideString::npos ? WideString(u"/") : Path.substr(Slash);
+  }
+  if (!Path.starts_with(u"/")) return {};
+  WideString Decoded;
+  for (size_t I = 0; I < Path.size(); ++I) {
+    const auto Hex = [](WideChar C) {
+      return C >= u'0' && C <= u'9' ? C - u'0' : (C | 0x20) >= u'a' && (C | 0x20) <= u'f' ? (C | 0x20) - u'a' + 10 : -1;
+    };
+    if (Path[I] == u'%' && I + 2 < Path.size() && Hex(Path[I + 1]) >= 0 && Hex(Path[I + 2]) >= 0) {
+      std::string Bytes(1, static_cast<char>(Hex(Path[I + 1]) * 16 + Hex(Path[I + 2])));
+      // A run of escaped bytes is one UTF-8 text.
+      I += 2;
+      while (I + 3 < Path.size() && Path[I + 1] == u'%' && Hex(Path[I + 2]) >= 0 && Hex(Path[I + 3]) >= 0) {
+        Bytes += static_cast<char>(Hex(Path[I + 2]) * 16 + Hex(Path[I + 3]));
+        I += 3;
+      }
+      Decoded += Utf8ToWide(Bytes);
+    } else {
+      Decoded += Path[I];
+    }
+  }
+  return Decoded;
+}
+
+}  // namespace
+
 WideString TQlXmlEntities::ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const {
   if (Literal.empty() || IsWebAddress(Literal)) return Literal;
+  // An address names its file itself, not a name in the folder.
+  if (const WideString Path = FileAddressPath(Literal); !Path.empty()) return Path;
   if (IsWebAddress(Folder)) return Folder + u"/" + Literal;
   return Utf8ToWide(ExpandPath(WideToUtf8(Literal), WideToUtf8(Folder), false));
 }

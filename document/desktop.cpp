@@ -1,7 +1,11 @@
 #include "document/desktop.h"
 
+#include "core/format.h"
+#include "core/small_utils.h"
+#include "core/text_file.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/document_strings.h"
 
 namespace ql {
 
@@ -99,6 +103,44 @@ void TDesktop::AddLanguage(const AnsiString& ALanguage, int32_t Width) {
   Entry->Language = ALanguage;
   Entry->Width = Width;
   FLanguages.Add(Entry);
+}
+
+void TDesktop::ClearColumns() {
+  FFields.Clear();
+  FLanguages.Clear();
+}
+
+void TDesktop::LoadFromFile(const std::filesystem::path& File) {
+  TQlXmlFile Xml;
+  if (!Xml.LoadFromFile(File)) throw EFOpenError(Format(res::SDesktopNotRead, {Utf8ToWide(File.string())}));
+  const TQlXmlTag* Root = nullptr;
+  for (int I = 0; I < Xml.NodeCount() && !Root; ++I)
+    if (const TQlXmlTag* Node = Xml.GetNode(I); Node->Kind == xkElement || Node->Kind == xkEmptyElement) Root = Node;
+  if (!Root || Root->Name() != u"desktop")
+    throw EFOpenError(Format(res::SDesktopNotRead, {Utf8ToWide(File.string())}));
+  ReadFromTag(*Root);
+}
+
+void TDesktop::SaveToFile(const std::filesystem::path& File) const {
+  TQlXmlFile Xml;
+  Xml.TextFile().SetFormat(tffUtf8);
+  Xml.BeginWrite(File);
+  try {
+    SaveToXml(Xml, u"desktop");
+    Xml.EndWrite();
+  } catch (...) {
+    Xml.AbortWrite();
+    throw;
+  }
+}
+
+std::string TDesktop::WrittenText() const {
+  TMemoryStream Stream;
+  TQlXmlFile Xml;
+  Xml.BeginWriteStream(Stream);
+  SaveToXml(Xml, u"desktop");
+  Xml.EndWrite();
+  return Stream.DataString();
 }
 
 void TDesktop::WriteAttributes(TQlXmlAttributes& Attributes) const {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/ql_lists.h"
@@ -79,6 +81,14 @@ class TDesktop : public TQlXmlObject {
   int GetLanguageCount() const { return FLanguages.Count(); }
   TDesktopLanguage* GetLanguage(int Index) const { return FLanguages.ItemAs<TDesktopLanguage>(Index); }
   void AddLanguage(const AnsiString& ALanguage, int32_t Width);
+  // Empties both column lists (the views fill them anew from the columns shown).
+  void ClearColumns();
+  // The desktop file: read from its root element (EFOpenError, EXmlError or the like when it is no
+  // desktop file), written as the element "desktop".
+  void LoadFromFile(const std::filesystem::path& File);
+  void SaveToFile(const std::filesystem::path& File) const;
+  // The desktop as its file holds it.
+  std::string WrittenText() const;
   // The grid's row filter; nullptr until the views provide it.
   TQlXmlObject* GetFilter() const { return FFilter.get(); }
 

@@ -166,14 +166,50 @@ const TClassList& TDocument::GetClassAliases() const { return *FClassAliases; }
 // ---- File names -----------------------------------------------------------------------------
 
 void TDocument::SetFileName(const AnsiString& FileName) {
+  // The contexts' first part, as each target gives it before and after the rename.
+  const bool Contexts = !FExcludedContexts.empty();
+  std::vector<TTarget*> Targets;
+  std::vector<WideString> OldNames;
+  for (int I = 0; I < GetNodeCount(); ++I)
+    if (auto* Target = dynamic_cast<TTarget*>(GetNode(I))) {
+      Targets.push_back(Target);
+      if (Contexts) OldNames.push_back(Target->GetPath(this));
+    }
   FFileName = FileName;
   FDesktop->FileName = FileName.empty() ? AnsiString() : ChangeStoredFileExt(FileName, ".qds");
   if (const auto& SetWorkingFolder = DocumentServices().SetWorkingFolder) SetWorkingFolder(GetFileDir());
-  // A renamed target moves in the sorted list: walk a copy of it.
-  std::vector<TTarget*> Targets;
-  for (int I = 0; I < GetNodeCount(); ++I)
-    if (auto* Target = dynamic_cast<TTarget*>(GetNode(I))) Targets.push_back(Target);
+  // A renamed target moves in the sorted list: walk the copy of it.
   for (TTarget* Target : Targets) Target->DocumentRenamed();
+  if (!Contexts) return;
+  std::vector<WideString> NewNames;
+  for (TTarget* Target : Targets) NewNames.push_back(Target->GetPath(this));
+  if (NewNames != OldNames) RenameExcludedContexts(OldNames, NewNames);
+}
+
+void TDocument::RenameExcludedContexts(const std::vector<WideString>& OldNames, const std::vector<WideString>& NewNames) {
+  // A context belongs to the target whose path it continues with a "." (the longest such one:
+  // "app" and "app.ini" may both be targets); it follows that target's new name, so that it
+  // still excludes what it excluded.
+  bool Changed = false;
+  for (WideString& Context : FExcludedContexts) {
+    size_t Owner = OldNames.size();
+    for (size_t I = 0; I < OldNames.size(); ++I) {
+      const WideString& Name = OldNames[I];
+      if (Context.size() > Name.size() && Context[Name.size()] == u'.' &&
+          WideCompareText(WideStringView(Context).substr(0, Name.size()), Name) == 0 &&
+          (Owner == OldNames.size() || Name.size() > OldNames[Owner].size()))
+        Owner = I;
+    }
+    if (Owner == OldNames.size() || OldNames[Owner].empty() || NewNames[Owner] == OldNames[Owner]) continue;
+    Context = NewNames[Owner] + Context.substr(OldNames[Owner].size());
+    Changed = true;
+  }
+  if (!Changed) return;
+  const auto Less = [](const WideString& A, const WideString& B) { return WideCompareText(A, B) < 0; };
+  std::stable_sort(FExcludedContexts.begin(), FExcludedContexts.end(), Less);
+  FExcludedContexts.erase(std::unique(FExcludedContexts.begin(), FExcludedContexts.end(),
+                                      [](const WideString& A, const WideString& B) { return WideCompareText(A, B) == 0; }),
+                          FExcludedContexts.end());
 }
 
 AnsiString TDocument::GetFileDir() const { return StoredFileDir(FFileName); }

@@ -200,6 +200,10 @@ class TDocument : public TNode {
   }
   TFieldList& GetExcludedNatives() const { return *FExcludedNatives; }
   TExcludedValidationList* GetExcludedValidations() const { return FExcludedValidations.get(); }
+  // A save's warning of a text holding a character without a code (written as it is, so XML
+  // tools refuse the file): into the log, and counted; the count of the last save.
+  void TellUnwritableText(const WideString& Warning) const;
+  int GetUnwritableCount() const { return FUnwritableCount; }
   bool UseExcludedChars = true;
   WideString ExcludedChars;  // the default set is filled by the constructor
   bool ExcludeControlChars = true;
@@ -313,6 +317,8 @@ class TDocument : public TNode {
   int32_t FSelectedLanguageIndex = -1;
   int32_t FRelatedLanguageIndex = -1;
   TMyList FLanguages;  // owning TLanguage, unsorted
+  // The targets were renamed (the project moved): the excluded contexts of each follow its name.
+  void RenameExcludedContexts(const std::vector<WideString>& OldNames, const std::vector<WideString>& NewNames);
   std::vector<WideString> FExcludedContexts;
   std::unique_ptr<TFieldList> FExcludedNatives;
   std::unique_ptr<TExcludedValidationList> FExcludedValidations;
@@ -336,6 +342,7 @@ class TDocument : public TNode {
     AnsiString Id;
   };
   mutable std::vector<TLanguageIdCache> FLanguageIds;
+  mutable int FUnwritableCount = 0;  // texts the last save wrote with a character without a code
   const AnsiString& CachedLanguageId(int Index) const;
 };
 

@@ -190,13 +190,19 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   if (Streamed) {
     if (Task) Task->EndSubSteps();
   } else {
-    if (Root) XmlFile.PullContent(*Root);
+    // A version 5 project's elements keep their places (in place of the numbers, which only the
+    // nodes of a version 6 project report their progress by): the upgrade names lines.
+    const bool Old = Root && Root->Name() == u"PROJECT";
+    if (Old)
+      PullOldProject(XmlFile, *Root);
+    else if (Root)
+      XmlFile.PullContent(*Root);
     ReadRest(XmlFile);
     if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
     if (Task) Task->EndSubSteps();
     // The numbers serve the progress only (nodes report theirs as they are read).
     XmlFile.SetRoot(Root.get());
-    if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
+    if (Task) Task->BeginSubSteps(Old ? 1 : XmlFile.NumberTags());
     // The reader takes what is there when the input ends inside an element; a project cut off
     // that way would silently lose its tail.
     if (XmlFile.Truncated && Root) throw XMLException(ProjectCutOffMessage(XmlFile, Root->Name()));
@@ -210,7 +216,7 @@ void TDocument::LoadTree(const AnsiString& FileName) {
       const WideString Stored = Root->ReadChildText(u"VERSION");
       const WideString Version = Stored.empty() ? WideString(u"5") : Stored;
       if (Task) Task->WriteLnFmt(res::SProjectUpgrade, {Version});
-      UpgradeOldProject(*this, *Root);
+      UpgradeOldProject(*this, *Root, &XmlFile);
     } else if (Root && Root->Name() == u"xml") {
       // Most often the converter's own output, named instead of the project it came from.
       throw ENotAProject(Format(res::SNewFormatProject, {FileName}));
@@ -365,6 +371,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
           throw Exception(E.Message() + Format(res::SSecondTarget, {Name}) +
                           (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
         }
+        TellAttributesTwice(Child, Format(res::STargetNamed, {Name}));
         TTarget* Attached = Target.release();  // the child list owns it now
         // Where it stands is told only when a second target of its name comes.
         if (!Name.empty()) TargetLines.emplace_back(Name, NearPlace(Child));
@@ -429,6 +436,7 @@ void TDocument::SaveToFile(const AnsiString& FileName) {
   const TDocumentSettings Settings = GetDocumentSettings();
   FUndoStack->Clear();
   SetFileName(FileName);
+  FUnwritableCount = 0;
   SetState(dsSaving);
   if (TTask* Task = GlobalTask()) Task->Start(res::SSave, CountNodes(true), true);
   if (Settings.TmSaveMode == taPrompt || Settings.TmSaveMode == taAutomatic) {
@@ -466,24 +474,29 @@ namespace {
 
 // A save of a text that holds a character no code gives writes it as it is: the log says so, once
 // for the text, naming what holds it as Named (a "%s" form) names it.
-void TellUnwritable(const char16_t* Named, WideStringView Name, WideStringView Text, bool HashCoded) {
+void TellUnwritable(const TDocument& Document, const char16_t* Named, WideStringView Name, WideStringView Text,
+                    bool HashCoded) {
   const WideString Code = UnwritableUnitCode(Text, HashCoded);
   if (Code.empty()) return;
-  if (TTask* Task = GlobalTask())
-    Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {WideString(Name)}), Code}));
+  Document.TellUnwritableText(Format(res::SUnwritableCharacterIn, {Format(Named, {WideString(Name)}), Code}));
 }
 
 }  // namespace
+
+void TDocument::TellUnwritableText(const WideString& Warning) const {
+  ++FUnwritableCount;
+  if (TTask* Task = GlobalTask()) Task->WriteWarning(Warning);
+}
 
 void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TNode::WriteAttributes(Attributes);
   // The texts the user types in the options and the summary are plain attribute values.
   if (GetState() == dsSaving) {
-    TellUnwritable(res::SProjectAttributeNamed, u"excludechars", ExcludedChars, false);
-    TellUnwritable(res::SProjectAttributeNamed, u"symbolchars", SymbolChars, false);
-    TellUnwritable(res::SProjectAttributeNamed, u"author", AnsiToWide(FSummary->Author, 0), false);
-    TellUnwritable(res::SProjectAttributeNamed, u"Organization", AnsiToWide(FSummary->Organization, 0), false);
-    TellUnwritable(res::SProjectAttributeNamed, u"Description", AnsiToWide(FSummary->Description, 0), false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"excludechars", ExcludedChars, false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"symbolchars", SymbolChars, false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"author", AnsiToWide(FSummary->Author, 0), false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"Organization", AnsiToWide(FSummary->Organization, 0), false);
+    TellUnwritable(*this, res::SProjectAttributeNamed, u"Description", AnsiToWide(FSummary->Description, 0), false);
   }
   Attributes.WriteString(u"version", ProductVersion, false, {});
   Attributes.WriteString(u"date", Utf8ToWide(DateTimeToTimeStamp(false, NowForFile())), false, {});
@@ -498,12 +511,12 @@ void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
 void TDocument::WriteChildren(TQlXmlFile& XmlFile) const {
   // The excluded contexts are plain texts; the excluded natives are written with their "#" codes.
   if (GetState() == dsSaving) {
-    for (const WideString& Context : FExcludedContexts) TellUnwritable(res::SExcludedContextNamed, Context, Context, false);
+    for (const WideString& Context : FExcludedContexts) TellUnwritable(*this, res::SExcludedContextNamed, Context, Context, false);
     for (int I = 0; I < FExcludedNatives->GetCount(); ++I) {
       const TField* Field = FExcludedNatives->GetField(I);
       if (!Field->IsString()) continue;
       const WideString Text = Field->GetStoredText();
-      TellUnwritable(res::SExcludedNativeNamed, Text, Text, true);
+      TellUnwritable(*this, res::SExcludedNativeNamed, Text, Text, true);
     }
   }
   if (!FSummary->IsEmpty()) FSummary->SaveToXml(XmlFile, u"summary");

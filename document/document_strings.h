@@ -54,6 +54,28 @@ inline constexpr char16_t SSecondRowLeftOut[] =
     u"Row \"%0:s\"%1:s has the name of the row \"%2:s\" before it, and a project holds one row of a name (names "
     u"are compared without regard to case): it was left out with its native and translations, and \"%2:s\" kept "
     u"whole";
+inline constexpr char16_t SSecondNative[] =
+    u"Row \"%0:s\"%1:s holds a second native text, \"%2:s\": the first, \"%3:s\", is kept, and this one was passed "
+    u"over";
+inline constexpr char16_t SSecondTranslation[] =
+    u"Row \"%0:s\"%1:s holds a second translation into \"%2:s\", \"%3:s\": the first, \"%4:s\", is kept, and this one "
+    u"was passed over";
+inline constexpr char16_t SEmptyTranslationRead[] =
+    u"Row \"%0:s\"%1:s holds an empty translation into \"%2:s\" with the status \"%3:s\": an empty text is no "
+    u"translation, and it was read as none (Not ready)";
+inline constexpr char16_t SRowAttributeTwice[] =
+    u"Row \"%0:s\"%1:s has the attribute \"%2:s\" twice: the first value is read, and the second, \"%3:s\", was "
+    u"passed over";
+inline constexpr char16_t STranslationAttributeTwice[] =
+    u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the attribute \"%3:s\" twice: the first value is read, "
+    u"and the second, \"%4:s\", was passed over";
+inline constexpr char16_t SUnreadableRowNumber[] =
+    u"Row \"%0:s\"%1:s has \"%2:s\" of \"%3:s\", which is no number: it was taken as %4:d";
+inline constexpr char16_t SElementAttributeTwice[] =
+    u"%0:s%1:s has the attribute \"%2:s\" twice: the first value is read, and the second, \"%3:s\", was passed over";
+inline constexpr char16_t SUnreadableTargetDate[] =
+    u"Target \"%0:s\"%1:s has the date \"%2:s\", which is no time stamp (14 digits, yyyymmddhhnnss): it was passed "
+    u"over";
 inline constexpr char16_t SUnreadableTranslationStatus[] =
     u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the status \"%3:s\", which is no status of a "
     u"translation (0 to 5): it was taken as %4:d (%5:s)";
@@ -76,6 +98,7 @@ inline constexpr char16_t SElementNotRead[] = u"%0:s%1:s could not be read: %2:s
 inline constexpr char16_t SElementNotReadWithin[] = u"%0:s, in the element \"%1:s\"%2:s, could not be read: %3:s";
 inline constexpr char16_t SSecondTarget[] = u": it is a second target named \"%s\"";
 inline constexpr char16_t SFirstTargetAt[] = u" (the first begins%s)";
+inline constexpr char16_t SSecondNode[] = u": it is a second node named \"%s\" in its parent";
 inline constexpr char16_t STargetNamed[] = u"Target \"%s\"";
 inline constexpr char16_t SRowNamed[] = u"Row \"%s\"";
 inline constexpr char16_t SUnwritableCharacter[] =
@@ -114,6 +137,8 @@ inline constexpr char16_t SBuildingMultilingualPart[] =
 inline constexpr char16_t SBuildingLocalizedVersion[] = u"Building \"%0:s\", the %1:s version of \"%2:s\"";
 inline constexpr char16_t SCopyingFile[] = u"Copying \"%0:s\" to \"%1:s\"... ";
 inline constexpr char16_t SValidate[] = u"Validate";
+inline constexpr char16_t SValidateResults[] = u"Validation results: %d";
+inline constexpr char16_t SValidateCheckResults[] = u"  %0:s: %1:d";
 inline constexpr char16_t SRemovePseudoTranslation[] = u"Remove Pseudo Translation";
 inline constexpr char16_t STranslateUsingMemory[] = u"Translate Using Translation Memory";
 inline constexpr char16_t STranslateUsingMachine[] = u"Translate Using Machine Translation";
@@ -286,6 +311,7 @@ inline constexpr char16_t SBuild[] = u"Build";
 inline constexpr char16_t SScanningCancelled[] = u"Scanning cancelled";
 inline constexpr char16_t SBuildingCancelled[] = u"Building cancelled";
 inline constexpr char16_t SNotInScanMode[] = u"Document is not in a scan mode";
+inline constexpr char16_t SStatusSummaryHeading[] = u"Rows by status in the whole project (not only what this run found):";
 inline constexpr char16_t SNewItems[] = u"New items: %d";
 inline constexpr char16_t SUnusedItems[] = u"Unused items: %d";
 inline constexpr char16_t SChangedItems[] = u"Changed items: %d";
@@ -306,6 +332,7 @@ inline constexpr char16_t SSymbianVersionName[] = u"Version %s";
 inline constexpr char16_t SUnknownOptionsSection[] = u"Options have no section \"%s\"";
 // Debug-log lines of the start-up read of the options file.
 inline constexpr char16_t SOptionsFileRead[] = u"Options read from %s";
+inline constexpr char16_t SDesktopNotRead[] = u"%s is no desktop file of a project";
 inline constexpr char16_t SOptionsFileMissing[] = u"No options file (%s); default options are used";
 inline constexpr char16_t SOptionsFileNotXml[] = u"Options file %s is empty or not XML; default options are used";
 inline constexpr char16_t SOptionsFileWrongRoot[] = u"Options file %s has no \"options\" root; default options are used";
@@ -370,6 +397,65 @@ inline constexpr char16_t SUpgradeWindowsFileMissing[] =
 inline constexpr char16_t SUpgradeFileMissing[] =
     u"The file \"%0:s\" of the %1:s target is missing: the target stays empty, and its old translations are not "
     u"carried over.";
+// What the upgrade of a version 5 project passes over. An old row is named by the context its
+// location gives (its native when it gives none) and its line.
+inline constexpr char16_t SOldLanguageWithoutId[] =
+    u"A language element (\"LANGUAGE\")%s has neither a \"language\" attribute nor an \"ID\" to name its language: "
+    u"the language and the translations into it are left out";
+inline constexpr char16_t SOldLanguageTwice[] =
+    u"The language \"%0:s\" is listed twice: the language element (\"LANGUAGE\")%1:s repeats it, and a project holds "
+    u"each language once";
+inline constexpr char16_t SOldTranslationWithoutLanguage[] =
+    u"Row \"%0:s\"%1:s holds a translation without \"language\" to say its language: it is left out";
+inline constexpr char16_t SOldSecondTranslation[] =
+    u"Row \"%0:s\"%1:s holds a second translation into \"%2:s\", \"%3:s\": the first, \"%4:s\", is kept, and this "
+    u"one was left out";
+inline constexpr char16_t SOldUnreadableStatus[] =
+    u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the status \"%3:s\", where a version 5 project writes 1 "
+    u"(ready) or 0 (not ready): it was taken as not ready";
+inline constexpr char16_t SOldElementIn[] =
+    u"Row \"%0:s\"%1:s holds the element \"%2:s\" in its \"%3:s\", which no \"%3:s\" holds: it was passed over with "
+    u"what it holds";
+inline constexpr char16_t SOldSecondElement[] =
+    u"Row \"%0:s\"%1:s holds a second \"%2:s\" element%3:s: the first is read, and this one was passed over";
+inline constexpr char16_t SOldInTranslation[] = u" in its translation into \"%s\"";
+inline constexpr char16_t SOldUnreadableValue[] =
+    u"Row \"%0:s\"%1:s holds \"%2:s\" in its \"%3:s\", where %4:s belongs: it was taken as %5:s";
+inline constexpr char16_t SOldNumber[] = u"a number";
+inline constexpr char16_t SOldBoolean[] = u"1 or 0";
+inline constexpr char16_t SOldMessageString[] = u"0, 1 or 2";
+inline constexpr char16_t SOldRowWithoutLocation[] =
+    u"Row \"%0:s\"%1:s has no \"LOCATION\" to say where its text is: it was left out with its translations";
+inline constexpr char16_t SOldEmptyLocation[] =
+    u"Row \"%0:s\"%1:s has a \"LOCATION\" of the type %2:s that names no place: it was left out with its "
+    u"translations";
+inline constexpr char16_t SUnknownOldLocation[] =
+    u"Unknown location %0:s (row \"%1:s\"%2:s): it was left out with its translations";
+inline constexpr char16_t SOldRowsOfType[] =
+    u"Rows of the location type %0:s (%1:d, the first%2:s) were left out with their translations: the upgrade "
+    u"carries no text of that type over";
+inline constexpr char16_t SOldSameLocation[] =
+    u"Row \"%0:s\"%1:s has the location of the row before it%2:s, and an old row is found by its location once: "
+    u"the first is kept, and this one was left out with its translations";
+inline constexpr char16_t SOldRowNotFound[] =
+    u"Row \"%0:s\"%1:s finds no row of the target \"%2:s\" at its location: its translations are not carried over";
+inline constexpr char16_t SOldRowNotFoundByNative[] =
+    u"Row \"%0:s\"%1:s finds no row of the target \"%2:s\" at its location: its translations went by its native "
+    u"text only, to %3:d other rows, and not to a row of its own";
+inline constexpr char16_t SOldRowTextNotFound[] =
+    u"Row \"%0:s\"%1:s, whose location names only its target \"%2:s\", finds no row of its native text: its "
+    u"translations are not carried over";
+inline constexpr char16_t SOldRowsWithoutTarget[] =
+    u"Rows that name \"%0:s\" in their location (%1:d, the first%2:s) find no target of that name in the upgraded "
+    u"project: their translations are not carried over%3:s";
+inline constexpr char16_t SOldRowsByNative[] =
+    u", but %d of them went by their native text to rows of other targets";
+inline constexpr char16_t SOldTargetTwice[] =
+    u"Target %0:s%1:s names the file \"%2:s\" of the target%3:s before it: it was left out, and its rows go to the "
+    u"first";
+inline constexpr char16_t SOldTargetUtf8[] =
+    u"The file \"%0:s\" of the %1:s target has no byte-order mark, and its bytes are UTF-8 (line %2:d holds "
+    u"\"%3:s\"): it was read as UTF-8, not in code page %4:d";
 inline constexpr char16_t STextFileTooLarge[] =
     u"Cannot scan file \"%0:s\": it is %1:s bytes long, and text files of more than %2:s bytes are not scanned";
 inline constexpr char16_t SSourceTextNotInCodePage[] =

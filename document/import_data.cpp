@@ -232,6 +232,10 @@ class TMergePass {
     bool Adapted = false;
     if (FByContext) {
       Data = FDatas.FindByContext(Row.GetContextPath());
+    } else if (FOptions.Upgrade && FDatas.FindByContext(Row.GetContextPath())) {
+      // An upgraded row whose own old row its location found keeps that row's translations: an
+      // earlier old row of the same native text is another row's.
+      return;
     } else {
       Data = FDatas.FindByNative(Native);
       if (!Data) {
@@ -241,6 +245,7 @@ class TMergePass {
       if (!Data) Data = FDatas.FindByNative(JoinTrimmedLines(Native));
     }
     if (!Data) return;
+    ++(FByContext ? Data->TakenByContext : Data->TakenByNative);
 
     if (FOptions.Comment == icAll || (FOptions.Comment == icEmpty && Row.GetComment().empty()))
       Row.SetComment(Data->Comment);

@@ -64,6 +64,9 @@ class TImportData {
   TMessageString MessageString = msAutomatic;
   int32_t MaxChars = 0;
   int32_t MaxPixels = 0;
+  // Rows of the document the merge found this entry for, by context and by native text.
+  mutable int32_t TakenByContext = 0;
+  mutable int32_t TakenByNative = 0;
 };
 
 // Owning list in the order of adding. Native and Context are the keys of the look-ups: set them

@@ -217,7 +217,7 @@ void TItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
     if (Code.empty()) return;
     const WideString Path = Owner ? Owner->GetPath(Document) : WideString();
     const WideString Full = Path.empty() ? WideString(Name) : Path + u"." + WideString(Name);
-    if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {Full}), Code}));
+    Document->TellUnwritableText(Format(res::SUnwritableCharacterIn, {Format(Named, {Full}), Code}));
   };
   if (Node && IsNameStored()) {
     if (static_cast<const TItem*>(Node) == this) Tell(res::SNodeNamed, Node->GetParent(), FName, FName);
@@ -1037,7 +1037,14 @@ void TItem::AddLink(TLink* Link) {
   int Index = Link == FPlacedLink ? FPlacedIndex : SearchLinks(Link->GetName(), Found);
   FPlacedLink = nullptr;
   if (Remembered && !Found && !FLinkKeys) LinkPlaces().Remember(FLinks, IsCaseSensitive(), Link->GetName(), Index, NameAt);
-  if (Found && DebugLogRunning()) DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
+  if (Found) {
+    if (DebugLogRunning()) DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
+    // A second value of one name (two rows of it in the file) is told in the log the user reads,
+    // named by its context. The empty link a component or item made for itself, which its stored
+    // row then joins as the project is read, is the loader's way and stays in the debug log.
+    if (!FLinks.ItemAs<TLink>(Index)->IsNull())
+      if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SDuplicateLink, {Link->GetContextPath()}));
+  }
   const int Count = FLinks.Count();
   if (TLinkKeys* Keys = FLinkKeys.get(); Keys && Keys->Refs.size() == static_cast<size_t>(Count) && Keys->HasPending) {
     // The search keyed the name: the link goes to the end, in order or waiting to be sorted in.

@@ -125,11 +125,14 @@ struct TRowAttributes {
   TFoundValue Pixels;
   TFoundValue MessageString;
   TFoundValue Excluded;
+  TFoundValue NameAttribute;
   // A name no row or translation has, or one only the other kind of element has: the element is
   // then looked at again, name by name (TLink::TellUnknownAttributes).
   bool Unknown = false;
   bool RowOnly = false;
   bool TranslationOnly = false;
+  // The first attribute of a name met a second time, and that second value.
+  WideStringView Twice, TwiceValue;
 
   // Inline: made for every element of a row.
   [[gnu::always_inline]] explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
@@ -157,7 +160,7 @@ struct TRowAttributes {
       case 2: if (Is(u"id")) Slot = &Id; else Known = false; break;
       case 4:
         if (Is(u"test")) Slot = &Test, TranslationOnly = true;
-        else if (Is(u"name")) RowOnly = true;
+        else if (Is(u"name")) Slot = &NameAttribute, RowOnly = true;
         else Known = false;
         break;
       case 5:
@@ -189,7 +192,11 @@ struct TRowAttributes {
       default: Known = false; break;
     }
     Unknown = Unknown || !Known;
-    if (Slot && !Slot->Present) *Slot = {Value, true};
+    if (!Slot) return;
+    if (!Slot->Present)
+      *Slot = {Value, true};
+    else if (Twice.empty())
+      Twice = Name, TwiceValue = Value;
   }
 };
 
@@ -654,7 +661,9 @@ void TLink::TellUnwritableText() const {
   if (At == WideStringView::npos) return;
   WideString Code;
   for (int Shift = 12; Shift >= 0; Shift -= 4) Code += static_cast<WideChar>("0123456789ABCDEF"[(In[At] >> Shift) & 0xF]);
-  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SUnwritableCharacter, {GetContextPath(), Code}));
+  const WideString Warning = Format(res::SUnwritableCharacter, {GetContextPath(), Code});
+  if (const TDocument* Document = GetDocument()) Document->TellUnwritableText(Warning);
+  else if (TTask* Task = GlobalTask()) Task->WriteWarning(Warning);
 }
 
 void TLink::ReadFromTag(const TQlXmlTag& Tag) {
@@ -712,9 +721,20 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
                                        {GetContextPath(), WhereRowIs(Tag), Inner->Name(), WideString(*Id)})
                               : Format(res::SElementInNativeText, {GetContextPath(), WhereRowIs(Tag), Inner->Name()}));
     };
+    // A second native, or a second translation into a language, is told and passed over.
+    bool NativeRead = false;
+    std::vector<bool> TranslationRead;
+    const auto TextOf = [](const TField* Field) { return Field ? MessagePiece(Field->GetText()) : WideString(); };
     const auto ReadElement = [&](WideStringView Name, TRowElement& Child, const auto& Attributes,
                                  const TQlXmlTag* Inner) {
       if (NameIs(Name, u"native")) {
+        if (NativeRead) {
+          if (TTask* Task = GlobalTask())
+            Task->WriteWarning(Format(res::SSecondNative, {GetContextPath(), WhereRowIs(Tag), MessagePiece(Child.Text()),
+                                                           TextOf(Native)}));
+          return;
+        }
+        NativeRead = true;
         if (Native) Values.Read(*Native, Child);
         TellElementInText(Inner, Native, nullptr);
       } else if (NameIs(Name, u"old")) {
@@ -732,8 +752,30 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         }
         const int Index = Languages->Find(Id, Expected++);
         if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
+        if (TranslationRead.empty()) TranslationRead.resize(static_cast<size_t>(Row.GetTranslationCount()));
+        if (TranslationRead[static_cast<size_t>(Index)]) {
+          if (TTask* Task = GlobalTask())
+            Task->WriteWarning(Format(res::SSecondTranslation, {GetContextPath(), WhereRowIs(Tag), WideString(Id),
+                                                                MessagePiece(Child.Text()),
+                                                                TextOf(Row.GetTranslation(Index)->GetValue())}));
+          return;
+        }
+        TranslationRead[static_cast<size_t>(Index)] = true;
+        if (!A.Twice.empty())
+          if (TTask* Task = GlobalTask())
+            Task->WriteWarning(Format(res::STranslationAttributeTwice, {GetContextPath(), WhereRowIs(Tag), WideString(Id),
+                                                                        WideString(A.Twice), WideString(A.TwiceValue)}));
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
         TellElementInText(Inner, Row.GetTranslation(Index)->GetValue(), &Id);
+        // An empty text with a status is no translation (TellElementInText names one emptied by
+        // an element).
+        if (A.Status.Present && !Inner && A.Comment.Value.empty() && Child.Text().empty()) {
+          const int Given = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
+          const TField* Value = Row.GetTranslation(Index)->GetValue();
+          if (TTask* Task = GlobalTask(); Task && Given != tsNotReady && Value && Value->IsNull())
+            Task->WriteWarning(Format(res::SEmptyTranslationRead, {GetContextPath(), WhereRowIs(Tag), WideString(Id),
+                                                                   WideString(A.Status.Value)}));
+        }
         if (A.Unknown || A.RowOnly) TellUnknownAttributes(Attributes, TranslationAttributeNames, Id);
         if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, Values.TranslationStatuses())) {
           const int Taken = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
@@ -770,6 +812,15 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
   }
   const TRowAttributes A(Tag.Attributes());
   if (A.Unknown || A.TranslationOnly) TellUnknownAttributes(Tag.Attributes(), RowAttributeNames, {});
+  if (TTask* Task = GlobalTask(); Task && !A.Twice.empty())
+    Task->WriteWarning(Format(res::SRowAttributeTwice, {GetContextPath(), WhereRowIs(Tag), WideString(A.Twice),
+                                                        WideString(A.TwiceValue)}));
+  // A limit that is no number is none: said, as the translation loses it.
+  for (const auto& [Name, Found] : {std::pair{u"chars", &A.Chars}, std::pair{u"pixels", &A.Pixels}})
+    if (int32_t Number = 0; Found->Present && !TryStrToInt(Found->Value, Number))
+      if (TTask* Task = GlobalTask())
+        Task->WriteWarning(Format(res::SUnreadableRowNumber, {GetContextPath(), WhereRowIs(Tag), WideString(Name),
+                                                              WideString(Found->Value), Int32Of(*Found, 0)}));
   if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, RowStatusNames())) {
     const int Taken = XmlEnumValue(A.Status.Value, RowStatusNames(), rsInUse);
     Task->WriteWarning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Tag), WideString(A.Status.Value),
@@ -1134,6 +1185,9 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
   const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  // The text gives its block back by its size: one larger than the pool keeps is the system's,
+  // never a piece of a run.
+  if (TextBytes > pool_detail::LargestPooled) return nullptr;
   const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + sizeof(TTranslation) + sizeof(TTranslation*) + TextBytes;
   if (!PoolMakeRoom(Bytes)) return nullptr;
   char* At = PoolCutPiece(Bytes, TextBytes ? 6 : 5);
@@ -1199,8 +1253,7 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   const int32_t MaxLength = Checks.FirstText ? Checks.Node->GetDefaultMaxChars() : 0;
   if (Checks.FirstText) {
     // Mostly made with all its blocks at once, as SetFirstData makes it.
-    const WideStringView Cut =
-        MaxLength > 0 && Native.size() > static_cast<size_t>(MaxLength) ? Native.substr(0, static_cast<size_t>(MaxLength)) : Native;
+    const WideStringView Cut = CutToLimit(Native, MaxLength);
     if (TRow* Row = TRow::MakeFirstFromRun(this, Document.GetLanguageCount(), Cut)) {
       FRow = Row;
       Document.MarkModified();

@@ -234,6 +234,9 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   AnsiString LastClassName;
   const TQlClass* LastClass = nullptr;
   TProjectStream* const Stream = StreamOf(Tag);
+  // Where each child read so far begins, where lines are told: a second of one name says where
+  // the first is.
+  std::vector<std::pair<WideString, int32_t>> ChildPlaces;
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
@@ -269,9 +272,23 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     // by SetParent, and the node is freed here).
     try {
       if (!Name.empty()) Owned->SetName(Name);
-      Owned->SetParent(this);
+      try {
+        Owned->SetParent(this);
+      } catch (const Exception& E) {
+        const auto First = std::find_if(ChildPlaces.begin(), ChildPlaces.end(), [&](const auto& Read) {
+          return Read.first == Name || WideCompareText(Read.first, Name) == 0;
+        });
+        if (Name.empty() || First == ChildPlaces.end()) throw;
+        throw Exception(E.Message() + Format(res::SSecondNode, {Name}) +
+                        Format(res::SFirstTargetAt, {PlaceNearLine(First->second)}));
+      }
     } catch (...) {
       NotRead();
+    }
+    if (const int32_t Place = NearPlace(ChildTag); Place > 0 && !Name.empty()) ChildPlaces.emplace_back(Name, Place);
+    {
+      const TTarget* Target = GetTarget();
+      TellAttributesTwice(ChildTag, Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}));
     }
     TNode* Child = Owned.release();  // the child list holds it now
     try {
@@ -1092,8 +1109,7 @@ void TCustomNode::WriteAttributes(TQlXmlAttributes& Attributes) const {
     for (const auto& [Named, Text] : {std::pair{res::SNodeDescriptionNamed, &Description}, {res::SNodeCaptionNamed, &Caption}}) {
       const WideString Code = UnwritableUnitCode(*Text, false);
       if (Code.empty()) continue;
-      if (TTask* Task = GlobalTask())
-        Task->WriteWarning(Format(res::SUnwritableCharacterIn, {Format(Named, {GetPath(Document)}), Code}));
+      Document->TellUnwritableText(Format(res::SUnwritableCharacterIn, {Format(Named, {GetPath(Document)}), Code}));
     }
   }
   Attributes.WriteString(u"description", Description, true, {});

@@ -153,6 +153,18 @@ WideString PlaceNearLine(int32_t Place) {
   return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
 }
 
+void TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What) {
+  const auto Items = Tag.Attributes().Items();
+  for (size_t J = 1; J < Items.size(); ++J)
+    for (size_t I = 0; I < J; ++I) {
+      if (Items[I]->Name() != Items[J]->Name()) continue;
+      if (TTask* Task = GlobalTask())
+        Task->WriteWarning(Format(res::SElementAttributeTwice, {What, NearLine(Tag), Items[J]->Name(),
+                                                                WideString(Items[J]->GetValueView())}));
+      break;
+    }
+}
+
 int TProjectStream::LineOf(const TQlXmlTag& Tag) { return FFile.LineOfPlace(Tag.Ordinal); }
 int TProjectStream::LineOfPlace(int32_t Place) { return FFile.LineOfPlace(Place); }
 

@@ -84,6 +84,9 @@ WideString RowNearLine(const TQlXmlTag& Tag);
 // (PlaceNearLine): counting its line waits until a message needs it. 0 where nothing would be told.
 int32_t NearPlace(const TQlXmlTag& Tag);
 WideString PlaceNearLine(int32_t Place);
+// Warns of each attribute of Tag whose name an earlier one has (XML allows a name once; the
+// readers take the first), naming What holds it and the line.
+void TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What);
 // "XML error in line N" (the file's last line) and that the file ends before Root is closed.
 WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root);
 

@@ -358,17 +358,23 @@ WideString TColonValidation::GetEnding(const TLanguage* Language, int Index) con
 
 // ---- Hotkeys --------------------------------------------------------------------------------
 
+size_t HotkeyAmpersand(WideStringView Text) {
+  for (size_t P = Text.find(u'&'); P != WideStringView::npos; P = Text.find(u'&', P + 1))
+    if (P + 1 < Text.size() && Text[P + 1] != u' ') return P;
+  return WideStringView::npos;
+}
+
 bool HasUnmatchedHotkey(WideStringView Text, WideStringView Other) {
-  const size_t P = Find(Text, u'&');
-  if (P == WideString::npos || P + 1 >= Text.size()) return false;
-  return Text[P + 1] != u'&' && !Contains(Other, u'&');
+  const size_t P = HotkeyAmpersand(Text);
+  if (P == WideString::npos) return false;
+  return Text[P + 1] != u'&' && HotkeyAmpersand(Other) == WideStringView::npos;
 }
 
 AnsiString THotkeyCountValidation::GetName() const { return res::SValHotkeyCountName; }
 
 WideString THotkeyCountValidation::GetMessage() const {
   const WideString Native = GetNativeText();
-  return Format(Contains(Native, u'&') ? res::SValNoHotkeyMessage : res::SValExtraHotkeyMessage,
+  return Format(HotkeyAmpersand(Native) != WideStringView::npos ? res::SValNoHotkeyMessage : res::SValExtraHotkeyMessage,
                 {Native, GetTranslationText()});
 }
 
@@ -392,13 +398,13 @@ void THotkeyCountValidation::FixText(WideString& Text) {
   if (HasUnmatchedHotkey(RowNative(), Text)) {
     Text = AddHotkey(Text);
   } else if (HasUnmatchedHotkey(Text, RowNative())) {
-    // "&&" is a literal ampersand and stays; any other marker goes. The last character is not
-    // scanned: a trailing "&" marks nothing.
+    // "&&" is a literal ampersand and stays; any other marker goes. An "&" before a space and
+    // one at the end (not scanned) mark nothing and stay.
     WideString Result;
     size_t I = 0;
     while (I + 1 < Text.size()) {
-      if (Text[I] == u'&' && Text[I + 1] == u'&') {
-        Result += u"&&";
+      if (Text[I] == u'&' && (Text[I + 1] == u'&' || Text[I + 1] == u' ')) {
+        Result += Text.substr(I, 2);
         I += 2;
       } else if (Text[I] == u'&') {
         ++I;
@@ -424,8 +430,11 @@ WideString THotkeyCharacterValidation::GetMessage() const {
 }
 
 void THotkeyCharacterValidation::CheckRow(bool& OK) {
-  if (RowTranslation().empty() || !Contains(RowNative(), u'&')) return;
-  const size_t P = Find(RowTranslation(), u'&');
+  // Only a native with a hotkey asks for one ("& " marks none); the translation's marker is its
+  // first "&" that may mark one, else its first "&" at all (a blank after it is the fault).
+  if (RowTranslation().empty() || HotkeyAmpersand(RowNative()) == WideStringView::npos) return;
+  size_t P = HotkeyAmpersand(RowTranslation());
+  if (P == WideStringView::npos) P = Find(RowTranslation(), u'&');
   if (P == WideString::npos || P + 1 >= RowTranslation().size()) return;
   HotkeyChar = RowTranslation()[P + 1];
   if (HotkeyChar == u' ' || HotkeyChar == u'_' || HotkeyChar < 32) OK = false;

@@ -219,7 +219,10 @@ class THotkeyPositionValidation : public THotkeyValidation {
   void CheckRow(bool& OK) override;
 };
 
-// Text has a hotkey ("&" before its last character, not doubled) and Other has no "&" at all.
+// The first "&" of Text that may mark a hotkey: one before a character other than a space. An
+// "&" before a space or at the end marks none, as Windows draws it; npos when there is none.
+size_t HotkeyAmpersand(WideStringView Text);
+// Text has a hotkey (that "&", not doubled) and Other has no "&" that may mark one.
 bool HasUnmatchedHotkey(WideStringView Text, WideStringView Other);
 
 // Registers the twelve row validations in their fixed order; the form validations follow them.

@@ -71,7 +71,11 @@ void WriteStatusSummary(TDocument& Document, TTask& Task) {
   for (const auto& [Status, Text] : Lines) {
     const int Count = Counts[static_cast<size_t>(Status)];
     if (Count <= 0) continue;
-    if (First) Task.WriteLn();
+    // The counts are of every row of the project, whatever this run found: the heading says so.
+    if (First) {
+      Task.WriteLn();
+      Task.WriteLn(res::SStatusSummaryHeading);
+    }
     First = false;
     Task.WriteLnFmt(Text, {Count});
   }

@@ -1,5 +1,7 @@
 #include "document/storage_targets.h"
 
+#include <algorithm>
+
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/popup_menu.h"
@@ -12,6 +14,7 @@
 #include "document/mappings.h"
 #include "document/options.h"
 #include "document/platform_options.h"
+#include "document/project_stream.h"
 #include "document/scan_build.h"
 
 namespace ql {
@@ -152,7 +155,19 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
   SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
   TRadTarget::ReadFromTag(Tag);
   const WideString Date = Tag.Attributes().ReadString(u"date");
-  ScanDate = Date.empty() ? 0 : TimeStampToDateTime(Date);
+  ScanDate = 0;
+  // A date that is no time stamp only loses the time of the last scan.
+  if (!Date.empty()) {
+    bool Read = Date.size() == 14 && std::all_of(Date.begin(), Date.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; });
+    try {
+      if (Read) ScanDate = TimeStampToDateTime(Date);
+    } catch (const Exception&) {
+      Read = false;
+    }
+    if (!Read)
+      if (TTask* Task = GlobalTask())
+        Task->WriteWarning(Format(res::SUnreadableTargetDate, {GetNameField(), NearLine(Tag), Date}));
+  }
 }
 
 void TStorageTarget::EndScan() {

@@ -365,8 +365,7 @@ void TStringField::SetText(const WideString& Text) {
       if (TDocument* Document = Node ? Node->GetDocument() : nullptr; Document && Document->GetState() == dsProcessing) {
         WideStringView View = Text;
         const int32_t MaxLength = Row->GetMaxChars() > 0 ? Row->GetMaxChars() : Node->GetDefaultMaxChars();
-        if (MaxLength > 0 && View.size() > static_cast<size_t>(MaxLength)) View = View.substr(0, static_cast<size_t>(MaxLength));
-        FValue.Assign(View);
+        FValue.Assign(CutToLimit(View, MaxLength));
         SetNull(false);
         NoteValueStored();
         Document->MarkModified();
@@ -378,16 +377,16 @@ void TStringField::SetText(const WideString& Text) {
 }
 
 void TStringField::SetFirstText(WideStringView Text, int32_t MaxLength, TDocument& Document) {
-  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
-  FValue.Assign(Text);
+  FValue.Assign(CutToLimit(Text, MaxLength));
   SetNull(false);
   NoteValueStored();
   Document.MarkModified();
 }
 
 void TStringField::StoreText(WideStringView Text) {
-  const int32_t MaxLength = GetMaxLength();
-  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
+  // A text past the row's limit is cut at a character's end: half a surrogate pair would make
+  // the saved file one that XML tools refuse.
+  Text = CutToLimit(Text, GetMaxLength());
   ChangeValue(Text != FValue.View(), [&] {
     FValue.Assign(Text);
     NoteValueStored();
@@ -410,7 +409,7 @@ void TStringField::ReadFromTag(const TQlXmlTag& Tag) {
 bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength) {
   if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) {
     if (HasHashCode(Text)) return false;
-    FValue.Assign(Text.substr(0, static_cast<size_t>(MaxLength)));
+    FValue.Assign(CutToLimit(Text, MaxLength));
   } else if (!FValue.AssignUnless(Text, u'#')) {  // the text searched as it is copied
     return false;
   }

@@ -172,6 +172,8 @@ class TAutoTranslateEvent : public TDocumentEvent {
   void Undo() override;
   void Redo() override;
   void AddRow(TRow* Row) { FRows.push_back(Row); }
+  const WideString& GetNativeText() const { return FNativeText; }
+  size_t GetRowCount() const { return FRows.size(); }
 
  private:
   WideString FNativeText;

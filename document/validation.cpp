@@ -1,5 +1,7 @@
 #include "document/validation.h"
 
+#include <unordered_map>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -557,6 +559,17 @@ namespace ql {
 
 // ---- The document's validation run ----------------------------------------------------------
 
+std::vector<std::pair<AnsiString, int>> TValidator::CountResultsByCheck() const {
+  std::unordered_map<TValidationClass, int> Counts;
+  for (int I = 0; I < GetResultCount(); ++I) ++Counts[&GetResult(I)->ClassType()];
+  std::vector<std::pair<AnsiString, int>> ByCheck;
+  for (int I = 0; I < GetTypeCount() && ByCheck.size() < Counts.size(); ++I)
+    if (const auto It = Counts.find(GetType(I)->ValidationClass); It != Counts.end())
+      ByCheck.emplace_back(GetType(I)->GetName(), It->second);
+  return ByCheck;
+}
+
+
 void TDocument::ValidateCommand() {
   PostEdit();
   if (!GetValidator()->FileName.empty()) Validate();
@@ -592,7 +605,13 @@ void TDocument::Validate() {
     throw;
   }
   Validator.ResultsChanged();
-  if (Task) Task->Stop();
+  if (Task) {
+    // How many results each check gave, after the run's line.
+    Task->WriteLnFmt(res::SValidateResults, {Validator.GetResultCount()});
+    for (const auto& [Name, Count] : Validator.CountResultsByCheck())
+      Task->WriteLnFmt(res::SValidateCheckResults, {Utf8ToWide(Name), Count});
+    Task->Stop();
+  }
   if (ReportFailure) std::rethrow_exception(ReportFailure);
   if (Report && Validator.ViewReport) Validator.OpenReport();
 }

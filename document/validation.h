@@ -151,6 +151,9 @@ class TValidator : public TQlXmlObject {
 
   int GetResultCount() const { return FResults.Count(); }
   TValidation* GetResult(int Index) const { return FResults.ItemAs<TValidation>(Index); }
+  // How many results each check gave: its display name and count, in the order of the types,
+  // checks without a result left out.
+  std::vector<std::pair<AnsiString, int>> CountResultsByCheck() const;
   // Keeps a clone of Validation unless the user excluded results of its class on its row's
   // context; the caller keeps its own instance.
   void AddResult(const TValidation& Validation);

@@ -159,4 +159,8 @@ void TRadCaptionControl::Loaded() {
   GetTextLink()->WordWrap = GetWordWrap();
 }
 
+bool TRadCaptionControl::TextSetsWidth() const {
+  return IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && GetTextLink()->HasTranslation();
+}
+
 }  // namespace ql

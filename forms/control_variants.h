@@ -140,6 +140,11 @@ class TRadCaptionControl : public TRadControl {
   void SetWordWrap(bool Value) { FWordWrap->SetValue(Value); }
   void SetWordWrapDefault(bool Value) { FWordWrap->SetDefault(Value); }
 
+ protected:
+  // The layout fits a translated text's width (labels, buttons, check and radio buttons): the
+  // editor's "autobounds" on, the control neither auto-sized nor wrapping, its text translated.
+  bool TextSetsWidth() const;
+
  private:
   TBooleanProperty* FWordWrap;
 };

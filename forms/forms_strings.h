@@ -185,6 +185,29 @@ inline constexpr char16_t SGraphViewAlignToGrid[] = u"Align To Grid";
 inline constexpr char16_t SGraphViewAlign[] = u"Align...";
 inline constexpr char16_t SGraphViewSize[] = u"Size...";
 inline constexpr char16_t SFormEditorOptions[] = u"Options...";
+// Why a move or resize of the layout editor changed nothing (%0:s the control, %1:s the part).
+inline constexpr char16_t SBoundsControl[] = u"%0:s %1:s";
+inline constexpr char16_t SBoundsPosition[] = u"position";
+inline constexpr char16_t SBoundsWidth[] = u"width";
+inline constexpr char16_t SBoundsHeight[] = u"height";
+inline constexpr char16_t SBoundsReadOnly[] =
+    u"The form editor shows this form read-only: its controls are not moved or sized here.";
+inline constexpr char16_t SBoundsNonVisual[] =
+    u"%0:s is a component without a window: the form editor shows it where its form file puts it.";
+inline constexpr char16_t SBoundsAligned[] = u"%0:s is aligned to its parent (%1:s): the parent sets its %2:s.";
+inline constexpr char16_t SBoundsPlaced[] = u"%0:s is placed by its parent: the parent sets its %1:s.";
+inline constexpr char16_t SBoundsInherited[] =
+    u"%0:s takes its %1:s from the form it inherits from: change it there.";
+inline constexpr char16_t SBoundsAutoSize[] = u"%0:s sizes itself to its text (AutoSize): its %1:s follows the text.";
+inline constexpr char16_t SBoundsFitsText[] =
+    u"The width of %0:s follows its translated text while the form editor fits controls to their texts "
+    u"(option \"autobounds\").";
+inline constexpr char16_t SBoundsNoRow[] =
+    u"%0:s was stored without its %1:s: the project has no row to keep a new one (a scan of its target reads it).";
+inline constexpr char16_t SBoundsNoSmaller[] =
+    u"%0:s cannot be made smaller than its native size while the form editor's option \"canreduce\" is off.";
+inline constexpr char16_t SBoundsBelowZero[] = u"A width or height cannot be below 0.";
+inline constexpr char16_t SBoundsKept[] = u"The form editor cannot change the %1:s of %0:s.";
 
 // Component commands.
 inline constexpr char16_t SRevertBounds[] = u"Bounds";

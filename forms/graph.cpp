@@ -141,6 +141,7 @@ void TGraph::KeyPress(WideChar&) {}
 void TGraph::MouseDown(TMouseButton, TShiftState, int32_t, int32_t) {}
 void TGraph::MouseUp(TMouseButton, TShiftState, int32_t, int32_t) {}
 void TGraph::MoveBy(int32_t DX, int32_t DY) { SetBounds(GetLeft() + DX, GetTop() + DY, GetWidth(), GetHeight()); }
+WideString TGraph::WhyBoundsKept(TBoundsPart) const { return {}; }
 void TGraph::ResizeBy(int32_t DW, int32_t DH) { SetBounds(GetLeft(), GetTop(), GetWidth() + DW, GetHeight() + DH); }
 void TGraph::ShrinkBy(int32_t DW, int32_t DH) { ResizeBy(-DW, -DH); }
 

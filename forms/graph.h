@@ -30,6 +30,8 @@ inline constexpr int htContainers = 1, htSelectable = 2, htSkipUnused = 4;
 // Input the view forwards to graphs: the mouse button, the held keys (a set of ssShift, ssAlt,
 // ssCtrl) and keys as Windows virtual-key codes.
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// The parts of a graph's bounds that the layout editor moves and sizes.
+enum TBoundsPart : uint8_t { bpPosition, bpWidth, bpHeight };
 using TShiftState = uint8_t;
 inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
 
@@ -163,6 +165,9 @@ class TGraph : public TElement {
   virtual void KeyPress(WideChar& Key);
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  // Why a move or resize the layout editor asked for left that part of the graph's bounds as it
+  // was; empty when the graph knows no reason.
+  virtual WideString WhyBoundsKept(TBoundsPart Part) const;
 
   // The graph as a component or a control, nullptr when it is none: loops over children ask
   // this instead of a dynamic cast, which costs hundreds of instructions in a deep hierarchy.

@@ -28,7 +28,7 @@ void TRadButtonControl::AdjustSize() {
   Caption->WindowsFormat = 0;
   if (GetWordWrap()) Caption->TextWidth = GetViewWidth() - CheckSize - 5;
   TRadCaptionControl::AdjustSize();
-  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Caption->HasTranslation()) FitWidthToText(CheckSize + 5);
+  if (TextSetsWidth()) FitWidthToText(CheckSize + 5);
   if (IsRightToLeft())
     Caption->TextLeft = GetViewWidth() - Caption->TextWidth - CheckSize - 5;
   else
@@ -50,7 +50,7 @@ void TRadButtonControl::AdjustAsDialogControl() {
   }
   Caption->WindowsFormat = Format;
   TRadCaptionControl::AdjustSize();
-  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Caption->HasTranslation()) FitWidthToText(CheckSize + 5);
+  if (TextSetsWidth()) FitWidthToText(CheckSize + 5);
   const int32_t W = GetViewClientWidth(), H = GetViewClientHeight();
   TRect Room{0, 0, W, H};
   if (!GetPushLike()) {

@@ -13,6 +13,7 @@ class TRadButtonControl : public TRadCaptionControl {
   QL_CLASS(TRadButtonControl, TRadCaptionControl)
 
  public:
+  bool FitsWidthToText() const override { return TextSetsWidth(); }
   void ReadVclProperty(TVclProperty& Property) override;
   void ReadVbProperty(TRadProperty& Property) override;
   TRadButtonControl();

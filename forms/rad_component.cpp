@@ -257,6 +257,27 @@ bool TRadComponent::IsGeneric() const { return false; }
 WideString TRadComponent::GetDisplayName() const { AbstractError(); }
 WideString TRadComponent::GetDescription() const { return {}; }
 bool TRadComponent::IsNonVisual() const { return true; }
+
+WideString TRadComponent::GetBoundsCaption() const {
+  const WideString Path = GetName();
+  const WideString Name = Path.empty() ? GetNameField() : Path;
+  WideString Kind;
+  try {
+    Kind = GetDisplayName();
+  } catch (const std::exception&) {
+  }
+  return Kind.empty() ? Name : Format(res::SBoundsControl, {Kind, Name});
+}
+
+const char16_t* TRadComponent::BoundsPartName(TBoundsPart Part) {
+  return Part == bpPosition ? res::SBoundsPosition : Part == bpWidth ? res::SBoundsWidth : res::SBoundsHeight;
+}
+
+WideString TRadComponent::WhyBoundsKept(TBoundsPart Part) const {
+  // A component in a document keeps the position its form file gives it (SetBounds).
+  if (IsNonVisual() && GetOwnerNode()) return Format(res::SBoundsNonVisual, {GetBoundsCaption()});
+  return TGraph::WhyBoundsKept(Part);
+}
 bool TRadComponent::IsForm() const { return false; }
 bool TRadComponent::IsFrame() const { return false; }
 AnsiString TRadComponent::GetResourceType() const { return {}; }

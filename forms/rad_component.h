@@ -108,6 +108,7 @@ class TRadComponent : public TGraph {
   bool IsVisible() const override;
   void AdjustSize() override;
   void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override;
+  WideString WhyBoundsKept(TBoundsPart Part) const override;
   TRadComponent* AsComponent() override { return this; }
   const TRadComponent* AsComponent() const override { return this; }
 
@@ -201,6 +202,10 @@ class TRadComponent : public TGraph {
   bool Dummy = false;
 
  protected:
+  // How the layout editor's messages name the component: its path, the form by its own name.
+  WideString GetBoundsCaption() const;
+  static const char16_t* BoundsPartName(TBoundsPart Part);
+
   // Creates a typed property or link of the class, named and attached to the component.
   template <class P>
   P* AddProperty(const char16_t* Name) { return AddItemProperty<P>(*this, Name); }

@@ -308,6 +308,25 @@ void TRadControl::SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t He
     Apply(FHeight, Height);
 }
 
+WideString TRadControl::WhyBoundsKept(TBoundsPart Part) const {
+  const WideString Name = GetBoundsCaption();
+  const WideString PartName = BoundsPartName(Part);
+  const bool Width = Part == bpWidth, Height = Part == bpHeight;
+  TIntegerLink* Link = Part == bpPosition ? FLeft
+                       : Width            ? (HasClientWidth() ? FClientWidth : FWidth)
+                                          : (HasClientHeight() ? FClientHeight : FHeight);
+  if (Link->Override || (Part == bpPosition && FTop->Override)) {
+    if (GetAlign() != alNone) return Format(res::SBoundsAligned, {Name, FAlign->GetText(), PartName});
+    if (GetAutoSize() && Part != bpPosition) return Format(res::SBoundsAutoSize, {Name, PartName});
+    return Format(res::SBoundsPlaced, {Name, PartName});
+  }
+  if ((Width && !CanResizeWidth()) || (Height && !CanResizeHeight())) return Format(res::SBoundsInherited, {Name, PartName});
+  if (Width && FitsWidthToText()) return Format(res::SBoundsFitsText, {Name});
+  if (Link->IsNull() && GetOwnerNode()) return Format(res::SBoundsNoRow, {Name, PartName});
+  if ((Width || Height) && !GraphSettings().Has(goCanReduce)) return Format(res::SBoundsNoSmaller, {Name});
+  return TRadComponent::WhyBoundsKept(Part);
+}
+
 void TRadControl::CaptionChanged() {
   if (GetCaptionLink()->IsSameAsNative()) RevertBounds(false);
 }

@@ -55,6 +55,7 @@ class TRadControl : public TRadComponent {
   bool IsNonVisual() const override { return false; }
   void CaptionChanged() override;
   void TextChanged() override;
+  WideString WhyBoundsKept(TBoundsPart Part) const override;
   TRadControl* AsControl() override { return this; }
   const TRadControl* AsControl() const override { return this; }
 
@@ -70,6 +71,8 @@ class TRadControl : public TRadComponent {
   virtual void SetParentFont(bool Value);
   // Fills Font with the font this control gives itself and its children; true.
   virtual bool GetEffectiveFont(const AnsiString& ChildTypeName, TValueFont& Font) const;
+  // The layout sets the control's width from its translated text (FitWidthToText).
+  virtual bool FitsWidthToText() const { return false; }
   // The font the control draws in: the first control from this one up (the root of the tree
   // never) whose ParentFont is off gives it; false when none does.
   bool GetCanvasFont(TValueFont& Font) const;

@@ -53,7 +53,7 @@ void TRadLabel::AdjustSize() {
     Text->WindowsFormat = StaticTextFormat(GetWindowStyle(), GetWindowExStyle());
     Text->TextWidth = GetViewClientWidth();
     TRadCaptionControl::AdjustSize();
-    if (IsAutoBounds() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(0);
+    if (TextSetsWidth()) FitWidthToText(0);
     GetLeftLink()->ClearOverride();
     GetWidthLink()->ClearOverride();
     GetHeightLink()->ClearOverride();
@@ -65,7 +65,7 @@ void TRadLabel::AdjustSize() {
   Text->WindowsFormat = 0;
   if (GetAutoSize()) Text->TextWidth = GetViewClientWidth();
   TRadCaptionControl::AdjustSize();
-  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(0);
+  if (TextSetsWidth()) FitWidthToText(0);
   if (GetAutoSize()) {
     int32_t NewWidth = ScreenToFormX(Text->TextWidth);
     OverrideWidth(NewWidth);
@@ -388,7 +388,7 @@ void TRadButton::AdjustSize() {
     if (IsRightToLeft() && !(Format & DT_CENTER)) Format ^= DT_RIGHT;
     Text->WindowsFormat = Format;
     TRadCaptionControl::AdjustSize();
-    if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(16);
+    if (TextSetsWidth()) FitWidthToText(16);
     const int32_t Frame = GetDefault() ? 1 : 0;
     const TRect Room{Frame, Frame, GetViewClientWidth() - Frame, GetViewClientHeight() - Frame};
     const TSize Size = Text->MeasureIn(Room.Right - Room.Left, Room.Bottom - Room.Top, Format);
@@ -403,7 +403,7 @@ void TRadButton::AdjustSize() {
   }
   Text->WindowsFormat = 0;
   TRadCaptionControl::AdjustSize();
-  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(16);
+  if (TextSetsWidth()) FitWidthToText(16);
   int32_t W = GetViewWidth(), H = GetViewHeight();
   if (GetWordWrap()) {
     Text->TextLeft = 8;

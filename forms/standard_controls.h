@@ -50,6 +50,7 @@ class TRadLabel : public TRadCaptionControl {
   QL_CLASS(TRadLabel, TRadCaptionControl)
 
  public:
+  bool FitsWidthToText() const override { return TextSetsWidth(); }
   void ReadVclProperty(TVclProperty& Property) override;
   void ReadVbProperty(TRadProperty& Property) override;
   void ReadNetProperty(TRadProperty& Property) override;
@@ -391,6 +392,7 @@ class TRadButton : public TRadCaptionControl {
   QL_CLASS(TRadButton, TRadCaptionControl)
 
  public:
+  bool FitsWidthToText() const override { return TextSetsWidth(); }
   void ReadVclProperty(TVclProperty& Property) override;
   void ReadVbProperty(TRadProperty& Property) override;
   TRadButton();

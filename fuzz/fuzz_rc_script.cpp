@@ -34,7 +34,7 @@ void CheckTokenizer(const std::string& Source) {
       Stream.NextTag();
     }
     (void)Tag->IsInteger();
-    (void)UnescapeRcText(std::string_view(Tag->Text));
+    (void)UnescapeRcText(Tag->GetWideText(), Tag->GetTextForm(true));
   }
   if (Stream.GetSource() != Source) __builtin_trap();
 }

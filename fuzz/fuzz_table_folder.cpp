@@ -1,7 +1,8 @@
 // libFuzzer target: a folder of Paradox or dBase tables as a user opens one that was sent to them.
 // The input is split into a small folder: the first byte picks the format (bit 0: dBase) and
 // whether the password is given (bit 1); then the table file and the blob file (a dBase table's
-// memo file), each after a 16-bit little-endian length (a length past the end takes what
+// memo file: .fpt for a FoxPro or Visual FoxPro table, by its first byte), each after a 16-bit
+// little-endian length (a length past the end takes what
 // remains); with bit 2 a dBase table's index file follows the same way (T.MDX, or T.NDX with
 // bit 3); the rest is the index side file. The folder is connected through the provider, every
 // table listed and read whole with SELECT *; with bit 4 a dBase table is then written (its last
@@ -85,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::error_code E;
   for (const auto& Entry : fs::directory_iterator(Folder(), E)) fs::remove_all(Entry.path(), E);
   Write(Folder() / (DBase ? "T.dbf" : "T.db"), Table);
-  if (!Blobs.empty()) Write(Folder() / (DBase ? "T.dbt" : "T.mb"), Blobs);
+  const unsigned char Version = Table.empty() ? 0 : static_cast<unsigned char>(Table[0]);
+  const bool Fox = Version == 0x30 || Version == 0x31 || Version == 0x32 || Version == 0xF5 || Version == 0xFB;
+  if (!Blobs.empty()) Write(Folder() / (DBase ? (Fox ? "T.fpt" : "T.dbt") : "T.mb"), Blobs);
   if (WithIndexFile) Write(Folder() / (Ndx ? "T.NDX" : "T.MDX"), IndexFile);
   if (!Index.empty()) Write(Folder() / "T.qlx", Index);
 

@@ -152,11 +152,15 @@ for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
 PY
 fi
 # Windows resource scripts: as they are (000), with every type disabled (177) and translated (200).
-for f in "$root"/targets/windows/tests/data/rc/*.rc; do
+# With them the dialog sweep's scripts: every control statement and escape.
+sweep=$(mktemp -d)
+python3 "$root/scripts/dialog-peer/make_sweep_scripts.py" "$sweep"
+for f in "$root"/targets/windows/tests/data/rc/*.rc "$sweep/statements.rc" "$sweep/texts.rc"; do
   seed fuzz_rc_script 000 "$f"
   seed fuzz_rc_script 177 "$f"
   seed fuzz_rc_script 200 "$f"
 done
+rm -rf "$sweep"
 
 # Import readers: dictionary files, translation repositories and TMX files of the tests (the TMX
 # target's first byte picks the native language and cancelling).
@@ -386,6 +390,15 @@ dbf.delete(t[2])
 t.close()" "$tmp/ITEMS.dbf"
   folder_seed dbase 001 "$tmp/ITEMS.dbf" "" ""
   folder_seed dbase_index 001 "$tmp/ITEMS.dbf" "" "$(printf 'primary\tPK\tID\nindex\tBYTITLE\tTITLE\n')"
+  # The sweep's tables of every field type: FoxPro and Visual FoxPro with their .fpt memos,
+  # nullable fields, binary numbers and date times, Clipper's wide character field.
+  /usr/bin/python3 "$root/tm/database/tests/tools/dbf_sweep.py" make "$tmp/sweep"
+  for t in clp db3 fp vfp; do
+    T=$(echo "$t" | tr a-z A-Z)
+    memo=$(ls "$tmp/sweep/$t-0/ALL_$T".[df][bp]t 2>/dev/null | head -1)
+    folder_seed "dbase_all_$t" 001 "$tmp/sweep/$t-0/ALL_$T.dbf" "$memo" "$(printf 'unique\tPK\tID\n')"
+    folder_seed "dbase_all_${t}_written" 021 "$tmp/sweep/$t-0/ALL_$T.dbf" "$memo" "$(printf 'unique\tPK\tID\n')"
+  done
 fi
 # dBase tables with their memo and index files (tm/database/tests/data/dbase, made by peers).
 dbase_seed() {  # dbase_seed <name> <mode octal> <table> <memo file or ""> <index file>

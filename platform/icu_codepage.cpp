@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 // The package of our own converters (see platform/CMakeLists.txt).
 extern const unsigned char QlCodePagePackage[];
@@ -26,21 +28,22 @@ struct TPageMap {
 // prefix "ql:" are converters of our own package, made from the tables in platform/data. Pages
 // with no converter are absent and behave as unknown pages.
 constexpr TPageMap GPages[] = {
+    {437, "ql:microsoft-437"},
     {708, "ASMO-708"},
     {720, "ibm-720_P100-1997"},
     {737, "ibm-737_P100-1997"},
     {775, "ibm-775_P100-1996"},
     {850, "ibm-850_P100-1995"},
-    {852, "ibm-852_P100-1995"},
+    {852, "ql:microsoft-852"},
     {855, "ibm-855_P100-1995"},
     {857, "ibm-857_P100-1995"},
     {858, "ibm-858_P100-1997"},
-    {860, "ibm-860_P100-1995"},
-    {861, "ibm-861_P100-1995"},
+    {860, "ql:microsoft-860"},
+    {861, "ql:microsoft-861"},
     {862, "ibm-862_P100-1995"},
-    {863, "ibm-863_P100-1995"},
+    {863, "ql:microsoft-863"},
     {864, "ibm-864_X110-1999"},
-    {865, "ibm-865_P100-1995"},
+    {865, "ql:microsoft-865"},
     {866, "ibm-866_P100-1995"},
     {869, "ibm-869_P100-1995"},
     {870, "ibm-870_P100-1995"},
@@ -513,6 +516,30 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
     return false;
   }
   return !Out.empty();
+}
+
+const std::array<bool, 256>* PlatformLeadBytes(uint32_t CodePage) {
+  static std::mutex Lock;
+  // By page; an entry without a table is a page without lead bytes. Entries never move.
+  static std::unordered_map<uint32_t, std::unique_ptr<std::array<bool, 256>>> Pages;
+  const std::lock_guard<std::mutex> Guard(Lock);
+  if (const auto Found = Pages.find(CodePage); Found != Pages.end()) return Found->second.get();
+  std::unique_ptr<std::array<bool, 256>> Lead;
+  const TPageMap* Page = IsLayerOnly(CodePage) ? nullptr : FindPage(CodePage);
+  if (UConverter* Cnv = Page && IsOpenable(Page) ? OpenConverter(Page->IcuName) : nullptr) {
+    // Only the converters of multi-byte pages know their starters.
+    UErrorCode Err = U_ZERO_ERROR;
+    UBool Starters[256] = {};
+    if (ucnv_getMaxCharSize(Cnv) > 1 && ucnv_getType(Cnv) != UCNV_UTF8) {
+      ucnv_getStarters(Cnv, Starters, &Err);
+      if (U_SUCCESS(Err) && std::any_of(std::begin(Starters), std::end(Starters), [](UBool B) { return B != 0; })) {
+        Lead = std::make_unique<std::array<bool, 256>>();
+        for (size_t I = 0; I < 256; ++I) (*Lead)[I] = Starters[I] != 0;
+      }
+    }
+    ucnv_close(Cnv);
+  }
+  return Pages.emplace(CodePage, std::move(Lead)).first->second.get();
 }
 
 // --- multi-language layer ---

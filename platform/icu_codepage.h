@@ -4,6 +4,7 @@
 // knows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ bool PlatformIsValidCodePage(uint32_t CodePage);
 // U+FFFD. Every byte and unit is converted, #0 included.
 bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16string& Out);
 bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::string& Out);
+// The bytes that begin a character of two bytes in a double-byte page (as IsDBCSLeadByteEx tells
+// them); nullptr for a page without any, or one this layer does not know. Found once per page.
+const std::array<bool, 256>* PlatformLeadBytes(uint32_t CodePage);
 
 // --- multi-language layer ---
 // Result codes of the multi-language layer.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_replacement.h"
 #include "platform/pe_image.h"
 
 namespace ql::pe {
@@ -56,30 +57,12 @@ TMappedFile::~TMappedFile() {
 }
 
 void WriteFileReplacing(const std::filesystem::path& FileName, std::string_view Bytes) {
-  std::string Temp = FileName.string() + ".XXXXXX";
-  const int Fd = ::mkstemp(Temp.data());
-  if (Fd < 0) Fail(FileName, "cannot create a temporary file beside it", errno);
+  TReplacementFile File;
+  if (const int Code = File.Create(FileName)) Fail(FileName, "cannot create a temporary file beside it", Code);
   struct stat St {};
-  const bool Existing = ::stat(FileName.c_str(), &St) == 0;
-  size_t Done = 0;
-  int Code = 0;
-  while (Done < Bytes.size()) {
-    const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-    if (N < 0) {
-      if (errno == EINTR) continue;
-      Code = errno;
-      break;
-    }
-    Done += static_cast<size_t>(N);
-  }
-  if (Code == 0 && Existing && ::fchmod(Fd, St.st_mode & 07777) != 0) Code = errno;
-  if (Code == 0 && ::fsync(Fd) != 0) Code = errno;
-  if (::close(Fd) != 0 && Code == 0) Code = errno;
-  if (Code == 0 && ::rename(Temp.c_str(), FileName.c_str()) != 0) Code = errno;
-  if (Code != 0) {
-    ::unlink(Temp.c_str());
-    Fail(FileName, "cannot write", Code);
-  }
+  const mode_t Mode = ::stat(FileName.c_str(), &St) == 0 ? (St.st_mode & 07777) : NewFileMode();
+  if (!File.Write(Bytes)) Fail(FileName, "cannot write", errno);
+  if (const int Code = File.Commit(FileName, Mode)) Fail(FileName, "cannot write", Code);
 }
 
 }  // namespace ql::pe

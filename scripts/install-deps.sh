@@ -5,6 +5,8 @@
 #   install-deps.sh [all]       that and everything the tests use (peer tools, servers, runtimes)
 #   install-deps.sh wine        Wine, for the dialog layout peer (scripts/dialog-peer.sh); no test
 #                               needs it, so neither of the above installs it
+#   install-deps.sh peers       Qt Linguist and Lokalize, the viewer's peers (bench/viewer_peers.sh);
+#                               no test needs them either
 set -euo pipefail
 
 # Building and running the converter: the compiler and build tools, the libraries the program
@@ -53,12 +55,15 @@ TEST_PACKAGES=(
 
 # The dialog layout peer: Windows programs run under Wine (64-bit only, no i386 architecture).
 WINE_PACKAGES=(wine wine64 gcc-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 xvfb xauth)
+# The viewer's peers in speed: Qt Linguist and Lokalize under Xvfb, driven with xdotool.
+PEER_PACKAGES=(linguist-qt6 lokalize dbus xvfb xdotool)
 
 case "${1:-all}" in
   converter) PACKAGES=("${CONVERTER_PACKAGES[@]}") ;;
   wine) PACKAGES=("${WINE_PACKAGES[@]}") ;;
+  peers) PACKAGES=("${PEER_PACKAGES[@]}") ;;
   all) PACKAGES=("${CONVERTER_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  *) echo "usage: $0 [converter|all|wine]" >&2; exit 2 ;;
+  *) echo "usage: $0 [converter|all|wine|peers]" >&2; exit 2 ;;
 esac
 
 # The package manager's locks. Another apt or dpkg run may hold them for minutes (unattended-upgrades

@@ -63,6 +63,20 @@ void SetTmUserQuestions(ITmUserQuestions* Questions) { InstalledQuestions() = Qu
 
 // ---- translating from a memory -----------------------------------------------------------------------
 
+namespace {
+
+// Text becomes the translation's value; its row's limit may cut it (where a character ends), which
+// the log says, naming the row, as the grid says it of a text typed or pasted.
+void WriteTranslation(const TRow& Row, TTranslation& Translation, const WideString& Text) {
+  if (!Translation.GetValue()) Translation.CreateValue();
+  Translation.GetValue()->SetText(Text);
+  const int32_t Limit = Translation.GetValue()->GetMaxLength();
+  if (Limit > 0 && Text.size() > static_cast<size_t>(Limit))
+    if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::STranslationCut, {Row.GetContextPath(), Limit}));
+}
+
+}  // namespace
+
 TTmDocumentTranslator::TTmDocumentTranslator(TDocument& Document, TTranslationMemories& Memories)
     : FDocument(Document), FMemories(Memories) {}
 
@@ -167,8 +181,7 @@ bool TTmDocumentTranslator::LookupAndApply(TRow& Row, TTranslation& Translation,
   if (!Current.empty() && FMemories.OverwriteLog)
     if (TTask* Task = GlobalTask()) Task->WriteLnFmt(u"\"%0:s\" overwritten by \"%1:s\"", {Current, Found});
   Found = RestoreMachineTranslatedText(Native, Found);
-  if (!Translation.GetValue()) Translation.CreateValue();
-  Translation.GetValue()->SetText(Found);
+  WriteTranslation(Row, Translation, Found);
   const int Rounded = static_cast<int>(std::lround(Percent));
   Translation.SetPercent(static_cast<uint8_t>(std::clamp(Rounded, 0, 100)));
   Translation.SetStatus(Rounded >= 100 ? tsAutoTranslated : tsBestGuess);
@@ -231,8 +244,7 @@ int TranslateUsingMachineTranslation(TDocument& Document, TMachineTranslators& T
             try {
               const WideString Result = Native ? Translators.Translate(FieldText(Row.GetNative())) : WideString();
               if (Result.empty()) continue;
-              if (!Translation.GetValue()) Translation.CreateValue();
-              Translation.GetValue()->SetText(Result);
+              WriteTranslation(Row, Translation, Result);
               Translation.SetStatus(tsBestGuess);
             } catch (const ECancelException&) {
               throw;

@@ -61,6 +61,9 @@ class TBDETranslationMemory : public TDatabaseTranslationMemory {
  protected:
   AnsiString GetSubqueryOperator() override { return "IN"; }
   bool IsNavigable() override { return true; }
+  // A commit writes each table it changed back whole: a pair a commit would make every import
+  // cost the square of its size.
+  bool BatchesPairs() const override { return true; }
 };
 
 // The server back-ends: rows of the large tables are written and found through statements kept

@@ -1,5 +1,7 @@
 #include "tm/tm_stem_map.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/time_stamp.h"
+#include "platform/file_replacement.h"
 #include "tm/tm_common.h"
 #include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
@@ -323,37 +326,29 @@ static double WholeSecondsNow() { return std::round(CurrentDateTime(false) * 864
 
 void TTmDynamicMap::Save(uint32_t Rights, bool StorePages) {
   // Written beside the map and moved over it at the end: a failed save keeps the old file.
-  std::filesystem::path Temp = FFileName;
-  Temp += ".tmp";
-  std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-  if (!Out) return;
+  TReplacementFile Out;
+  if (Out.Create(FFileName) != 0) return;
   const std::string Records = RecordBytes();
   const size_t Computed = Records.size() / FPageSize + 1;
   // A map too big for the file's page count cannot be kept in pages; it is rebuilt when loaded.
   const bool Fits = Computed <= 0xFFFF;
   TTmMapHeaderRow Row;
   const bool Store = StorePages && Fits && (Rights & TmMapStoreRights) == TmMapStoreRights;
-  try {
-    if (FMemory->FirstHeader(Row)) {
-      FHeaderId = Row.Id;
-      FChangeTime = Row.Changed;
-      FPageCount = static_cast<uint16_t>(std::clamp<int32_t>(Row.Pages, 0, 0xFFFF));
-    } else {
-      FChangeTime = WholeSecondsNow();
-      FPageCount = Fits ? static_cast<uint16_t>(Computed) : 0;
-      FHeaderId = FMemory->InsertHeader(FChangeTime, FPageCount);
-      Row = {FHeaderId, FChangeTime, FPageCount};
-    }
-    if (Store) {
-      // The pages about to be stored and the header row must agree with the file.
-      FChangeTime = WholeSecondsNow();
-      FPageCount = static_cast<uint16_t>(Computed);
-    }
-  } catch (...) {
-    Out.close();
-    std::error_code Ec;
-    std::filesystem::remove(Temp, Ec);
-    throw;
+  // A failure here leaves the old file: the new one goes with Out.
+  if (FMemory->FirstHeader(Row)) {
+    FHeaderId = Row.Id;
+    FChangeTime = Row.Changed;
+    FPageCount = static_cast<uint16_t>(std::clamp<int32_t>(Row.Pages, 0, 0xFFFF));
+  } else {
+    FChangeTime = WholeSecondsNow();
+    FPageCount = Fits ? static_cast<uint16_t>(Computed) : 0;
+    FHeaderId = FMemory->InsertHeader(FChangeTime, FPageCount);
+    Row = {FHeaderId, FChangeTime, FPageCount};
+  }
+  if (Store) {
+    // The pages about to be stored and the header row must agree with the file.
+    FChangeTime = WholeSecondsNow();
+    FPageCount = static_cast<uint16_t>(Computed);
   }
   std::string Head;
   WriteLE<int32_t>(Head, FHeaderId);
@@ -362,19 +357,9 @@ void TTmDynamicMap::Save(uint32_t Rights, bool StorePages) {
   Head.push_back(static_cast<char>(FFlags & 1));
   Head.append(7, '\0');
   WriteLE<double>(Head, FChangeTime);
-  Out.write(Head.data(), static_cast<std::streamsize>(Head.size()));
-  Out.write(Records.data(), static_cast<std::streamsize>(Records.size()));
-  Out.close();
-  std::error_code Ec;
-  if (!Out) {
-    std::filesystem::remove(Temp, Ec);
-    return;
-  }
-  std::filesystem::rename(Temp, FFileName, Ec);
-  if (Ec) {
-    std::filesystem::remove(Temp, Ec);
-    return;
-  }
+  struct stat St;
+  const mode_t Mode = ::stat(FFileName.c_str(), &St) == 0 ? (St.st_mode & 07777) : NewFileMode();
+  if (!Out.Write(Head) || !Out.Write(Records) || Out.Commit(FFileName, Mode) != 0) return;
   if (Store) {
     std::vector<std::string> Pages;
     for (size_t I = 0; I < Computed; ++I) {

@@ -129,6 +129,9 @@ inline constexpr char16_t SPtApiMissingFunction[] = u"PTAPI DLL does not contain
 inline constexpr char16_t SDirectionNotInstalled[] = u"Translation direction %s has not been installed";
 inline constexpr char16_t SPairNotSupported[] = u"%s to %s translation is not supported";
 inline constexpr char16_t SMachineTranslationError[] = u"Translation error %0:d with translation \"%1:s\"";
+// A translation a memory or a machine gave, longer than its row allows: the row's context, the limit.
+inline constexpr char16_t STranslationCut[] =
+    u"Row \"%0:s\": the translation was cut to the row's limit of %1:d characters";
 // Translating from a memory that may overwrite only when asked: current text, context, found text.
 inline constexpr char16_t SMemoryOverwriteQuestion[] = u"Do you want to overwrite \"%0:s\" (\"%1:s\") with \"%2:s\"";
 

@@ -66,6 +66,37 @@ inline constexpr char16_t SGridColumnsShown[] = u"Columns shown:";
 inline constexpr char16_t SGridImportFilter[] =
     u"Translations (*.qpr *.txt *.tmx *.csv *.qld *.xml);;All files (*)";
 
+// --- what the grid's marks mean (tooltips) and why a cell takes no typing ---
+inline constexpr char16_t SGridTipStatus[] = u"Status: %0:s (the letter %1:s at the cell's top right).";
+inline constexpr char16_t SGridTipMatch[] =
+    u"Status: %0:s from the translation memory, a match of %2:d percent (the mark %1:s at the cell's top right).";
+inline constexpr char16_t SGridTipLong[] =
+    u"The translation is %0:s times as wide as its native: past %1:s times the cell turns blue, the deeper the "
+    u"longer the translation.";
+inline constexpr char16_t SGridTipHidden[] = u"The translation is hidden (a grey cell): it takes no typing.";
+inline constexpr char16_t SGridTipDisabled[] =
+    u"Do not Translate (a grey row): forms and built files keep the native, and the row takes no typing. The "
+    u"row's menu (its index cell, or Shift+F10) takes the mark back.";
+inline constexpr char16_t SGridTipTranslationComment[] = u"Translation comment (the red corner): %0:s";
+inline constexpr char16_t SGridTipRowComment[] = u"Row comment (the red corner): %0:s";
+inline constexpr char16_t SGridTipRowStatus[] = u"Row status: %0:s.";
+inline constexpr char16_t SGridTipSortedAscending[] =
+    u"Sorted ascending by this column; a click on the header sorts descending.";
+inline constexpr char16_t SGridTipSortedDescending[] =
+    u"Sorted descending by this column; a click on the header shows the rows unsorted.";
+inline constexpr char16_t SGridRefusedDisabled[] =
+    u"A Do not Translate row keeps its native and takes no typing (its row menu takes the mark back).";
+inline constexpr char16_t SGridRefusedProject[] = u"The project is open read-only: its cells take no typing.";
+inline constexpr char16_t SGridRefusedGrid[] = u"The grid is read-only: its cells take no typing.";
+inline constexpr char16_t SGridRefusedHidden[] = u"This translation is hidden: it takes no typing.";
+inline constexpr char16_t SGridRefusedColumn[] =
+    u"The column \"%0:s\" is read-only: type into the translation column of the language edited.";
+inline constexpr char16_t SGridRefusedDialog[] =
+    u"This value is edited in its own dialog: Ctrl+E or a double click opens it.";
+// The keyboard's context menu (Shift+F10, the Menu key): the current column's and row's menus.
+inline constexpr char16_t SGridColumnSubMenu[] = u"Column \"%0:s\"";
+inline constexpr char16_t SGridRowSubMenu[] = u"Row";
+
 // --- grid printing ---
 inline constexpr char16_t SPrintProject[] = u"Project: %s";
 inline constexpr char16_t SPrintTarget[] = u"Target: %s";
@@ -158,6 +189,26 @@ inline constexpr char16_t SGridClipboardNotXml[] = u"The clipboard does not hold
 inline constexpr char16_t SGridClipboardForeign[] = u"The clipboard holds \"%s\" instead of grid cells";
 inline constexpr char16_t SGridClipboardBadField[] = u"The clipboard holds a value of the unknown field class \"%s\"";
 
+// --- what an edit did beyond the cell in hand, said in the status bar ---
+inline constexpr char16_t SGridTextCut[] =
+    u"The text was cut to %0:d characters to fit its row's limit of %1:d; %2:d characters were left out.";
+inline constexpr char16_t SGridEditLimit[] = u"The row takes at most %0:d characters.";
+inline constexpr char16_t SGridEditPasteCut[] =
+    u"%0:d of the %1:d characters pasted fit the row's limit of %2:d characters: the rest was left out.";
+inline constexpr char16_t SGridDuplicateTranslated[] =
+    u"1 other row with the native \"%0:s\" took this translation too, as \"Auto translated\" (an undo step of its "
+    u"own).";
+inline constexpr char16_t SGridDuplicatesTranslated[] =
+    u"%0:d other rows with the native \"%1:s\" took this translation too, as \"Auto translated\" (an undo step of "
+    u"their own).";
+inline constexpr char16_t SGridPastedCells[] = u"Pasted into rows %1:d to %2:d: %0:d cells";
+inline constexpr char16_t SGridPastedCellsOneRow[] = u"Pasted into row %1:d: %0:d cells";
+inline constexpr char16_t SGridPastedNothing[] = u"Nothing was pasted";
+inline constexpr char16_t SGridPastePastColumns[] = u"values past the last column left out: %d";
+inline constexpr char16_t SGridPastePastRows[] = u"lines past the last row left out: %d";
+inline constexpr char16_t SGridPasteReadOnly[] = u"read-only cells left as they were: %d";
+inline constexpr char16_t SGridPasteCut[] = u"texts cut to their rows' limits: %d";
+
 // --- side panels: log, validation results, statistics, node information ---
 inline constexpr char16_t SMenuOptions[] = u"Options...";
 inline constexpr char16_t SPageLog[] = u"Log";
@@ -179,6 +230,8 @@ inline constexpr char16_t SValidateClear[] = u"Clear";
 inline constexpr char16_t SValidateFix[] = u"Fix";
 inline constexpr char16_t SValidateFixed[] = u"Fixed";
 inline constexpr char16_t SValidateNoResults[] = u"No validation results.";
+inline constexpr char16_t SValidateSummary[] = u"Results: %0:d (%1:s)";
+inline constexpr char16_t SValidateSummaryCheck[] = u"%0:s: %1:d";
 inline constexpr char16_t SStatNative[] = u"Native";
 inline constexpr char16_t SStatStringCount[] = u"String count:";
 inline constexpr char16_t SStatWordCount[] = u"Word count:";

@@ -52,11 +52,14 @@ inline constexpr char16_t SProjectUtf32[] =
 inline constexpr char16_t SLittleEndian[] = u"little endian";
 inline constexpr char16_t SBigEndian[] = u"big endian";
 inline constexpr char16_t SControlCharacters[] =
-    u"row \"%s\" of target \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 tools will "
-    u"refuse the file";
+    u"row \"%0:s\" of target \"%1:s\": %2:s written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse the "
+    u"file";
 inline constexpr char16_t SControlCharactersExclude[] =
-    u"excluded text \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse "
-    u"the file";
+    u"excluded text \"%0:s\": %1:s written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse the file";
+// What XML 1.0 cannot hold, by kind: control characters, the two noncharacters, or both.
+inline constexpr char16_t SControlCharacterKind[] = u"control characters";
+inline constexpr char16_t SNonCharacters[] = u"the noncharacters U+FFFE and U+FFFF";
+inline constexpr char16_t SControlAndNonCharacters[] = u"control characters and the noncharacters U+FFFE and U+FFFF";
 // A surrogate without its partner (U+D800 to U+DFFF): UTF-8 has no bytes for it.
 inline constexpr char16_t SLoneSurrogate[] =
     u"%0:s: a lone surrogate (U+%1:s), which UTF-8 cannot hold, written as U+FFFD";
@@ -66,11 +69,20 @@ inline constexpr char16_t SRowLeftOutOfNewProject[] =
     u"row \"%0:s\"%1:s of target \"%2:s\" becomes the row \"%3:s\" of the new project, as row \"%4:s\"%5:s "
     u"before it does, and the new project holds one row of a name (names are compared without regard to case): it "
     u"was left out with its native and translations, and \"%4:s\" kept whole";
+inline constexpr char16_t SRowOfNode[] = u" (the row \"%0:s\" of the node \"%1:s\")";
+// A translation stored empty (a text meant to be empty, or a comment alone).
+inline constexpr char16_t SEmptyTranslationLeftOut[] =
+    u"row \"%0:s\" of target \"%1:s\": its translation into \"%2:s\" is empty (status %3:d, %4:s%5:s), and the new "
+    u"project holds no empty translation: it was left out";
+inline constexpr char16_t SWithComment[] = u", with the comment \"%s\"";
 inline constexpr char16_t SExcludedText[] = u"excluded text \"%s\"";
 inline constexpr char16_t SExcludedContextOfTarget[] = u"excluded context \"%0:s\" of target \"%1:s\"";
 inline constexpr char16_t SControlCharactersContext[] =
-    u"excluded context \"%s\" of target \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 "
-    u"tools will refuse the file";
+    u"excluded context \"%0:s\" of target \"%1:s\": %2:s written as they are (NUL as \"&null;\"); XML 1.0 tools will "
+    u"refuse the file";
+inline constexpr char16_t SNoTargetConverted[] =
+    u"The new format has no kind for any target of the project (%0:d: %1:s): the new project holds none of its texts";
+inline constexpr char16_t SUnnamedKind[] = u"a kind this program does not name";
 inline constexpr char16_t SWritingProject[] = u"Writing project:";
 inline constexpr char16_t SCustomTextKind[] = u"CustomText";
 
@@ -114,10 +126,11 @@ inline constexpr char16_t SConsoleUsage[] =
     u"  1    a conversion failed (its message is on the standard error)\n"
     u"  2    no project named, an unknown option, or a name that leads to no file to read (none there,\n"
     u"       a folder, a device or a pipe, an empty file, a file you may not read, a loop of links, a\n"
-    u"       name too long for the system)\n"
+    u"       name too long for the system, a name the system gives an open file such as /dev/stdin)\n"
     u"  3    the new project file exists and was not overwritten\n"
     u"  4    the new project file was written, but old translations were left behind (a version 5\n"
-    u"       project's target files, or a Delphi binary's \".drc\", missing): the error lines name them\n"
+    u"       project's target files, or a Delphi binary's \".drc\", missing), or no target is of a kind\n"
+    u"       the new format has: the error lines name them\n"
     u"  129, 130, 131, 143  stopped by SIGHUP (its terminal closed), Ctrl-C, SIGQUIT (Ctrl-\\) or SIGTERM:\n"
     u"       the project being converted was not written (said on the standard error), and no\n"
     u"       temporary file is left behind\n"
@@ -137,6 +150,9 @@ inline constexpr char16_t SStaleTemporaryRemoved[] =
 inline constexpr char16_t SStoppedBy[] = u"stopped by ";
 inline constexpr char16_t SWasNotWritten[] = u"%s was not written";
 inline constexpr char16_t SProjectNotRegular[] = u"%s is not a regular file (%s): a project is a file";
+inline constexpr char16_t SProjectInSystemFolder[] =
+    u"%0:s is a name the system gives an open file (the standard input, say) in \"%1:s\", where no new project can "
+    u"go: name the project file itself";
 inline constexpr char16_t SProjectLinkLoop[] =
     u"%s cannot be reached: its symbolic links lead round in a loop (or through more than 40 of them)";
 inline constexpr char16_t SProjectNameTooLong[] =

@@ -45,22 +45,6 @@ const char16_t* DeclarationPrefix(TXmlNodeKind Kind) {
   }
 }
 
-// The bits a new file gets: 0666 less the process's file-creation mask.
-mode_t NewFileMode() {
-  if (std::FILE* F = std::fopen("/proc/self/status", "re")) {
-    char Line[256];
-    while (std::fgets(Line, sizeof Line, F)) {
-      unsigned Mask = 0;
-      if (std::sscanf(Line, "Umask: %o", &Mask) == 1) {
-        std::fclose(F);
-        return static_cast<mode_t>(0666 & ~Mask);
-      }
-    }
-    std::fclose(F);
-  }
-  return 0644;
-}
-
 // A temporary file beside the target that takes the target's place only on Commit, so the
 // document goes to disk as it is written and a failure at any point leaves an existing file as
 // it was. Failures raise "Cannot create file" for the target's name, as whole-file writes do.
@@ -75,23 +59,19 @@ class TReplacingFileStream : public TStream {
     FTarget = Linked.empty() ? Given : Linked;
     struct stat St;
     FMode = ::lstat(FTarget.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewFileMode();
-    FFd = CreateReplacementFile(Given, FTemp);
-    if (FFd < 0) {
+    if (const int Error = FFile.Create(Given)) {
       // A name too long is the temporary file's, which the message names then; any other
       // failure (permissions, room) concerns the folder the project goes to as well.
-      const int Error = errno;
-      if (Error == ENAMETOOLONG && !FTemp.empty()) FFileName = FTemp;
-      FTemp.clear();
+      if (Error == ENAMETOOLONG && !FFile.Name().empty()) FFileName = FFile.Name();
       Fail(Error);
     }
+    FTemp = FFile.Name();
+    FFd = FFile.Fd();
     // Ctrl-C or SIGTERM while writing removes it too.
     FPendingSlot = RegisterPendingFile(FTemp);
   }
-  ~TReplacingFileStream() override {
-    if (FFd >= 0) ::close(FFd);
-    if (!FTemp.empty()) ::unlink(FTemp.c_str());
-    UnregisterPendingFile(FPendingSlot);
-  }
+  // An unfinished file goes with its lock.
+  ~TReplacingFileStream() override { UnregisterPendingFile(FPendingSlot); }
   TReplacingFileStream(const TReplacingFileStream&) = delete;
   TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
 
@@ -121,17 +101,16 @@ class TReplacingFileStream : public TStream {
   }
 
   void Commit() {
-    if (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0) Fail(errno);
-    const int Fd = FFd;
-    FFd = -1;
-    if (::close(Fd) != 0) Fail(errno);
-    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+    // Renamed while its writer still holds it: no other writer takes it for a gone one's.
+    const int Error = FFile.Commit(FTarget, FMode);
+    if (Error == EXDEV) {
       // A linked file on another file system: copied beside it, then renamed there.
-      const int Error = errno;
-      if (Error != EXDEV) Fail(Error);
       if (const int Copied = CopyFileReplacing(FTemp.string(), FTarget.string())) Fail(Copied);
-      ::unlink(FTemp.c_str());
+      FFile.Remove();
+    } else if (Error) {
+      Fail(Error);
     }
+    FFd = -1;
     FTemp.clear();
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;
@@ -146,6 +125,7 @@ class TReplacingFileStream : public TStream {
   std::filesystem::path FTarget;
   std::filesystem::path FTemp;
   mode_t FMode = 0644;
+  TReplacementFile FFile;
   int FFd = -1;
   int FPendingSlot = -1;
   int64_t FPosition = 0;

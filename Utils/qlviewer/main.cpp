@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     ql::TViewerWindow Window;
     // F1 where no control names a topic of its own opens the viewer's.
     Window.setProperty(ql::HelpKeywordProperty, QStringLiteral("qlviewer"));
+    Window.RestorePlacement();
     Window.show();
     if (Arguments.size() == 2) Window.OpenProject(std::filesystem::path(Arguments[1].toStdString()));
     Result = App.exec();

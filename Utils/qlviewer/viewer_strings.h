@@ -39,7 +39,14 @@ inline constexpr char16_t SViewerPreviousNotTranslated[] = u"Previous Row Not Ye
 inline constexpr char16_t SViewerGoToRow[] = u"Go to &Row...";
 inline constexpr char16_t SViewerStatusRow[] = u"Row %0:d of %1:d";
 inline constexpr char16_t SViewerStatusNoRow[] = u"No row";
-inline constexpr char16_t SViewerStatusTranslated[] = u"Translated in %2:s: %0:d of %1:d";
+inline constexpr char16_t SViewerStatusTranslated[] = u"Translated in %2:s: %0:d of %1:d, with text: %3:d";
+inline constexpr char16_t SViewerStatusTranslatedHint[] =
+    u"Rows shown whose translation in %s is \"Translated\", \"QAed\" or \"Ready\", or that are not to be "
+    u"translated; with text: those whose translation is not empty, whatever its status";
+inline constexpr char16_t SViewerStatusLimit[] = u"Characters: %0:d of %1:d";
+inline constexpr char16_t SViewerStatusLimitHint[] =
+    u"The current row takes at most %d characters (its own limit, its node's, or what its pixel limit leaves); a "
+    u"longer text is cut to it";
 inline constexpr char16_t SViewerProjectMenu[] = u"&Project";
 inline constexpr char16_t SViewerValidate[] = u"Validate";
 inline constexpr char16_t SViewerTranslate[] = u"Translate";
@@ -56,6 +63,16 @@ inline constexpr char16_t SViewerNoFileName[] = u"no file name was given";
 inline constexpr char16_t SViewerReadOnly[] = u"the project is open read-only";
 inline constexpr char16_t SViewerNoLanguage[] = u"The project has no language to translate into.";
 inline constexpr char16_t SViewerSaveChanges[] = u"Save the changes to \"%0:s\"?";
+inline constexpr char16_t SViewerUnwritableSaved[] =
+    u"\"%0:s\" is saved, but %1:d texts hold a character that has no code in a project file (U+0001 to U+000F "
+    u"but TAB, LF and CR, U+FFFE, U+FFFF or half a surrogate pair). They are written as they are, and XML tools "
+    u"such as xmllint will refuse the file.\n\nThe Log sheet names each text and its character.";
 inline constexpr char16_t SViewerUsage[] = u"usage: qlviewer [project.qpr]";
+inline constexpr char16_t SViewerDesktopUnread[] =
+    u"The desktop file %0:s was not read (%1:s): the grid shows its default columns, and the file is left as it is.";
+inline constexpr char16_t SViewerPrinting[] = u"Printing the rows...";
+inline constexpr char16_t SViewerPrintCancel[] = u"Cancel";
+inline constexpr char16_t SViewerPrintStopped[] = u"Printing stopped after %0:d of %1:d rows.";
+inline constexpr char16_t SViewerDesktopUnwritten[] = u"The desktop file %0:s was not written: %1:s";
 
 }  // namespace ql::res

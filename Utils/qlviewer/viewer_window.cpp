@@ -7,7 +7,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QElapsedTimer>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <malloc.h>
@@ -25,6 +28,7 @@
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/printer.h"
+#include "document/desktop.h"
 #include "document/document.h"
 #include "document/import_targets.h"
 #include "document/languages.h"
@@ -58,9 +62,10 @@ TViewerStartUp::~TViewerStartUp() { SetTranslationColFactory(nullptr); }
 
 namespace {
 
-// The folder of the file takes a new file beside it (the save writes a temporary file there).
+// The folder of the file takes a new file beside it (the save writes a temporary file there);
+// a link is written through, so its file's folder.
 bool CanWriteInFolder(const std::filesystem::path& FileName) {
-  std::filesystem::path Folder = FileName.parent_path();
+  std::filesystem::path Folder = FollowLinks(FileName).parent_path();
   if (Folder.empty()) Folder = ".";
   return ::access(Folder.c_str(), W_OK | X_OK) == 0;
 }
@@ -100,7 +105,7 @@ void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
       Menu.addSeparator();
       continue;
     }
-    const QString Caption = ToQString(Item->Caption);
+    const QString Caption = ToMenuText(Item->Caption);
     if (Item->HasSubMenu()) {
       QMenu* Sub = Menu.addMenu(Caption);
       Sub->setEnabled(Item->Enabled);
@@ -168,6 +173,11 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
       statusBar()->setVisible(Environment->StatusBar);
     }
   FView->GetFrame()->GetNodeView()->AutomaticMode = true;
+  // What a node's editor says of a command that changed nothing (a control its parent places).
+  FView->GetNodeEdit()->ShowNotice = [this](const WideString& Text) {
+    if (Text.empty()) statusBar()->clearMessage();
+    else statusBar()->showMessage(ToQString(Text));
+  };
   // The log shows the first load too, one cancelled or failed before any project is shown.
   if (TTask* Task = GlobalTask()) {
     FView->GetPage()->GetTaskSheet()->SetTask(Task);
@@ -275,11 +285,13 @@ void TViewerWindow::BuildSearchCommands() {
 
   TGrid& Grid = *FView->GetNodeGrid();
   TGridSearch& Search = Grid.GetSearch();
-  // A notice tells of the move that made it: it goes with the next move of the current cell.
+  // A notice tells of the move that made it, or why a key did nothing to the cell: it goes with
+  // the next move of the current cell.
   Search.ShowNotice = [this](const WideString& Notice) {
     if (Notice.empty()) statusBar()->clearMessage();
     else statusBar()->showMessage(ToQString(Notice));
   };
+  Grid.ShowNotice = Search.ShowNotice;
   // The dialog's settings are the environment's, for the next start.
   Search.OnParamsChanged = [this] {
     TOptions* Options = GlobalOptions();
@@ -291,15 +303,22 @@ void TViewerWindow::BuildSearchCommands() {
   // A move of the current cell leaves the counts as they were; any other change counts again.
   Grid.OnCellChange = [this](TGrid*) {
     FCellMoved = true;
-    statusBar()->clearMessage();
+    if (!FNoticeHeld) statusBar()->clearMessage();
   };
   Grid.OnChange = [this](TGrid*) {
     ScheduleStatus(!FCellMoved);
     FCellMoved = false;
   };
+  // What an edit or a paste did beyond its cell, or what a row's limit cut.
+  Grid.OnNotice = [this](const WideString& Notice) {
+    statusBar()->showMessage(ToQString(Notice));
+    FNoticeHeld = true;
+  };
+  Grid.OnEditChange = [this](TGrid*) { ScheduleStatus(false); };
   FRowStatus = new QLabel(statusBar());
   FTranslatedStatus = new QLabel(statusBar());
-  for (QLabel* Panel : {FRowStatus, FTranslatedStatus}) {
+  FLimitStatus = new QLabel(statusBar());
+  for (QLabel* Panel : {FLimitStatus, FRowStatus, FTranslatedStatus}) {
     Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusBar()->addPermanentWidget(Panel);
   }
@@ -320,6 +339,13 @@ void TViewerWindow::UpdateStatus() {
   const int Current = FDocument && Grid.GetCurrentGridRow() ? Grid.GetCurrentRowIndex() + 1 : 0;
   FRowStatus->setText(ToQString(Current > 0 ? Format(res::SViewerStatusRow, {Current, Rows})
                                             : WideString(res::SViewerStatusNoRow)));
+  int Limit = 0, Length = 0;
+  const bool Limited = FDocument && Grid.GetCurrentTextLimit(Limit, Length);
+  FLimitStatus->setVisible(Limited);
+  if (Limited) {
+    FLimitStatus->setText(ToQString(Format(res::SViewerStatusLimit, {Length, Limit})));
+    FLimitStatus->setToolTip(ToQString(Format(res::SViewerStatusLimitHint, {Limit})));
+  }
   const TLanguage* Language = FDocument ? FDocument->GetCurrentLanguage() : nullptr;
   if (!Language) {
     FTranslatedStatus->clear();
@@ -332,8 +358,11 @@ void TViewerWindow::UpdateStatus() {
     return;
   FCountsStale = false;
   FCounted = Now;
-  FTranslatedStatus->setText(ToQString(
-      Format(res::SViewerStatusTranslated, {Grid.GetSearch().CountTranslatedRows(), Rows, Language->LocalizedName})));
+  int WithText = 0;
+  const int Translated = Grid.GetSearch().CountTranslatedRows(&WithText);
+  FTranslatedStatus->setText(
+      ToQString(Format(res::SViewerStatusTranslated, {Translated, Rows, Language->LocalizedName, WithText})));
+  FTranslatedStatus->setToolTip(ToQString(Format(res::SViewerStatusTranslatedHint, {Language->LocalizedName})));
 }
 
 void TViewerWindow::UpdateEditMenu() {
@@ -341,9 +370,11 @@ void TViewerWindow::UpdateEditMenu() {
   const TUndoStack* Stack = FDocument ? &FDocument->GetUndoStack() : nullptr;
   const bool CanUndo = Stack && Stack->CanUndo();
   const bool CanRedo = Stack && Stack->CanRedo();
-  FUndo->setText(ToQString(CanUndo ? Format(res::SViewerUndoEvent, {Stack->GetUndoCaption()})
+  // The step's name (a cell's text) as it stands beside the entry's own key mark.
+  const auto Step = [](const WideString& Caption) { return FromQString(ToMenuText(Caption)); };
+  FUndo->setText(ToQString(CanUndo ? Format(res::SViewerUndoEvent, {Step(Stack->GetUndoCaption())})
                                    : WideString(res::SViewerUndo)));
-  FRedo->setText(ToQString(CanRedo ? Format(res::SViewerRedoEvent, {Stack->GetRedoCaption()})
+  FRedo->setText(ToQString(CanRedo ? Format(res::SViewerRedoEvent, {Step(Stack->GetRedoCaption())})
                                    : WideString(res::SViewerRedo)));
   FUndo->setEnabled(CanUndo);
   FRedo->setEnabled(CanRedo);
@@ -362,6 +393,38 @@ void TViewerWindow::RedoCommand() {
   if (FDocument->GetUndoStack().CanRedo()) FDocument->GetUndoStack().Redo();
 }
 
+bool TViewerWindow::PrintWithProgress(TMyPrinter& Printer, const std::function<bool()>& Job) {
+  // The rows printed so far, with Cancel; the window takes no other command meanwhile.
+  QProgressDialog Progress(ToQString(res::SViewerPrinting), ToQString(res::SViewerPrintCancel), 0, 1, this);
+  Progress.setWindowTitle(ToQString(res::SViewerTitle));
+  Progress.setWindowModality(Qt::WindowModal);
+  Progress.setMinimumDuration(250);
+  Progress.setAutoReset(false);
+  Printer.Progress = std::make_unique<TPrintProgress>();
+  QElapsedTimer Shown;
+  Shown.start();
+  Printer.OnProgress = [&](TMyPrinter& Sender) {
+    if (Sender.GetPrintedCount() < Sender.GetItemCount() && Shown.elapsed() < 30) return;
+    Shown.restart();
+    Progress.setMaximum(std::max(1, Sender.GetItemCount()));
+    Progress.setValue(std::min(Sender.GetPrintedCount(), Progress.maximum()));
+    QApplication::processEvents();
+    if (Progress.wasCanceled() && Sender.Progress) Sender.Progress->Cancelled = true;
+  };
+  struct TRestore {
+    TMyPrinter& Printer;
+    ~TRestore() {
+      Printer.OnProgress = nullptr;
+      Printer.Progress.reset();
+    }
+  } Restore{Printer};
+  const bool Printed = Job();
+  if (Printer.GetCancelled())
+    statusBar()->showMessage(
+        ToQString(Format(res::SViewerPrintStopped, {Printer.GetPrintedCount(), Printer.GetItemCount()})));
+  return Printed;
+}
+
 bool TViewerWindow::PrintCommand() {
   TMyPrinter* Printer = FDocument ? FDocument->GetPrinter() : nullptr;
   if (!Printer) return false;
@@ -370,7 +433,7 @@ bool TViewerWindow::PrintCommand() {
   Device.setDocName(QString::fromStdString(ToSystemPath(FDocument->GetFileName()).stem().string()));
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
-  return Printer->Print(Device);
+  return PrintWithProgress(*Printer, [&] { return Printer->Print(Device); });
 }
 
 bool TViewerWindow::PrintToPdfCommand() {
@@ -379,7 +442,8 @@ bool TViewerWindow::PrintToPdfCommand() {
   const std::filesystem::path Name = AskPdfFileName();
   if (Name.empty()) return false;
   FDocument->PostEdit();
-  if (Printer->PrintToPdf(QString::fromStdString(Name.string()))) return true;
+  if (PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(QString::fromStdString(Name.string())); }))
+    return true;
   throw Exception(Format(res::SViewerCannotPrint, {Utf8ToWide(Name.string())}));
 }
 
@@ -419,6 +483,64 @@ void TViewerWindow::UpdateTitle() {
   setWindowModified(FDocument->GetModified());
 }
 
+void TViewerWindow::RestorePlacement() {
+  const TOptions* Options = GlobalOptions();
+  const TEnvironment* Environment = Options ? GetEnvironment(*Options) : nullptr;
+  if (!Environment || !Environment->Restore || Environment->Width <= 0 || Environment->Height <= 0) return;
+  QRect Placed(Environment->Left, Environment->Top, Environment->Width, Environment->Height);
+  // A screen that went away (or shrank) since: the window comes back onto the screen it would
+  // overlap most, else the primary one, no larger than it.
+  QScreen* Screen = QGuiApplication::screenAt(Placed.center());
+  if (!Screen) Screen = QGuiApplication::primaryScreen();
+  if (Screen) {
+    const QRect Room = Screen->availableGeometry();
+    Placed.setSize(Placed.size().boundedTo(Room.size()));
+    Placed.moveLeft(std::clamp(Placed.left(), Room.left(), Room.right() + 1 - Placed.width()));
+    Placed.moveTop(std::clamp(Placed.top(), Room.top(), Room.bottom() + 1 - Placed.height()));
+  }
+  setGeometry(Placed);
+  if (Environment->WindowState == wsMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TViewerWindow::ReadDesktop() {
+  FDesktopKept = false;
+  FDesktopOpened.clear();
+  TDesktop* Desktop = FDocument ? FDocument->GetDesktop() : nullptr;
+  if (!Desktop || Desktop->FileName.empty()) return;
+  const std::filesystem::path File = ToSystemPath(Desktop->FileName);
+  std::error_code Error;
+  if (std::filesystem::exists(File, Error)) {
+    try {
+      Desktop->LoadFromFile(File);
+      FView->GetNodeGrid()->ApplyDesktop(*Desktop);
+    } catch (const std::exception& E) {
+      if (TTask* Task = GlobalTask())
+        Task->WriteHint(Format(res::SViewerDesktopUnread, {Utf8ToWide(File.string()), ExceptionMessage(E)}));
+      return;
+    }
+  }
+  FView->GetNodeGrid()->StoreDesktop(*Desktop);
+  FDesktopOpened = Desktop->WrittenText();
+  FDesktopKept = true;
+}
+
+void TViewerWindow::KeepDesktop() {
+  TDesktop* Desktop = FDocument ? FDocument->GetDesktop() : nullptr;
+  if (!FDesktopKept || !Desktop || Desktop->FileName.empty()) return;
+  FView->GetNodeGrid()->StoreDesktop(*Desktop);
+  if (Desktop->WrittenText() == FDesktopOpened) return;
+  const std::filesystem::path File = ToSystemPath(Desktop->FileName);
+  // A folder that takes no file (a project opened read-only from a shared place) keeps nothing.
+  if (!CanWriteInFolder(File)) return;
+  try {
+    Desktop->SaveToFile(File);
+    FDesktopOpened = Desktop->WrittenText();
+  } catch (const std::exception& E) {
+    if (TTask* Task = GlobalTask())
+      Task->WriteHint(Format(res::SViewerDesktopUnwritten, {Utf8ToWide(File.string()), ExceptionMessage(E)}));
+  }
+}
+
 bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   AnsiString Name = FileName.string();
   auto Document = QlCreate<TDocument>();
@@ -440,7 +562,8 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     return false;
   }
   // The view lets go of every node of the old document (grid rows, tree selection, node editor)
-  // before that document goes.
+  // before that document goes; its columns are kept first.
+  KeepDesktop();
   FView->SetDocument(nullptr);
   if (FDocument) TDocument::Close(std::move(FDocument));
   FDocument = std::move(Document);
@@ -453,6 +576,7 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     setWindowModified(FDocument->GetModified());
   };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
+  ReadDesktop();
   BuildProjectMenu();
   UpdateEditMenu();
   UpdateTitle();
@@ -492,7 +616,7 @@ bool TViewerWindow::SaveProjectAs(const std::filesystem::path& FileName) {
 bool TViewerWindow::SaveDocumentTo(const AnsiString& Name) {
   const std::filesystem::path Path = ToSystemPath(Name);
   if (!CanWriteInFolder(Path)) {
-    const WideString Folder = Utf8ToWide(Path.parent_path().string());
+    const WideString Folder = Utf8ToWide(FollowLinks(Path).parent_path().string());
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), Format(res::SViewerFolderNotWritable, {Folder})}));
     return false;
   }
@@ -503,6 +627,11 @@ bool TViewerWindow::SaveDocumentTo(const AnsiString& Name) {
     return false;
   }
   UpdateTitle();
+  // Texts XML tools will refuse: said now, whatever sheet shows, and the log that names them shown.
+  if (const int Unwritable = FDocument->GetUnwritableCount(); Unwritable > 0 && !FDocument->GetModified()) {
+    FView->GetPage()->ShowPage(pmTask);
+    ShowWarning(Format(res::SViewerUnwritableSaved, {Utf8ToWide(Path.filename().string()), Unwritable}));
+  }
   return !FDocument->GetModified();
 }
 
@@ -601,6 +730,10 @@ void TViewerWindow::ShowError(const WideString& Message) {
   QMessageBox::critical(this, ToQString(res::SViewerTitle), ToQString(Message));
 }
 
+void TViewerWindow::ShowWarning(const WideString& Message) {
+  QMessageBox::warning(this, ToQString(res::SViewerTitle), ToQString(Message));
+}
+
 int TViewerWindow::AskSaveChanges() {
   const std::filesystem::path Path = ToSystemPath(FDocument->GetFileName());
   return QMessageBox::question(
@@ -623,10 +756,12 @@ bool TViewerWindow::CanLeaveDocument() {
 
 bool TViewerWindow::eventFilter(QObject* Watched, QEvent* Event) {
   switch (Event->type()) {
-    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+      FNoticeHeld = false;
+      [[fallthrough]];
+    case QEvent::ShortcutOverride:
       // Not inside a run that records its step at its end (a cell typed into, a replace asking).
       if (FDocument && !FDocument->GetUpdating() && !FDocument->IsBusy() && !FView->GetNodeGrid()->IsEditing())
         FDocument->GetUndoStack().SealChanges();
@@ -643,6 +778,19 @@ void TViewerWindow::closeEvent(QCloseEvent* Event) {
     return;
   }
   Event->accept();
+  KeepDesktop();
+  // The window's place and the view's shares for the next run.
+  if (TOptions* Options = GlobalOptions())
+    if (TEnvironment* Environment = GetEnvironment(*Options)) {
+      const QRect Normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+      Environment->Left = Normal.left();
+      Environment->Top = Normal.top();
+      Environment->Width = Normal.width();
+      Environment->Height = Normal.height();
+      Environment->WindowState = isMaximized() ? wsMaximized : wsNormal;
+      FView->StoreEnvironment(*Environment);
+      SaveUserOptions();
+    }
   // The help window goes with the viewer: open, it would keep the program running alone.
   if (const TQlHtmlHelp* Help = HelpIndex())
     if (THelpBrowser* Browser = Help->Browser()) Browser->close();

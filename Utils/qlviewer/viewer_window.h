@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/popup_menu.h"
@@ -19,6 +20,10 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QPrinter;
+
+namespace ql {
+class TMyPrinter;
+}
 
 namespace ql {
 
@@ -57,6 +62,9 @@ class TViewerWindow : public QMainWindow {
   // language. They follow the grid once the events waiting have run.
   QLabel* GetRowStatus() const { return FRowStatus; }
   QLabel* GetTranslatedStatus() const { return FTranslatedStatus; }
+  // The current row's character limit and its text's length (the editor's while it is open);
+  // hidden on rows without a limit.
+  QLabel* GetLimitStatus() const { return FLimitStatus; }
   QMenu* GetProjectMenu() const { return FProjectMenu; }
   // The entries the project menu shows now (rebuilt each time it opens).
   TQlPopupMenu& GetProjectMenuModel();
@@ -71,6 +79,11 @@ class TViewerWindow : public QMainWindow {
   // Saves under another name, which the project takes (targets' files are named relative to it);
   // a failure (shown) leaves the project with its old name.
   bool SaveProjectAs(const std::filesystem::path& FileName);
+
+  // The window's size, place and maximised state as the last run left them, when the options'
+  // environment keeps them ("restore"); main() calls it before the window shows. Closing the
+  // window stores them, with the view's shares, for the next run.
+  void RestorePlacement();
 
   // The menu commands.
   void OpenCommand();
@@ -101,6 +114,8 @@ class TViewerWindow : public QMainWindow {
   virtual std::filesystem::path AskTmxFileName();
   virtual bool AskPrinter(QPrinter& Printer);
   virtual void ShowError(const WideString& Message);
+  // Something done that the user must know of (a save XML tools will refuse).
+  virtual void ShowWarning(const WideString& Message);
   virtual int AskSaveChanges();
   void closeEvent(QCloseEvent* Event) override;
   // Where a user's action begins (a key or a button pressed anywhere in the program), the
@@ -125,10 +140,18 @@ class TViewerWindow : public QMainWindow {
   QString DialogFolder() const;
   // The project's name, marked while it has unsaved changes.
   void UpdateTitle();
+  // A print job with a progress dialog of the rows printed and its Cancel, which stops the job
+  // after the row in hand (the status bar says how far it came); Job's answer.
+  bool PrintWithProgress(TMyPrinter& Printer, const std::function<bool()>& Job);
   // SaveToFile with the message of a failure shown.
   bool SaveDocumentTo(const AnsiString& Name);
   // Asks about unsaved changes; false when the user cancels.
   bool CanLeaveDocument();
+  // The project's desktop file (".qds" beside it): the grid's columns and the language edited,
+  // applied when the project opens, and written when it goes if they changed since then (a file
+  // there that is no desktop file is left alone).
+  void ReadDesktop();
+  void KeepDesktop();
 
   std::unique_ptr<TTask> FTask;
   std::unique_ptr<TDocument> FDocument;
@@ -142,6 +165,10 @@ class TViewerWindow : public QMainWindow {
   std::vector<QAction*> FSearchActions;  // enabled with a project
   QLabel* FRowStatus;                     // children of the status bar
   QLabel* FTranslatedStatus;
+  QLabel* FLimitStatus;
+  // The grid's notice stays past the move of the command that gave it, until the next move
+  // after the user's next key or click.
+  bool FNoticeHeld = false;
   bool FStatusScheduled = false;
   bool FCountsStale = true;  // the translated rows are counted again
   bool FCellMoved = false;   // the grid's change was a move of its current cell
@@ -151,6 +178,8 @@ class TViewerWindow : public QMainWindow {
     int Rows = -1, Language = -1;
   } FCounted;
   std::unique_ptr<TQlPopupMenu> FProjectModel;
+  std::string FDesktopOpened;   // the desktop as the project opened
+  bool FDesktopKept = false;    // written when it goes
 };
 
 // The menu bar's counterpart of a menu model: entries, separators, submenus, enabled and check

@@ -163,9 +163,22 @@ void TConverterController::ConvertFile(const WideString& FileName) {
     ~TUpgradeErrors() { UpgradeHooks().ShowError = std::move(Saved); }
     std::function<void(const WideString&)> Saved;
   };
+  FConvertedTargets = 0;
+  FKindsNotConverted.clear();
   try {
     TUpgradeErrors UpgradeErrors(FView);
     RunConversion(FileName);
+    // A project none of whose targets the new format has gives a new project without its texts:
+    // said, and no conversion that went well (an upgrade that makes no target is refused).
+    if (FConvertedTargets == 0 && !FKindsNotConverted.empty()) {
+      WideString Kinds;
+      for (const WideString& Kind : FKindsNotConverted) {
+        const WideString Named = Kind.empty() ? WideString(res::SUnnamedKind) : Kind;
+        if (Kinds.find(Named) == WideString::npos) Kinds += (Kinds.empty() ? u"" : u", ") + Named;
+      }
+      LogLine(res::SErrorCaption,
+              Format(res::SNoTargetConverted, {static_cast<int>(FKindsNotConverted.size()), Kinds}));
+    }
   } catch (...) {
     FConverting = false;
     FView.SetConvertEnabled(true);
@@ -191,6 +204,7 @@ void TConverterController::RunConversion(const WideString& FileName) {
 }
 
 void TConverterController::LogLine(const WideString& Caption, const WideString& Text) {
+  if (Caption == res::SCantConvertTarget) FKindsNotConverted.push_back(Text.substr(0, Text.find(u'\t')));
   if (Caption == res::SCantConvertTarget || Caption == res::SErrorCaption) {
     FErrorsLogged = FErrorsLogged || Caption == res::SErrorCaption;
     DebugLogError(Caption + u"\t" + Text);
@@ -211,6 +225,7 @@ void TConverterController::DebugLogError(const WideString& Text) const {
 }
 
 void TConverterController::AddTargetRow(const TTargetInfo& Info) {
+  if (Info.Converted) ++FConvertedTargets;
   FView.AddTargetRow(Info);
   FView.ProcessMessages();
 }

@@ -90,6 +90,9 @@ class TConverterController {
   WideString FLastFileName;
   bool FConverting = false;
   bool FErrorsLogged = false;  // the run in progress logged an error line of the loading
+  // The run's converted targets, and the kinds of those the new format has none of.
+  int FConvertedTargets = 0;
+  std::vector<WideString> FKindsNotConverted;
 };
 
 // The file's full path: a relative one would leave the loaded document without a folder, and its

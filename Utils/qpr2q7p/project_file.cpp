@@ -1,5 +1,7 @@
 #include "Utils/qpr2q7p/project_file.h"
 
+#include "CommonLib/QlCore/converter_strings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -49,6 +51,20 @@ WideStringView RowStatusView(uint8_t Status) {
 bool HasXmlControlCharacters(WideStringView Text) {
   const char16_t* const E = Text.data() + Text.size();
   return FindXmlControl(Text.data(), E) != E;
+}
+
+int XmlRefusedKinds(std::initializer_list<WideStringView> Texts) {
+  int Kinds = 0;
+  for (const WideStringView Text : Texts)
+    for (const char16_t C : Text) {
+      if (C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') Kinds |= 1;
+      if (C >= 0xFFFE) Kinds |= 2;
+    }
+  return Kinds;
+}
+
+WideString XmlRefusedText(int Kinds) {
+  return Kinds == 2 ? res::SNonCharacters : Kinds == 3 ? res::SControlAndNonCharacters : res::SControlCharacterKind;
 }
 
 char16_t FirstLoneSurrogate(WideStringView Text) {

@@ -2,6 +2,8 @@
 // its root, targets with their string rows and translations, excludes, languages and infos.
 #pragma once
 
+#include <initializer_list>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,11 @@ inline constexpr char16_t ProjectFileVersion[] = u"7.5.0.0";
 // LF and CR, or U+FFFE, U+FFFF. The writer puts them in as they are (NUL as "&null;", which the
 // new format's reader turns back), so XML 1.0 tools refuse such a file.
 bool HasXmlControlCharacters(WideStringView Text);
+// Of the units XML 1.0 cannot hold in Texts: 1 when control characters are among them, 2 when
+// U+FFFE or U+FFFF (noncharacters, no control characters), 3 for both, 0 for none.
+int XmlRefusedKinds(std::initializer_list<WideStringView> Texts);
+// What XmlRefusedKinds found, for a message ("control characters", the noncharacters, or both).
+WideString XmlRefusedText(int Kinds);
 
 // The first unit of Text that is a surrogate without its partner, which UTF-8 cannot hold (the
 // writer puts U+FFFD in its place, as the new format's reader expects); 0 when there is none.

@@ -25,12 +25,15 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/small_utils.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
+#include "core/translation_enums.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
+#include "document/nodes.h"
 #include "document/rows.h"
 #include "document/targets.h"
 
@@ -128,7 +131,16 @@ WideString NoProjectFileReason(const WideString& FileName, const WideString& Ful
   }
   std::error_code Error;
   const std::filesystem::file_status Kind = std::filesystem::status(std::filesystem::path(FileNameBytes(FileName)), Error);
-  if (std::filesystem::is_regular_file(Kind)) return {};
+  if (std::filesystem::is_regular_file(Kind)) {
+    // A name the system makes for an open file (/dev/stdin, /dev/fd/0, /proc/self/fd/0) puts the
+    // new project beside it, among the system's devices.
+    const std::filesystem::path Folder =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(FileNameBytes(FullName), Error).parent_path(), Error);
+    const std::string Text = Folder.string();
+    if (!Error && (Text == "/dev" || Text == "/proc" || Text.starts_with("/proc/")))
+      return Format(res::SProjectInSystemFolder, {FileName, Utf8ToWide(Text)});
+    return {};
+  }
   if (std::filesystem::is_directory(Kind)) return Format(res::SProjectIsFolder, {FileName});
   if (std::filesystem::exists(Kind)) return Format(res::SProjectNotRegular, {FileName, NotRegularKind(Kind.type())});
   return Format(res::SConsoleNoFile, {FileName});
@@ -223,9 +235,18 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   XmlReleasePool();
   Log(res::SFound, Format(res::STargetsFound, {Document->GetNodeCount()}));
   Log(res::SFound, Format(res::SLanguagesFound, {Document->GetLanguageCount()}));
-  if (FTask->Warnings() > 0) Log(res::SWarningCaption, Format(res::SOpenWarnings, {FTask->Warnings()}));
+  // Counted from the lines that follow: the task's own counts start again with each of its runs,
+  // and an upgrade runs several (its scan, its rows, their import).
+  int Warnings = 0, Errors = 0;
+  const TQlWideStringList& TaskLog = FTask->Log();
+  for (int I = 0; I < TaskLog.Count(); ++I) {
+    if (TaskLog.GetString(I).empty()) continue;
+    Warnings += TaskLog.GetValue(I) == lkWarning;
+    Errors += TaskLog.GetValue(I) == lkError;
+  }
+  if (Warnings > 0) Log(res::SWarningCaption, Format(res::SOpenWarnings, {Warnings}));
   // Errors of loading are reported as a warning of the conversion.
-  if (FTask->Errors() > 0) Log(res::SWarningCaption, Format(res::SOpenErrors, {FTask->Errors()}));
+  if (Errors > 0) Log(res::SWarningCaption, Format(res::SOpenErrors, {Errors}));
   LogTaskLines();
   return std::unique_ptr<TDocument>(Document.release());
 }
@@ -277,7 +298,8 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
     const WideString Text = Native->GetText();
     AddNativeExclude(*Excludes, Text);
     if (HasXmlControlCharacters(Text)) {
-      const WideString Warning = Format(res::SControlCharactersExclude, {EscapeControlCharacters(Text)});
+      const WideString Warning =
+          Format(res::SControlCharactersExclude, {EscapeControlCharacters(Text), XmlRefusedText(XmlRefusedKinds({Text}))});
       Log(res::SWarningCaption, Warning);
       if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Warning), 2);
     }
@@ -301,16 +323,17 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
   TQPRTarget Converter(Target);
   Converter.RowWriters = FRowWriters;
   Converter.OnControlCharacters = [this, Told = std::make_shared<std::set<WideString>>()](
-                                      const WideString& TargetName, WideStringView RowName) {
+                                      const WideString& TargetName, WideStringView RowName, int Kinds) {
     // Once per row, also when the document is written more than once.
     if (!Told->insert(WideString(RowName)).second) return;
-    const WideString Text = Format(res::SControlCharacters, {WideString(RowName), TargetName});
+    const WideString Text = Format(res::SControlCharacters, {WideString(RowName), TargetName, XmlRefusedText(Kinds)});
     Log(res::SWarningCaption, Text);
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   };
   Converter.OnControlContext = [this](const WideString& TargetName, WideStringView Context) {
     const WideString Text = Format(res::SControlCharactersContext,
-                                   {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName)});
+                                   {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName),
+                                    XmlRefusedText(XmlRefusedKinds({Context}))});
     Log(res::SWarningCaption, Text);
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   };
@@ -327,12 +350,33 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
   Converter.OnRowLeftOut = [this](const WideString& TargetName, WideStringView NewName, const TRow& Kept,
                                   const TRow& LeftOut) {
     const TDocument* Document = LeftOut.GetDocument();
-    const auto Place = [Document](const TRow& Row) { return Document ? Document->RowPlace(&Row) : WideString(); };
+    // Rows of one context (names that hold the dots a path joins them with) are told apart by
+    // their nodes.
+    const bool Alike = LeftOut.GetContextPath() == Kept.GetContextPath();
+    const auto Place = [Document, Alike](const TRow& Row) {
+      WideString Where = Document ? Document->RowPlace(&Row) : WideString();
+      if (Alike && Row.GetNode())
+        Where += Format(res::SRowOfNode, {EscapeControlCharacters(Row.GetLinkName()),
+                                          EscapeControlCharacters(Row.GetNode()->GetName())});
+      return Where;
+    };
     const WideString Text =
         Format(res::SRowLeftOutOfNewProject,
                {EscapeControlCharacters(LeftOut.GetContextPath()), Place(LeftOut), EscapeControlCharacters(TargetName),
                 EscapeControlCharacters(WideString(NewName)), EscapeControlCharacters(Kept.GetContextPath()),
                 Place(Kept)});
+    Log(res::SWarningCaption, Text);
+    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+  };
+  Converter.OnEmptyTranslation = [this](const WideString& TargetName, WideStringView RowName,
+                                        const WideString& LanguageCode, const TTranslation& Translation) {
+    const int Status = Translation.GetStatus();
+    const WideString Comment = WideString(Translation.GetComment());
+    const WideString Text =
+        Format(res::SEmptyTranslationLeftOut,
+               {EscapeControlCharacters(WideString(RowName)), EscapeControlCharacters(TargetName), LanguageCode, Status,
+                WideString(TranslationStatusTexts[std::clamp(Status, 0, 5)]),
+                Comment.empty() ? WideString() : Format(res::SWithComment, {EscapeControlCharacters(Comment)})});
     Log(res::SWarningCaption, Text);
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   };

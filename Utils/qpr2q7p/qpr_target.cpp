@@ -156,7 +156,7 @@ class TQPRRowIndex {
   mutable std::vector<WideString> Copies;
   // Told the name of each row written whose texts hold characters XML 1.0 cannot (the writer
   // puts them in as they are, NUL as "&null;").
-  std::function<void(WideStringView RowName)> OnControlCharacters;
+  std::function<void(WideStringView RowName, int Kinds)> OnControlCharacters;
   // Told the name of each row written whose texts hold a lone surrogate, with the first.
   std::function<void(WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
   // The first lone surrogate among the texts of a row (its translations' comments only where
@@ -208,7 +208,7 @@ class TQPRRowIndex {
       if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
       AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
     }
-    if (Control && OnControlCharacters) OnControlCharacters(Values.Name);
+    if (Control && OnControlCharacters) OnControlCharacters(Values.Name, RefusedKinds(Row, Values.Name));
     if (Lone) OnLoneSurrogate(Values.Name, Lone);
   }
 
@@ -238,13 +238,27 @@ class TQPRRowIndex {
     bool Controls = false;
     Writer.WriteRow(SortedName(First), Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(),
                     Row.GetMaxChars(), LangTexts, OnControlCharacters ? &Controls : nullptr);
-    if (Controls) OnControlCharacters(SortedName(First));
+    if (Controls) OnControlCharacters(SortedName(First), RefusedKinds(Row, SortedName(First)));
     if (OnLoneSurrogate) {
       char16_t Lone = LoneSurrogateOf({SortedName(First), Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
       if (Lone) OnLoneSurrogate(SortedName(First), Lone);
     }
+  }
+  // What the texts of a row written hold that XML 1.0 cannot (XmlRefusedKinds), looked at only
+  // for a row that holds some.
+  int RefusedKinds(const TRow& Row, WideStringView Name) const {
+    WideString Copy;
+    int Kinds = XmlRefusedKinds({Name, FieldView(Row.GetNative(), Copy), Row.GetComment()});
+    for (const TLanguageEntry& Language : Languages) {
+      if (Language.Index >= Row.GetTranslationCount()) continue;
+      const TTranslation* Translation = Row.GetTranslation(Language.Index);
+      const WideStringView Value = FieldView(Translation->GetValue(), Copy);
+      // A comment is written with its translation's text only.
+      if (!Value.empty()) Kinds |= XmlRefusedKinds({Value, Translation->GetComment()});
+    }
+    return Kinds;
   }
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
@@ -454,6 +468,19 @@ void TQPRTarget::CollectRows() {
       for (size_t I = Index->Starts[Number] + 1; I < Index->Starts[Number + 1]; ++I)
         if (const TRow& Kept = Index->SortedRow(Index->Starts[Number]); &Index->SortedRow(I) != &Kept)
           OnRowLeftOut(FName, Index->SortedName(Index->Starts[Number]), Kept, Index->SortedRow(I));
+  if (OnEmptyTranslation)
+    for (size_t Number = 0; Number < Index->RowCount(); ++Number) {
+      const TRow& Row = Index->SortedRow(Index->Starts[Number]);
+      for (const TQPRRowIndex::TLanguageEntry& Language : Index->Languages) {
+        if (Language.Index >= Row.GetTranslationCount()) continue;
+        const TTranslation& Translation = *Row.GetTranslation(Language.Index);
+        const TField* Value = Translation.GetValue();
+        const bool Stored = Value && !Value->IsNull();
+        WideString Copy;
+        if ((Stored || !Translation.GetComment().empty()) && FieldView(Value, Copy).empty())
+          OnEmptyTranslation(FName, Index->SortedName(Index->Starts[Number]), Language.WideCode, Translation);
+      }
+    }
   FIndex = std::move(Index);
 }
 
@@ -543,8 +570,8 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
 
 void TQPRTarget::SetRowReports() {
   if (OnControlCharacters)
-    FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row) {
-      Report(Name, Row);
+    FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row, int Kinds) {
+      Report(Name, Row, Kinds);
     };
   if (OnLoneSurrogate)
     FIndex->OnLoneSurrogate = [Report = OnLoneSurrogate, Name = FName](WideStringView Row, char16_t Unit) {

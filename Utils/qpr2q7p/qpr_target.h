@@ -17,6 +17,7 @@ namespace ql {
 
 class TNode;
 class TRow;
+class TTranslation;
 class TTarget;
 class TNativeXml;
 class TXmlNode;
@@ -88,7 +89,8 @@ class TQPRTarget {
 
   // Told the target's name and a row's name for each row written whose texts hold characters
   // that XML 1.0 cannot (set before WriteTargetXml; called while the rows are written).
-  std::function<void(const WideString& TargetName, WideStringView RowName)> OnControlCharacters;
+  // Kinds: what XML 1.0 cannot hold that they hold (XmlRefusedKinds).
+  std::function<void(const WideString& TargetName, WideStringView RowName, int Kinds)> OnControlCharacters;
   // Told the target's name and an excluded context (as the old project holds it) for each one
   // written whose text XML 1.0 cannot hold (called by WriteContextExcludes).
   std::function<void(const WideString& TargetName, WideStringView Context)> OnControlContext;
@@ -100,6 +102,11 @@ class TQPRTarget {
   // out (set before CollectRows; called by it).
   std::function<void(const WideString& TargetName, WideStringView NewName, const TRow& Kept, const TRow& LeftOut)>
       OnRowLeftOut;
+  // Told each row kept whose translation into a language is empty but was stored (an empty text,
+  // or a comment alone): the new project holds no empty translation (set before CollectRows).
+  std::function<void(const WideString& TargetName, WideStringView RowName, const WideString& LanguageCode,
+                     const TTranslation& Translation)>
+      OnEmptyTranslation;
   // Shared with the project's other targets (set before WriteTargetXml); none: a writer of its own.
   std::shared_ptr<TRowWriterCache> RowWriters;
 

@@ -93,9 +93,12 @@ inline TMdbExport ParseMdbExportCsv(const std::string& Text) {
   return Out;
 }
 
-inline TMdbExport MdbExport(const std::filesystem::path& File, const std::string& Table) {
-  const TProcessResult Result = RunTool("mdb-export", {"-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S",
-                                                       File.string(), Table});
+// HexBinary: binary columns in hex (mdb-export -b hex), else as their bytes.
+inline TMdbExport MdbExport(const std::filesystem::path& File, const std::string& Table, bool HexBinary = false) {
+  std::vector<std::string> Arguments{"-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S"};
+  if (HexBinary) Arguments.insert(Arguments.end(), {"-b", "hex"});
+  Arguments.insert(Arguments.end(), {File.string(), Table});
+  const TProcessResult Result = RunTool("mdb-export", Arguments);
   if (Result.StartError != 0 || Result.ExitCode != 0) {
     TMdbExport Failed;
     Failed.Error = "mdb-export failed: " + Result.Output + Result.ErrorOutput;

@@ -190,7 +190,7 @@ TEST(CodePageConversion, EveryConvertiblePageRoundTrips) {
   EXPECT_GE(Convertible, 100);
 
   for (uint32_t Cp : {1250u, 1251u, 1252u, 1253u, 1254u, 1257u, 874u, 20866u, 21866u, 28591u, 28592u, 28595u,
-                      28605u, 850u, 866u, 10000u, 1047u, 1140u, 20127u}) {
+                      28605u, 437u, 850u, 866u, 10000u, 1047u, 1140u, 20127u}) {
     SCOPED_TRACE(Cp);
     int Mapped = 0;
     for (int B = 1; B < 256; ++B) {
@@ -249,6 +249,8 @@ TEST(CodePageConversion, UnknownPagesGiveNothing) {
   }
   EXPECT_EQ(WideToAnsi(u"", 1252), "");
   EXPECT_EQ(AnsiToWide("", 1252), u"");
+  // A page outside the table that the system converts (OEM 437 of DOS tables) is no unknown page.
+  EXPECT_TRUE(AnsiToWide("\x80\xE1\xDB", 437) == u"\x00C7\x00DF\x2588");
 }
 
 // Which converter serves each row of the table on this machine. A row that none serves raises an
@@ -323,7 +325,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
   int Tables = 0;
   for (const auto& Entry : std::filesystem::directory_iterator(Dir)) {
     if (Entry.path().extension() != ".ucm") continue;
-    const std::string Stem = Entry.path().stem().string();  // windows-NNNNN-2000, apple-NNNNN
+    const std::string Stem = Entry.path().stem().string();  // windows-NNNNN-2000, apple-NNNNN, microsoft-NNN
     const uint32_t Cp = uint32_t(std::stoul(Stem.substr(Stem.find('-') + 1)));
     SCOPED_TRACE(Stem);
     ++Tables;
@@ -366,7 +368,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
     EXPECT_EQ(ToHex(WideToAnsi(AllText, Cp)), ToHex(AllBytes));
     EXPECT_TRUE(AnsiToWide(AllBytes, Cp) == AllText);
   }
-  EXPECT_EQ(Tables, 20);
+  EXPECT_EQ(Tables, 26);
 }
 
 // The pages glibc's iconv serves convert as their tables say, with the system's replacements.

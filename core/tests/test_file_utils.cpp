@@ -215,45 +215,55 @@ TEST_F(FileUtilsDisk, FileTimesAndKinds) {
 
 // A resource-only DLL built by the mingw-w64 binutils (see data/fileutils).
 // A file that replaces its target once complete is named after the target and the writing
-// process; one left by a writer that is gone is removed by the next, no other file is.
+// process; one that no writer holds a lock on is a gone writer's and is removed by the next, no
+// other file is (a process id tells nothing of a writer in another PID namespace).
 TEST_F(FileUtilsDisk, ReplacementFilesNameTheirTargetAndProcess) {
   const fs::path Target = Dir / "p.qpr.q7p";
   const std::string Own = std::to_string(::getpid());
-  struct Row { const char* Name; std::string File; bool Kept; };
+  struct Row { const char* Name; std::string File; bool Held; bool Kept; };
   const Row Rows[] = {
-      {"gone_writer", ".p.qpr.q7p.2147483646.tmp", false},
-      {"gone_writer_second_file", ".p.qpr.q7p.2147483646-2.tmp", false},
-      {"running_writer", ".p.qpr.q7p.1.tmp", true},  // init runs
-      {"this_process", ".p.qpr.q7p." + Own + "-7.tmp", true},
-      {"other_target", ".other.q7p.2147483646.tmp", true},
-      {"not_a_process_id", ".p.qpr.q7p.abc.tmp", true},
-      {"no_id", ".p.qpr.q7p..tmp", true},
-      {"bad_suffix_number", ".p.qpr.q7p.2147483646-.tmp", true},
-      {"the_target_itself", "p.qpr.q7p", true},
+      {"gone_writer", ".p.qpr.q7p.2147483646.tmp", false, false},
+      {"gone_writer_second_file", ".p.qpr.q7p.2147483646-2.tmp", false, false},
+      {"gone_writer_whose_id_runs", ".p.qpr.q7p.1.tmp", false, false},
+      {"running_writer", ".p.qpr.q7p.2147483645.tmp", true, true},
+      {"this_process", ".p.qpr.q7p." + Own + "-7.tmp", true, true},
+      {"other_target", ".other.q7p.2147483646.tmp", false, true},
+      {"not_a_process_id", ".p.qpr.q7p.abc.tmp", false, true},
+      {"no_id", ".p.qpr.q7p..tmp", false, true},
+      {"bad_suffix_number", ".p.qpr.q7p.2147483646-.tmp", false, true},
+      {"the_target_itself", "p.qpr.q7p", false, true},
   };
-  for (const Row& R : Rows) PutFile(Dir / R.File, "x");
+  std::vector<int> Holds;
+  for (const Row& R : Rows) {
+    PutFile(Dir / R.File, "x");
+    if (!R.Held) continue;
+    Holds.push_back(::open((Dir / R.File).c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(LockWhole(Holds.back(), true, false));
+  }
   // Those removed are told, for the caller to say so.
   std::vector<fs::path> Removed = RemoveStaleReplacementFiles(Target);
   std::sort(Removed.begin(), Removed.end());
-  EXPECT_EQ(Removed, (std::vector<fs::path>{Dir / ".p.qpr.q7p.2147483646-2.tmp", Dir / ".p.qpr.q7p.2147483646.tmp"}));
-  fs::path Temp;
-  const int Fd = CreateReplacementFile(Target, Temp);
-  ASSERT_GE(Fd, 0);
-  ::close(Fd);
-  EXPECT_EQ(Temp, Dir / (".p.qpr.q7p." + Own + ".tmp"));
+  EXPECT_EQ(Removed, (std::vector<fs::path>{Dir / ".p.qpr.q7p.1.tmp", Dir / ".p.qpr.q7p.2147483646-2.tmp",
+                                            Dir / ".p.qpr.q7p.2147483646.tmp"}));
+  TReplacementFile First;
+  ASSERT_EQ(First.Create(Target), 0);
+  EXPECT_EQ(First.Name(), Dir / (".p.qpr.q7p." + Own + ".tmp"));
+  // Its writer holds it: nobody takes it for a gone writer's.
+  EXPECT_EQ(WriterState(First.Name()), TWriterState::Alive);
   for (const Row& R : Rows) EXPECT_EQ(fs::exists(Dir / R.File), R.Kept) << R.Name;
   // The name is taken: the next one of this process gets a number.
-  fs::path Second;
-  const int Fd2 = CreateReplacementFile(Target, Second);
-  ASSERT_GE(Fd2, 0);
-  ::close(Fd2);
-  EXPECT_EQ(Second, Dir / (".p.qpr.q7p." + Own + "-1.tmp"));
+  TReplacementFile Second;
+  ASSERT_EQ(Second.Create(Target), 0);
+  EXPECT_EQ(Second.Name(), Dir / (".p.qpr.q7p." + Own + "-1.tmp"));
+  const fs::path SecondName = Second.Name();
+  Second.Release();
+  EXPECT_EQ(WriterState(SecondName), TWriterState::Gone);
+  First.Remove();
+  for (int Fd : Holds) ::close(Fd);
   // Whole-file writes go the same way and leave nothing of their own behind.
-  fs::remove(Temp);
-  fs::remove(Second);
   WriteFileReplacing(Target, "new");
   EXPECT_EQ(testfiles::ReadBytes(Target), "new");
-  EXPECT_FALSE(fs::exists(Temp));
+  EXPECT_FALSE(fs::exists(SecondName));
 }
 
 // A target whose name leaves no room in the folder's limit (255 bytes) for the long form gets
@@ -270,16 +280,18 @@ TEST_F(FileUtilsDisk, ReplacementFileOfALongNameTakesTheShortForm) {
     SCOPED_TRACE(R.Name);
     const fs::path Target = Dir / std::string(R.Length, 'n');
     PutFile(Dir / ".ql-2147483646.tmp", "x");
-    PutFile(Dir / ".ql-1.tmp", "x");  // init runs
-    fs::path Temp;
-    const int Fd = CreateReplacementFile(Target, Temp);
-    ASSERT_GE(Fd, 0) << std::strerror(errno);
-    ::close(Fd);
-    EXPECT_EQ(Temp, Dir / (R.Expected.empty() ? "." + Target.filename().string() + "." + Own + ".tmp" : R.Expected));
+    PutFile(Dir / ".ql-1.tmp", "x");
+    const int Held = ::open((Dir / ".ql-1.tmp").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_TRUE(LockWhole(Held, true, false));
+    TReplacementFile File;
+    ASSERT_EQ(File.Create(Target), 0) << std::strerror(errno);
+    EXPECT_EQ(File.Name(), Dir / (R.Expected.empty() ? "." + Target.filename().string() + "." + Own + ".tmp" : R.Expected));
     EXPECT_FALSE(fs::exists(Dir / ".ql-2147483646.tmp"));
     EXPECT_TRUE(fs::exists(Dir / ".ql-1.tmp"));
+    ::close(Held);
     // The whole write lands under the target's name.
-    fs::remove(Temp);
+    const fs::path Temp = File.Name();
+    File.Remove();
     WriteFileReplacing(Target, "new");
     EXPECT_EQ(testfiles::ReadBytes(Target), "new");
     EXPECT_FALSE(fs::exists(Temp));

@@ -261,6 +261,32 @@ TEST(Pieces, AppendWithSeparator) {
   EXPECT_EQ(AppendWithSeparator(u"a", u"b", u";"), u"a;b");
 }
 
+// A limit cuts a text where a character ends as a reader sees it, never inside one.
+TEST(Pieces, CharacterCutEndsBetweenCharacters) {
+  const struct {
+    const char* Name;
+    WideString Text;
+    size_t Limit, Kept;
+  } Cases[] = {
+      {"fits", u"Title", 5, 5},
+      {"letters", u"Titlebar", 5, 5},
+      {"inside_a_surrogate_pair", u"abcd\U0001F600x", 5, 4},
+      {"after_a_surrogate_pair", u"abcd\U0001F600x", 6, 6},
+      {"before_a_combining_mark", u"abcde\u0301f", 5, 4},
+      {"after_a_combining_mark", u"abcde\u0301f", 6, 6},
+      {"inside_an_emoji_sequence", u"a\U0001F469\u200D\U0001F4BB!", 4, 1},
+      {"inside_a_flag", u"a\U0001F1E9\U0001F1EA", 3, 1},
+      {"a_line_break_is_one", u"ab\r\nc", 3, 2},
+      {"no_room_for_the_first", u"\U0001F600", 1, 0},
+      {"no_limit_room", u"abc", 0, 0},
+      {"empty", u"", 3, 0},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(CharacterCut(C.Text, C.Limit), C.Kept) << C.Name;
+    EXPECT_EQ(CutToLimit(C.Text, static_cast<int32_t>(C.Limit)).size(), C.Limit == 0 ? C.Text.size() : C.Kept) << C.Name;
+  }
+}
+
 TEST(Quoting, QuoteAndUndouble) {
   EXPECT_EQ(WideQuote(u"it's", qtSingle), u"'it's'");
   EXPECT_EQ(WideQuote(u"x", qtDouble), u"\"x\"");

@@ -743,6 +743,39 @@ TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
   EXPECT_EQ(Leftovers(), 0u);
 }
 
+// A target named by a symbolic link is written through it, to the file at the end of its chain,
+// also where nothing exists yet (a link to nothing, relative or through another link); the link
+// stays. A chain that loops is replaced, as the link itself is all there is to write.
+TEST_F(TextFileOnDisk, ALinkIsWrittenThroughAlsoWhenItLeadsToNothingYet) {
+  const fs::path Real = Dir / "real";
+  fs::create_directories(Real);
+  PutFile(Real / "old.txt", "old");
+  fs::create_symlink(Real / "chained.txt", Dir / "middle");
+  fs::create_symlink(Dir / "loop2", Dir / "loop1");
+  fs::create_symlink(Dir / "loop1", Dir / "loop2");
+  const struct {
+    const char* Name;
+    fs::path Leads, Lands;  // what the link at Dir / Name leads to; where the text lands
+  } Cases[] = {{"to_a_file", Real / "old.txt", Real / "old.txt"},
+               {"to_nothing", Real / "new.txt", Real / "new.txt"},
+               {"relative_to_nothing", "real/relative.txt", Real / "relative.txt"},
+               {"to_a_link_to_nothing", Dir / "middle", Real / "chained.txt"},
+               {"into_a_loop", Dir / "loop1", Dir / "into_a_loop"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Link = Dir / C.Name;
+    fs::create_symlink(C.Leads, Link);
+    TQlTextFile W;
+    W.OpenWrite(Link);
+    W.WriteText(u"new");
+    W.Close();
+    EXPECT_EQ(FileBytes(C.Lands), "new");
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(Link)), C.Lands != Link);
+  }
+  for (const auto& Entry : fs::recursive_directory_iterator(Dir)) EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+  EXPECT_EQ(Leftovers(), 0u);
+}
+
 TEST_F(TextFileOnDisk, ReadOnlyTargetIsRefusedAndKept) {
   const fs::path Target = Dir / "ro.txt";
   PutFile(Target, "keep");
@@ -826,8 +859,8 @@ TEST_F(TextFileOnDisk, UnwindingDiscardsAnUnfinishedWrite) {
 }
 
 // While it is written, the new text lies beside its target under the target's name and the
-// writer's process id; one a killed writer left is removed by the next write of that target,
-// one of a running writer is kept.
+// writer's process id; one a killed writer left (no lock held on it) is removed by the next
+// write of that target, one of a running writer (its lock held) is kept.
 TEST_F(TextFileOnDisk, TemporaryFileIsNamedAfterTargetAndProcess) {
   const fs::path Target = Dir / "x.qpr";
   PutFile(Target, "old");
@@ -839,6 +872,8 @@ TEST_F(TextFileOnDisk, TemporaryFileIsNamedAfterTargetAndProcess) {
   const fs::path Running = Dir / ".x.qpr.1.tmp";
   const fs::path OtherTarget = Dir / (".y.qpr." + std::to_string(Gone) + ".tmp");
   for (const fs::path& P : {Stale, Running, OtherTarget}) PutFile(P, std::string(1000, 'x'));
+  const int Held = ::open(Running.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_TRUE(LockWhole(Held, true, false));
   TQlTextFile W;
   W.OpenWrite(Target);
   EXPECT_EQ(W.GetTempFileName(), Dir / (".x.qpr." + std::to_string(::getpid()) + ".tmp"));
@@ -849,6 +884,7 @@ TEST_F(TextFileOnDisk, TemporaryFileIsNamedAfterTargetAndProcess) {
   W.Close();
   EXPECT_EQ(FileBytes(Target), "new");
   EXPECT_FALSE(fs::exists(Dir / (".x.qpr." + std::to_string(::getpid()) + ".tmp")));
+  ::close(Held);
 }
 
 // A write that fails says which file and the system's reason, and leaves the target, its backup

@@ -158,7 +158,9 @@ TEST_F(ScanBuild, StatusClearingAndSummary) {
   TRecordingTarget* Target = Add(u"t");
   Target->MakeRow = true;
   ScanAll(*Document);
-  EXPECT_EQ(LogLines(*Task), (std::vector<std::string>{"Scanning target \"t\"", "", "New items: 1"}));
+  EXPECT_EQ(LogLines(*Task),
+            (std::vector<std::string>{"Scanning target \"t\"", "",
+                                      "Rows by status in the whole project (not only what this run found):", "New items: 1"}));
   // The second scan clears the new status first (the target now has a child node): no summary.
   Task->ClearLog();
   ScanAll(*Document);

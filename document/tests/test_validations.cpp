@@ -217,6 +217,18 @@ TEST_F(Validations, RowCases) {
       {"hotkey_double_ampersand_is_none", THotkeyCountValidation::StaticClass(), u"A && B", u"A und B", false, u"", u""},
       {"hotkey_trailing_ampersand_is_none", THotkeyCountValidation::StaticClass(), u"Save&", u"Speichern", false, u"",
        u""},
+      // An "&" before a space marks no hotkey, as Windows draws it.
+      {"hotkey_ampersand_before_space_is_none", THotkeyCountValidation::StaticClass(), u"Tom & Jerry",
+       u"Tom und Jerry", false, u"", u""},
+      {"hotkey_missing_beside_ampersand_before_space", THotkeyCountValidation::StaticClass(), u"&File", u"Datei & Co",
+       true, u"'&File' has a translation of 'Datei & Co' but it does not have a hotkey", u"&Datei & Co"},
+      {"hotkey_extra_after_ampersand_before_space", THotkeyCountValidation::StaticClass(), u"Tom & Jerry",
+       u"Tom & &Jerry", true, u"Translation 'Tom & &Jerry' has a hotkey, but native string 'Tom & Jerry' does not.",
+       u"Tom & Jerry"},
+      {"hotkey_char_native_without_hotkey", THotkeyCharacterValidation::StaticClass(), u"Tom & Jerry",
+       u"Tom & Jerry", false, u"", u""},
+      {"hotkey_char_after_ampersand_before_space", THotkeyCharacterValidation::StaticClass(), u"&Play",
+       u"Tom & &Jerry", false, u"", u""},
       {"hotkey_char_inside_word", THotkeyCharacterValidation::StaticClass(), u"&Open", u"\u00d6ff&nen", false, u"",
        u""},
       {"hotkey_char_blank", THotkeyCharacterValidation::StaticClass(), u"&Open", u"& \u00d6ffnen", true,
@@ -298,6 +310,9 @@ TEST_F(Validations, HotkeyHelpers) {
                       {"other_has_double", u"&File", u"A && B", false},
                       {"doubled", u"&&File", u"Datei", false},
                       {"trailing", u"File&", u"Datei", false},
+                      {"before_space", u"Tom & Jerry", u"Tom und Jerry", false},
+                      {"other_only_before_space", u"&File", u"Datei & Co", true},
+                      {"after_one_before_space", u"Tom & &Jerry", u"Tom und Jerry", true},
                       {"none", u"File", u"Datei", false}};
   for (const Row& R : Rows) EXPECT_EQ(HasUnmatchedHotkey(R.Text, R.Other), R.Unmatched) << R.Name;
   EXPECT_EQ(THotkeyCountValidation::AddHotkey(u"File(F)"), u"File(&F)");

@@ -3,6 +3,9 @@
 // keeps its view settings in the options' environment section.
 #pragma once
 
+#include <functional>
+
+#include "core/ql_string.h"
 #include "core/ui/widgets/base_controls.h"
 
 namespace ql {
@@ -37,6 +40,10 @@ class TNodeEditor : public TMyScrollControl {
   virtual void RestoreState(TQlXmlObject& Environment) { (void)Environment; }
   // Lays the content out again; the document frame repaints afterwards.
   virtual void UpdateLayout() {}
+
+  // Where the editor says why a command of its own did nothing (the host's status bar); empty
+  // text takes the last one back. Unset, the editor writes a hint into the task's log instead.
+  std::function<void(const WideString& Text)> ShowNotice;
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

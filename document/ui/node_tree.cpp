@@ -1,5 +1,6 @@
 #include "document/ui/node_tree.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -438,10 +439,43 @@ void TNodeTree::keyPressEvent(QKeyEvent* Event) {
       else Node->SetExpanded(true);
       break;
     default:
+      if (const QString Text = Event->text(); !Text.isEmpty() && Text[0].isPrint() &&
+                                              !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        KeyboardSearch(Text);
+        return;
+      }
       TMyScrollControl::keyPressEvent(Event);
       return;
   }
   Select(Target);
+}
+
+void TNodeTree::KeyboardSearch(const QString& Text) {
+  if (!FDocument || Text.isEmpty()) return;
+  if (!FSearchTyped.isValid() || FSearchTyped.elapsed() >= QApplication::keyboardInputInterval()) FSearch.clear();
+  FSearchTyped.start();
+  FSearch += Text;
+  // "bbb" steps through the nodes that start with "b"; "bin" narrows the search from where it is.
+  bool Repeated = true;
+  for (const QChar Char : FSearch) Repeated = Repeated && Char.toCaseFolded() == FSearch[0].toCaseFolded();
+  const QString Key = Repeated ? FSearch.left(1) : FSearch;
+  const bool StepOn = Repeated;
+  std::vector<TNode*> Shown;
+  WalkVisible(*FDocument, [&](TNode& Node) {
+    Shown.push_back(&Node);
+    return true;
+  });
+  const int Count = static_cast<int>(Shown.size());
+  int From = 0;
+  for (int I = 0; I < Count; ++I)
+    if (Shown[static_cast<size_t>(I)] == FSelected) From = StepOn ? I + 1 : I;
+  for (int I = 0; I < Count; ++I) {
+    TNode* Node = Shown[static_cast<size_t>((From + I) % Count)];
+    if (ToQString(Node->GetCaption()).startsWith(Key, Qt::CaseInsensitive)) {
+      Select(Node);
+      return;
+    }
+  }
 }
 
 void TNodeTree::resizeEvent(QResizeEvent* Event) {

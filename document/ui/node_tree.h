@@ -4,6 +4,7 @@
 // The tree lays out and hit-tests its rows itself: a fixed row height, a fixed indent per level.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <functional>
@@ -73,6 +74,10 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   // Dots replace the middle of Text, three characters at a time, until it fits Room pixels of the
   // metrics' font; three characters or fewer stay as they are.
   static WideString ShortenCaption(const QFontMetrics& Metrics, const WideString& Text, int Room);
+  // Type-ahead as Qt's item views have it: letters typed within the keyboard input interval
+  // select the next node shown whose caption starts with them (the selected one still, while it
+  // does), from the top again past the last; one letter typed again steps on to the next such node.
+  void KeyboardSearch(const QString& Text);
   static TNode* PrevVisibleNode(TNode* Node);
   static TNode* NextVisibleNode(TNode* Node);
   static void MakeVisible(TNode& Node);
@@ -115,6 +120,8 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   int32_t FContentWidth = 0;
   std::unique_ptr<TQlPopupMenu> FPopupMenu;
   QMenu* FShownMenu = nullptr;  // child; shows FPopupMenu's entries
+  QString FSearch;              // the letters typed so far
+  QElapsedTimer FSearchTyped;   // since the last of them
 };
 
 }  // namespace ql

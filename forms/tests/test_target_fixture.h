@@ -46,6 +46,17 @@ class TargetTest : public ::testing::Test {
   // The family's own classes, registered after the document model's.
   virtual void RegisterFamily() = 0;
 
+  // A new target of class T for File, owned by Document.
+  template <class T>
+  static T* AddTarget(TDocument& Document, const std::filesystem::path& File) {
+    auto Target = QlCreate<T>();
+    T* Raw = Target.get();
+    Raw->SetDocument(&Document);
+    Target.release();  // the document owns it now
+    Raw->SetFileName(File.string());
+    return Raw;
+  }
+
   void SetUp() override {
     ClearRegistries(FClears);
     RegisterFieldClasses();

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "core/ui/virtual_keys.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/menu_controls.h"
+#include "core/format.h"
 #include "core/task.h"
 #include "forms/forms_strings.h"
 #include "forms/rad_form.h"
@@ -132,6 +134,8 @@ TGraphView::TGraphView(QWidget* Parent) : TNodeEditor(Parent), FSelection(*this)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   SetScrollBars(TScrollBarStyle::ssBoth);
+  // F1 in the editor: its keys and why a control may keep its bounds.
+  setProperty(HelpKeywordProperty, QByteArray("FormEditor"));
 }
 
 TGraphView::~TGraphView() {
@@ -366,35 +370,42 @@ void TGraphView::paintEvent(QPaintEvent*) {
 
 void TGraphView::keyPressEvent(QKeyEvent* Event) {
   TNodeEditor::keyPressEvent(Event);
-  if (!FReadOnly) {
-    int32_t DX = 0, DY = 0;
-    switch (Event->key()) {
-      case Qt::Key_Left:
-        DX = -1;
-        break;
-      case Qt::Key_Up:
-        DY = -1;
-        break;
-      case Qt::Key_Right:
-        DX = 1;
-        break;
-      case Qt::Key_Down:
-        DY = 1;
-        break;
-      default:
-        break;
-    }
-    if (DX != 0 || DY != 0) {
-      if (Event->modifiers() & Qt::ShiftModifier)
+  int32_t DX = 0, DY = 0;
+  switch (Event->key()) {
+    case Qt::Key_Left:
+      DX = -1;
+      break;
+    case Qt::Key_Up:
+      DY = -1;
+      break;
+    case Qt::Key_Right:
+      DX = 1;
+      break;
+    case Qt::Key_Down:
+      DY = 1;
+      break;
+    default:
+      break;
+  }
+  const bool Resize = Event->modifiers() & Qt::ShiftModifier;
+  const bool Move = !Resize && (Event->modifiers() & Qt::ControlModifier);
+  if (DX != 0 || DY != 0) Event->accept();
+  if ((DX != 0 || DY != 0) && (Resize || Move) && FSelection.Count() > 0) {
+    if (FReadOnly) {
+      Notice(res::SBoundsReadOnly);
+    } else {
+      const std::vector<TRect> Before = SelectionRects();
+      if (Resize) {
         FSelection.ResizeBy(DX, DY);
-      else if (Event->modifiers() & Qt::ControlModifier)
+        ReportKept(Before, 0, 0, DX, DY);
+      } else {
         FSelection.MoveBy(DX, DY);
-      Event->accept();
-    }
-    if (TGraph* Single = GetSelected()) {
-      if (uint16_t Key = VirtualKeyOfQtKey(Event->key())) Single->KeyDown(Key, ShiftOf(Event->modifiers()));
+        ReportKept(Before, DX, DY, 0, 0);
+      }
     }
   }
+  if (TGraph* Single = GetSelected(); Single && !FReadOnly)
+    if (uint16_t Key = VirtualKeyOfQtKey(Event->key())) Single->KeyDown(Key, ShiftOf(Event->modifiers()));
   // The characters the key gives reach the selected graph as key presses.
   const QString Text = Event->text();
   for (const QChar Char : Text) {
@@ -538,7 +549,15 @@ void TGraphView::mouseReleaseEvent(QMouseEvent* Event) {
         const int32_t DY = FFeedback->GetTop() - FSelection.GetAbsTop();
         EndDrag();
         // A read-only view never moves anything; the press only selected.
-        if (!FReadOnly && (DX != 0 || DY != 0)) FSelection.MoveBy(DX, DY);
+        if (DX != 0 || DY != 0) {
+          if (FReadOnly) {
+            Notice(res::SBoundsReadOnly);
+          } else {
+            const std::vector<TRect> Before = SelectionRects();
+            FSelection.MoveBy(DX, DY);
+            ReportKept(Before, DX, DY, 0, 0);
+          }
+        }
         SetModified(true);
         return;
       }
@@ -547,7 +566,11 @@ void TGraphView::mouseReleaseEvent(QMouseEvent* Event) {
       if (TGraph* Single = GetSelected(); Single && !FReadOnly) {
         FSelection.InvalidateAll();
         FFeedback->Normalize();
-        Single->SetAbsRect(FFeedback->GetAbsRect());
+        const std::vector<TRect> Before = SelectionRects();
+        const TRect Asked = FFeedback->GetAbsRect(), Was = Single->GetAbsRect();
+        Single->SetAbsRect(Asked);
+        ReportKept(Before, Asked.Left - Was.Left, Asked.Top - Was.Top,
+                   (Asked.Right - Asked.Left) - (Was.Right - Was.Left), (Asked.Bottom - Asked.Top) - (Was.Bottom - Was.Top));
         FSelection.UpdateBounds();
         FSelection.InvalidateAll();
         EndDrag();
@@ -559,6 +582,55 @@ void TGraphView::mouseReleaseEvent(QMouseEvent* Event) {
       return;
   }
   EndDrag();
+}
+
+std::vector<TRect> TGraphView::SelectionRects() const {
+  std::vector<TRect> Rects;
+  for (int I = 0; I < FSelection.Count(); ++I) Rects.push_back(FSelection.Items(I)->GetRect());
+  return Rects;
+}
+
+void TGraphView::ReportKept(const std::vector<TRect>& Before, int32_t DX, int32_t DY, int32_t DW, int32_t DH) {
+  WideString Why;
+  for (int I = 0; I < FSelection.Count() && I < static_cast<int>(Before.size()) && Why.empty(); ++I) {
+    const TGraph& Graph = *FSelection.Items(I);
+    const TRect& Was = Before[I];
+    const TRect Now = Graph.GetRect();
+    const int32_t WasWidth = Was.Right - Was.Left, WasHeight = Was.Bottom - Was.Top;
+    TBoundsPart Part;
+    if ((DX != 0 || DY != 0) && Now.Left == Was.Left && Now.Top == Was.Top)
+      Part = bpPosition;
+    else if (DW != 0 && Now.Right - Now.Left == WasWidth)
+      Part = bpWidth;
+    else if (DH != 0 && Now.Bottom - Now.Top == WasHeight)
+      Part = bpHeight;
+    else
+      continue;
+    const int32_t Size = Part == bpWidth ? WasWidth : WasHeight, Step = Part == bpWidth ? DW : DH;
+    if (Part != bpPosition && (Size < 0 || Size + Step < 0)) {
+      Why = res::SBoundsBelowZero;
+      break;
+    }
+    Why = Graph.WhyBoundsKept(Part);
+    if (Why.empty()) {
+      const TRadComponent* Component = Graph.AsComponent();
+      const WideString Name = Component ? Component->GetName() : WideString();
+      const char16_t* PartName = Part == bpPosition ? res::SBoundsPosition
+                                 : Part == bpWidth  ? res::SBoundsWidth
+                                                    : res::SBoundsHeight;
+      Why = Format(res::SBoundsKept, {Name.empty() ? Graph.GetNameField() : Name, WideString(PartName)});
+    }
+  }
+  if (!Why.empty() || FNoticeShown) Notice(Why);
+}
+
+void TGraphView::Notice(const WideString& Text) {
+  FNoticeShown = !Text.empty();
+  if (ShowNotice) {
+    ShowNotice(Text);
+  } else if (!Text.empty()) {
+    if (TTask* Task = GlobalTask()) Task->WriteHint(Text);
+  }
 }
 
 void TGraphView::EndDrag() {

@@ -146,6 +146,12 @@ class TGraphView : public TNodeEditor, public IGraphView {
  private:
   void PaintGrid(QPainter& Painter);
   void EndDrag();
+  // The selected graphs' rectangles, to see afterwards what a move or resize changed.
+  std::vector<TRect> SelectionRects() const;
+  // Says why a graph kept a part of its bounds that the move (DX, DY) or the resize (DW, DH)
+  // asked to change; a later change that was made takes the message back.
+  void ReportKept(const std::vector<TRect>& Before, int32_t DX, int32_t DY, int32_t DW, int32_t DH);
+  void Notice(const WideString& Text);
   int32_t FormX(int32_t X) const { return ScreenToFormX(X + GetLeftCol()); }
   int32_t FormY(int32_t Y) const { return ScreenToFormY(Y + GetTopRow()); }
 
@@ -164,6 +170,7 @@ class TGraphView : public TNodeEditor, public IGraphView {
   TGraphSelection FSelection;
   bool FSyncingGrid = false;
   bool FReadOnly = false;
+  bool FNoticeShown = false;
 };
 
 }  // namespace ql

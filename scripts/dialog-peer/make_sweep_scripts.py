@@ -205,27 +205,16 @@ TEXTS = [
 
 def texts():
     s = Script('texts', 300)
-    controls = []
-    for i, text in enumerate(TEXTS):
-        if not text.startswith(('"', 'L"', 'l"')):
-            text = '"%s"' % text
-        controls.append('LTEXT %s, %d, %s' % (text, 1000 + i, place(i, 72, 16)))
-    s.dialog('texts with every escape, in LTEXT', controls)
-    # The same texts in other statements that carry a text.
-    controls = []
-    statements = ['PUSHBUTTON', 'AUTOCHECKBOX', 'AUTORADIOBUTTON', 'GROUPBOX', 'CTEXT', 'STATE3', 'BEDIT']
-    for i, text in enumerate(TEXTS):
-        if not text.startswith(('"', 'L"', 'l"')):
-            text = '"%s"' % text
-        statement = statements[i % len(statements)]
-        controls.append('%s %s, %d, %s' % (statement, text, 1000 + i, place(i, 72, 16)))
-    s.dialog('texts with every escape, in other statements', controls)
-    controls = []
-    for i, text in enumerate(TEXTS):
-        if not text.startswith(('"', 'L"', 'l"')):
-            text = '"%s"' % text
-        controls.append('CONTROL %s, %d, "static", SS_LEFT, %s' % (text, 1000 + i, place(i, 72, 16)))
-    s.dialog('texts with every escape, in CONTROL', controls)
+    quoted = [t if t.startswith(('"', 'L"', 'l"')) else '"%s"' % t for t in TEXTS]
+    # The texts in LTEXT, in the other statements that carry a text, and in CONTROL (whose class
+    # follows the id).
+    others = ['PUSHBUTTON', 'AUTOCHECKBOX', 'AUTORADIOBUTTON', 'GROUPBOX', 'CTEXT', 'STATE3', 'BEDIT']
+    for what, statement, after_id in [('LTEXT', lambda i: 'LTEXT', ''),
+                                      ('other statements', lambda i: others[i % len(others)], ''),
+                                      ('CONTROL', lambda i: 'CONTROL', ', "static", SS_LEFT')]:
+        controls = ['%s %s, %d%s, %s' % (statement(i), text, 1000 + i, after_id, place(i, 72, 16))
+                    for i, text in enumerate(quoted)]
+        s.dialog('texts with every escape, in %s' % what, controls)
     # Texts that are numbers: an ordinal unquoted, a string quoted.
     controls = ['ICON 2, 1001, %s' % place(0).rsplit(',', 2)[0], 'ICON "2", 1002, %s' % place(1).rsplit(',', 2)[0],
                 'ICON APPICON, 1003, %s' % place(2).rsplit(',', 2)[0],

@@ -86,9 +86,9 @@ std::vector<AnsiString> ColumnsOf(TQlDataSet& DataSet, const std::vector<AnsiStr
   return Result;
 }
 
-// A key's value as a row's name. A Paradox bytes field's value is written in hex, as pxlib's
-// readers show it: read as UTF-8 its bytes would run together (0x80 and 0x81 both one
-// replacement character) and hold control characters.
+// A key's value as a row's name. A Paradox bytes field's value, or an Access binary column's, is
+// written in hex, as pxlib's readers and mdb-export show it: read as UTF-8 its bytes would run
+// together (0x80 and 0x81 both one replacement character) and hold control characters.
 void AssignKeyText(const TQlVariant& Value, WideString& Out, bool HexBytes) {
   const auto* Bytes = HexBytes ? std::get_if<TQlBytes>(&Value.Value()) : nullptr;
   if (!Bytes) return Value.AssignWideTo(Out);
@@ -100,7 +100,7 @@ void AssignKeyText(const TQlVariant& Value, WideString& Out, bool HexBytes) {
   }
 }
 
-bool HexKeyBytes(TQlDatabase& Db) { return Db.GetDatabaseType() == dtParadox; }
+bool HexKeyBytes(TQlDatabase& Db) { return Db.GetDatabaseType() == dtParadox || Db.GetDatabaseType() == dtAccess; }
 
 WideString KeyToText(const std::vector<TQlVariant>& Values, bool HexBytes) {
   WideString Text, Part;
@@ -589,7 +589,9 @@ struct TRun {
     if (!LeftOutKeys.empty())
       Task->WriteWarningFmt(res::SDbRepeatedKeysLeftOut,
                             {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), ListKeys(LeftOutKeys)});
-    WideString Text = Format(res::SDbProcessedRows, {Rows});
+    // A row left out is not one processed: the count says so.
+    WideString Text = Format(res::SDbProcessedRows, {Rows - Keyless});
+    if (Keyless) Text += Format(res::SDbKeylessRows, {Keyless});
     if (Skipped) Text += Format(res::SDbSkippedRows, {Skipped});
     if (Added) Text += Format(res::SDbAddedRows, {Added});
     if (HeldSummary && Mode == 1) {
@@ -728,6 +730,7 @@ struct TRun {
   };
 
   int KeylessRow = -1;  // the last row left out for its key, said once
+  int Keyless = 0;      // the rows left out for their keys
 
   TColumnState& StateOf(TQlDataSet& Source, const AnsiString& Name) {
     TColumnState& State = FieldNodes[Name];
@@ -787,9 +790,12 @@ struct TRun {
     if (Native.empty()) return nullptr;
     if (Mode == 0 && Key.empty()) {
       // A row whose key cannot be read has no link to be found by: it is left out, said once.
-      if (KeylessRow != Rows && Task)
-        Task->WriteWarningFmt(res::SDbKeyUnreadable,
-                              {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Rows});
+      if (KeylessRow != Rows) {
+        ++Keyless;
+        if (Task)
+          Task->WriteWarningFmt(res::SDbKeyUnreadable,
+                                {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())), Rows});
+      }
       KeylessRow = Rows;
       return nullptr;
     }
@@ -1286,6 +1292,10 @@ void TDatabaseTarget::Scan(int Mode) {
         auto* Node = dynamic_cast<TDatabaseTableNode*>(GetTableNode(Utf8ToWide(Table.Name)));
         if (!Node) continue;
         if (Mode == 0 && Task) Task->WriteScanning(Utf8ToWide(Table.Name), true);
+        // What the table's reading took on trust (a code page its header does not name) is said once.
+        if (auto* Folder = Task ? dynamic_cast<TQlTableFolderEngine*>(Db.GetProvider().GetConnection()) : nullptr)
+          if (const AnsiString Note = Folder->ReadingNote(Table.Name); !Note.empty())
+            Task->WriteWarningFmt(res::SDbReadingNote, {Utf8ToWide(Table.Name), Utf8ToWide(Note)});
         WideString Held;
         struct THold {
           THold(WideString* Held) { HeldSummary = Held; }

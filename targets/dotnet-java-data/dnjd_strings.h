@@ -78,6 +78,7 @@ inline constexpr char16_t SDbUpdatingVersion[] = u"Updating the %0:s version of 
 inline constexpr char16_t SDbInterrupted[] = u"Interrupted due to fatal errors";
 inline constexpr char16_t SDbProcessedRows[] = u"Processed successfully %d rows ";
 inline constexpr char16_t SDbSkippedRows[] = u"%d rows skipped because incomplete";
+inline constexpr char16_t SDbKeylessRows[] = u"%d rows left out because their key cannot be read ";
 inline constexpr char16_t SDbAddedRows[] = u"%d rows where not found: added ";
 inline constexpr char16_t SDbUpdatingColumns[] = u"Updating localized columns in table '%s'";
 inline constexpr char16_t SDbNoLanguageColumn[] =
@@ -101,6 +102,7 @@ inline constexpr char16_t SDbNoKeyBecause[] =
 inline constexpr char16_t SDbKeyUnreadable[] =
     u"Table '%0:s': the key (%1:s) of record %2:d cannot be read; the row is left out";
 inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";
+inline constexpr char16_t SDbReadingNote[] = u"Table '%0:s': %1:s";
 inline constexpr char16_t SDbRepeatedKeysNotWritten[] =
     u"Table '%0:s': rows share the value of the key (%1:s): none of them is written, a write by that value "
     u"would reach them all (%2:s)";

@@ -35,8 +35,18 @@ void RegisterDnjdUpgradeHooks() {
     Settings.IgnoreCount = Ignore ? static_cast<int32_t>(Ignore->ReadInt64(0)) : 0;
     Key->SetOptions(Settings);
   });
-  SetUpgradeSettingsHook("TDatabaseTarget", [](TTarget& Target, const TQlXmlTag& Element, TDocument&) {
-    if (auto* Database = dynamic_cast<TDatabaseTarget*>(&Target)) Database->ReadOldTag(Element);
+  SetUpgradeSettingsHook("TDatabaseTarget", [](TTarget& Target, const TQlXmlTag& Element, TDocument& Document) {
+    auto* Database = dynamic_cast<TDatabaseTarget*>(&Target);
+    if (!Database) return;
+    // A database in a Windows folder (or file) is looked for as the target files are: where its
+    // drive is not there, beside the project by its name.
+    const TQlXmlTag* Connection = UpgradeChild(Element, u"DATABASE");
+    const WideString Name = Connection ? UpgradeChildText(*Connection, u"NAME") : WideString();
+    if (!IsWindowsAbsolutePath(Name)) return Database->ReadOldTag(Element);
+    TQlXmlTag Copy;
+    Copy.Assign(Element);
+    Copy.FindChild(u"DATABASE")->WriteChildText(u"NAME", Utf8ToWide(UpgradeFilePath(Document, Name)), false, {});
+    Database->ReadOldTag(Copy);
   });
 }
 

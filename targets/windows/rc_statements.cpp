@@ -1,8 +1,11 @@
 // The statement readers of resource scripts: each reads one statement from the token stream,
 // turns its localizable values into rows and puts the values to write back into the same tokens.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/file_utils.h"
 #include "core/fonts.h"
@@ -17,6 +20,7 @@
 #include "platform/system_settings.h"
 #include "targets/windows/rc_stream.h"
 #include "targets/windows/rc_target.h"
+#include "targets/windows/win_dialog.h"
 #include "targets/windows/win_strings.h"
 
 namespace ql {
@@ -179,17 +183,33 @@ static_assert(std::size(StyleNames) == 143);
 struct TStatementData {
   const char* Statement;
   bool HasText;
+  // What the resource compiler makes of the statement: the style it always sets (WS_CHILD,
+  // WS_VISIBLE and the control's type), and the bits it adds only when the statement gives no
+  // style of its own (WS_TABSTOP, WS_GROUP); a given style starts from the first and takes bits
+  // away with NOT.
+  uint32_t Style;
   uint32_t DefaultStyle;
 };
 
+// Every control statement windres knows, as it compiles them (PUSHBOX with the SDK's BS_PUSHBOX,
+// where windres writes 0xC).
 constexpr TStatementData ControlStatements[] = {
-    {"CHECKBOX", true, 0x10002},     {"COMBOBOX", false, 0x10001},   {"CONTROL", false, 0},
-    {"CTEXT", true, 0x20001},        {"DEFPUSHBUTTON", true, 0x10001}, {"EDITTEXT", false, 0x810000},
-    {"GROUPBOX", true, 7},           {"ICON", true, 3},              {"LISTBOX", false, 0x800001},
-    {"LTEXT", true, 0x20000},        {"PUSHBOX", true, 0x10000},     {"PUSHBUTTON", true, 0x10000},
-    {"RADIOBUTTON", true, 0x10004},  {"RTEXT", true, 0x20002},       {"SCROLLBAR", false, 0},
-    {"STATE3", true, 0},
+    {"AUTO3STATE", true, 0x50000006, 0x10000},      {"AUTOCHECKBOX", true, 0x50010003, 0},
+    {"AUTORADIOBUTTON", true, 0x50000009, 0x10000}, {"BEDIT", true, 0x50810000, 0},
+    {"CHECKBOX", true, 0x50010002, 0},              {"COMBOBOX", false, 0x50000000, 0x10001},
+    {"CONTROL", false, 0x50000000, 0},              {"CTEXT", true, 0x50000001, 0x20000},
+    {"DEFPUSHBUTTON", true, 0x50010001, 0},         {"EDITTEXT", false, 0x50810000, 0},
+    {"GROUPBOX", true, 0x50000007, 0},              {"HEDIT", true, 0x50810000, 0},
+    {"ICON", true, 0x50000003, 0},                  {"IEDIT", true, 0x50810000, 0},
+    {"LISTBOX", false, 0x50800001, 0},              {"LTEXT", true, 0x50000000, 0x20000},
+    {"PUSHBOX", true, 0x5000000A, 0x10000},         {"PUSHBUTTON", true, 0x50010000, 0},
+    {"RADIOBUTTON", true, 0x50000004, 0x10000},     {"RTEXT", true, 0x50000002, 0x20000},
+    {"SCROLLBAR", false, 0x50000000, 0},            {"STATE3", true, 0x50000005, 0x10000},
+    {"USERBUTTON", true, 0x50000000, 0},
 };
+
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t DS_SETFONT = 0x40;
 
 TTask* Task() { return GlobalTask(); }
 
@@ -233,25 +253,73 @@ void PutText(TRcTag& Tag, const WideString& Text) {
   if (Tag.GetWideText() != Text) SetTagText(Tag, Text);
 }
 
-void PutEscaped(TRcTag& Tag, const WideString& Text) {
-  if (UnescapeRcText(Tag.GetWideText()) != Text) SetTagText(Tag, EscapeRcText(Text));
+// A token's text as the program shows it; NulEnds for the zero-terminated texts of dialogs and
+// menus, which end at a "\0".
+WideString ScriptText(const TRcTag& Tag, bool NulEnds) {
+  return UnescapeRcText(Tag.GetWideText(), Tag.GetTextForm(NulEnds));
 }
 
-// A caption is taken as written, but a line break typed into a translation cannot stand inside a
-// quoted script string (the resource compiler refuses it), so it goes out as "\n".
-WideString CaptionForScript(const WideString& Text) {
-  WideString Result;
-  Result.reserve(Text.size());
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const char16_t C = Text[I];
-    if (C == u'\r' || C == u'\n') {
-      if (C == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
-      Result += u"\\n";
-    } else {
-      Result += C;
-    }
+void PutEscaped(TRcTag& Tag, const WideString& Text, bool NulEnds) {
+  if (ScriptText(Tag, NulEnds) != Text) SetTagText(Tag, EscapeRcText(Text, Tag.GetTextForm(NulEnds)));
+}
+
+// A text operand of a dialog statement: a quoted string, narrow or L"...", and the strings
+// written right after it, which the compiler joins into one; or an unquoted word, a number (an
+// ordinal: a resource's number, no text) or a name.
+struct TRcText {
+  std::vector<TRcTag*> Pieces;
+  TRcTag* Word = nullptr;
+
+  bool IsOrdinal() const { return Word && Word->IsInteger(); }
+  // The zero-terminated text the compiler writes.
+  WideString Get() const {
+    if (Word) return IsOrdinal() ? WideString() : Word->GetWideText();
+    WideString Text;
+    for (const TRcTag* Piece : Pieces) Text += ScriptText(*Piece, false);
+    if (const size_t Nul = Text.find(u'\0'); Nul != WideString::npos) Text.resize(Nul);
+    return Text;
   }
-  return Result;
+  // Writes Value into the first string when the text reads otherwise; the pieces after it go.
+  // With a wide piece among them the first becomes wide too, so nothing of the text is lost.
+  void Put(const WideString& Value) {
+    if (Pieces.empty() || Get() == Value) return;
+    TRcTag& First = *Pieces.front();
+    if (!First.Wide && std::any_of(Pieces.begin(), Pieces.end(), [](const TRcTag* Piece) { return Piece->Wide; })) {
+      First.LeadingText.insert(First.LeadingText.size() - 1, "L");
+      First.Wide = true;
+    }
+    PutEscaped(First, Value, true);
+    for (size_t I = 1; I < Pieces.size(); ++I) {
+      TRcTag& Piece = *Pieces[I];
+      if (Piece.Comma) Pieces.front()->TrailingText += ',';
+      Pieces.front()->Comma = Piece.Comma;
+      Piece.Quoted = Piece.Wide = Piece.Comma = false;
+      Piece.LeadingText.clear();
+      Piece.Text.clear();
+      Piece.TrailingText.clear();
+    }
+    Pieces.resize(1);
+  }
+};
+
+// Reads a text operand: its first token, and while no comma came yet, the strings after it.
+TRcText ReadTextOperand(TRcStream& Stream, int32_t Line) {
+  TRcText Text;
+  TRcTag* Tag = &NextOperand(Stream, Line);
+  if (!Tag->Quoted) {
+    Text.Word = Tag;
+    return Text;
+  }
+  Text.Pieces.push_back(Tag);
+  while (!Tag->Comma && !Stream.AtEnd()) {
+    Tag = Stream.NextTag();
+    if (!Tag->Quoted) {
+      Stream.StepBack(1);
+      break;
+    }
+    Text.Pieces.push_back(Tag);
+  }
+  return Text;
 }
 
 void PutInteger(TRcTag& Tag, int32_t Value) {
@@ -333,45 +401,84 @@ uint32_t ReadStyle(TRcStream& Stream, uint32_t Start) {
 
 struct TControlData {
   AnsiString Keyword;
-  TRcTag* Text = nullptr;
+  TRcText Text;
   TRcTag* Identifier = nullptr;
   AnsiString ClassName;
   TRcTag* X = nullptr;
   TRcTag* Y = nullptr;
-  TRcTag* Cx = nullptr;
+  TRcTag* Cx = nullptr;  // nullptr where the statement gives no size
   TRcTag* Cy = nullptr;
   uint32_t Style = 0;
   uint32_t ExStyle = 0;
 };
 
-void ReadRectangle(TRcStream& Stream, TControlData& Data, int32_t Line) {
-  TRcTag** Parts[4] = {&Data.X, &Data.Y, &Data.Cx, &Data.Cy};
-  for (TRcTag** Part : Parts) {
-    *Part = &NextOperand(Stream, Line);
-    (*Part)->GetInteger();  // a coordinate that is not a number ends the pass here
+TRcTag& ReadCoordinate(TRcStream& Stream, int32_t Line) {
+  TRcTag& Tag = NextOperand(Stream, Line);
+  Tag.GetInteger();  // a coordinate that is not a number ends the pass here
+  return Tag;
+}
+
+// The window class a CONTROL statement names: a string, or the number of a predefined class.
+AnsiString ControlClass(const TRcTag& Tag) {
+  if (Tag.Quoted) return WideToUtf8(Tag.GetWideText());
+  const AnsiString& Text = Tag.Text;
+  uint32_t Ordinal = 0;
+  if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X'))
+    Ordinal = static_cast<uint32_t>(std::strtoul(Text.c_str() + 2, nullptr, 16));
+  else if (Tag.IsInteger())
+    Ordinal = static_cast<uint32_t>(Tag.GetInteger());
+  else
+    return Text;  // a name the preprocessor would have replaced
+  return Ordinal <= 0xFFFF ? PredefinedClassName(static_cast<uint16_t>(Ordinal)) : AnsiString();
+}
+
+// After the rectangle: the extended style and a DIALOGEX help id, then a block of control data.
+void ReadControlTail(TRcStream& Stream, TControlData& Data, bool ExStyleFollows, int32_t Line) {
+  if (ExStyleFollows) {
+    Data.ExStyle = ReadStyle(Stream, 0);
+    if (Stream.CurrentHasComma()) NextOperand(Stream, Line);  // the help id
   }
+  if (Stream.AtEnd()) return;
+  TRcTag* Next = Stream.NextToken();
+  if (Next && Next->IsBegin())
+    SkipBlock(Stream, Next->Line);
+  else if (Next)
+    Stream.StepBack(1);
 }
 
 void ReadControl(TRcStream& Stream, const TStatementData& Statement, TControlData& Data, int32_t Line) {
   Data.Keyword = Statement.Statement;
   if (Data.Keyword == "CONTROL") {
-    Data.Text = &NextOperand(Stream, Line);
+    Data.Text = ReadTextOperand(Stream, Line);
     Data.Identifier = &NextOperand(Stream, Line);
-    Data.ClassName = NextOperand(Stream, Line).Text;
-    Data.Style = ReadStyle(Stream, 0);
-    ReadRectangle(Stream, Data, Line);
-    if (Data.Cy->Comma) Data.ExStyle = ReadStyle(Stream, 0);
+    Data.ClassName = ControlClass(NextOperand(Stream, Line));
+    Data.Style = ReadStyle(Stream, Statement.Style);
+    Data.X = &ReadCoordinate(Stream, Line);
+    Data.Y = &ReadCoordinate(Stream, Line);
+    Data.Cx = &ReadCoordinate(Stream, Line);
+    Data.Cy = &ReadCoordinate(Stream, Line);
+    ReadControlTail(Stream, Data, Data.Cy->Comma, Line);
     return;
   }
-  if (Statement.HasText) Data.Text = &NextOperand(Stream, Line);
+  if (Statement.HasText) Data.Text = ReadTextOperand(Stream, Line);
   Data.Identifier = &NextOperand(Stream, Line);
   Data.ClassName = Data.Keyword;
-  ReadRectangle(Stream, Data, Line);
-  Data.Style = Statement.DefaultStyle;
-  if (Data.Cy->Comma) {
-    Data.Style = ReadStyle(Stream, Statement.DefaultStyle);
-    if (Stream.CurrentHasComma()) Data.ExStyle = ReadStyle(Stream, 0);
+  Data.X = &ReadCoordinate(Stream, Line);
+  Data.Y = &ReadCoordinate(Stream, Line);
+  TRcTag* Last = Data.Y;
+  // An icon's size may be left out.
+  if (Data.Keyword != "ICON" || Data.Y->Comma) {
+    Data.Cx = &ReadCoordinate(Stream, Line);
+    Data.Cy = &ReadCoordinate(Stream, Line);
+    Last = Data.Cy;
   }
+  Data.Style = Statement.Style | Statement.DefaultStyle;
+  if (!Last->Comma) {
+    ReadControlTail(Stream, Data, false, Line);
+    return;
+  }
+  Data.Style = ReadStyle(Stream, Statement.Style);
+  ReadControlTail(Stream, Data, Stream.CurrentHasComma(), Line);
 }
 
 const TStatementData* FindControlStatement(const TRcTag& Tag) {
@@ -452,8 +559,10 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
   if (Form.GetClientWidthLink()->HasTranslation()) PutInteger(*Geometry[2], Form.GetClientWidth());
   if (Form.GetClientHeightLink()->HasTranslation()) PutInteger(*Geometry[3], Form.GetClientHeight());
 
-  // Header statements up to the controls.
-  uint32_t Style = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+  // Header statements up to the controls. Without STYLE the compiler gives WS_POPUP | WS_BORDER |
+  // WS_SYSMENU; a caption adds WS_CAPTION and a font DS_SETFONT, wherever they stand.
+  uint32_t Style = 0x80880000;
+  uint32_t Implied = 0;
   uint32_t ExStyle = 0;
   int32_t BeginLine = 0;
   while (true) {
@@ -465,14 +574,16 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
     }
     if (Tag->Quoted) continue;
     if (Tag->Text == "CAPTION") {
-      TRcTag& Caption = NextOperand(Stream, Line);
-      Form.SetNativeText(Caption.GetWideText());
-      PutText(Caption, CaptionForScript(Form.GetDisplayText()));
+      TRcText Caption = ReadTextOperand(Stream, Line);
+      Form.SetNativeText(Caption.Get());
+      Caption.Put(Form.GetDisplayText());
+      Implied |= WS_CAPTION;
     } else if (Tag->Text == "STYLE") {
-      Style = ReadStyle(Stream, 0x80880000);
+      Style = ReadStyle(Stream, 0);
     } else if (Tag->Text == "EXSTYLE") {
       ExStyle = ReadStyle(Stream, 0);
     } else if (Tag->Text == "FONT") {
+      Implied |= DS_SETFONT;
       TFontLink* FontLink = Form.GetFontLink();
       if (FontLink) FontLink->ApplyExclusion({});
       TRcTag& Size = NextOperand(Stream, Line);
@@ -511,7 +622,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
       if (Translated) PutText(Face, Effective.GetName());
     }
   }
-  Form.SetStyles(Style, ExStyle);
+  Form.SetStyles(Style | Implied, ExStyle);
 
   // The controls up to the dialog's "END".
   int Index = 0;
@@ -535,20 +646,22 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
     }
     TControlData Data;
     ReadControl(Stream, *Statement, Data, Tag->Line);
-    const WideString Title = Data.Text ? UnescapeRcText(Data.Text->GetWideText()) : WideString();
-    const int32_t TitleOrdinal = Data.Text && Data.Text->IsInteger() ? Data.Text->GetInteger() : 0;
+    const WideString Title = Data.Text.Get();
+    const int32_t TitleOrdinal = Data.Text.IsOrdinal() ? Data.Text.Word->GetInteger() : 0;
     const uint32_t Id = Data.Identifier->IsInteger() ? static_cast<uint32_t>(Data.Identifier->GetInteger()) : 0;
     WideString Name = Data.Identifier->GetWideText();
     if (Name.empty()) Name = u"-1";
-    TRadControl* Control =
-        Form.AddControl(Index++, Data.ClassName, Data.Cy->GetInteger(), Data.Cx->GetInteger(), Data.Y->GetInteger(),
-                        Data.X->GetInteger(), Data.ExStyle, Data.Style, TitleOrdinal, Title, Id, Name);
+    // The compiler writes an icon without the size the script may give it: the icon sizes itself.
+    const bool Sized = Data.Cy && Data.Keyword != "ICON";
+    TRadControl* Control = Form.AddControl(Index++, Data.ClassName, Sized ? Data.Cy->GetInteger() : 0,
+                                           Sized ? Data.Cx->GetInteger() : 0, Data.Y->GetInteger(),
+                                           Data.X->GetInteger(), Data.ExStyle, Data.Style, TitleOrdinal, Title, Id, Name);
     if (!Control) continue;
-    if (Data.Text) PutEscaped(*Data.Text, Control->GetDisplayText());
+    Data.Text.Put(Control->GetDisplayText());
     if (Control->GetLeftLink()->HasTranslation()) PutInteger(*Data.X, Control->GetLeft());
     if (Control->GetTopLink()->HasTranslation()) PutInteger(*Data.Y, Control->GetTop());
-    if (Control->GetWidthLink()->HasTranslation()) PutInteger(*Data.Cx, Control->GetWidth());
-    if (Control->GetHeightLink()->HasTranslation()) PutInteger(*Data.Cy, Control->GetHeight());
+    if (Sized && Control->GetWidthLink()->HasTranslation()) PutInteger(*Data.Cx, Control->GetWidth());
+    if (Sized && Control->GetHeightLink()->HasTranslation()) PutInteger(*Data.Cy, Control->GetHeight());
   }
   Form.FinishControls();
 }
@@ -566,8 +679,8 @@ void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
   TNameList Names;
   auto Item = [&](const WideString& Wanted) { return MenuChild(*Parent, this, Names.MakeUnique(Wanted)); };
   auto TakeText = [&](TRadMenuItem& MenuItem, TRcTag& Text) {
-    MenuItem.SetNativeText(UnescapeRcText(Text.GetWideText()));
-    PutEscaped(Text, MenuItem.GetDisplayText());
+    MenuItem.SetNativeText(ScriptText(Text, true));
+    PutEscaped(Text, MenuItem.GetDisplayText(), true);
   };
   while (true) {
     TRcTag* Tag = Stream.NextToken();
@@ -670,11 +783,11 @@ void TWinRcStringNode::ReadStatement(TRcStream& Stream) {
       Stream.DeleteCurrent();
     }
     const WideString Name = Identifier->GetWideText();
-    const WideString Text = UnescapeRcText(Kept->GetWideText());
+    const WideString Text = ScriptText(*Kept, false);
     if (Name.empty() || Text.empty()) continue;
     TStringLink* Link = FindOrCreateStringLink(Names.MakeUnique(Name));
     Link->SetNative(Text);
-    PutEscaped(*Kept, Link->GetLocalizedText());
+    PutEscaped(*Kept, Link->GetLocalizedText(), false);
   }
 }
 

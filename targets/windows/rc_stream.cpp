@@ -1,5 +1,6 @@
 #include "targets/windows/rc_stream.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/code_pages.h"
@@ -53,54 +54,31 @@ bool PragmaCodePage(std::string_view Operand, uint32_t& CodePage) {
   return true;
 }
 
-template <class S>
-S Escape(std::basic_string_view<typename S::value_type> Text) {
-  S Result;
-  Result.reserve(Text.size());
-  for (const auto C : Text) {
-    if (C == '\t') {
-      Result += '\\';
-      Result += 't';
-    } else if (C == '\n') {
-      Result += '\\';
-      Result += 'n';
-    } else if (C != '\r') {
-      Result += C;
-    }
+int HexDigit(char16_t C) {
+  if (C >= u'0' && C <= u'9') return C - u'0';
+  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
+  return -1;
+}
+
+// Every line feed not after a carriage return becomes CR LF: a script's line break reads as one.
+WideString WithCrLfBreaks(WideString Text) {
+  WideString Result;
+  Result.reserve(Text.size() + 8);
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == u'\n' && (I == 0 || Text[I - 1] != u'\r')) Result += u'\r';
+    Result += Text[I];
   }
   return Result;
 }
 
-template <class S>
-S Unescape(std::basic_string_view<typename S::value_type> Text) {
-  S Result;
-  Result.reserve(Text.size());
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const auto C = Text[I];
-    if (C != '\\' || I + 1 >= Text.size()) {
-      Result += C;
-      continue;
-    }
-    const auto Next = Text[I + 1];
-    if (Next == 't') {
-      Result += '\t';
-      ++I;
-    } else if (Next == 'n') {
-      Result += '\r';
-      Result += '\n';
-      ++I;
-    } else if (Next == '0' && I + 3 < Text.size() && Text[I + 2] == '1' && Text[I + 3] == '2') {
-      Result += '\r';
-      Result += '\n';
-      I += 3;
-    } else {
-      // The pair stays as written, so "\\n" keeps its backslash and "n".
-      Result += C;
-      Result += Next;
-      ++I;
-    }
-  }
-  return Result;
+// How many bytes the character at At of a quoted string takes, as the scanner steps over it: a
+// double-byte character two (its second byte may be a backslash, as in Shift-JIS), an escape
+// with the character after it two (so "\\"" does not end the string), any other byte one.
+size_t StepOf(std::string_view Text, size_t At, const std::array<bool, 256>* Lead) {
+  if (At + 1 >= Text.size()) return 1;
+  const auto C = static_cast<unsigned char>(Text[At]);
+  return (Lead && (*Lead)[C]) || C == '\\' ? 2 : 1;
 }
 
 }  // namespace
@@ -128,11 +106,24 @@ AnsiString TRcTag::GetSource() const {
   if (!Quoted) return LeadingText + Text + TrailingText;
   AnsiString Result = LeadingText;
   Result.reserve(Result.size() + Text.size() + TrailingText.size() + 2);
-  for (const char C : Text) {
-    Result += C;
-    if (C == '"') Result += '"';
+  // A quote written escaped ("\"") stays so, every other one is doubled.
+  const auto* Lead = LeadBytesOf(CodePage);
+  for (size_t I = 0; I < Text.size();) {
+    const size_t Step = StepOf(Text, I, Lead);
+    Result.append(Text, I, Step);
+    if (Step == 1 && Text[I] == '"') Result += '"';
+    I += Step;
   }
   return Result + TrailingText;
+}
+
+TRcTextForm TRcTag::GetTextForm(bool NulEnds) const {
+  TRcTextForm Form;
+  Form.Wide = Wide;
+  Form.CodePage = CodePage;
+  Form.NulEnds = NulEnds;
+  Form.CrLfBreaks = Text.find("\\r\\n") != AnsiString::npos;
+  return Form;
 }
 
 // ---- TRcStream -----------------------------------------------------------------------------------
@@ -191,26 +182,35 @@ TRcTag* TRcStream::CutToken() {
     if (FSource[P] == '\n') ++FLine;
   Tag->LeadingText = FSource.substr(Start, P - Start);
   Tag->Line = FLine;
+  // L"..." (or l"...") is a wide string; its prefix goes with the opening quote.
+  const bool Wide = P + 1 < N && (FSource[P] == 'L' || FSource[P] == 'l') && FSource[P + 1] == '"';
+  if (Wide) Tag->LeadingText += FSource[P++];
   if (P < N && FSource[P] == '"') {
     Tag->LeadingText += '"';
     Tag->Quoted = true;
+    Tag->Wide = Wide;
     const size_t TextStart = ++P;
-    for (; P < N; ++P) {
+    const auto* Lead = LeadBytesOf(FCodePage);
+    const std::string_view Source(FSource);
+    while (P < N) {
+      const size_t Step = StepOf(Source, P, Lead);
       const char C = FSource[P];
-      if (C == '"') {
+      if (Step == 1 && C == '"') {
         if (P + 1 < N && FSource[P + 1] == '"') {
-          ++P;
+          P += 2;
           continue;
         }
         break;
       }
-      if (C == '\n') ++FLine;
+      if (FSource[P + Step - 1] == '\n') ++FLine;
+      P += Step;
     }
-    std::string_view Raw(FSource.data() + TextStart, P - TextStart);
+    const std::string_view Raw = Source.substr(TextStart, P - TextStart);
     Tag->Text.reserve(Raw.size());
-    for (size_t I = 0; I < Raw.size(); ++I) {
-      Tag->Text += Raw[I];
-      if (Raw[I] == '"' && I + 1 < Raw.size() && Raw[I + 1] == '"') ++I;
+    for (size_t I = 0; I < Raw.size();) {
+      const size_t Step = StepOf(Raw, I, Lead);
+      Tag->Text.append(Raw, I, Step);
+      I += Step == 1 && Raw[I] == '"' && I + 1 < Raw.size() && Raw[I + 1] == '"' ? 2 : Step;
     }
     if (P < N) {
       Tag->TrailingText.push_back('"');
@@ -282,9 +282,102 @@ void TRcStream::WriteToFile(const AnsiString& FileName) const {
 
 // ---- text operations -----------------------------------------------------------------------------
 
-AnsiString EscapeRcText(std::string_view Text) { return Escape<AnsiString>(Text); }
-WideString EscapeRcText(WideStringView Text) { return Escape<WideString>(Text); }
-AnsiString UnescapeRcText(std::string_view Text) { return Unescape<AnsiString>(Text); }
-WideString UnescapeRcText(WideStringView Text) { return Unescape<WideString>(Text); }
+WideString UnescapeRcText(WideStringView Text, const TRcTextForm& Form) {
+  WideString Result;
+  Result.reserve(Text.size());
+  AnsiString Bytes;  // a narrow string's escaped bytes, read in its code page together
+  auto FlushBytes = [&] {
+    if (Bytes.empty()) return;
+    Result += AnsiToWide(Bytes, Form.CodePage);
+    Bytes.clear();
+  };
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char16_t C = Text[I];
+    if (C != u'\\' || I + 1 >= Text.size()) {
+      FlushBytes();
+      if (C == 0 && Form.NulEnds) break;
+      Result += C;
+      continue;
+    }
+    const char16_t Next = Text[++I];
+    uint32_t Value = 0;
+    bool Numeric = false;
+    if (Next == u'x') {
+      // No digit at all is a zero, as the compiler takes it.
+      const size_t Most = Form.Wide ? 4 : 2;
+      for (size_t N = 0; N < Most && I + 1 < Text.size() && HexDigit(Text[I + 1]) >= 0; ++N)
+        Value = Value * 16 + static_cast<uint32_t>(HexDigit(Text[++I]));
+      Numeric = true;
+    } else if (Next >= u'0' && Next <= u'7') {
+      Value = Next - u'0';
+      for (size_t N = 1; N < 3 && I + 1 < Text.size() && Text[I + 1] >= u'0' && Text[I + 1] <= u'7'; ++N)
+        Value = Value * 8 + (Text[++I] - u'0');
+      Numeric = true;
+    } else {
+      switch (Next) {
+        case u'n': C = u'\n'; break;
+        case u'r': C = u'\r'; break;
+        case u't': C = u'\t'; break;
+        case u'b': C = 0x08; break;
+        case u'f': C = 0x0C; break;
+        case u'v': C = 0x0B; break;
+        case u'a': C = 0x08; break;  // as windres compiles it: a backspace, not BEL
+        case u'\\': C = u'\\'; break;
+        case u'"': C = u'"'; break;
+        default:
+          // Unknown escapes keep their backslash, "\q" stays "\q".
+          FlushBytes();
+          Result += u'\\';
+          Result += Next;
+          continue;
+      }
+    }
+    if (Numeric && !Form.Wide) {
+      Value &= 0xFF;
+      if (Value == 0 && Form.NulEnds) break;
+      Bytes += static_cast<char>(Value);
+      continue;
+    }
+    FlushBytes();
+    if (Numeric) C = static_cast<char16_t>(Value & 0xFFFF);
+    if (C == 0 && Form.NulEnds) break;
+    Result += C;
+  }
+  FlushBytes();
+  return WithCrLfBreaks(std::move(Result));
+}
+
+WideString EscapeRcText(WideStringView Text, const TRcTextForm& Form) {
+  WideString Result;
+  Result.reserve(Text.size() + 8);
+  auto Code = [&](const char* Pattern, unsigned Value) {
+    char Digits[8];
+    std::snprintf(Digits, sizeof Digits, Pattern, Value);
+    for (const char* D = Digits; *D; ++D) Result += static_cast<char16_t>(*D);
+  };
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    if (C == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') {
+      Result += Form.CrLfBreaks ? u"\\r\\n" : u"\\n";
+      ++I;
+    } else if (C == u'\n') {
+      Result += u"\\n";
+    } else if (C == u'\r') {
+      Result += u"\\r";
+    } else if (C == u'\t') {
+      Result += u"\\t";
+    } else if (C == u'\\') {
+      Result += u"\\\\";
+    } else if (C < 0x20) {
+      Code("\\%03o", C);
+    } else if (Form.Wide && C >= 0x80) {
+      // Not as a byte of the code page: windres widens each byte of a wide string on its own.
+      Code("\\x%04x", C);
+    } else {
+      Result += C;
+    }
+  }
+  return Result;
+}
 
 }  // namespace ql

@@ -18,6 +18,18 @@ QL_EXCEPTION_CLASS(ERcScriptError, Exception);
 
 class TRcStream;
 
+// How the resource compiler reads a quoted text, and how a text is written back into one.
+struct TRcTextForm {
+  // An L"..." string: "\x" takes up to four hexadecimal digits and gives a UTF-16 unit; in a
+  // narrow string it takes two and, as an octal escape does, gives a byte of the code page.
+  bool Wide = false;
+  uint32_t CodePage = 0;  // 0: the system ANSI code page
+  // A "\0" ends the text, as in the zero-terminated texts of dialogs and menus.
+  bool NulEnds = false;
+  // A line break goes back as "\r\n" instead of "\n" (the script wrote its breaks so).
+  bool CrLfBreaks = false;
+};
+
 class TRcTag : public TQlObject {
   QL_CLASS(TRcTag, TQlObject)
 
@@ -37,10 +49,13 @@ class TRcTag : public TQlObject {
   bool IsComment() const { return !Quoted && Text.rfind("//", 0) == 0; }
   // The bytes the token stands for in the file.
   AnsiString GetSource() const;
+  // How this token's text is read and written; NulEnds as the statement's text needs it.
+  TRcTextForm GetTextForm(bool NulEnds) const;
 
   TRcStream* Stream = nullptr;  // not owned
   bool Comma = false;
   bool Quoted = false;
+  bool Wide = false;  // written L"..." (or l"..."): the "L" is part of the leading text
   AnsiString LeadingText;
   AnsiString TrailingText;
   AnsiString Text;
@@ -92,12 +107,13 @@ class TRcStream {
   bool FPragma = false;        // the last token cut was "#pragma"
 };
 
-// Tab and line feed become "\t" and "\n"; carriage returns go.
-AnsiString EscapeRcText(std::string_view Text);
-WideString EscapeRcText(WideStringView Text);
-// "\t" becomes a tab, "\n" and "\012" a line break (CR LF); other backslashes stay with the
-// character after them.
-AnsiString UnescapeRcText(std::string_view Text);
-WideString UnescapeRcText(WideStringView Text);
+// The text a quoted token's text stands for, as the resource compiler reads its escapes: "\t",
+// "\r", "\b", "\f", "\v", "\a", "\\", "\"", octal and hexadecimal; a backslash before any other
+// character stays with it. Every line break comes out as CR LF ("\n", "\012" and "\r\n" alike).
+WideString UnescapeRcText(WideStringView Text, const TRcTextForm& Form = {});
+// The script text of Text: tab, line break, lone carriage return, backslash and other control
+// characters as escapes; in a wide string every character beyond ASCII as "\x" and four digits.
+// Double quotes stay: the token doubles them when it is written.
+WideString EscapeRcText(WideStringView Text, const TRcTextForm& Form = {});
 
 }  // namespace ql

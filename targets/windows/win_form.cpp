@@ -54,7 +54,7 @@ WideString IconResourceName(int32_t TitleOrdinal, const WideString& Title) {
   return Name;
 }
 
-enum TControlKind { ckMapped, ckButton, ckCheckBox, ckRadio, ckGroup, ckEdit, ckStatic, ckIcon, ckOther };
+enum TControlKind { ckMapped, ckButton, ckCheckBox, ckRadio, ckGroup, ckEdit, ckStatic, ckOther };
 
 }  // namespace
 
@@ -126,22 +126,23 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   TControlKind Kind = ckOther;
   const char* Class = nullptr;
   const uint32_t StaticType = AStyle & 0x7F;
-  if (OneOf(ClassName, {"button", "DEFPUSHBUTTON", "PUSHBOX", "PUSHBUTTON", "BorBtn"})) {
+  // A script's button and static statements carry the style the resource compiler gives them,
+  // its type bits included, so they take their kind from it as the compiled control does.
+  if (OneOf(ClassName, {"button", "DEFPUSHBUTTON", "PUSHBOX", "PUSHBUTTON", "BorBtn", "CHECKBOX", "AUTOCHECKBOX",
+                        "STATE3", "AUTO3STATE", "RADIOBUTTON", "AUTORADIOBUTTON", "GROUPBOX", "USERBUTTON"})) {
     switch (AStyle & 0x1F) {
       case 4: case 9: Kind = ckRadio; break;
       case 7: Kind = ckGroup; break;
       case 2: case 3: case 5: case 6: Kind = ckCheckBox; break;
       default: Kind = ckButton;
     }
-  } else if (OneOf(ClassName, {"CHECKBOX", "STATE3", "BorCheck"})) {
+  } else if (OneOf(ClassName, {"BorCheck"})) {
     Kind = ckCheckBox;
-  } else if (OneOf(ClassName, {"RADIOBUTTON", "BorRadio"})) {
+  } else if (OneOf(ClassName, {"BorRadio"})) {
     Kind = ckRadio;
-  } else if (OneOf(ClassName, {"GROUPBOX"})) {
-    Kind = ckGroup;
   } else if (OneOf(ClassName, {"edit", "EDITTEXT", "RICHEDIT", "msctls_hotkey32"})) {
     Kind = ckEdit;
-  } else if (OneOf(ClassName, {"static", "CTEXT", "LTEXT", "RTEXT", "BorStatic"})) {
+  } else if (OneOf(ClassName, {"static", "CTEXT", "LTEXT", "RTEXT", "ICON", "BorStatic"})) {
     Kind = ckStatic;
     switch (StaticType) {
       case 3: Class = "TRadIconPicture"; break;
@@ -151,9 +152,6 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
       case 15: Class = "TRadMetafilePicture"; break;
       default: Class = "TRadLabel";
     }
-  } else if (OneOf(ClassName, {"ICON"})) {
-    Kind = ckIcon;
-    Class = "TRadIconPicture";
   } else {
     static const struct {
       const char* Name;
@@ -271,9 +269,6 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
       // A hot-key control gives itself a sunken edge.
       SetFlag(*Control, u"ClientEdge", (AStyle & 0x00800000) != 0 || SameTextAscii(ClassName, "msctls_hotkey32"));
       SetFlag(*Control, u"ReadOnly", (AStyle & 0x800) != 0);
-      break;
-    case ckIcon:
-      SetProp(*Control, u"IconName", IconResourceName(TitleOrdinal, Title));
       break;
     case ckStatic:
       switch (StaticType) {

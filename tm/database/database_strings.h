@@ -49,6 +49,14 @@ inline constexpr char16_t SLinkNotWritten[] =
 inline constexpr char16_t STableNotWritten[] = u"The table '%0:s' is not written: %1:s";
 inline constexpr char16_t SBrokenWriteDropped[] =
     u"A write broken off in a table folder is not completed (%0:s): %1:s was written since, and that later write is kept";
+inline constexpr char16_t SWriteWaits[] =
+    u"the write of %s is kept beside it and is completed by the next connection that can write it";
+inline constexpr char16_t STableWriteWaits[] =
+    u"The table '%0:s' cannot be read: a write of it is not complete and waits to be completed (%1:s) by its writer or a connection that may write the folder";
+inline constexpr char16_t STableBusy[] =
+    u"The table '%0:s' is not written: another connection writes the folder %1:s, and it was still writing after %2:d seconds";
+inline constexpr char16_t SNoFolderLocks[] =
+    u"The folder %0:s gives no locks of open files (%1:s): its tables are read here but never written, as two writers could not be kept apart";
 inline constexpr char16_t SNotLocalTable[] = u"The table is not a Paradox or dBase table of a folder";
 
 }  // namespace ql::res

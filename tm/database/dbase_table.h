@@ -1,8 +1,9 @@
-// A dBase table file (.dbf, with its memo file .dbt) read into an SQLite table and written back
-// the way dBase itself changes a table: records are of fixed length, so a write-back rewrites only
-// the fields that statements changed, in place, appends new records, marks removed ones deleted
-// and keeps every other byte (the header but for its date and record count, the fields'
-// descriptions, numbers of any width, empty fields, deleted records, the end-of-file mark).
+// A dBase table file (.dbf, with its memo file: .dbt for dBase, .fpt for FoxPro and Visual
+// FoxPro) read into an SQLite table and written back the way dBase itself changes a table:
+// records are of fixed length, so a write-back rewrites only the fields that statements changed,
+// in place, appends new records, marks removed ones deleted and keeps every other byte (the
+// header but for its date and record count, the fields' descriptions, numbers of any width, empty
+// fields, deleted records, the end-of-file mark). Memos are written in the memo file's own form.
 #pragma once
 
 #include <sqlite3.h>
@@ -18,18 +19,50 @@
 namespace ql::dbase {
 
 struct TField {
-  AnsiString Name;
-  char Type = 0;  // the type letter: C, N, F, L, D, M...
+  AnsiString Name;  // in UTF-8, read in the table's code page
+  char Type = 0;    // the type letter: C, N, F, L, D, M, and FoxPro's I, Y, B, T, G, P...
   int Length = 0;
   int Decimals = 0;
+  uint8_t Flags = 0;  // FoxPro's: FieldSystem, FieldNullable, FieldBinary
+};
+inline constexpr uint8_t FieldSystem = 0x01, FieldNullable = 0x02, FieldBinary = 0x04, FieldAutoIncrement = 0x08;
+
+// The families of the format: which memo file a table has, and how its fields are kept.
+enum class TDialect : uint8_t {
+  DBase3,       // memos in a .dbt, each ended by 0x1A
+  DBase4,       // memos in a .dbt, each headed by its length
+  FoxPro,       // FoxPro 2: memos in an .fpt
+  VisualFoxPro  // binary numbers and dates, nullable fields, memo pointers of four bytes, .fpt
 };
 
 // The table as its file has it.
 struct TFileFacts {
-  std::vector<TField> Fields;
+  std::vector<TField> Fields;  // the fields a user sees (not the system field of null flags)
+  int Version = 0;             // the header's first byte
+  TDialect Dialect = TDialect::DBase3;
   int Ldid = 0;                  // the language driver byte
+  int CodePage = 1252;           // the code page the texts are read in
+  AnsiString CodePageNote;       // said once when the byte names no code page known here
   bool ProductionIndex = false;  // the header says NAME.MDX belongs to the table
+  const char* MemoExtension() const { return Dialect == TDialect::FoxPro || Dialect == TDialect::VisualFoxPro ? ".fpt" : ".dbt"; }
+  bool HasMemo() const;  // a field of the table keeps its value in the memo file
 };
+
+// A language driver byte of dBase, FoxPro and Visual FoxPro headers and the code page it names.
+struct TLanguageDriverByte {
+  int Ldid;
+  int CodePage;
+  const char* Description;
+};
+// nullptr when the byte names none of those the formats define.
+const TLanguageDriverByte* FindLanguageDriverByte(int Ldid);
+// The code page a header's byte gives the table's texts: the byte's, else 1252, and then Note
+// says so, naming the byte (when Note is given).
+int CodePageOfLanguageDriverByte(int Ldid, AnsiString* Note = nullptr);
+
+// Checks a table's header against the file's bytes before anything is read from it: a record
+// count past the file, or fields longer than the record, would have a reader go past its bytes.
+void CheckFile(const std::filesystem::path& File, const std::string& Whole);
 
 // Reads the header and the fields' descriptions from the bytes of File (or from the file); a header
 // that does not fit the file is refused.
@@ -37,12 +70,13 @@ TFileFacts ReadFacts(const std::filesystem::path& File, std::string Bytes);
 TFileFacts ReadFacts(const std::filesystem::path& File);
 
 // The SQLite declaration of a field: numbers as exact as their width allows (whole numbers of up
-// to 18 digits as integers, up to 15 digits with decimals as doubles, wider ones as their text).
+// to 18 digits as integers, up to 15 digits with decimals as doubles, wider ones and currency as
+// their text), bytes (binary fields, pictures, OLE objects) as blobs.
 AnsiString Declaration(const TField& Field);
 
-// Fills the SQLite table Table (made with the fields' declarations, in their order) with the
-// records that are not deleted, each under its record number as its rowid. Texts are turned from
-// the code page into UTF-8. Bytes are File's, already read.
+// Fills the SQLite table Table (made with the declarations of the fields ReadFacts gives, in their
+// order) with the records that are not deleted, each under its record number as its rowid. Texts
+// are turned from the code page into UTF-8. Bytes are File's, already read.
 void FillMirror(sqlite3* Db, const AnsiString& Table, const std::filesystem::path& File, std::string Bytes,
                 int CodePage);
 

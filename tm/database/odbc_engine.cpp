@@ -26,7 +26,7 @@ namespace ql {
 
 namespace {
 
-#define QL_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindParameter) X(SQLColumns) X(SQLDataSources) \
+#define QL_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindParameter) X(SQLColAttribute) X(SQLColumns) X(SQLDataSources) \
   X(SQLDescribeCol) X(SQLDescribeColW) X(SQLDrivers) X(SQLDisconnect) X(SQLDriverConnect) X(SQLDriverConnectW) \
   X(SQLEndTran) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetData) \
   X(SQLGetDiagRec) X(SQLGetInfo) X(SQLNumParams) X(SQLNumResultCols) X(SQLPrepare) X(SQLPrepareW) X(SQLPrimaryKeys) \
@@ -315,10 +315,25 @@ class TOdbcStatement : public TQlSqlStatement {
       Info.DataType = FieldTypeOfSql(Type);
       if (Info.DataType == ftString || Info.DataType == ftWideString) Info.Size = static_cast<int>(Size);
       // mdbtools' driver names binary, replication-id and decimal columns -1 and breaks down when
-      // asked for them as wide text; as 8-bit text it gives them as mdb-export prints them.
-      FNarrow.push_back(FTextRead == trAllText && Type == SQL_LONGVARCHAR);
+      // asked for them as wide text; as 8-bit text it gives them as mdb-export prints them, but a
+      // binary column's bytes as text, cut at their first zero: those are read as bytes, whole.
+      bool Narrow = FTextRead == trAllText && Type == SQL_LONGVARCHAR;
+      if (Narrow && TypeName(static_cast<SQLUSMALLINT>(C)) == "BINARY") {
+        Narrow = false;
+        Info.DataType = ftVarBytes;
+      }
+      FNarrow.push_back(Narrow);
       FColumns.push_back(Info);
     }
+  }
+
+  // The driver's name of the type of a column of the result ("BINARY"); empty when it gives none.
+  AnsiString TypeName(SQLUSMALLINT Column) {
+    SQLCHAR Name[64] = {};
+    SQLSMALLINT Length = 0;
+    const SQLRETURN Rc = Odbc().SQLColAttribute(FStmt, Column, SQL_DESC_TYPE_NAME, Name, sizeof Name, &Length, nullptr);
+    if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) return {};
+    return AnsiString(reinterpret_cast<const char*>(Name), static_cast<size_t>(std::clamp<SQLSMALLINT>(Length, 0, sizeof Name - 1)));
   }
 
   static bool Prepare(SQLHSTMT Stmt, const AnsiString& Sql, bool Narrow = false) {
@@ -511,8 +526,9 @@ class TOdbcStatement : public TQlSqlStatement {
     char Buffer[4096];
     for (bool First = true;; First = false) {
       const SQLRETURN Rc = Odbc().SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
-      // mdbtools' driver tells a null of a type it cannot name by having no data at all.
-      if (Rc == SQL_NO_DATA && First && Narrow) return false;
+      // mdbtools' driver tells a null of a type it cannot name (of a binary column too) by
+      // having no data at all.
+      if (Rc == SQL_NO_DATA && First && (Narrow || (Binary && FTextRead == trAllText))) return false;
       if (Rc == SQL_NO_DATA) break;
       CheckColumn(Rc, Info, Binary ? "SQL_C_BINARY" : Narrow ? "SQL_C_CHAR" : "SQL_C_WCHAR");
       if (Indicator == SQL_NULL_DATA) return false;

@@ -11,8 +11,8 @@
 // A dBase table's key comes from its own index files (dbase_index.h). What neither format keeps
 // is kept beside the table in "NAME.qlx": the indexes of a dBase table made here, and those of a
 // Paradox table other than its primary key (the leading fields of a keyed table); its lines
-// ("primary", "unique" or "index", a tab, a name, a tab, the fields joined by ";") also give a
-// table a key its own files do not.
+// ("primary", "unique" or "index", a tab, a name, a tab, the fields joined by ";", and "nocase"
+// lines naming an index's fields compared ignoring case) also give a table a key its own files do not.
 #pragma once
 
 #include <memory>
@@ -46,12 +46,19 @@ class TQlTableFolderEngine : public TQlSqlEngine {
   // Why the files beside a table give it no key (a production index its header names that is
   // missing, an index that is not unique...); empty when the table has a key or nothing is there.
   virtual AnsiString NoKeyReason(const AnsiString& TableName) = 0;
+  // What reading the table took on trust and says once (a dBase language driver byte that names
+  // no code page known here, with the code page taken); empty when nothing.
+  virtual AnsiString ReadingNote(const AnsiString& TableName) = 0;
 };
 
 // Folder: an existing folder; Password: the password of protected Paradox tables (a protected
 // table it does not open is listed, and a statement on it says that its password is missing).
 std::unique_ptr<TQlTableFolderEngine> OpenTableFolderEngine(const AnsiString& Folder, TQlTableFormat Format,
                                                             const AnsiString& Password);
+
+// How long a write waits for another connection's write of the same folder to end before it is
+// refused naming the table (30 seconds unless set).
+void SetTableFolderWriteWait(int Milliseconds);
 
 // The code page of a language driver name, 0 when it is not one of those known here.
 int LanguageDriverCodePage(const AnsiString& Driver);

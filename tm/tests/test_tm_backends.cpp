@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/tests/mdb_export_peer.h"
 #include "core/tests/test_file_bytes.h"
 #include "tm/database/ql_dataset.h"
+#include "tm/database/table_commit.h"
 #include "tm/tests/tm_engine_memories.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_locks.h"
@@ -241,7 +243,8 @@ TEST(TmAccessFile, NoMemoryIsKeptInARealAccessFile) {
 }
 
 // dBase tables take field names of ten characters at most and no memo field here: the memory's
-// tables cannot be made, and the creation says why; nothing is left in the folder.
+// tables cannot be made, and the creation says why; nothing is left in the folder but the lock
+// file its first write made, which every connection to the folder shares.
 TEST(TmLocalTables, DBaseFolderCannotHoldAMemory) {
   tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
   RegisterSnowballStemmers();
@@ -258,9 +261,27 @@ TEST(TmLocalTables, DBaseFolderCannotHoldAMemory) {
     EXPECT_NE(Message.find("dBase"), std::string::npos) << Message;
   }
   std::vector<std::string> Left;
-  for (const auto& Entry : fs::directory_iterator(Folder)) Left.push_back(Entry.path().filename().string());
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    if (Entry.path().filename() != ".ql-tables.lock") Left.push_back(Entry.path().filename().string());
   EXPECT_EQ(Left, std::vector<std::string>{});
 }
+
+// A fuzzy memory made in a folder of Paradox tables, logged in, with its error event collecting
+// the errors in Errors, and a document of its own.
+struct TParadoxMemory {
+  TParadoxMemory(const fs::path& Folder, std::vector<WideString>& Errors) {
+    Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    M = CreateTranslationMemory("en", Db, true, tmoFuzzy);
+    M->SetOnError([&Errors](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+    EXPECT_TRUE(M->Login(u"quillory", u"parnovedik"));
+    D = dynamic_cast<TDatabaseTranslationMemory*>(M.get());
+    Doc = D->AddDocument(u"d", "en", u"");
+  }
+  TQlDatabase Db;
+  IQlTranslationMemory M;
+  TDatabaseTranslationMemory* D = nullptr;
+  std::unique_ptr<TTmDocumentObject> Doc;
+};
 
 // A memory's folder of Paradox tables may hold other files: a SQLite "cache.db" or a junk ".DB"
 // is refused on its own, and the memory is made, filled and used beside them, which stay as they were.
@@ -275,23 +296,50 @@ TEST(TmLocalTables, StrayFilesInAParadoxFolderLeaveTheMemoryWorking) {
   ASSERT_EQ(std::system(Make.c_str()), 0);
   std::ofstream(Folder / "JUNK.DB") << std::string(3000, 'j');
   const std::string Cache = testfiles::ReadBytes(Folder / "cache.db"), Junk = testfiles::ReadBytes(Folder / "JUNK.DB");
-  TQlDatabase Db;
-  Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
   {
-    IQlTranslationMemory M = CreateTranslationMemory("en", Db, true, tmoFuzzy);
     std::vector<WideString> Errors;
-    M->SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
-    ASSERT_TRUE(M->Login(u"quillory", u"parnovedik"));
-    auto* D = dynamic_cast<TDatabaseTranslationMemory*>(M.get());
-    ASSERT_NE(D, nullptr);
-    auto Doc = D->AddDocument(u"d", "en", u"");
-    ASSERT_TRUE(D->AddTranslation(u"Open", u"\u00d6ffnen", -1, tmsReady, "de", Doc.get()));
-    EXPECT_TRUE(D->FindSegment(u"Open", D->GetLanguageId("en", false), 4, true, -1));
+    TParadoxMemory P(Folder, Errors);
+    ASSERT_TRUE(P.D->AddTranslation(u"Open", u"\u00d6ffnen", -1, tmsReady, "de", P.Doc.get()));
+    EXPECT_TRUE(P.D->FindSegment(u"Open", P.D->GetLanguageId("en", false), 4, true, -1));
     EXPECT_TRUE(Errors.empty()) << WideToUtf8(Errors.front());
-    M->Disconnect(false);
+    P.M->Disconnect(false);
   }
   EXPECT_EQ(testfiles::ReadBytes(Folder / "cache.db"), Cache);
   EXPECT_EQ(testfiles::ReadBytes(Folder / "JUNK.DB"), Junk);
+}
+
+// An import into a memory on Paradox tables stores its pairs in batches, as the embedded memory
+// does: each of the memory's tables is written back once a batch, at its commit, not once a
+// pair (which made an import cost the square of its size); every pair is found after.
+TEST(TmLocalTables, ParadoxMemoryWritesItsTablesOnceABatch) {
+  tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
+  RegisterSnowballStemmers();
+  const fs::path Folder = Temp.Path() / "paradox";
+  fs::create_directories(Folder);
+  std::vector<WideString> Errors;
+  TParadoxMemory P(Folder, Errors);
+  IQlTranslationMemory& M = P.M;
+  TDatabaseTranslationMemory* D = P.D;
+  auto& Doc = P.Doc;
+  auto Writes = [&](const char* Table) { return tablefolder::TFolderLock(Folder).Writes(Table); };
+  const char* const Tables[] = {"QLSEGMENT", "QLSEGMENTLINK", "QLSEGMENTSTEM", "QLSTEM", "QLSTEMLINK"};
+  std::map<std::string, uint64_t> Before;
+  for (const char* Table : Tables) Before[Table] = Writes(Table);
+  constexpr int Pairs = 120;
+  auto Native = [](int I) { return Utf8ToWide("Open the file number " + std::to_string(I) + " now"); };
+  M->BeginBatch();
+  for (int I = 0; I < Pairs; ++I)
+    ASSERT_TRUE(D->AddTranslation(Native(I), Utf8ToWide("Datei " + std::to_string(I) + " jetzt offnen"), -1, tmsReady,
+                                  "de", Doc.get()));
+  M->EndBatch();
+  for (const char* Table : Tables) EXPECT_EQ(Writes(Table), Before[Table] + 1) << Table;
+  M->Disconnect(false);
+  ASSERT_TRUE(M->Login(u"quillory", u"parnovedik"));
+  for (int I = 0; I < Pairs; I += 17)
+    EXPECT_TRUE(D->FindSegment(Native(I), D->GetLanguageId("en", false), static_cast<int>(Native(I).size()), true, -1))
+        << I;
+  EXPECT_TRUE(Errors.empty()) << WideToUtf8(Errors.front());
+  M->Disconnect(false);
 }
 
 TEST(TmTrados, LoginSaysTheMemoryDoesNotExistHere) {

@@ -20,6 +20,7 @@ TCellEdit::TCellEdit(TGrid& Grid) : TWideEdit(&Grid), FGrid(Grid) {
   SetWantReturns(true);
   SetWantTabs(false);
   setFocusPolicy(Qt::ClickFocus);
+  OnLimit = [this](size_t Given, size_t Kept) { FGrid.EditorLimited(Given, Kept); };
 }
 
 void TCellEdit::SetCellLanguage(const TLanguage* Cell) {

@@ -131,6 +131,7 @@ void TNodeEdit::SetNode(TNode* Node) {
   FNode = Node;
   if (FNode) FEditor = FNode->CreateEditor(static_cast<QWidget*>(this));
   if (FEditor) {
+    FEditor->ShowNotice = ShowNotice;
     FEditor->setGeometry(rect());
     FEditor->show();
   }

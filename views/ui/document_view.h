@@ -74,6 +74,8 @@ class TNodeEdit : public TFrameControl {
   void Refresh();
   int GetHeightPercent() const { return FHeightPercent; }
   void SetHeightPercent(int Value);
+  // Handed to every editor made here (TNodeEditor::ShowNotice).
+  std::function<void(const WideString& Text)> ShowNotice;
 
  private:
   TNode* FNode = nullptr;          // not owned

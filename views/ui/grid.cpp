@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,8 @@
 #include "core/task.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/picture_images.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/ui/text_renderer.h"
 #include "document/document.h"
 #include "document/fields.h"
@@ -101,6 +104,8 @@ TGrid::TGrid(QWidget* Parent)
   setMouseTracking(true);
   // An input method's composition starts an edit (grid_input.cpp).
   setAttribute(Qt::WA_InputMethodEnabled);
+  // F1 in the grid: what its columns, colours and marks mean.
+  setProperty(HelpKeywordProperty, QByteArray("TranslationGrid"));
   const TGridColFactory& Factory = GridColFactory();
   for (int I = 0; I < Factory.GetCount(); ++I) {
     std::unique_ptr<TQlObject> Object = TQlObject::CreateByClassName(Factory.GetClass(I).Name);
@@ -583,9 +588,25 @@ void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
       throw Exception(Format(res::SGridNegativeSize, {Text}));
   THoldRows Hold(*this);
   const TRowArea Before = PaintedArea(Row);
+  // A string value cuts a text past its row's limit: the commands say so.
+  const TField* Field = Col.GetField(Row);
+  const int32_t Limit = Field && Field->IsString() ? Field->GetMaxLength() : 0;
   Col.SetText(Row, Text);
+  if (Limit > 0 && Text.size() > static_cast<size_t>(Limit)) {
+    const TField* Value = Col.GetField(Row);
+    ++FCuts.Count;
+    FCuts.Limit = Limit;
+    FCuts.Given = Text.size();
+    FCuts.Kept = Value && !Value->IsNull() ? Value->GetText().size() : 0;
+  }
   CellsChanged(Row);
   UpdateRowArea(Row, Before);
+}
+
+int TGrid::TakeCuts() {
+  const int Count = FCuts.Count;
+  FCuts.Count = 0;
+  return Count;
 }
 
 bool TGrid::IsCellSelected(const TGridCol& Col, const TGridRow& Row) const {
@@ -612,6 +633,18 @@ bool TGrid::CanEditCellInline(TGridCol& Col, TGridRow& Row) const {
   if (IsCellReadOnly(Col, Row)) return false;
   const TField* Field = Col.GetField(Row);
   return !Field || (Field->GetEditOptions() & eoInline);
+}
+
+WideString TGrid::WhyCellRefused(TGridCol& Col, TGridRow& Row) const {
+  if (CanEditCellInline(Col, Row)) return {};
+  if (Row.IsDisabled()) return res::SGridRefusedDisabled;
+  if (FDocument && FDocument->GetReadOnly()) return res::SGridRefusedProject;
+  if (ReadOnly) return res::SGridRefusedGrid;
+  if (Col.GetKind() == ckTranslation)
+    if (const TTranslation* Translation = Col.GetTranslation(*Row.GetRow()); Translation && Translation->GetHidden())
+      return res::SGridRefusedHidden;
+  if (Col.IsReadOnly()) return Format(res::SGridRefusedColumn, {Col.GetCaption()});
+  return res::SGridRefusedDialog;
 }
 
 bool TGrid::IsCellEmpty(TGridCol& Col, TGridRow& Row) const {
@@ -726,9 +759,11 @@ void TGrid::paintEvent(QPaintEvent* Event) {
       if (EditCol && P.Row == EditRow)
         FillColorRect(Canvas, ColScreenLeft(*EditCol), P.Top, EditCol->GetWidth(), P.Height, FCellEdit->GetColor());
     }
-    // Cells.
+    // Cells; the edited one shows the editor alone (its text there may be longer than the
+    // editor shows it now).
     for (const TPlaced& P : Placed) {
       for (TGridCol* Col : Cols) {
+        if (Col == EditCol && P.Row == EditRow) continue;
         const int Left = ColScreenLeft(*Col);
         const bool Selected = !FEditing && IsCellSelected(*Col, *P.Row);
         bool Highlighted = false;
@@ -737,7 +772,8 @@ void TGrid::paintEvent(QPaintEvent* Event) {
           Highlighted = true;
         }
         SetCellFont(Canvas, *Col, *P.Row);
-        if (!Highlighted) SetCanvasFontColor(Canvas, clWindowText);
+        // A "Do not Translate" row shows its texts grey on its grey background.
+        if (!Highlighted) SetCanvasFontColor(Canvas, P.Row->IsDisabled() ? clGrayText : clWindowText);
         else SetSelectionColors(Canvas, Active);
         PaintGridCell(*this, *Col, *P.Row, Canvas, false, P.Height - 2 * CellMarginY, Col->GetWidth() - 2 * CellMarginX,
                       P.Top + CellMarginY, Left + CellMarginX);
@@ -791,8 +827,18 @@ void TGrid::PaintHeaders(QPainter& Canvas) {
     if (Col->GetAlignment() == 1) Format |= DT_RIGHT;
     else if (Col->GetAlignment() == 2) Format |= DT_CENTER;
     const int Shift = Pressed ? 1 : 0;
-    WideDrawText(Canvas, Left + CellMarginX + Shift, CellMarginY + Shift, Col->GetWidth() - 2 * CellMarginX,
-                 Header - 2 * CellMarginY, Col->GetCaption(), Format);
+    int TextWidth = Col->GetWidth() - 2 * CellMarginX;
+    // A sorted column shows its order at the header's right end, the caption kept clear of it.
+    if (Col->GetSort() != csNone) {
+      const QImage Mark = NamedPictureImage(Col->GetSort() == csAscending ? "Asc" : "Desc");
+      if (!Mark.isNull() && Mark.width() + 2 < TextWidth) {
+        const int X = Left + Col->GetWidth() - CellMarginX - Mark.width() + Shift;
+        Canvas.drawImage(X, (Header - Mark.height()) / 2 + Shift, Mark);
+        TextWidth -= Mark.width() + CellMarginX;
+      }
+    }
+    WideDrawText(Canvas, Left + CellMarginX + Shift, CellMarginY + Shift, TextWidth, Header - 2 * CellMarginY,
+                 Col->GetCaption(), Format);
   }
   Canvas.setFont(font());
 }
@@ -896,6 +942,18 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
   }
   const bool Ctrl = Event->modifiers() & Qt::ControlModifier;
   const int Key = Event->key();
+  // The context menu from the keyboard, at the current cell.
+  if (Key == Qt::Key_Menu || (Key == Qt::Key_F10 && (Event->modifiers() & Qt::ShiftModifier))) {
+    if (!FDocument) return;
+    QPoint At(IndexColWidth, GetHeaderHeight());
+    if (TGridCol* Col = GetCurrentGridCol(); Col && GetCurrentGridRow()) {
+      ScrollToCurrentRow();
+      const int Top = GetRowTop(FCurrentRow);
+      At = QPoint(ColScreenLeft(*Col) + CellMarginX, Top >= 0 ? Top + GetRowHeight(*GetCurrentGridRow()) : At.y());
+    }
+    BuildKeyboardMenu()->popup(mapToGlobal(At + ClientRect().topLeft()));
+    return;
+  }
   if (Ctrl) {
     switch (Key) {
       // The clipboard keys act on the selection, which is the current cell unless more is selected.
@@ -908,8 +966,14 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
     }
   }
   switch (Key) {
-    case Qt::Key_Delete: RunCommand([this] { ClearSelection(); }); return;
-    case Qt::Key_F2: BeginEdit(false); return;
+    case Qt::Key_Delete:
+      if (FSelection->GetCellCount() == 1) SayIfRefused();
+      RunCommand([this] { ClearSelection(); });
+      return;
+    case Qt::Key_F2:
+      SayIfRefused();
+      BeginEdit(false);
+      return;
     case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
     case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
       GridKey(Key, Event->modifiers());
@@ -931,7 +995,42 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
       return;
     }
   }
-  if (!ColumnKey(Key)) TMyScrollControl::keyPressEvent(Event);
+  if (ColumnKey(Key)) return;
+  if (Printable || Key == Qt::Key_Backspace) SayIfRefused();
+  TMyScrollControl::keyPressEvent(Event);
+}
+
+void TGrid::SayIfRefused() {
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || !ShowNotice) return;
+  if (const WideString Why = WhyCellRefused(*Col, *Row); !Why.empty()) ShowNotice(Why);
+}
+
+bool TGrid::event(QEvent* Event) {
+  if (Event->type() != QEvent::ToolTip) return TMyScrollControl::event(Event);
+  auto* Help = static_cast<QHelpEvent*>(Event);
+  const QPoint P = Help->pos() - ClientRect().topLeft();
+  WideString Tip;
+  int Row = -1;
+  const int Col = FDocument && Flags.Contains(gfShowHint) ? CellAt(P, Row) : -1;
+  if (Col >= 0 && P.y() >= 0 && P.y() < GetHeaderHeight()) {
+    const TColumnSort Sort = GetCol(Col)->GetSort();
+    if (Sort != csNone) Tip = Sort == csAscending ? res::SGridTipSortedAscending : res::SGridTipSortedDescending;
+  } else if (Row >= 0 && P.x() >= 0 && P.x() < IndexColWidth) {
+    TGridRow& R = *GetRow(Row);
+    Tip = Format(res::SGridTipRowStatus, {WideString(RowStatusTexts[R.GetRow()->GetStatus()])});
+    if (R.IsDisabled()) Tip += u"\n" + WideString(res::SGridTipDisabled);
+  } else if (Col >= 0 && Row >= 0) {
+    Tip = GridCellTip(*this, *GetCol(Col), *GetRow(Row));
+  }
+  if (Tip.empty()) {
+    QToolTip::hideText();
+    Event->ignore();
+  } else {
+    QToolTip::showText(Help->globalPos(), ToQString(Tip), this);
+  }
+  return true;
 }
 
 bool TGrid::ColumnKey(int Key) {
@@ -1115,6 +1214,8 @@ void TGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
     }
   } else if (GetCellEditFlags(C, R) & eoDialog) {
     RunCommand([this] { EditCellDialog(); });
+  } else {
+    SayIfRefused();
   }
 }
 

@@ -6,6 +6,7 @@
 // number of rows.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,6 +45,20 @@ inline constexpr TGridFlags DefaultGridFlags{gfAutoIme,     gfAutoKeyboard,  gfS
 
 // Print flags: titles on every page, page numbers.
 inline constexpr int gpTitles = 1, gpPageNumbers = 2;
+
+// What a paste of cells did, for the notice that says it.
+struct TGridPasteReport {
+  int Cells = 0;                   // cells written
+  int FirstRow = -1, LastRow = -1;  // the rows they are in
+  int PastLastColumn = 0;          // values left out: no column was left for them
+  int PastLastRow = 0;             // lines (rows of cells) left out: no row was left for them
+  int ReadOnly = 0;                // cells left as they were
+  void Wrote(int Row) {
+    ++Cells;
+    FirstRow = FirstRow < 0 ? Row : std::min(FirstRow, Row);
+    LastRow = std::max(LastRow, Row);
+  }
+};
 
 class TGrid : public TMyScrollControl, public TGridHost {
  public:
@@ -125,6 +140,11 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void ResetColumnWidths() override;
   void SortRows();
   TGridCol* GetSortColumn() const { return FSortColumn; }
+  // The columns shown (with their widths) and the language edited into a project's desktop, and
+  // back: a desktop that names none of the project's languages leaves the translation columns as
+  // they are, one without field columns the other columns; the native column always shows.
+  void StoreDesktop(TDesktop& Desktop) const;
+  void ApplyDesktop(const TDesktop& Desktop);
   // The project language changed: one shown translation column is replaced at its width.
   void LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage);
   void CurrentCellChanged();
@@ -137,6 +157,13 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool IsCellReadOnly(TGridCol& Col, TGridRow& Row) const;
   int GetCellEditFlags(TGridCol& Col, TGridRow& Row) const;
   bool CanEditCellInline(TGridCol& Col, TGridRow& Row) const;
+  // Why the cell takes no typing (a "Do not Translate" row, a read-only column or project, a
+  // hidden translation, a value edited in its dialog); empty when it takes it.
+  WideString WhyCellRefused(TGridCol& Col, TGridRow& Row) const;
+  // Where the grid says why a key did nothing to the current cell (the host's status bar).
+  std::function<void(const WideString& Text)> ShowNotice;
+  // Says WhyCellRefused of the current cell there.
+  void SayIfRefused();
   bool IsCellEmpty(TGridCol& Col, TGridRow& Row) const;
   // Whether the cell commands apply: the field lets the clipboard have its value (a picture only
   // as a bitmap), and copy needs a value, cut a value in a cell that is not read-only, paste a
@@ -180,6 +207,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void CloseEditors();
   // Every change of the editor's text: written at once for live-edit fields.
   void EditorChanged(const WideString& Text);
+  // The editor's limit refused typed text (Kept 0) or cut a paste to Kept of Given units.
+  void EditorLimited(size_t Given, size_t Kept);
   // The most characters the editor takes for the cell: the row's (or its node's) limit, or what
   // its pixel limit leaves at the font's average character width when that is smaller; 0 none.
   int GetEditMaxLength(TGridCol& Col, TGridRow& Row);
@@ -198,6 +227,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // The cell menu and the view menu over a cell, the column's menu over its header, the row's
   // menu over its index cell, else the view menu.
   QMenu* BuildContextMenu(const QPoint& Client);
+  // The menu of Shift+F10 and the Menu key: the current cell's menu with the current column's
+  // and row's menus as submenus, then the view menu (the view menu alone without a current cell).
+  QMenu* BuildKeyboardMenu();
   QMenu* ContextMenu() const { return FPopupMenu.get(); }
   // The menus of a column header and of a row's index cell, built by the column and the row; the
   // model stays with the grid until the next menu.
@@ -227,6 +259,21 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // box without it) and the grid goes on.
   void RunCommand(const std::function<void()>& Command);
   std::function<void(const WideString& Message)> OnError;
+  // What a command did beyond the cell in hand (a paste's other cells, the rows of the same
+  // native an edit translated too), and input that a row's limit cut or refused: said where the
+  // translator looks (the viewer's status bar). Nothing is said without a handler.
+  std::function<void(const WideString& Notice)> OnNotice;
+  // Every change of the open editor's text (typed, pasted, undone in the editor).
+  std::function<void(TGrid* Sender)> OnEditChange;
+  // The limit of the current row's translation in the edited language (as the editor takes it,
+  // GetEditMaxLength) and its length now (the editor's while it is open); false without a limit.
+  bool GetCurrentTextLimit(int& Limit, int& Length);
+  // Says a paste's notice: the cells written, where, and what was left out or cut.
+  void SayPaste(const TGridPasteReport& Report);
+  // The texts SetCellText cut to their rows' limits since the last call; counting starts again.
+  // SayCut says the last one's cut.
+  int TakeCuts();
+  void SayCut();
   // Column sizing with the mouse: the zone around a column's right edge, in pixels.
   static constexpr int SizingZone = 5;
   int SizingColumnAt(int X) const;
@@ -291,6 +338,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void resizeEvent(QResizeEvent* Event) override;
   void changeEvent(QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  bool event(QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -325,6 +373,11 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void LoadGridRows();
   // Hides the editors without writing anything (the rows they stood on may be gone).
   void AbandonEditors();
+  // Lays the editor over the text area of the cell (again after the row's height changed).
+  void PlaceCellEdit(TGridCol& Col, TGridRow& Row);
+  // The rows an edit translated too (the document's automatic translation of the same native
+  // pushed its event at EventsBefore, the undo stack's current index + 1 before it, or later), said.
+  void SayDuplicatesTranslated(int EventsBefore);
   void PlaceCellButton();
   // The current column's own key (space toggles statuses); true when the column took it.
   bool ColumnKey(int Key);
@@ -376,7 +429,13 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
   std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu
+  // The column's and the row's menus inside the keyboard's menu; they outlive it too.
+  std::unique_ptr<TQlPopupMenu> FColumnModel, FRowModel;
   std::unique_ptr<QMenu> FPopupMenu;
+  struct {
+    int Count = 0, Limit = 0;
+    size_t Given = 0, Kept = 0;
+  } FCuts;  // texts SetCellText cut to their rows' limits, the last one's sizes
   uint32_t FKeyboardLayout = 0;  // the language id whose layout the grid activated last
   int FSizingCol = -1;  // the column whose right edge is dragged
   int FSizingStartX = 0, FSizingX = 0;

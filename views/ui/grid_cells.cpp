@@ -1,11 +1,16 @@
 #include "views/ui/grid_cells.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "core/draw_text_flags.h"
+#include "core/format.h"
+#include "core/translation_enums.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
 #include "document/fields.h"
@@ -13,6 +18,7 @@
 #include "document/rows.h"
 #include "document/ui/field_cells.h"
 #include "views/ui/grid.h"
+#include "views/views_strings.h"
 
 namespace ql {
 
@@ -129,30 +135,75 @@ TColor StatusLetterColor(TTranslationStatus Status) {
   }
 }
 
+bool TranslationWidths(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int& Wn, int& Wt) {
+  auto* Translation = dynamic_cast<TTranslationCol*>(&Col);
+  const TTranslation* T = Translation ? Translation->GetTranslation(*Row.GetRow()) : nullptr;
+  const TField* Value = T ? T->GetValue() : nullptr;
+  if (!Row.GetRow()->IsStringRow() || !Grid.Flags.Contains(gfMarkLong) || !Value || Value->IsNull()) return false;
+  Canvas.save();
+  WideString Name;
+  int Size = 0;
+  if (Col.GetCellFont(Row, Name, Size)) {
+    QFont Font(ToQString(Name));
+    Font.setPointSize(Size);
+    Canvas.setFont(Font);
+  }
+  const QFontMetrics Metrics = MetricsOf(Canvas);
+  Wn = Metrics.horizontalAdvance(ToQString(Row.GetNativeText()));
+  Wt = Metrics.horizontalAdvance(ToQString(Value->GetDisplayText()));
+  Canvas.restore();
+  return true;
+}
+
 void PaintGridCellBackground(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, int Height) {
   auto* Translation = dynamic_cast<TTranslationCol*>(&Col);
   if (!Translation) return;
   const TTranslation* T = Translation->GetTranslation(*Row.GetRow());
   if (!T) return;
   const int Left = Grid.ColScreenLeft(Col);
-  const TField* Value = T->GetValue();
-  if (Row.GetRow()->IsStringRow() && Grid.Flags.Contains(gfMarkLong) && Value && !Value->IsNull()) {
-    Canvas.save();
-    WideString Name;
-    int Size = 0;
-    if (Col.GetCellFont(Row, Name, Size)) {
-      QFont Font(ToQString(Name));
-      Font.setPointSize(Size);
-      Canvas.setFont(Font);
-    }
-    const QFontMetrics Metrics = MetricsOf(Canvas);
-    const int Wn = Metrics.horizontalAdvance(ToQString(Row.GetNativeText()));
-    const int Wt = Metrics.horizontalAdvance(ToQString(Value->GetDisplayText()));
-    Canvas.restore();
-    TColor Color;
-    if (LongTextColor(Wn, Wt, Grid.LongTextThreshold, Color)) FillColorRect(Canvas, Left, Top, Col.GetWidth(), Height, Color);
-  }
+  int Wn = 0, Wt = 0;
+  TColor Color;
+  if (TranslationWidths(Grid, Col, Row, Canvas, Wn, Wt) && LongTextColor(Wn, Wt, Grid.LongTextThreshold, Color))
+    FillColorRect(Canvas, Left, Top, Col.GetWidth(), Height, Color);
   if (T->GetHidden()) FillColorRect(Canvas, Left, Top, Col.GetWidth(), Height, RGB(243, 243, 243));
+}
+
+WideString GridCellTip(TGrid& Grid, TGridCol& Col, TGridRow& Row) {
+  std::vector<WideString> Lines;
+  if (Row.IsDisabled()) Lines.push_back(res::SGridTipDisabled);
+  if (dynamic_cast<TNativeCol*>(&Col) && !Row.GetRow()->GetComment().empty())
+    Lines.push_back(Format(res::SGridTipRowComment, {WideString(Row.GetRow()->GetComment())}));
+  auto* Translation = dynamic_cast<TTranslationCol*>(&Col);
+  const TTranslation* T = Translation ? Translation->GetTranslation(*Row.GetRow()) : nullptr;
+  if (T) {
+    if (const WideString Letter = StatusLetter(T->GetStatus(), T->GetPercent()); !Letter.empty()) {
+      const WideString Status = TranslationStatusTexts[T->GetStatus()];
+      if (T->GetStatus() == tsAutoTranslated && T->GetPercent() < 100)
+        Lines.push_back(Format(res::SGridTipMatch, {Status, Letter, static_cast<int>(T->GetPercent())}));
+      else
+        Lines.push_back(Format(res::SGridTipStatus, {Status, Letter}));
+    }
+    QImage Scratch(1, 1, QImage::Format_RGB32);
+    QPainter Canvas(&Scratch);
+    Canvas.setFont(Grid.font());
+    int Wn = 0, Wt = 0;
+    TColor Color;
+    if (TranslationWidths(Grid, Col, Row, Canvas, Wn, Wt) && LongTextColor(Wn, Wt, Grid.LongTextThreshold, Color)) {
+      const auto Times = [](double Value) {
+        char Text[32];
+        std::snprintf(Text, sizeof Text, "%.2f", Value);
+        return AsciiToWide(Text);
+      };
+      Lines.push_back(Format(res::SGridTipLong, {Times(static_cast<double>(Wt) / std::max(Wn, 1)),
+                                                 Times((Grid.LongTextThreshold + 100) / 100.0)}));
+    }
+    if (T->GetHidden()) Lines.push_back(res::SGridTipHidden);
+    if (!T->GetComment().empty())
+      Lines.push_back(Format(res::SGridTipTranslationComment, {WideString(T->GetComment())}));
+  }
+  WideString Tip;
+  for (const WideString& Line : Lines) Tip += (Tip.empty() ? u"" : u"\n") + Line;
+  return Tip;
 }
 
 void PaintGridCellOverlay(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, bool Selected) {

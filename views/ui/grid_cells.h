@@ -21,6 +21,13 @@ void PaintGridCellBackground(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter
 // Marks over the text: the comment triangle, the status letter.
 void PaintGridCellOverlay(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, bool Selected);
 
+// The widths (pixels, single line, the cell's font) of the native Wn and the translation Wt that
+// the long-text mark compares; false where no mark applies (not a translation column, not a
+// string row, "marklong" off, no translation).
+bool TranslationWidths(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int& Wn, int& Wt);
+// What the cell's marks mean and why it takes no typing, for its tooltip; empty without marks.
+WideString GridCellTip(TGrid& Grid, TGridCol& Col, TGridRow& Row);
+
 // The background colour of a translation Wt pixels wide against a native Wn pixels wide with the
 // long-text threshold in percent; false when the translation is not long.
 bool LongTextColor(int Wn, int Wt, int Threshold, TColor& Color);

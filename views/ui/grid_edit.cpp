@@ -19,6 +19,7 @@
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/rows.h"
+#include "document/undo.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_selection.h"
 #include "views/ui/grid_undo.h"
@@ -194,14 +195,31 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   FSelection->SetArea(Left, Top, Right, Bottom);
   TGridPlaces Places(*this, FSelection->GetBounds());
   AnsiString Before = FSelection->SaveToText();
+  // What lies past the grid's last row and column is left out, and said (empty values lose
+  // nothing).
+  TGridPasteReport Report;
+  const size_t Rows = static_cast<size_t>(Bottom - Top + 1), Cols = static_cast<size_t>(Right - Left + 1);
+  const auto Filled = [](const WideString& Value) { return !Value.empty(); };
+  for (size_t I = 0; I < Values.size(); ++I) {
+    const std::vector<WideString>& Line = Values[I];
+    if (I >= Rows) Report.PastLastRow += std::any_of(Line.begin(), Line.end(), Filled) ? 1 : 0;
+    else if (Line.size() > Cols)
+      Report.PastLastColumn += static_cast<int>(std::count_if(Line.begin() + static_cast<ptrdiff_t>(Cols), Line.end(), Filled));
+  }
+  TakeCuts();
   // A value its cell cannot take leaves that cell; the first error comes after the undo event.
   std::exception_ptr FirstError;
   for (int R = Top; R <= Bottom; ++R) {
     const std::vector<WideString>& Line = Values[static_cast<size_t>(R - Top)];
     TGridRow& Row = *GetRow(R);
     for (int C = Left; C <= Right && C - Left < static_cast<int>(Line.size()); ++C) {
+      if (IsCellReadOnly(*GetCol(C), Row)) {
+        ++Report.ReadOnly;
+        continue;
+      }
       try {
         SetCellText(*GetCol(C), Row, Line[static_cast<size_t>(C - Left)]);
+        Report.Wrote(R);
       } catch (const Exception&) {
         if (!FirstError) FirstError = std::current_exception();
       }
@@ -211,7 +229,62 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   AnsiString After = FSelection->SaveToText();
   FDocument->GetUndoStack().Push(
       std::make_unique<TGridPasteEvent>(FDocument->GetSelectedNode(), std::move(Places), std::move(After), std::move(Before)));
+  SayPaste(Report);
   if (FirstError) std::rethrow_exception(FirstError);
+}
+
+void TGrid::SayPaste(const TGridPasteReport& Report) {
+  const int Cut = TakeCuts();
+  if (!OnNotice) return;
+  WideString Notice = Report.Cells == 0 ? WideString(res::SGridPastedNothing)
+                      : Report.FirstRow == Report.LastRow
+                          ? Format(res::SGridPastedCellsOneRow, {Report.Cells, Report.FirstRow + 1})
+                          : Format(res::SGridPastedCells, {Report.Cells, Report.FirstRow + 1, Report.LastRow + 1});
+  for (const auto& [Count, Text] : {std::pair{Report.PastLastColumn, res::SGridPastePastColumns},
+                                    {Report.PastLastRow, res::SGridPastePastRows},
+                                    {Report.ReadOnly, res::SGridPasteReadOnly},
+                                    {Cut, res::SGridPasteCut}})
+    if (Count > 0) Notice += u"; " + Format(Text, {Count});
+  OnNotice(Notice + u".");
+}
+
+void TGrid::SayCut() {
+  if (TakeCuts() > 0 && OnNotice)
+    OnNotice(Format(res::SGridTextCut, {static_cast<int>(FCuts.Kept), FCuts.Limit,
+                                        static_cast<int>(FCuts.Given - FCuts.Kept)}));
+}
+
+void TGrid::SayDuplicatesTranslated(int EventsBefore) {
+  if (!FDocument || !OnNotice) return;
+  const TUndoStack& Stack = FDocument->GetUndoStack();
+  // The events pushed since (a push drops the redo steps after the current one first).
+  for (int I = std::max(0, EventsBefore); I <= Stack.GetCurrentIndex(); ++I) {
+    const auto* Auto = dynamic_cast<const TAutoTranslateEvent*>(Stack.GetEvent(I));
+    if (!Auto) continue;
+    const WideString Native = TUndoEvent::ShortenText(Auto->GetNativeText());
+    const int Rows = static_cast<int>(Auto->GetRowCount());
+    OnNotice(Rows == 1 ? Format(res::SGridDuplicateTranslated, {Native})
+                       : Format(res::SGridDuplicatesTranslated, {Rows, Native}));
+  }
+}
+
+void TGrid::EditorLimited(size_t Given, size_t Kept) {
+  if (!OnNotice) return;
+  const int Limit = FCellEdit->GetMaxLength();
+  if (Kept == 0) OnNotice(Format(res::SGridEditLimit, {Limit}));
+  else OnNotice(Format(res::SGridEditPasteCut, {static_cast<int>(Kept), static_cast<int>(Given), Limit}));
+}
+
+bool TGrid::GetCurrentTextLimit(int& Limit, int& Length) {
+  Limit = Length = 0;
+  // The row's translation in the edited language, wherever the current cell is on the row.
+  TGridCol* Col = FEditing && FEditCol ? FEditCol : FindColumnOfKind(ckTranslation);
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row) return false;
+  Limit = GetEditMaxLength(*Col, *Row);
+  if (Limit <= 0) return false;
+  Length = static_cast<int>(FEditing ? FCellEdit->GetText().size() : GetCellText(*Col, *Row).size());
+  return true;
 }
 
 bool TGrid::CanCopyCell(TGridCol& Col, TGridRow& Row) const {
@@ -256,10 +329,14 @@ void TGrid::PasteCell() {
   const WideString Old = GetCellText(*Col, *Row);
   const TGridTranslationState Before = TGridTranslationState::Of(*Col, *Row);
   THoldRows Hold(*this);
+  TakeCuts();
+  const int EventsBefore = FDocument->GetUndoStack().GetCurrentIndex() + 1;
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
       std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, Text, Before));
+  SayCut();
+  SayDuplicatesTranslated(EventsBefore);
 }
 
 void TGrid::HideColumn(TGridCol& Col) {
@@ -336,10 +413,7 @@ void TGrid::BeginEdit(bool Typing) {
     Edit.SetWantReturns(true);
     Edit.SetWantTabs(false);
   }
-  const QRect Client = ClientRect();
-  const int Top = std::max(GetRowTop(Row->Index), GetHeaderHeight());
-  Edit.setGeometry(Client.left() + ColScreenLeft(*Col) + CellMarginX, Client.top() + Top + CellMarginY,
-                   std::max(1, Col->GetWidth() - 2 * CellMarginX), std::max(1, GetRowHeight(*Row) - 2 * CellMarginY));
+  PlaceCellEdit(*Col, *Row);
   // The limit applies to what is typed: a text already longer stays whole until the user shortens it.
   Edit.SetMaxLength(0);
   Edit.SetText(Typing ? WideString() : FTextBeforeEdit);
@@ -351,8 +425,16 @@ void TGrid::BeginEdit(bool Typing) {
   Edit.setFocus(Qt::OtherFocusReason);
 }
 
+void TGrid::PlaceCellEdit(TGridCol& Col, TGridRow& Row) {
+  const QRect Client = ClientRect();
+  const int Top = std::max(GetRowTop(Row.Index), GetHeaderHeight());
+  FCellEdit->setGeometry(Client.left() + ColScreenLeft(Col) + CellMarginX, Client.top() + Top + CellMarginY,
+                         std::max(1, Col.GetWidth() - 2 * CellMarginX), std::max(1, GetRowHeight(Row) - 2 * CellMarginY));
+}
+
 void TGrid::EditorChanged(const WideString& Text) {
   if (!FEditing) return;
+  if (OnEditChange) OnEditChange(this);
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || Col != FEditCol || Row->GetRow() != FEditRow) return;
@@ -367,6 +449,8 @@ void TGrid::EditorChanged(const WideString& Text) {
     // Half-typed values that do not parse yet wait for the end of the edit.
   }
   if (Translation) Translation->Typing = false;
+  // The row may have grown (a line break pasted): the editor grows with it.
+  if (FEditing) PlaceCellEdit(*Col, *Row);
 }
 
 void TGrid::AbandonEditors() {
@@ -399,6 +483,8 @@ void TGrid::EndEdit(bool Focus) {
   // The write may translate the row's duplicates, which refreshes the grid: the edited row must
   // outlive that, for the undo event and the notifications below.
   THoldRows Hold(*this);
+  TakeCuts();
+  const int EventsBefore = FDocument ? FDocument->GetUndoStack().GetCurrentIndex() + 1 : 0;
   SetCellText(*Col, *Row, Text);
   if (FDocument)
     FDocument->GetUndoStack().Push(
@@ -406,6 +492,8 @@ void TGrid::EndEdit(bool Focus) {
                                          FTranslationBeforeEdit));
   Row->GetRow()->Changed();
   CurrentCellChanged();
+  SayCut();
+  SayDuplicatesTranslated(EventsBefore);
 }
 
 void TGrid::CancelEdit(bool Focus) {

@@ -38,7 +38,7 @@ void SetHelpKeyword(QAction& Item, const char* HelpKeyword) {
 // without an action is disabled: nothing in this program stands behind it.
 QAction* AddItem(TGrid& Grid, QMenu& Menu, WideStringView Caption, const char* HelpKeyword,
                  std::function<void()> Action, bool Enabled = true) {
-  QAction* Item = Menu.addAction(ToQString(Caption));
+  QAction* Item = Menu.addAction(ToMenuText(Caption));
   SetHelpKeyword(*Item, HelpKeyword);
   Item->setEnabled(Enabled && Action);
   if (Action)
@@ -199,7 +199,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   if (!Exchanged && (Kind == ckContext || Kind == ckNative || Kind == ckRowComment || Kind == ckRowStatus)) {
     Menu.addSeparator();
     AddItem(*this, Menu, res::SGridRowCommentMenu, "RowCommentMenu", nullptr);
-    QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridRowStatusMenu)));
+    QMenu* Status = Menu.addMenu(ToMenuText(WideStringView(res::SGridRowStatusMenu)));
     SetHelpKeyword(*Status->menuAction(), "RowStatusMenu");
     for (int S = rsNew; S <= rsChanged; ++S) {
       const auto Value = static_cast<TRowStatus>(S);
@@ -226,7 +226,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
     AddItem(*this, Menu, res::SGridTranslationCommentMenu, "GridCellComment", nullptr);
     const TTranslation* Translation = Row.GetCurrentTranslation();
     if (Translation && Translation->GetValue() && !Translation->GetValue()->IsNull()) {
-      QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridTranslationStatusMenu)));
+      QMenu* Status = Menu.addMenu(ToMenuText(WideStringView(res::SGridTranslationStatusMenu)));
       SetHelpKeyword(*Status->menuAction(), "GridCellStatus");
       for (int S = tsNotReady; S <= tsReady; ++S) {
         const auto Value = static_cast<TTranslationStatus>(S);
@@ -266,7 +266,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   AddItem(*this, Menu, res::SGridClear, "GridCellClear", [this] { ClearSelection(); }, CanCut);
   Menu.addSeparator();
   if (Kind == ckTranslation) {
-    QMenu* Translate = Menu.addMenu(ToQString(WideStringView(res::SGridTranslateMenu)));
+    QMenu* Translate = Menu.addMenu(ToMenuText(WideStringView(res::SGridTranslateMenu)));
     SetHelpKeyword(*Translate->menuAction(), "GridCellTranslate");
     AddItem(*this, *Translate, res::SGridTranslateMemoryMenu, "GridCellTranslateUsingTranslationMemory",
             [this] { TranslateSelectedRowsFromMemory(); }, static_cast<bool>(DocumentServices().BeginTmRowBatch));

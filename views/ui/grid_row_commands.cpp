@@ -1,14 +1,17 @@
 // The menus of the grid's column headers and index cells (each built by its column or row) and
 // the commands behind them: selecting a column or a row, the row commands over the selected rows
 // and the exclusions, each one undo step, the keyboard layout of a column and the import of
-// translations into the current language.
+// translations into the current language; and the keyboard's menu, which holds them both.
 #include <QFileDialog>
+#include <QMenu>
 
 #include <algorithm>
 
 #include "core/file_utils.h"
+#include "core/format.h"
 #include "core/locale_tables.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/menu_controls.h"
 #include "document/document.h"
 #include "document/languages.h"
@@ -54,6 +57,30 @@ QMenu* TGrid::BuildRowMenu(int Row) {
   RunAsCommands(*this, FPopupModel->Items());
   FPopupMenu = std::make_unique<TQtPopupMenu>(FPopupModel->Items(), this);
   return FPopupMenu.get();
+}
+
+QMenu* TGrid::BuildKeyboardMenu() {
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!FDocument || !Col || !Row) return BuildViewMenu();
+  QMenu* Menu = BuildCellMenu(Col->Index, Row->Index);
+  Menu->addSeparator();
+  const auto AddModel = [&](std::unique_ptr<TQlPopupMenu>& Model, const WideString& Title) {
+    RunAsCommands(*this, Model->Items());
+    auto* Sub = new TQtPopupMenu(Model->Items(), Menu);
+    Sub->setTitle(ToMenuText(Title));
+    Sub->menuAction()->setProperty(HelpKeywordProperty, QByteArray("TranslationGrid"));
+    Menu->addMenu(Sub);
+  };
+  FColumnModel = std::make_unique<TQlPopupMenu>();
+  Col->FillPopupMenu(*FColumnModel);
+  AddModel(FColumnModel, Format(res::SGridColumnSubMenu, {Col->GetCaption()}));
+  FRowModel = std::make_unique<TQlPopupMenu>();
+  Row->FillPopupMenu(*FRowModel, *this);
+  AddModel(FRowModel, res::SGridRowSubMenu);
+  Menu->addSeparator();
+  AddViewMenu(*Menu);
+  return Menu;
 }
 
 void TGrid::SelectColumnCells(TGridCol& Col) {

@@ -428,12 +428,17 @@ bool TGridSearch::GoToRowNumber(int Number) {
   return true;
 }
 
-int TGridSearch::CountTranslatedRows() const {
+int TGridSearch::CountTranslatedRows(int* WithText) const {
   const TDocument* Document = FGrid.GetDocument();
   const int Language = Document ? Document->GetSelectedLanguageIndex() : -1;
   const int Rows = FGrid.GetRowCount();
-  const auto Translated = [&](int R) -> uint8_t {
-    return !RowNeedsWork(*FGrid.GetRow(R)->GetRow(), Language, rwUntranslated);
+  const auto Marks = [&](int R) -> uint8_t {
+    const TRow& Row = *FGrid.GetRow(R)->GetRow();
+    return (RowNeedsWork(Row, Language, rwNotTranslated) ? 0 : 1) | (RowNeedsWork(Row, Language, rwUntranslated) ? 0 : 2);
+  };
+  const auto Add = [this](uint8_t Mark, int Sign) {
+    FTranslatedCount += Sign * (Mark & 1);
+    FWithTextCount += Sign * ((Mark >> 1) & 1);
   };
   // After an edit only its row is looked at again: the count follows each edit at the cost of
   // the rows it changed, not of all rows shown.
@@ -441,18 +446,20 @@ int TGridSearch::CountTranslatedRows() const {
       FTranslated.size() == static_cast<size_t>(Rows)) {
     for (const int32_t R : FGrid.GetChangedRows()) {
       if (R < 0 || R >= Rows) continue;  // a row not shown (filtered out) counts for nothing
-      const uint8_t Now = Translated(R);
-      FTranslatedCount += Now - FTranslated[static_cast<size_t>(R)];
+      const uint8_t Now = Marks(R);
+      Add(FTranslated[static_cast<size_t>(R)], -1);
+      Add(Now, 1);
       FTranslated[static_cast<size_t>(R)] = Now;
     }
   } else {
     FTranslated.resize(static_cast<size_t>(Rows));
-    FTranslatedCount = 0;
-    for (int R = 0; R < Rows; ++R) FTranslatedCount += FTranslated[static_cast<size_t>(R)] = Translated(R);
+    FTranslatedCount = FWithTextCount = 0;
+    for (int R = 0; R < Rows; ++R) Add(FTranslated[static_cast<size_t>(R)] = Marks(R), 1);
     FCountedVersion = FGrid.GetRowsVersion();
     FCountedLanguage = Language;
   }
   FGrid.ForgetChangedRows();
+  if (WithText) *WithText = FWithTextCount;
   return FTranslatedCount;
 }
 

@@ -70,8 +70,10 @@ class TGridSearch {
   bool GoToRowNeedingWork(TRowWork Work, TSearchDirection Direction);
   // Row Number (1 for the first row shown) becomes current; a message when there is none.
   bool GoToRowNumber(int Number);
-  // The rows shown that wait for no translation in the edited language (all without one).
-  int CountTranslatedRows() const;
+  // The rows shown that are translated in the edited language: "Translated", "QAed" or "Ready"
+  // with a text, or not to be translated (all without an edited language); WithText, when
+  // given, those that have a translation at all (the statistics' "Translated rows").
+  int CountTranslatedRows(int* WithText = nullptr) const;
 
   // The dialogs and messages; Qt's own when unset. EditParams shows the dialog on Params and
   // stores the user's settings into it (false: cancelled).
@@ -119,10 +121,11 @@ class TGridSearch {
     TSearchOptions Options;
   };
   TResume FResume;
-  // The last count: each shown row translated or not, for the grid's rows version and language it
-  // was made for; rows changed one by one since are counted again alone.
+  // The last count: each shown row translated (bit 0) and with a text (bit 1) or not, for the
+  // grid's rows version and language it was made for; rows changed one by one since are counted
+  // again alone.
   mutable std::vector<uint8_t> FTranslated;
-  mutable int FTranslatedCount = 0;
+  mutable int FTranslatedCount = 0, FWithTextCount = 0;
   mutable uint64_t FCountedVersion = 0;
   mutable int FCountedLanguage = -2;
 };

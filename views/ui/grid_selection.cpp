@@ -118,11 +118,12 @@ TParsedSelection ParseSelection(const AnsiString& Text) {
   return Parsed;
 }
 
-void WriteCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, TPastedCell& Cell) {
-  if (Grid.IsCellReadOnly(Col, Row)) return;
+// False for a read-only cell, which is left as it is.
+bool WriteCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, TPastedCell& Cell) {
+  if (Grid.IsCellReadOnly(Col, Row)) return false;
   if (!Cell.IsField) {
     Grid.SetCellText(Col, Row, Cell.Text);
-    return;
+    return true;
   }
   TField* Target = Grid.GetCellField(Col, Row);
   if (Target && &Target->ClassType() == &Cell.Field->ClassType()) {
@@ -132,12 +133,13 @@ void WriteCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, TPastedCell& Cell) {
   } else {
     Grid.SetCellText(Col, Row, Cell.Null ? WideString() : Cell.Field->GetDisplayText());
   }
+  return true;
 }
 
 // Writes the rows from the grid's current cell on. A value that its cell cannot take (a text in
 // a number cell) leaves that cell as it was and the others are written; the first such error is
 // returned for the caller to raise once its undo event is recorded.
-std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
+std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed, TGridPasteReport* Report = nullptr) {
   TGrid::THoldRows Hold(Grid);
   std::exception_ptr FirstError;
   const int Top = Grid.GetCurrentRowIndex(), Left = Grid.GetCurrentColIndex();
@@ -150,17 +152,27 @@ std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
     };
     return In(Parsed.Bounds) && (In(Parsed.Drag) || std::any_of(Parsed.Added.begin(), Parsed.Added.end(), In));
   };
-  for (TPastedRow& Pasted : Parsed.Rows) {
+  for (size_t P = 0; P < Parsed.Rows.size(); ++P) {
+    TPastedRow& Pasted = Parsed.Rows[P];
     const int R = Pasted.Row + Top;
     if (R < 0) continue;
-    if (R >= Grid.GetRowCount()) break;
+    if (R >= Grid.GetRowCount()) {
+      if (Report) Report->PastLastRow += static_cast<int>(Parsed.Rows.size() - P);
+      break;
+    }
     TGridRow& Row = *Grid.GetRow(R);
-    for (TPastedCell& Cell : Pasted.Cells) {
+    for (size_t I = 0; I < Pasted.Cells.size(); ++I) {
+      TPastedCell& Cell = Pasted.Cells[I];
       const int C = Cell.Col + Left;
       if (C < 0 || !Inside(Cell.Col, Pasted.Row)) continue;
-      if (C >= Grid.GetColCount()) break;
+      if (C >= Grid.GetColCount()) {
+        if (Report) Report->PastLastColumn += static_cast<int>(Pasted.Cells.size() - I);
+        break;
+      }
       try {
-        WriteCell(Grid, *Grid.GetCol(C), Row, Cell);
+        const bool Written = WriteCell(Grid, *Grid.GetCol(C), Row, Cell);
+        if (Report && Written) Report->Wrote(R);
+        else if (Report) ++Report->ReadOnly;
       } catch (const Exception&) {
         if (!FirstError) FirstError = std::current_exception();
       }
@@ -367,11 +379,16 @@ bool TGridSelection::PasteFromClipboard() {
   TGrid::THoldRows Hold(FGrid);
   TGridPlaces Places(FGrid, FBounds);
   AnsiString Before = SaveToText();
-  const std::exception_ptr Error = WriteRows(FGrid, Parsed);
+  TGridPasteReport Report;
+  FGrid.TakeCuts();
+  const std::exception_ptr Error = WriteRows(FGrid, Parsed, &Report);
   AnsiString After = SaveToText();
   if (TDocument* Document = FGrid.GetDocument())
     Document->GetUndoStack().Push(
         std::make_unique<TGridPasteEvent>(Document->GetSelectedNode(), std::move(Places), std::move(After), std::move(Before)));
+  // One cell pasted in its place needs no word; any more, or anything left out, is said.
+  if (Report.Cells + Report.ReadOnly + Report.PastLastColumn + Report.PastLastRow > 1) FGrid.SayPaste(Report);
+  else FGrid.SayCut();
   if (Error) std::rethrow_exception(Error);
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +37,23 @@ TInfoPage::TInfoPage(QWidget* Parent)
   // The strip beside the tabs is painted too.
   setAutoFillBackground(true);
   addTab(FTaskView, ToQString(res::SPageLog));
-  addTab(FValidateView, ToQString(res::SPageValidate));
+  // The results under a line that counts them by check.
+  auto* ValidateSheet = new QWidget;
+  auto* Layout = new QVBoxLayout(ValidateSheet);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
+  FValidateSummary = new QLabel(ValidateSheet);
+  FValidateSummary->setContentsMargins(4, 2, 4, 2);
+  FValidateSummary->setWordWrap(true);
+  FValidateSummary->hide();
+  Layout->addWidget(FValidateSummary);
+  Layout->addWidget(FValidateView, 1);
+  FValidateView->OnResultsChanged = [this] {
+    const WideString Summary = FValidateView->ResultsSummary();
+    FValidateSummary->setText(ToQString(Summary));
+    FValidateSummary->setVisible(!Summary.empty());
+  };
+  addTab(ValidateSheet, ToQString(res::SPageValidate));
   addTab(FStatusView, ToQString(res::SPageStatistics));
   addTab(FNodeInfoView, ToQString(res::SPageNodeInfo));
 }

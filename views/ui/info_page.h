@@ -4,6 +4,8 @@
 
 #include <QTabWidget>
 
+class QLabel;
+
 #include "core/view_hooks.h"
 
 namespace ql {
@@ -31,6 +33,8 @@ class TInfoPage : public QTabWidget, public IInfoPage {
 
   TTaskView* GetTaskSheet() const { return FTaskView; }
   TValidateView* GetValidateView() const { return FValidateView; }
+  // The line above the validation results: how many each check gave (hidden without results).
+  QLabel* GetValidateSummary() const { return FValidateSummary; }
   TStatusView* GetStatusView() const { return FStatusView; }
   TNodeInfoView* GetNodeInfoView() const { return FNodeInfoView; }
   // The page mode of the active sheet.
@@ -44,6 +48,7 @@ class TInfoPage : public QTabWidget, public IInfoPage {
   int FHeightPercent = 20;
   TTaskView* FTaskView;  // children, one per sheet
   TValidateView* FValidateView;
+  QLabel* FValidateSummary;
   TStatusView* FStatusView;
   TNodeInfoView* FNodeInfoView;
 };

@@ -3,9 +3,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
+#include "core/format.h"
 #include "core/small_utils.h"
 #include "core/task.h"
 #include "core/tokenizers.h"
@@ -85,6 +87,33 @@ void TValidateView::UpdateList() {
   FListing = false;
   UpdateScrollBars();
   update();
+  ResultsChanged();
+}
+
+void TValidateView::Repaint() {
+  update();
+  // A result taken out (excluded) changes the counts; while a run adds them one by one, they are
+  // counted once it ends (UpdateList).
+  const int Count = GetItemCount();
+  if (Count == FSummarized || FSummaryPending || (GlobalTask() && GlobalTask()->Running())) return;
+  FSummaryPending = true;
+  QTimer::singleShot(0, this, [this] {
+    FSummaryPending = false;
+    ResultsChanged();
+  });
+}
+
+void TValidateView::ResultsChanged() {
+  FSummarized = GetItemCount();
+  if (OnResultsChanged) OnResultsChanged();
+}
+
+WideString TValidateView::ResultsSummary() const {
+  if (!FValidator || FValidator->GetResultCount() == 0) return {};
+  WideString Checks;
+  for (const auto& [Name, Count] : FValidator->CountResultsByCheck())
+    Checks += (Checks.empty() ? u"" : u", ") + Format(res::SValidateSummaryCheck, {Utf8ToWide(Name), Count});
+  return Format(res::SValidateSummary, {FValidator->GetResultCount(), Checks});
 }
 
 void TValidateView::showEvent(QShowEvent* Event) {

@@ -3,6 +3,7 @@
 // and the message with its quoted parts in navy. Selecting a line goes to the row concerned.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/ui/widgets/menu_controls.h"
@@ -48,8 +49,14 @@ class TValidateView : public TMyListControl, public IValidateView {
   // Whether the client point lies on the "Fix" button of an open, fixable result; its index.
   bool IsOnFixButton(int X, int Y, int& Index) const;
 
+  // How many results each check gave, as the sheet's line above the list says it; empty without
+  // results.
+  WideString ResultsSummary() const;
+  // The results changed (a run, a clear, one taken out): the sheet's summary follows.
+  std::function<void()> OnResultsChanged;
+
   // IValidateView
-  void Repaint() override { update(); }
+  void Repaint() override;
   void UpdateList() override;
 
   // TMyListControl
@@ -78,6 +85,9 @@ class TValidateView : public TMyListControl, public IValidateView {
   int FButtonWidth = 0;
   TValidation* FPressed = nullptr;  // not owned
   bool FPressedLook = false;
+  int FSummarized = -1;  // the result count the summary was made for
+  bool FSummaryPending = false;
+  void ResultsChanged();
   bool FListing = false;  // the list itself moves the selection: no jump to the row
 };
 

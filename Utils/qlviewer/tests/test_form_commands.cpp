@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -750,9 +751,8 @@ TEST_F(FormCommands, EscapeWhileTypingAControlsTextLeavesEverythingAsItWas) {
 namespace ql::viewertest {
 namespace {
 
-// Every node of the sample projects opens in the viewer, as a click in the tree opens it: a form
-// whose controls were stored without their sizes (the Visual Basic form of vcl_vb.qpr, whose
-// button is translated) is laid out with the sizes it has.
+// Every node of the sample projects opens in the viewer, as a click in the tree opens it, the
+// Visual Basic form of vcl_vb.qpr (whose button is translated) in the form editor.
 TEST_F(FormCommands, EveryNodeOfTheSamplesOpens) {
   fs::copy(QL_EXAMPLES, Folder / "examples", fs::copy_options::recursive);
   for (const char* Example : {"sample.qpr", "net_db.qpr", "vcl_vb.qpr", "windows.qpr", "xml_src_device.qpr"}) {
@@ -801,6 +801,197 @@ TEST_F(FormCommands, SendToBackOnADelphiFormSaysTheOrderIsNotKept) {
                                     u"that order."});
   BuildDocument(Document(), &Target, 0);
   EXPECT_EQ(Ok->GetIndex(), Before) << "the build read the stream's order again";
+}
+
+}  // namespace
+}  // namespace ql::viewertest
+namespace ql::viewertest {
+namespace {
+
+// The component of that dotted path (the form for an empty one) on a sample's node, the node
+// selected and shown in the form editor.
+struct TSampleForm {
+  TRadFormEditor* Editor = nullptr;
+  TRadForm* Form = nullptr;
+  TGraph* Control = nullptr;
+};
+
+class SampleForms : public FormCommands {
+ protected:
+  void SetUp() override {
+    FormCommands::SetUp();
+    fs::copy(QL_EXAMPLES, Folder / "examples", fs::copy_options::recursive);
+  }
+  TSampleForm Show(const char* Project, const char16_t* NodeName, const char16_t* Path = u"") {
+    TSampleForm Shown;
+    if (!Viewer->GetDocument() || fs::path(Viewer->GetDocument()->GetFileName()).filename() != Project) {
+      EXPECT_TRUE(Viewer->OpenProject(Folder / "examples" / Project));
+    }
+    TNode* Node = Viewer->GetDocument() ? Document().FindNode(NodeName, nullptr, true) : nullptr;
+    if (!Node) return Shown;
+    Document().SelectNode(Node);
+    QApplication::processEvents();
+    Shown.Editor = dynamic_cast<TRadFormEditor*>(Editor());
+    Shown.Form = dynamic_cast<TRadForm*>(Node->GetRootElement());
+    if (!Shown.Form) return Shown;
+    std::function<void(TGraph&)> Find = [&](TGraph& Graph) {
+      if (const TRadComponent* C = Graph.AsComponent(); C && C->GetName() == Path) Shown.Control = &Graph;
+      for (int I = 0; I < Graph.GetChildCount(); ++I) Find(*Graph.GetChild(I));
+    };
+    if (*Path) Find(*Shown.Form);
+    else Shown.Control = Shown.Form;
+    return Shown;
+  }
+  QString Notice() const { return Viewer->statusBar()->currentMessage(); }
+};
+
+// Every dialog and form of the samples opens as its program shows it, laid out from the bounds
+// its binary or form file gives: a form of a dialog's size, every control inside its parent with
+// room for its text, no two controls of a parent over each other (a panel's own caption aside).
+TEST_F(SampleForms, DialogsAndFormsOpenLaidOutFromTheirBounds) {
+  const struct {
+    const char* Project;
+    const char16_t* Node;
+    int MinWidth, MinHeight;  // the form in the editor's pixels
+  } Forms[] = {
+      {"windows.qpr", u"100", 200, 100},        {"windows.qpr", u"IDD_ABOUT", 200, 100},
+      {"vcl_vb.qpr", u"TFORM1", 300, 150},      {"vcl_vb.qpr", u"TFORM2", 300, 150},
+      {"vcl_vb.qpr", u"TABOUTBOX", 290, 110},   {"vcl_vb.qpr", u"Other.frm", 200, 100},
+      {"vcl_vb.qpr", u"Main.frm", 250, 150},    {"net_db.qpr", u"MainForm", 280, 130},
+      {"xml_src_device.qpr", u"1000", 150, 150}, {"xml_src_device.qpr", u"IDD_ABOUT", 170, 60},
+  };
+  for (const auto& Row : Forms) {
+    SCOPED_TRACE(std::string(Row.Project) + " " + WideToUtf8(Row.Node));
+    const TSampleForm Shown = Show(Row.Project, Row.Node);
+    ASSERT_NE(Shown.Editor, nullptr);
+    ASSERT_NE(Shown.Form, nullptr);
+    TRadForm& Form = *Shown.Form;
+    EXPECT_GE(Form.GetViewWidth(), Row.MinWidth);
+    EXPECT_GE(Form.GetViewHeight(), Row.MinHeight);
+    std::function<void(TGraph&)> Check = [&](TGraph& Parent) {
+      std::vector<TGraph*> Shown;
+      for (int I = 0; I < Parent.GetChildCount(); ++I)
+        if (TGraph* Child = Parent.GetChild(I); Child->IsVisible() && Child->AsControl()) Shown.push_back(Child);
+      for (TGraph* Child : Shown) {
+        const TRadControl& Control = *Child->AsControl();
+        SCOPED_TRACE(WideToUtf8(Control.GetName()));
+        EXPECT_GT(Control.GetWidth(), 0);
+        EXPECT_GT(Control.GetHeight(), 0);
+        EXPECT_GE(Control.GetLeft(), 0);
+        EXPECT_GE(Control.GetTop(), 0);
+        EXPECT_LE(Control.GetRight(), Parent.GetClientWidth());
+        EXPECT_LE(Control.GetBottom(), Parent.GetClientHeight());
+        if (const TTextLink* Text = Control.GetTextLink(); Text && !Control.GetVisibleText().empty()) {
+          EXPECT_LE(Text->TextHeight, Control.GetViewHeight()) << "the text's descenders cut";
+        }
+        for (TGraph* Other : Shown)
+          if (Other != Child) {
+            const TRect A = Child->GetRect(), B = Other->GetRect();
+            EXPECT_TRUE(A.Right <= B.Left || B.Right <= A.Left || A.Bottom <= B.Top || B.Bottom <= A.Top)
+                << "over " << WideToUtf8(Other->AsControl()->GetName());
+          }
+        Check(*Child);
+      }
+    };
+    Check(Form);
+  }
+  // The Visual Basic form with a frame and a button is no empty editor: the frame and the button
+  // are drawn where they stand.
+  const TSampleForm Main = Show("vcl_vb.qpr", u"Main.frm", u"Frame1.Command1");
+  ASSERT_NE(Main.Control, nullptr);
+  const QImage Picture = Main.Editor->grab().toImage();
+  EXPECT_EQ(Picture.pixel(Main.Control->GetViewLeft() + 3, Main.Control->GetViewCenterY()) & 0xFFFFFF, Drawn(clBtnFace));
+}
+
+// Ctrl+arrow moves, Shift+arrow sizes and a drag moves the samples' controls; where the form keeps
+// a control's bounds (a component without a window, a control its parent aligns, a width that
+// follows a translated text, a label that sizes itself, a read-only editor) the status bar says
+// why, and the next change made takes the message back.
+TEST_F(SampleForms, KeysAndDragsMoveAndSizeOrSayWhyNot) {
+  enum TAction { Move, Widen, Drag };
+  const struct {
+    const char* Name;
+    const char* Project;
+    const char16_t* Node;
+    const char16_t* Control;
+    TAction Action;
+    const char* Said;  // empty: the bounds change
+  } Rows[] = {
+      {"a dialog's label moves", "windows.qpr", u"100", u"1001", Move, ""},
+      {"a dialog's label widens", "windows.qpr", u"100", u"1001", Widen, ""},
+      {"a dialog's button is dragged", "windows.qpr", u"100", u"1", Drag, ""},
+      {"a translated button's width follows its text", "windows.qpr", u"100", u"1", Widen,
+       "The width of Button 1 follows its translated text while the form editor fits controls to their texts (option "
+       "\"autobounds\")."},
+      {"a script's dialog button widens", "windows.qpr", u"IDD_ABOUT", u"IDOK", Widen, ""},
+      {"a Visual Basic button moves", "vcl_vb.qpr", u"Main.frm", u"Frame1.Command1", Move, ""},
+      {"a Visual Basic button widens", "vcl_vb.qpr", u"Main.frm", u"Frame1.Command1", Widen, ""},
+      {"a Visual Basic frame is dragged", "vcl_vb.qpr", u"Main.frm", u"Frame1", Drag, ""},
+      {"a menu component stays", "vcl_vb.qpr", u"TFORM1", u"MainMenu1", Move,
+       "Main menu MainMenu1 is a component without a window: the form editor shows it where its form file puts it."},
+      {"an aligned panel stays", "vcl_vb.qpr", u"TFORM1", u"Panel1", Drag,
+       "Panel Panel1 is aligned to its parent (alTop): the parent sets its position."},
+      {"an inherited form's edit moves", "vcl_vb.qpr", u"TFORM2", u"Panel1.Edit1", Move, ""},
+      {"a .NET button moves", "net_db.qpr", u"MainForm", u"okButton", Move, ""},
+      {"a Palm label sizes itself", "xml_src_device.qpr", u"1000", u"Label.1001", Widen,
+       "Label Label.1001 sizes itself to its text (AutoSize): its width follows the text."},
+      {"an XLIFF button widens", "xml_src_device.qpr", u"IDD_ABOUT", u"IDOK", Widen, ""},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const TSampleForm Shown = Show(Row.Project, Row.Node, Row.Control);
+    ASSERT_NE(Shown.Editor, nullptr);
+    ASSERT_NE(Shown.Control, nullptr);
+    TRadFormEditor& FormEditor = *Shown.Editor;
+    TGraph& Control = *Shown.Control;
+    const QPoint Centre(Control.GetViewCenterX(), Control.GetViewCenterY());
+    QTest::mouseClick(&FormEditor, Qt::LeftButton, {}, Centre);
+    ASSERT_EQ(FormEditor.GetSelected(), &Control);
+    const TRect Before = Control.GetRect();
+    switch (Row.Action) {
+      case Move:
+        QTest::keyClick(&FormEditor, Qt::Key_Right, Qt::ControlModifier);
+        break;
+      case Widen:
+        QTest::keyClick(&FormEditor, Qt::Key_Right, Qt::ShiftModifier);
+        break;
+      case Drag:
+        QTest::mousePress(&FormEditor, Qt::LeftButton, {}, Centre);
+        QTest::mouseMove(&FormEditor, Centre + QPoint(8, 6));
+        QTest::mouseMove(&FormEditor, Centre + QPoint(16, 12));
+        QTest::mouseRelease(&FormEditor, Qt::LeftButton, {}, Centre + QPoint(16, 12));
+        break;
+    }
+    const TRect After = Control.GetRect();
+    if (*Row.Said) {
+      EXPECT_EQ(After.Left, Before.Left);
+      EXPECT_EQ(After.Right, Before.Right);
+      EXPECT_EQ(Notice().toStdString(), Row.Said);
+    } else {
+      EXPECT_EQ(Notice(), QString());
+      if (Row.Action == Widen) {
+        EXPECT_EQ(After.Left, Before.Left);
+        EXPECT_EQ(After.Right, Before.Right + 1);
+      } else {
+        EXPECT_GT(After.Left, Before.Left);
+        EXPECT_EQ(After.Right - After.Left, Before.Right - Before.Left);
+      }
+    }
+  }
+
+  // A move made after a refusal takes its message back; a read-only editor says why it moves nothing.
+  const TSampleForm Shown = Show("windows.qpr", u"100", u"1");
+  ASSERT_NE(Shown.Control, nullptr);
+  QTest::mouseClick(Shown.Editor, Qt::LeftButton, {}, QPoint(Shown.Control->GetViewCenterX(), Shown.Control->GetViewCenterY()));
+  QTest::keyClick(Shown.Editor, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_FALSE(Notice().isEmpty());
+  QTest::keyClick(Shown.Editor, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(Notice(), QString()) << "the height was made";
+  Shown.Editor->SetReadOnly(true);
+  const TRect Before = Shown.Control->GetRect();
+  QTest::keyClick(Shown.Editor, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(Shown.Control->GetRect().Left, Before.Left);
+  EXPECT_EQ(Notice().toStdString(), "The form editor shows this form read-only: its controls are not moved or sized here.");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The viewer driven as a user would: every example project opened with its four sheets, the
 // device example's Symbian menu in the menu editor, the project menu's validation, a result's
-// Fix, translating from a memory filled by the TMX import, translating duplicates, the log's
-// save, print and copy; and bad input: a project without
+// Fix, translating from a memory filled by the TMX import (fuzzy matches when the options ask for
+// them), translating duplicates, the log's save, print and copy, Save As onto links; and bad
+// input: two values of one name, a project without
 // languages or targets, a long log full of control characters, a folder that cannot be written,
 // stored splits outside their range, and a shown document read again.
 #include <gtest/gtest.h>
@@ -294,6 +295,85 @@ TEST_F(ViewerTest, TranslatesFromAMemoryFilledByTheTmxImportAndFillsDuplicates) 
   // One undo step takes the duplicates back.
   Viewer->GetDocument()->GetUndoStack().Undo();
   EXPECT_TRUE(German(FindRow(u"SAVE2")).empty());
+}
+
+// Translating from the memory gives a fuzzy match as "Best guess" with its percent once the
+// options ask for matches below 100% (the "match" of "tms" below 1); with the default setting the
+// memory answers exact matches only, as the help says.
+TEST_F(ViewerTest, TheMemoryGivesFuzzyMatchesAsBestGuessesWhenTheOptionsAskForThem) {
+  std::error_code Ignored;
+  WriteBytes(Folder / "open.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
+ adminlang="en" srclang="en" o-tmf="test"/><body>
+<tu><tuv xml:lang="en"><seg>Open the selected file now</seg></tuv><tuv xml:lang="de"><seg>Die gewählte Datei jetzt öffnen</seg></tuv></tu>
+</body></tmx>)");
+  ASSERT_GT(ImportIntoActiveMemory(Folder / "open.tmx"), 0);
+  SaveUserOptions();
+  const std::string Options = ReadBytes(UserOptionsFileName());
+  const auto Translate = [this]() {
+    EXPECT_TRUE(Viewer->OpenProject(Write("open.qpr", R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="EXACT" status="0">Open the selected file now</row>
+    <row name="NEAR" status="0">Open the selected files now</row>
+    <row name="SHORT" chars="10" status="0">Open the selected file now</row>
+  </target>
+</document>
+)")));
+    Viewer->TranslateFromMemoryCommand();
+    EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
+  };
+  const int Mark = Viewer->GetTask().Log().Count();
+  Translate();
+  EXPECT_EQ(German(FindRow(u"EXACT")), u"Die gew\u00e4hlte Datei jetzt \u00f6ffnen");
+  EXPECT_EQ(FindRow(u"EXACT")->GetTranslation(0)->GetStatus(), tsAutoTranslated);
+  EXPECT_EQ(German(FindRow(u"NEAR")), u"") << "exact matches only";
+  // A match longer than its row allows is cut, and the log says so.
+  EXPECT_EQ(German(FindRow(u"SHORT")), u"Die gew\u00e4hl");
+  const TQlWideStringList& Log = Viewer->GetTask().Log();
+  int Cut = 0;
+  for (int I = Mark; I < Log.Count(); ++I)
+    Cut += Log.GetString(I) == u"Warning: Row \"strings.txt.SHORT\": the translation was cut to the row's limit of 10 characters";
+  EXPECT_EQ(Cut, 1);
+
+  // The options file as the next start reads it, asking for matches of 70% and more.
+  const size_t Tms = Options.find("<tms");
+  ASSERT_NE(Tms, std::string::npos) << Options;
+  WriteBytes(UserOptionsFileName(), Options.substr(0, Tms + 4) + " match=\"0.7\"" + Options.substr(Tms + 4));
+  CreateOptions(ProgramFolder());
+  ASSERT_DOUBLE_EQ(GetTranslationMemories(*GlobalOptions())->Match, 0.7);
+  Translate();
+  const TTranslation& Near = *FindRow(u"NEAR")->GetTranslation(0);
+  EXPECT_EQ(German(FindRow(u"NEAR")), u"Die gew\u00e4hlte Datei jetzt \u00f6ffnen");
+  EXPECT_EQ(Near.GetStatus(), tsBestGuess);
+  EXPECT_GT(Near.GetPercent(), 70);
+  EXPECT_LT(Near.GetPercent(), 100);
+  EXPECT_EQ(FindRow(u"EXACT")->GetTranslation(0)->GetStatus(), tsAutoTranslated);
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
+// A second link of one name in a node is told in the Log sheet as it loads, not only in the
+// debug log, named by its context.
+TEST_F(ViewerTest, ADuplicateLinkIsToldInTheLog) {
+  const int Mark = Viewer->GetTask().Log().Count();
+  ASSERT_TRUE(Viewer->OpenProject(Write("twice.qpr", R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="OPEN" class="TStringLink" status="0">Open</row>
+    <row name="OPEN" class="TStringLink" status="0">Open again</row>
+  </target>
+</document>
+)")));
+  const TQlWideStringList& Log = Viewer->GetTask().Log();
+  std::vector<std::string> Told;
+  for (int I = Mark; I < Log.Count(); ++I)
+    if (Log.GetString(I).find(u"Duplicate link") != WideString::npos) Told.push_back(WideToUtf8(Log.GetString(I)));
+  ASSERT_EQ(Told.size(), 1u);
+  EXPECT_NE(Told[0].find("Duplicate link \"strings.txt.OPEN\" created. Might corrupt project/build."), std::string::npos)
+      << Told[0];
 }
 
 TEST_F(ViewerTest, TheLogSavesPrintsAndCopies) {
@@ -766,6 +846,39 @@ TEST_F(ViewerTest, SaveAsKeepsTheWorkThatSaveCannot) {
   ASSERT_NE(Target, nullptr);
   EXPECT_EQ(Target->FileName, (Locked / "strings.txt").string());
   EXPECT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
+}
+
+// Save As onto a symbolic link writes the file it leads to and keeps the link, as a save onto a
+// link does, also when that file does not exist yet: a link to nothing, relative or through
+// another link, is written through, not replaced by a file.
+TEST_F(ViewerTest, SaveAsOntoALinkWritesThroughItAlsoWhenItLeadsToNothingYet) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Folder / "real");
+  WriteBytes(Folder / "real" / "old.qpr", "old");
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", KeyProject)));
+  const struct {
+    const char* Name;
+    fs::path Link, Leads, Lands;  // the link made at Link leads to Leads; the project lands in Lands
+  } Cases[] = {
+      {"link_to_a_file", Folder / "a.qpr", Folder / "real" / "old.qpr", Folder / "real" / "old.qpr"},
+      {"link_to_nothing", Folder / "b.qpr", Folder / "real" / "b.qpr", Folder / "real" / "b.qpr"},
+      {"relative_link_to_nothing", Folder / "c.qpr", "real/c.qpr", Folder / "real" / "c.qpr"},
+      {"link_to_a_link_to_nothing", Folder / "d.qpr", Folder / "b2.qpr", Folder / "real" / "d.qpr"},
+  };
+  fs::create_symlink(Folder / "real" / "d.qpr", Folder / "b2.qpr");
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    fs::create_symlink(C.Leads, C.Link);
+    Viewer->SaveAsAnswer = C.Link;
+    Viewer->SaveAsCommand();
+    EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
+    Viewer->Errors.clear();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(C.Link)));
+    EXPECT_NE(ReadBytes(C.Lands).find("<document"), std::string::npos);
+    EXPECT_EQ(Viewer->GetDocument()->GetFileName(), C.Link.string());
+    EXPECT_FALSE(Viewer->GetDocument()->GetModified());
+  }
+  for (const auto& Entry : fs::directory_iterator(Folder / "real")) EXPECT_NE(Entry.path().extension(), ".tmp");
 }
 
 // With "usebackup" on, a backup copy that cannot be made stops the save: the viewer says which

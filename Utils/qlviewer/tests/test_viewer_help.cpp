@@ -159,7 +159,8 @@ TEST_F(ViewerHelpTest, EveryKeywordOfTheMenusHasItsPage) {
 }
 
 // F1 on an entry opens its page in the help browser; on a submenu's choice without a keyword of
-// its own, the submenu's page; on the window, the viewer's page.
+// its own, the submenu's page; in the grid and the form editor, their pages; on the window, the
+// viewer's page.
 TEST_F(ViewerHelpTest, F1OpensThePageOfTheEntryOrTheWindow) {
   ASSERT_TRUE(Viewer->OpenProject(Folder / "examples" / "sample.qpr"));
   Document().SelectNode(Document().GetNode(0));
@@ -205,14 +206,30 @@ TEST_F(ViewerHelpTest, F1OpensThePageOfTheEntryOrTheWindow) {
     Holder->close();
     Menu->close();
   }
-  // The window's own page, from the grid, which names none of its own.
+  // The grid's own page, which says what its colours and letters mean; the window's own page from
+  // the tree, which names none of its own.
   Grid().setFocus();
   Said.clear();
   QTest::keyClick(&Grid(), Qt::Key_F1);
   EXPECT_EQ(Said, std::vector<std::string>{});
+  EXPECT_EQ(HelpIndex()->Browser()->documentTitle().toStdString(), "The translation grid");
+  EXPECT_TRUE(HelpIndex()->Browser()->toPlainText().contains(QStringLiteral("T Translated")))
+      << "the grid's page explains the status letters";
+  QWidget* Tree = Viewer->GetView()->GetFrame()->GetTree();
+  Tree->setFocus();
+  QTest::keyClick(Tree, Qt::Key_F1);
   EXPECT_EQ(HelpIndex()->Browser()->documentTitle().toStdString(), "The viewer");
   EXPECT_TRUE(HelpIndex()->Browser()->toPlainText().contains(QStringLiteral("Replace...")))
       << "the viewer's page lists the commands";
+  // The form editor's page, with its keys.
+  ASSERT_TRUE(Viewer->OpenProject(Folder / "examples" / "windows.qpr"));
+  Document().SelectNode(Document().FindNode(u"100", nullptr, true));
+  QWidget* FormEditor = Viewer->GetView()->GetNodeEdit()->GetEditor();
+  ASSERT_NE(FormEditor, nullptr);
+  FormEditor->setFocus();
+  QTest::keyClick(FormEditor, Qt::Key_F1);
+  EXPECT_EQ(HelpIndex()->Browser()->documentTitle().toStdString(), "The form editor");
+  EXPECT_TRUE(HelpIndex()->Browser()->toPlainText().contains(QStringLiteral("Ctrl+arrow moves")));
 }
 
 // F1 in a dialog opens the dialog's own page: in Find and Replace (on the line they open on),

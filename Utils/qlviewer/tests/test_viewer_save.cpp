@@ -18,6 +18,9 @@
 #include "document/nodes.h"
 #include "document/rows.h"
 #include "targets/xml-source-device/src_items.h"
+#include "views/ui/info_page.h"
+#include "views/ui/grid.h"
+#include "views/ui/document_view.h"
 
 namespace ql::viewertest {
 namespace {
@@ -90,7 +93,8 @@ class ViewerSaveTest : public ::testing::Test {
 // A row for each control character, its native and its German translation holding it. The ones
 // a "#" code holds are saved in their codes, and the file is XML 1.0 that the strict readers take;
 // the others (U+0001 to U+000F but TAB, LF and CR) are written as they are and the log says so
-// for each row, naming the character. Either way the viewer reads the same texts back.
+// for each row, naming the character, and a message says so at once, the Log sheet shown. Either
+// way the viewer reads the same texts back.
 TEST_F(ViewerSaveTest, EveryControlCharacterIsSavedInItsCodeOrTold) {
   std::string Project = R"(<?xml version="1.0" encoding="utf-8"?>
 <document name="All" class="TDocument" version="6.2.21">
@@ -119,6 +123,9 @@ TEST_F(ViewerSaveTest, EveryControlCharacterIsSavedInItsCodeOrTold) {
     }
     const std::map<std::string, std::string> Before = Texts(Document());
     const int Mark = GlobalTask()->Log().Count();
+    TInfoPage& Page = *Viewer->GetView()->GetPage();
+    Page.ShowPage(pmStatus);
+    Viewer->Warnings.clear();
     ASSERT_TRUE(Viewer->SaveProject());
     const std::vector<std::string> Told = Unwritable(Mark);
     const std::string Readers = StrictReaders(Path);
@@ -127,14 +134,46 @@ TEST_F(ViewerSaveTest, EveryControlCharacterIsSavedInItsCodeOrTold) {
       EXPECT_NE(Told[0].find("Row \"strings.txt.C01\": the character U+0001"), std::string::npos) << Told[0];
       EXPECT_NE(Told[11].find("Row \"strings.txt.C15\": the character U+000F"), std::string::npos) << Told[11];
       EXPECT_NE(Readers.find("xmllint"), std::string::npos) << "the warning is true";
+      ASSERT_EQ(Viewer->Warnings.size(), 1u);
+      const std::string Said = WideToUtf8(Viewer->Warnings[0]);
+      EXPECT_NE(Said.find("\"controls.qpr\" is saved, but 12 texts hold a character"), std::string::npos) << Said;
+      EXPECT_NE(Said.find("XML tools such as xmllint will refuse the file"), std::string::npos) << Said;
+      EXPECT_EQ(Page.GetActivePage(), pmTask) << "the sheet that names them";
     } else {
       EXPECT_EQ(Told, std::vector<std::string>{});
       EXPECT_EQ(Readers, "");
+      EXPECT_EQ(Viewer->Warnings, std::vector<WideString>{});
     }
     ASSERT_TRUE(Viewer->OpenProject(Path));
     EXPECT_EQ(Texts(Document()), Before);
   }
   EXPECT_EQ(Viewer->Errors, std::vector<WideString>{});
+}
+
+// A text pasted past its row's limit is cut where a character ends: the save holds no half of a
+// surrogate pair, which the strict readers would refuse, and says nothing of one.
+TEST_F(ViewerSaveTest, ATextCutToItsRowsLimitSavesAsXmlThatStrictReadersTake) {
+  const std::filesystem::path Path = Folder / "limit.qpr";
+  WriteBytes(Path, R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="TITLE" chars="5" status="0">Title</row>
+  </target>
+</document>
+)");
+  ASSERT_TRUE(Viewer->OpenProject(Path));
+  TGrid& Grid = *Viewer->GetView()->GetNodeGrid();
+  Grid.SetCurrentRow(0);
+  ASSERT_TRUE(Grid.SelectColumnKind(ckTranslation));
+  PutTextOnClipboard(u"Tite\U0001F600l");
+  Grid.PasteSelection();
+  EXPECT_EQ(Document().GetNode(0)->GetRow(0)->GetTranslation(0)->GetValue()->GetText(), u"Tite");
+  const int Mark = GlobalTask()->Log().Count();
+  ASSERT_TRUE(Viewer->SaveProject());
+  EXPECT_EQ(Unwritable(Mark), std::vector<std::string>{});
+  EXPECT_EQ(StrictReaders(Path), "");
+  EXPECT_EQ(Viewer->Warnings, std::vector<WideString>{});
 }
 
 // Each example saved by the viewer is XML 1.0 to the strict readers and reads back with the same

@@ -850,12 +850,14 @@ TEST_F(ViewerSearchTest, TheStatusBarShowsTheRowAndTheRowsTranslated) {
   const auto Row = [this] { return Viewer->GetRowStatus()->text().toStdString(); };
   const auto Translated = [this] { return Viewer->GetTranslatedStatus()->text().toStdString(); };
   EXPECT_EQ(Row(), "Row 1 of 8");
-  EXPECT_EQ(Translated(), "Translated in German: 6 of 8");
+  // Translated: Open, Exit, Datei and the row not to be translated; Save (a best guess) and Print
+  // (auto translated) have a text, but are not translated yet.
+  EXPECT_EQ(Translated(), "Translated in German: 4 of 8, with text: 6");
   // Fewer rows shown, fewer counted.
   Grid().GetFilter().TranslationStatuses = TTranslationStatuses{tsNotReady};
   Grid().Refresh();
   Key(QKeySequence(Qt::CTRL | Qt::Key_U));
-  EXPECT_EQ(Translated(), "Translated in German: 0 of 2");
+  EXPECT_EQ(Translated(), "Translated in German: 0 of 2, with text: 0");
   Grid().GetFilter().Clear();
   Grid().Refresh();
   Place(0);
@@ -865,9 +867,9 @@ TEST_F(ViewerSearchTest, TheStatusBarShowsTheRowAndTheRowsTranslated) {
   QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_EQ(Row(), "Row 4 of 8");
-  EXPECT_EQ(Translated(), "Translated in German: 7 of 8");
+  EXPECT_EQ(Translated(), "Translated in German: 5 of 8, with text: 7");
   Trigger(Viewer->GetEditMenu(), "&Undo Typing \"Schließen\"");
-  EXPECT_EQ(Translated(), "Translated in German: 6 of 8");
+  EXPECT_EQ(Translated(), "Translated in German: 4 of 8, with text: 6");
   // The count follows each change of a row's cells: a translation cleared with Delete, the
   // clear undone and done again, then the rows sorted (the count made again whole).
   int Cleared = -1;
@@ -877,14 +879,14 @@ TEST_F(ViewerSearchTest, TheStatusBarShowsTheRowAndTheRowsTranslated) {
   Place(Cleared);
   Key(QKeySequence(Qt::Key_Delete));
   QApplication::processEvents();
-  EXPECT_EQ(Translated(), "Translated in German: 5 of 8");
+  EXPECT_EQ(Translated(), "Translated in German: 3 of 8, with text: 5");
   Trigger(Viewer->GetEditMenu(), "&Undo Clear");
-  EXPECT_EQ(Translated(), "Translated in German: 6 of 8");
+  EXPECT_EQ(Translated(), "Translated in German: 4 of 8, with text: 6");
   Trigger(Viewer->GetEditMenu(), "&Redo Clear");
-  EXPECT_EQ(Translated(), "Translated in German: 5 of 8");
+  EXPECT_EQ(Translated(), "Translated in German: 3 of 8, with text: 5");
   Grid().ApplyColumnSort(*Grid().GetCol(ColOf(ckNative)), csDescending);
   Key(QKeySequence(Qt::CTRL | Qt::Key_U));
-  EXPECT_EQ(Translated(), "Translated in German: 5 of 8");
+  EXPECT_EQ(Translated(), "Translated in German: 3 of 8, with text: 5");
 }
 
 }  // namespace

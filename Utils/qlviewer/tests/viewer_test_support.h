@@ -12,6 +12,7 @@
 
 #include "Utils/qlviewer/viewer_window.h"
 #include "core/tests/test_file_bytes.h"
+#include "core/ui/widgets/wide_clipboard.h"
 #include "document/import_targets.h"
 #include "document/options.h"
 #include "tm/translation_memories.h"
@@ -26,6 +27,7 @@ class TTestViewer : public TViewerWindow {
   std::filesystem::path TmxAnswer;
   int SaveAnswer = QMessageBox::No;
   std::vector<WideString> Errors;
+  std::vector<WideString> Warnings;
 
  protected:
   std::filesystem::path AskOpenFileName() override { return OpenAnswer; }
@@ -34,6 +36,7 @@ class TTestViewer : public TViewerWindow {
   std::filesystem::path AskTmxFileName() override { return TmxAnswer; }
   bool AskPrinter(QPrinter&) override { return false; }
   void ShowError(const WideString& Message) override { Errors.push_back(Message); }
+  void ShowWarning(const WideString& Message) override { Warnings.push_back(Message); }
   int AskSaveChanges() override { return SaveAnswer; }
 };
 
@@ -76,5 +79,14 @@ inline QAction* FindMenuEntry(const QMenu& Menu, std::initializer_list<const cha
 }
 
 inline std::filesystem::path TestFolder() { return testfiles::MakeTestFolder("ql_viewer_tests"); }
+
+// The clipboard holds Text alone, as another program's copy leaves it.
+inline void PutTextOnClipboard(const WideString& Text) {
+  TWideClipboard& Clipboard = WideClipboard();
+  Clipboard.Clear();
+  Clipboard.Open();
+  Clipboard.SetAsWideText(Text);
+  Clipboard.Close();
+}
 
 }  // namespace ql::viewertest

@@ -436,11 +436,14 @@ TEST_F(Conversion, ConsoleFrontEnd) {
     std::string Err;
   };
   const Row Rows[] = {
-      // A kind the new format lacks is an error line: on the standard error, and the project converts.
-      {"converts", "not_convertible", true, ceDone,
+      // A kind the new format lacks is an error line: on the standard error, and the project converts;
+      // when no target is left, the new project holds none of its texts, which is said.
+      {"converts", "not_convertible", true, ceIncomplete,
        {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Writing project:\t@Q7P@", "",
         "@TIME@"},
-       "@QPR@: Error: Can't convert target.\t\tnotes.txt\n@QPR@: Error: Can't convert target.\tSymbian project file\tsym.mmp\n"},
+       "@QPR@: Error: Can't convert target.\t\tnotes.txt\n@QPR@: Error: Can't convert target.\tSymbian project file\tsym.mmp\n"
+       "@QPR@: Error:\tThe new format has no kind for any target of the project (2: a kind this program does not name, "
+       "Symbian project file): the new project holds none of its texts\n"},
       // An error line of the loading: the project is written, but something was left behind. The
       // warnings go with the errors, in their order.
       {"lists_targets", "noisy", true, ceIncomplete,

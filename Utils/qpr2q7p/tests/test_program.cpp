@@ -1,6 +1,7 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
@@ -129,6 +132,36 @@ std::filesystem::path ReachableCopy(const std::filesystem::path& Folder, const s
   if (Unprivileged.empty()) return Copy;
   const std::string Check = Unprivileged + " test -x " + Quoted(Copy.string());
   return std::system(Check.c_str()) == 0 ? Copy : fs::path();
+}
+
+// This process's environment without a display, for programs started by execve: the texts, and
+// the pointers execve takes (ended by a null one) into them.
+struct TConsoleEnvironment {
+  TConsoleEnvironment() {
+    for (char** E = environ; *E; ++E) {
+      const std::string Entry = *E;
+      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        Texts.push_back(Entry);
+    }
+    for (std::string& Entry : Texts) Pointers.push_back(Entry.data());
+    Pointers.push_back(nullptr);
+  }
+  std::vector<std::string> Texts;
+  std::vector<char*> Pointers;
+};
+
+// In a child about to run the program: its standard input from In (opened read and write), its
+// output and errors into the files Out and Err, and Folder its working folder; exits at once when
+// any of them cannot be had.
+void RedirectChild(const std::string& In, const std::string& Out, const std::string& Err, const std::filesystem::path& Folder) {
+  const int I = ::open(In.c_str(), O_RDWR);
+  const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (I < 0 || O < 0 || E < 0 || ::chdir(Folder.c_str()) != 0) ::_exit(99);
+  ::dup2(I, 0);
+  ::dup2(O, 1);
+  ::dup2(E, 2);
 }
 
 class ConverterProgram : public test::TTempDirTest {};
@@ -326,6 +359,11 @@ TEST_F(ConverterProgram, CommandLines) {
        {"twice.qpr: Target \"app.ini\" near line 75 could not be read: Node \"All.app.ini\" allready exists: it is a "
         "second target named \"app.ini\" (the first begins near line 11)\n"},
        {}},
+      // Line ends inside a text are kept as written; a comment's line break and tab go into its
+      // attribute as they are.
+      {"line_ends_kept_as_written", "", "crlf.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert},
+       {"crlf.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {},
+       {"<native>&quot;Can\r\ncel\rnow&quot;</native>", "comment=\"first line\nsecond\ttabbed\""}},
       {"help_says_how_to_convert_several_with_a_display", "", "--help", "", ceDone,
        {"QT_QPA_PLATFORM=offscreen (\"QT_QPA_PLATFORM=offscreen qpr2q7p *.qpr\"), every project is converted"}, {""},
        {}},
@@ -428,7 +466,9 @@ TEST_F(ConverterProgram, CommandLines) {
        {"a.qpr.q7p"}, false, "The debug log is off"},
       {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone, {"#\tIni file\t"},
        {"warnings/old.qpr: Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
-        "warnings/old.qpr: Warning: \tUnknown target TELEPATHY\n", "warnings/old.qpr: Warning: \tUnknown location HOLOGRAM\n"},
+        "warnings/old.qpr: Warning: \tUnknown target TELEPATHY\n",
+        "warnings/old.qpr: Warning: \tUnknown location HOLOGRAM (row \"Gone\" near line 14): it was left out with its "
+        "translations\n"},
        {"warnings/old.qpr.q7p"}, false, nullptr, {"warnings/old.qpr: Warning: \t"}, {"Warning: "}},
       {"control_characters_in_texts", "", "texts.qpr", "", ceDone, {"Writing project:\t"},
        {"texts.qpr: Warning: \trow \"a\\x1Bpp.ini.Dialogs.Cancel\" of target \"a\\x1Bpp.ini\": control characters "
@@ -613,6 +653,9 @@ TEST_F(ConverterProgram, CommandLines) {
       {TooLong.c_str(), SampleBytes},
       {"caf\xE9.qpr", SampleBytes},
       {"huge.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + std::string(24 << 20, 'a') + "</native>")},
+      {"crlf.qpr", Replaced(Replaced(SampleBytes, "<native>Cancel</native>", "<native>Can\r\ncel\rnow</native>"),
+                            "<row name=\"SaveQuestion\" status=\"0\">",
+                            "<row name=\"SaveQuestion\" status=\"0\" comment=\"first line&#10;second&#9;tabbed\">")},
       {"translations.qpr", Replaced(Replaced(SampleBytes, "<lang id=\"de\" status=\"3\">Abbrechen",
                                              "<lang status=\"3\">Abbrechen"),
                                     "<lang id=\"fi\" status=\"3\">Peruuta", "<lang id=\"sv\" status=\"3\">Peruuta")},
@@ -649,8 +692,10 @@ TEST_F(ConverterProgram, CommandLines) {
     std::filesystem::copy_file(Sample, Case / "\xDC" "bersetzung" / "a.qpr");
     std::filesystem::create_symlink("loop2.qpr", Case / "loop.qpr");
     std::filesystem::create_symlink("loop.qpr", Case / "loop2.qpr");
+    // A fixture of megabytes goes only into the cases that name it: in every case they took gigabytes.
     for (const auto& [File, Bytes] : Fixtures)
-      if (std::string(File) != "huge.qpr" || Name == "not_enough_memory") test::WriteBytes(Case / File, Bytes);
+      if (Bytes.size() < (1u << 20) || std::string(R.Arguments).find(File) != std::string::npos)
+        test::WriteBytes(Case / File, Bytes);
     std::filesystem::create_directories(Case / "missing5");
     std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
     test::WriteBytes(Case / "elsewhere.txt", "precious");
@@ -787,6 +832,48 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
     return Text;
   };
   const std::string Ini5 = test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr");
+  const std::string IniFile = test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/app.ini");
+  // Version 5 projects, one element a line (row N of Rows begins on line 6 + 5 * N).
+  const auto Lines5 = [](const std::vector<std::string>& Lines) {
+    std::string Text;
+    for (const std::string& Line : Lines) Text += Line + "\n";
+    return Text;
+  };
+  const auto Location5 = [](const std::string& Type, const std::string& Target, const std::string& A,
+                            const std::string& B) {
+    const bool Db = Type == "DATABASE";
+    return "<LOCATION><TYPE>" + Type + "</TYPE><TARGET>" + Target + "</TARGET>" + (Db ? "<TABLE>" : "<SECTION>") + A +
+           (Db ? "</TABLE><FIELD>NAME</FIELD><PKVALUES>" : "</SECTION><KEY>") + B + (Db ? "</PKVALUES>" : "</KEY>") +
+           "</LOCATION>";
+  };
+  const auto Row5 = [&](const std::string& Native, const std::string& Value, const std::string& Status,
+                        const std::string& Type, const std::string& Target, const std::string& A, const std::string& B) {
+    return std::vector<std::string>{"      <ROW>", "        <NATIVE>" + Native + "</NATIVE>",
+                                    "        <TRANSLATION language=\"de\"><VALUE>" + Value + "</VALUE><STATUS>" + Status +
+                                        "</STATUS></TRANSLATION>",
+                                    "        " + Location5(Type, Target, A, B), "      </ROW>"};
+  };
+  const auto Project5 = [&](const std::vector<std::string>& Targets, const std::vector<std::vector<std::string>>& Rows,
+                            const std::string& Language = "de") {
+    std::vector<std::string> Lines = {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<PROJECT>", "  <DATA>",
+                                      "    <LANGUAGES><LANGUAGE language=\"" + Language + "\"/></LANGUAGES>", "    <ROWS>"};
+    for (const auto& Row : Rows) {
+      Lines.insert(Lines.end(), Row.begin(), Row.end());
+      if (Language != "de") Lines[Lines.size() - 3].replace(Lines[Lines.size() - 3].find("\"de\""), 4, "\"" + Language + "\"");
+    }
+    Lines.insert(Lines.end(), {"    </ROWS>", "  </DATA>"});
+    Lines.insert(Lines.end(), Targets.begin(), Targets.end());
+    Lines.push_back("</PROJECT>");
+    return Lines5(Lines);
+  };
+  const auto Database5 = [&](const std::string& Folder) {
+    return Project5({"<TARGETS><DATABASE><DATABASE><TYPE>dBase</TYPE><NAME>" + Folder + "</NAME></DATABASE>",
+                     "  <TABLES><TABLE><NAME>FRUITS</NAME><FIELD><NAME>NAME</NAME><FIELD><NAME>NAME_DE</NAME></FIELD>"
+                     "</FIELD></TABLE></TABLES>",
+                     "</DATABASE></TARGETS>"},
+                    {Row5("Apple", "Apfel", "0", "DATABASE", Folder, "FRUITS", "1"),
+                     Row5("Apple", "Apfel f\xc3\xbcnf", "1", "DATABASE", Folder, "FRUITS", "5")});
+  };
   const std::string Windows5 =
       Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>C:\\Projects\\app.ini</TARGET>"},
                       {"<FILENAME>app.ini</FILENAME>", "<FILENAME>C:\\Projects\\app.ini</FILENAME>"}});
@@ -838,6 +925,100 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"windows5/old.qpr", Windows5},
       {"windows5/app.ini", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/app.ini")},
       {"nowindows5/old.qpr", Windows5},
+      // Two targets of one file name in two folders, each with its own rows.
+      {"folders5/old.qpr", Project5({"<TARGETS>", "  <INI><FILENAME>a\\app.ini</FILENAME></INI>",
+                                     "  <INI><FILENAME>b\\app.ini</FILENAME></INI>", "</TARGETS>"},
+                                    {Row5("Settings A", "Einstellungen A", "1", "INI", "a\\app.ini", "General", "Title"),
+                                     Row5("Settings B", "Einstellungen B", "1", "INI", "b\\app.ini", "General", "Title")})},
+      {"folders5/a/app.ini", "[General]\nTitle=Settings A\n"},
+      {"twice5/old.qpr", Project5({"<TARGETS>", "  <INI><FILENAME>app.ini</FILENAME></INI>",
+                                   "  <INI><FILENAME>APP.INI</FILENAME></INI>", "</TARGETS>"},
+                                  {Row5("Settings", "Einstellungen", "1", "INI", "app.ini", "General", "Title")})},
+      {"twice5/app.ini", IniFile},
+      {"shared5/old.qpr", Project5({"<TARGETS>", "  <INI><FILENAME>a\\app.ini</FILENAME></INI>",
+                                    "  <INI><FILENAME>b\\app.ini</FILENAME></INI>", "</TARGETS>"},
+                                   {Row5("Settings", "Einstellungen", "1", "INI", "app.ini", "General", "Title"),
+                                    Row5("Settings", "Optionen", "1", "INI", "app.ini", "General", "Title"),
+                                    Row5("Only B", "Nur B", "1", "INI", "app.ini", "General", "Extra")})},
+      {"shared5/a/app.ini", "[General]\nTitle=Settings\n"},
+      {"shared5/b/app.ini", "[General]\nTitle=Settings\nExtra=Only B\n"},
+      {"folders5/b/app.ini", "[General]\nTitle=Settings B\n"},
+      // What the upgrade passes over, each on a line of its own (line numbers below).
+      {"passed5/old.qpr",
+       Lines5({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<PROJECT>", "  <DATA>", "    <LANGUAGES>",
+               "      <LANGUAGE language=\"de\"/>", "      <LANGUAGE><NAME>Finnish</NAME></LANGUAGE>", "    </LANGUAGES>",
+               "    <ROWS>", "      <ROW>", "        <NATIVE>Settings</NATIVE>",
+               "        <TRANSLATION language=\"de\"><VALUE>Einstellungen</VALUE><STATUS>1</STATUS></TRANSLATION>",
+               "        <TRANSLATION language=\"de\"><VALUE>Optionen</VALUE><STATUS>1</STATUS></TRANSLATION>",
+               "        <TRANSLATION language=\"sv\"><VALUE>Inst\xc3\xa4llningar</VALUE></TRANSLATION>",
+               "        <TRANSLATION><VALUE>Asetukset</VALUE></TRANSLATION>", "        <NOTE>checked</NOTE>",
+               "        " + Location5("INI", "app.ini", "General", "Title"), "      </ROW>", "      <ROW>",
+               "        <NATIVE>&amp;Open...</NATIVE>",
+               "        <TRANSLATION language=\"de\"><VALUE>&amp;\xc3\x96" "ffnen...</VALUE><STATUS>9</STATUS></TRANSLATION>",
+               "        " + Location5("INI", "app.ini", "General", "Open"), "      </ROW>", "      <ROW>",
+               "        <NATIVE>Line one</NATIVE>",
+               "        <TRANSLATION language=\"de\"><VALUE>Zeile eins</VALUE><STATUS>abc</STATUS></TRANSLATION>",
+               "        " + Location5("INI", "app.ini", "General", "Lines"), "      </ROW>",
+               "      <ROW><NATIVE>Gone</NATIVE><TRANSLATION language=\"de\"><VALUE>Weg</VALUE></TRANSLATION>",
+               "        " + Location5("INI", "app.ini", "General", "Gone"), "      </ROW>",
+               "      <ROW><NATIVE>Source</NATIVE><TRANSLATION language=\"de\"><VALUE>Quelle</VALUE></TRANSLATION>",
+               "        <LOCATION><TYPE>SOURCE</TYPE></LOCATION>", "      </ROW>", "    </ROWS>", "  </DATA>",
+               "  <TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>", "</PROJECT>"})},
+      {"passed5/app.ini", IniFile},
+      // A target file in UTF-8 without a byte-order mark, as Notepad writes it.
+      {"utf8target5/old.qpr", Project5({"<TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>"},
+                                       {Row5("\xc3\x96" "ffnen", "Open", "1", "STRING", "other.exe", "Main", "1")}, "en")},
+      {"utf8target5/app.ini", "[General]\nOpen=\xc3\x96" "ffnen\nSave=Save\n"},
+      // Two old rows of one native text, each at its own key, and a new key of that text.
+      {"natives5/old.qpr",
+       Project5({"<TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>"},
+                {Row5("Open", "\xc3\x96" "ffnen A", "1", "INI", "app.ini", "Menu", "A"),
+                 Row5("Open", "\xc3\x96" "ffnen B", "1", "INI", "app.ini", "Menu", "B")})},
+      {"natives5/app.ini", "[Menu]\nA=Open\nB=Open\nC=Open\n"},
+      // A target in a folder of the project, its rows naming it by its file name alone.
+      {"subfolder5/old.qpr",
+       Project5({"<TARGETS><INI><FILENAME>sub\\app.ini</FILENAME></INI></TARGETS>"},
+                {Row5("Settings", "Einstellungen", "1", "INI", "app.ini", "General", "Title"),
+                 Row5("Gone", "Weg", "1", "INI", "app.ini", "General", "Gone")})},
+      {"subfolder5/sub/app.ini", IniFile},
+      // Database targets in a folder beside the project ("px") and in a Windows folder.
+      {"db5/old.qpr", Database5("px")},
+      {"db5/px/FRUITS.DBF", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.DBF")},
+      {"db5/px/FRUITS.qlx", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.qlx")},
+      {"dbwindows5/old.qpr", Database5("C:\\Data\\px")},
+      {"dbwindows5/px/FRUITS.DBF",
+       test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.DBF")},
+      {"dbwindows5/px/FRUITS.qlx",
+       test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.qlx")},
+      {"languages5/old.qpr", Replaced(Ini5, {{"<LANGUAGE><ID>fi</ID></LANGUAGE>", "<LANGUAGE><ID>de</ID></LANGUAGE>"}})},
+      // Version 6: two texts of one kind in a row, attributes twice, an empty translation with a
+      // status, values that cannot be read.
+      {"textstwice.qpr", Replaced(SampleBytes, {{"<native>Cancel</native>", "<native>Cancel</native><native>Second</native>"},
+                                                {"<lang id=\"fi\" status=\"3\">Peruuta</lang>",
+                                                 "<lang id=\"fi\" status=\"3\">Peruuta</lang><lang id=\"fi\">Zweite</lang>"}})},
+      {"attributestwice.qpr",
+       Replaced(SampleBytes, {{"<lang id=\"de\" status=\"3\">Abbrechen", "<lang id=\"de\" status=\"3\" status=\"0\">Abbrechen"},
+                              {"<row name=\"SaveQuestion\" status=\"0\"", "<row name=\"SaveQuestion\" status=\"0\" status=\"2\""},
+                              {"filename=\"app.ini\" date=", "filename=\"app.ini\" filename=\"other.ini\" date="}})},
+      {"emptytranslation.qpr",
+       Replaced(SampleBytes, {{"<lang id=\"fi\" status=\"3\">Peruuta</lang>", "<lang id=\"fi\" status=\"3\"></lang>"}})},
+      {"unreadable.qpr", Replaced(SampleBytes, {{"filename=\"app.ini\" date=\"20261214062644\"", "filename=\"app.ini\" date=\"2026\""},
+                                                {"<row name=\"Cancel\" status=\"0\">", "<row name=\"Cancel\" status=\"0\" chars=\"abc\">"}})},
+      // Messages: rows of one context in two nodes, a node twice, a file address, noncharacters.
+      {"dotted.qpr",
+       Replaced(SampleBytes, {{"    <node name=\"Dialogs\"",
+                               "    <node name=\"a\" class=\"TIniNode\">\n      <row name=\"b.c\"><native>Y</native></row>\n"
+                               "    </node>\n    <node name=\"a.b\" class=\"TIniNode\">\n      <row name=\"c\"><native>X</native>"
+                               "</row>\n    </node>\n    <node name=\"Dialogs\""}})},
+      {"nodetwice.qpr", Replaced(SampleBytes, {{"<node name=\"General\" class=\"TIniNode\" status=\"0\">",
+                                                "<node name=\"Dialogs\" class=\"TIniNode\" status=\"0\">"}})},
+      {"address.qpr", Replaced(SampleBytes, {{"<document ", "<!DOCTYPE document [<!ENTITY host SYSTEM \"file:/etc/hostname\">]>\n<document "},
+                                             {"<native>Cancel</native>", "<native>Cancel&host;</native>"}})},
+      {"noncharacter.qpr", Replaced(SampleBytes, {{"<native>Cancel</native>", "<native>Can&#xFFFF;cel</native>"}})},
+      // Odd outcomes: a name of the system's for an open file, and no target the new format has.
+      {"a.qpr", SampleBytes},
+      {"jbuilder.qpr", "<?xml version=\"1.0\"?>\n<document>\n  <lang id=\"de\"/>\n  <target name=\"jbuilder\\demo.jpx\" "
+                       "class=\"TJBuilderTarget\" filename=\"jbuilder\\demo.jpx\"/>\n</document>\n"},
   };
   const std::string Cancel = "<native>&quot;Cancel&quot;</native>";
   const Row Rows[] = {
@@ -936,6 +1117,132 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        {"<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"},
        {},
        {"Error:"}},
+      {"version5_one_file_name_in_two_folders", "folders5/old.qpr", ceDone, {""}, {"folders5/old.qpr.q7p"},
+       {"<filename>.\\a\\app.ini</filename>", "<filename>.\\b\\app.ini</filename>",
+        "&quot;Settings A&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Einstellungen A&quot;</lang>",
+        "&quot;Settings B&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Einstellungen B&quot;</lang>"},
+       {"status=\"auto\""}},
+      {"version5_one_file_twice", "twice5/old.qpr", ceDone,
+       {"twice5/old.qpr: Warning: \tTarget INI near line 15 names the file \"app.ini\" of the target near line 14 "
+        "before it: it was left out, and its rows go to the first\n"},
+       {"twice5/old.qpr.q7p"},
+       {"<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"}},
+      {"version5_file_name_two_folders_share", "shared5/old.qpr", ceDone, {""}, {"shared5/old.qpr.q7p"},
+       {"<filename>.\\a\\app.ini</filename>", "<filename>.\\b\\app.ini</filename>",
+        "&quot;Settings&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>",
+        "&quot;Settings&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Optionen&quot;</lang>",
+        "&quot;Only B&quot;</native>\n          <lang id=\"de\" status=\"ready\">&quot;Nur B&quot;</lang>"},
+       {"status=\"auto\""}},
+      {"version5_what_loading_passes_over", "passed5/old.qpr", ceDone,
+       {"passed5/old.qpr: Warning: \tA language element (\"LANGUAGE\") near line 6 has neither a \"language\" attribute "
+        "nor an \"ID\" to name its language: the language and the translations into it are left out\n",
+        "passed5/old.qpr: Warning: \tRow \"app.ini.General.Title\" near line 15 holds the element \"NOTE\", which no row "
+        "holds: it was passed over with what it holds\n",
+        "passed5/old.qpr: Warning: \tRow \"app.ini.General.Title\" near line 12 holds a second translation into \"de\", "
+        "\"Optionen\": the first, \"Einstellungen\", is kept, and this one was left out\n",
+        "passed5/old.qpr: Warning: \tRow \"app.ini.General.Title\" near line 13 holds a translation into \"sv\", which is "
+        "no language of the project: it is left out\n",
+        "passed5/old.qpr: Warning: \tRow \"app.ini.General.Title\" near line 14 holds a translation without "
+        "\"language\" to say its language: it is left out\n",
+        "passed5/old.qpr: Warning: \tRow \"app.ini.General.Open\" near line 20 holds a translation into \"de\" with the "
+        "status \"9\", where a version 5 project writes 1 (ready) or 0 (not ready): it was taken as not ready\n",
+        "passed5/old.qpr: Warning: \tRow \"app.ini.General.Lines\" near line 25 holds a translation into \"de\" with the "
+        "status \"abc\", where a version 5 project writes 1 (ready) or 0 (not ready): it was taken as not ready\n",
+        "passed5/old.qpr: Warning: \tRow \"app.ini.General.Gone\" near line 28 finds no row of the target \"app.ini\" at "
+        "its location: its translations are not carried over\n",
+        "passed5/old.qpr: Warning: \tRows of the location type SOURCE (1, the first near line 31) were left out with "
+        "their translations: the upgrade carries no text of that type over\n"},
+       {"passed5/old.qpr.q7p"},
+       {"<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>", "&quot;Zeile eins&quot;"},
+       {"Optionen"}},
+      {"version5_target_file_in_utf8", "utf8target5/old.qpr", ceDone,
+       {"utf8target5/old.qpr: Warning: \tThe file \"@DIR@/utf8target5/app.ini\" of the Ini file target has no "
+        "byte-order mark, and its bytes are UTF-8 (line 2 holds \"\xc3\x96\"): it was read as UTF-8, not in code page "
+        "1252\n",
+        "utf8target5/old.qpr: Warning: \tRows that name \"other.exe\" in their location (1, the first near line 6) find "
+        "no target of that name in the upgraded project: their translations are not carried over, but 1 of them went by "
+        "their native text to rows of other targets\n"},
+       {"utf8target5/old.qpr.q7p"},
+       {"<native>&quot;\xc3\x96" "ffnen&quot;</native>\n          <lang id=\"en\" status=\"auto\">&quot;Open&quot;</lang>"},
+       {"\xc3\x83"}},
+      {"version5_rows_of_one_native", "natives5/old.qpr", ceDone, {""}, {"natives5/old.qpr.q7p"},
+       {"\"app.ini.Menu.A\" status=\"active\">\n          <native>&quot;Open&quot;</native>\n          <lang id=\"de\" "
+        "status=\"ready\">&quot;\xc3\x96" "ffnen A&quot;</lang>",
+        "\"app.ini.Menu.B\" status=\"active\">\n          <native>&quot;Open&quot;</native>\n          <lang id=\"de\" "
+        "status=\"ready\">&quot;\xc3\x96" "ffnen B&quot;</lang>",
+        "\"app.ini.Menu.C\" status=\"active\">\n          <native>&quot;Open&quot;</native>\n          <lang id=\"de\" "
+        "status=\"auto\">&quot;\xc3\x96" "ffnen A&quot;</lang>"}},
+      {"version5_target_in_a_folder_named_by_its_file_name", "subfolder5/old.qpr", ceDone,
+       {"subfolder5/old.qpr: Warning: \tRow \"sub\\app.ini.General.Gone\" near line 11 finds no row of the target "
+        "\"sub\\app.ini\" at its location: its translations are not carried over\n"},
+       {"subfolder5/old.qpr.q7p"},
+       {"<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"}},
+      {"version5_database_in_a_folder_beside_the_project", "db5/old.qpr", ceDone, {""}, {"db5/old.qpr.q7p"},
+       {"\"FRUITS.NAME.1\" status=\"active\">\n          <native>&quot;Apple&quot;</native>\n          <lang id=\"de\" "
+        "status=\"auto\">&quot;Apfel&quot;</lang>",
+        "\"FRUITS.NAME.5\" status=\"active\">\n          <native>&quot;Apple&quot;</native>\n          <lang id=\"de\" "
+        "status=\"ready\">&quot;Apfel f\xc3\xbcnf&quot;</lang>"}},
+      {"version5_database_in_a_windows_folder", "dbwindows5/old.qpr", ceDone, {""}, {"dbwindows5/old.qpr.q7p"},
+       {"\"FRUITS.NAME.5\" status=\"active\">\n          <native>&quot;Apple&quot;</native>\n          <lang id=\"de\" "
+        "status=\"ready\">&quot;Apfel f\xc3\xbcnf&quot;</lang>"}},
+      {"version5_language_twice", "languages5/old.qpr", ceFailed,
+       {"languages5/old.qpr: The language \"de\" is listed twice: the language element (\"LANGUAGE\") near line 9 "
+        "repeats it, and a project holds each language once\n"},
+       {}, {}, {}, {"Duplicate"}},
+      {"second_native_and_translation", "textstwice.qpr", ceDone,
+       {"textstwice.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a second native text, \"Second\": "
+        "the first, \"Cancel\", is kept, and this one was passed over\n",
+        "textstwice.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a second translation into \"fi\", "
+        "\"Zweite\": the first, \"Peruuta\", is kept, and this one was passed over\n"},
+       {"textstwice.qpr.q7p"},
+       {Cancel, "&quot;Peruuta&quot;"},
+       {"Zweite", "Second"}},
+      {"attributes_twice", "attributestwice.qpr", ceDone,
+       {"attributestwice.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds a translation into \"de\" "
+        "with the attribute \"status\" twice: the first value is read, and the second, \"0\", was passed over\n",
+        "attributestwice.qpr: Warning: \tRow \"app.ini.Dialogs.SaveQuestion\" near line 21 has the attribute \"status\" "
+        "twice: the first value is read, and the second, \"2\", was passed over\n",
+        "attributestwice.qpr: Warning: \tTarget \"app.ini\" near line 11 has the attribute \"filename\" twice: the first "
+        "value is read, and the second, \"other.ini\", was passed over\n"},
+       {"attributestwice.qpr.q7p"},
+       {"<filename>.\\app.ini</filename>"}},
+      {"empty_translation_with_a_status", "emptytranslation.qpr", ceDone,
+       {"emptytranslation.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 holds an empty translation into "
+        "\"fi\" with the status \"3\": an empty text is no translation, and it was read as none (Not ready)\n"},
+       {"emptytranslation.qpr.q7p"},
+       {}},
+      {"unreadable_date_and_limit", "unreadable.qpr", ceDone,
+       {"unreadable.qpr: Warning: \tTarget \"app.ini\" near line 11 has the date \"2026\", which is no time stamp (14 "
+        "digits, yyyymmddhhnnss): it was passed over\n",
+        "unreadable.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" near line 15 has \"chars\" of \"abc\", which is no "
+        "number: it was taken as 0\n"},
+       {"unreadable.qpr.q7p"},
+       {Cancel}},
+      {"rows_of_one_context_in_two_nodes", "dotted.qpr", ceDone,
+       {"dotted.qpr: Warning: \trow \"app.ini.a.b.c\" (the row \"c\" of the node \"app.ini.a.b\") of target \"app.ini\" "
+        "becomes the row \"app.ini.a.b.c\" of the new project, as row \"app.ini.a.b.c\" (the row \"b.c\" of the node "
+        "\"app.ini.a\") before it does"},
+       {"dotted.qpr.q7p"},
+       {"<native>&quot;Y&quot;</native>"}},
+      {"node_twice", "nodetwice.qpr", ceFailed,
+       {"nodetwice.qpr: Node \"Dialogs\" of target \"app.ini\" near line 26 could not be read: Node \"app.ini.Dialogs\" "
+        "allready exists: it is a second node named \"Dialogs\" in its parent (the first begins near line 14)\n"},
+       {}, {}},
+      {"external_document_by_its_address", "address.qpr", ceDone,
+       {"address.qpr: Warning: \tExternal document \"/etc/hostname\" was not loaded: external documents are not "
+        "allowed\n"},
+       {"address.qpr.q7p"}, {}, {}, {"file:"}},
+      {"noncharacters", "noncharacter.qpr", ceDone,
+       {"noncharacter.qpr: Warning: \trow \"app.ini.Dialogs.Cancel\" of target \"app.ini\": the noncharacters U+FFFE "
+        "and U+FFFF written as they are"},
+       {"noncharacter.qpr.q7p"}, {}, {}, {"control characters"}},
+      {"name_of_an_open_file", "/dev/fd/3 3<a.qpr", ceNoProject,
+       {"/dev/fd/3: /dev/fd/3 is a name the system gives an open file (the standard input, say) in \"/proc/"}, {}, {}},
+      {"no_target_of_a_kind_the_new_format_has", "jbuilder.qpr", ceIncomplete,
+       {"jbuilder.qpr: Error: Can't convert target.\tJBuilder project file\tjbuilder\\demo.jpx\n",
+        "jbuilder.qpr: Error:\tThe new format has no kind for any target of the project (1: JBuilder project file): the "
+        "new project holds none of its texts\n"},
+       {"jbuilder.qpr.q7p"}, {}},
       {"version5_windows_path_missing", "nowindows5/old.qpr", ceIncomplete,
        {"nowindows5/old.qpr: Error:\tThe file \"C:\\Projects\\app.ini\" of the Ini file target is missing: it was "
         "looked for at \"/Projects/app.ini\" and, by its name, beside the project at \"@DIR@/nowindows5/app.ini\"; the "
@@ -1021,12 +1328,16 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
         {"folder", "folder.qpr"},
         {"named pipe", "pipe.qpr"},
         {"empty file", "empty.qpr"},
-        {"may not read", "locked.qpr", Unprivileged}}},
+        {"may not read", "locked.qpr", Unprivileged},
+        {"a name the system gives an open file", "/dev/fd/3 3<a.qpr"}}},
       {ceDeclined, {{"not overwritten", "old.qpr"}}},
       {ceIncomplete,
        {{"version 5 project's missing target files", "missing5/old.qpr"},
-        {"missing built program", "dropped/old.qpr"}}},
+        {"missing built program", "dropped/old.qpr"},
+        {"none of a kind the new format has", "jbuilder.qpr"}}},
   };
+  test::WriteBytes(Dir / "jbuilder.qpr", "<?xml version=\"1.0\"?>\n<document>\n  <target name=\"jbuilder\\demo.jpx\" "
+                                         "class=\"TJBuilderTarget\" filename=\"jbuilder\\demo.jpx\"/>\n</document>\n");
   std::filesystem::create_directories(Dir / "missing5");
   std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Dir / "missing5/old.qpr");
   std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
@@ -1052,6 +1363,7 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
       std::filesystem::remove(Dir / "a.qpr.q7p");
       std::filesystem::remove(Dir / "missing5" / "old.qpr.q7p");
       std::filesystem::remove(Dir / "dropped" / "old.qpr.q7p");
+      std::filesystem::remove(Dir / "jbuilder.qpr.q7p");
       const TRun Run = RunProgram(Dir, "", Case.Arguments, Case.Limits, false, Case.Limits.empty() ? Program : Reachable);
       EXPECT_EQ(Run.Status, Status) << Run.Out << Run.Err;
       EXPECT_EQ(test::ReadBytes(Dir / "old.qpr.q7p"), "kept");
@@ -1092,33 +1404,18 @@ TEST_F(ConverterProgram, SignalsSayWhatWasNotWritten) {
     ASSERT_EQ(::grantpt(Master), 0);
     ASSERT_EQ(::unlockpt(Master), 0);
     const std::string Slave = ::ptsname(Master);
-    std::vector<std::string> Environment;
-    for (char** E = environ; *E; ++E) {
-      const std::string Entry = *E;
-      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-        Environment.push_back(Entry);
-    }
-    std::vector<char*> Env;
-    for (std::string& Entry : Environment) Env.push_back(Entry.data());
-    Env.push_back(nullptr);
+    TConsoleEnvironment Environment;
     const std::string Err = (Case / "err.txt").string(), Out = (Case / "out.txt").string();
     const pid_t Pid = ::fork();
     if (Pid == 0) {
       // The question's answer comes from a terminal: the program waits there for it.
-      const int In = ::open(Slave.c_str(), O_RDWR);
-      const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (In < 0 || O < 0 || E < 0 || ::chdir(Case.c_str()) != 0) ::_exit(99);
-      ::dup2(In, 0);
-      ::dup2(O, 1);
-      ::dup2(E, 2);
+      RedirectChild(Slave, Out, Err, Case);
       const rlimit NoCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &NoCore);
       // The signals as a shell gives them to the commands it starts.
       for (const int Signal : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) ::signal(Signal, SIG_DFL);
       char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>("old.qpr"), nullptr};
-      ::execve(Program.c_str(), Arguments, Env.data());
+      ::execve(Program.c_str(), Arguments, Environment.Pointers.data());
       ::_exit(98);
     }
     ASSERT_GT(Pid, 0);
@@ -1172,11 +1469,11 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
   std::string Deep = "<document>\n<target name=\"a.ini\" class=\"TIniTarget\" filename=\"a.ini\">\n";
   for (int I = 0; I < 4100; ++I) Deep += "<node name=\"n\" class=\"TIniNode\">";
   const std::string SampleBytes = test::ReadBytes(Sample);
-  const auto Replaced = [&](const std::string& From, const std::string& To) {
-    std::string Text = SampleBytes;
+  const auto Replaced5 = [](std::string Text, const std::string& From, const std::string& To) {
     Text.replace(Text.find(From), From.size(), To);
     return Text;
   };
+  const auto Replaced = [&](const std::string& From, const std::string& To) { return Replaced5(SampleBytes, From, To); };
   const std::pair<const char*, std::string> Fixtures[] = {
       {"a.qpr", SampleBytes},
       {"languages.qpr", Replaced("<lang id=\"fi\"/>", "<lang id=\"fi\"/><lang id=\"de\"/>")},
@@ -1186,6 +1483,11 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"surrogate.qpr", Replaced("<native>Cancel</native>", "<native>Can&#xD800;cel</native>")},
       {"broken.qpr", "<document>\n<targets>\n<target"},
       {"deep.qpr", Deep},
+      {"languages5.qpr",
+       Replaced5(test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr"),
+                 "<LANGUAGE><ID>fi</ID></LANGUAGE>", "<LANGUAGE><ID>de</ID></LANGUAGE>")},
+      {"jbuilder.qpr", "<?xml version=\"1.0\"?>\n<document>\n  <target name=\"jbuilder\\demo.jpx\" "
+                       "class=\"TJBuilderTarget\" filename=\"jbuilder\\demo.jpx\"/>\n</document>\n"},
   };
   for (const auto& [File, Bytes] : Fixtures) test::WriteBytes(Dir / File, Bytes);
   test::WriteBytes(Dir / (std::string(248, 'a') + ".qpr"), SampleBytes);
@@ -1207,6 +1509,9 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
        "a temporary file that a conversion stopped before its end (kill -9, a crash) left behind"},
       {"name_too_long", std::string(248, 'a') + ".qpr", "Cannot create file \""},
       {"nested_too_deep", "deep.qpr", "Elements are nested deeper than 4096 levels, the most this program reads"},
+      {"language_twice_in_version_5", "languages5.qpr", "(\"LANGUAGE\")"},
+      {"no_target_of_a_kind_the_new_format_has", "jbuilder.qpr", "The new format has no kind for any target of the project"},
+      {"name_of_an_open_file", "/dev/fd/3 3<a.qpr", "is a name the system gives an open file (the standard input, say)"},
       {"standard_output_full", "a.qpr", "The standard output cannot be written", "/dev/full"},
       {"debug_log_off", "a.qpr", "The debug log is off for this run", "out.txt",
        "HOME=/nonexistent/home XDG_STATE_HOME=/nonexistent/state"},
@@ -1472,4 +1777,81 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
   const std::string Window = WithoutLog(Dir / "a.qpr.q7p");
   EXPECT_NE(Window.find("<targets>"), std::string::npos);
   EXPECT_EQ(Window, WithoutLog(Dir / "console" / "a.qpr.q7p"));
+}
+
+// Two conversions of one project at once, the second in a PID namespace of its own (a container,
+// or another machine on a shared folder, whose process ids say nothing here), round after round:
+// each keeps its temporary file while it writes (its lock says it runs, whatever its process id),
+// neither takes the other's for a stopped conversion's, neither fails for the other, and the new
+// project is whole after every round with no temporary file left.
+TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
+  const pid_t Probe = ::fork();
+  if (Probe == 0) ::_exit(::unshare(CLONE_NEWPID) == 0 ? 0 : 1);
+  int ProbeStatus = 0;
+  ::waitpid(Probe, &ProbeStatus, 0);
+  if (!WIFEXITED(ProbeStatus) || WEXITSTATUS(ProbeStatus) != 0)
+    GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
+  const std::filesystem::path Run = ReachableCopy(Dir / "bin", "");
+  // Large enough that the two writes meet.
+  std::string Project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\">\n"
+                        "<lang id=\"de\"/>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
+  for (int N = 0; N < 50; ++N) {
+    Project += "<node name=\"Section" + std::to_string(N) + "\" class=\"TIniNode\">\n";
+    for (int R = 0; R < 100; ++R)
+      Project += "<row name=\"Key" + std::to_string(R) + "\"><native>Text " + std::to_string(N) + " " + std::to_string(R) +
+                 "</native><lang id=\"de\" status=\"3\">Wort " + std::to_string(R) + "</lang></row>\n";
+    Project += "</node>\n";
+  }
+  test::WriteBytes(Dir / "big.qpr", Project + "</target>\n</document>\n");
+  const TRun Alone = RunProgram(Dir, "", "big.qpr", "", false, Run);
+  ASSERT_EQ(Alone.Status, 0) << Alone.Err;
+  // The new project as written alone, but for the time of its log entry.
+  const auto Undated = [](const std::string& Text) {
+    return std::regex_replace(Text, std::regex("datetime=\"[^\"]*\""), "datetime=\"\"");
+  };
+  const std::string Whole = Undated(test::ReadBytes(Dir / "big.qpr.q7p"));
+  TConsoleEnvironment Environment;
+  // A conversion as a process of its own (OwnNamespace: the first of a PID namespace of its own),
+  // its output in Name.out and Name.err; the process to wait for, whose status is the conversion's.
+  auto Start = [&](const std::string& Name, bool OwnNamespace) {
+    const std::string Out = (Dir / (Name + ".out")).string(), Err = (Dir / (Name + ".err")).string();
+    const pid_t Pid = ::fork();
+    if (Pid != 0) return Pid;
+    auto Convert = [&] {
+      RedirectChild("/dev/null", Out, Err, Dir);
+      char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
+      ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
+      ::_exit(98);
+    };
+    if (!OwnNamespace) Convert();
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(97);
+    const pid_t First = ::fork();
+    if (First == 0) Convert();
+    int Status = 0;
+    ::waitpid(First, &Status, 0);
+    ::_exit(WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status));
+  };
+  for (int Round = 0; Round < 10; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    std::filesystem::remove(Dir / "big.qpr.q7p");
+    const pid_t Here = Start("here", false), There = Start("there", true);
+    int HereStatus = 0, ThereStatus = 0;
+    ::waitpid(Here, &HereStatus, 0);
+    ::waitpid(There, &ThereStatus, 0);
+    ASSERT_TRUE(WIFEXITED(HereStatus) && WIFEXITED(ThereStatus));
+    std::set<int> Statuses{WEXITSTATUS(HereStatus), WEXITSTATUS(ThereStatus)};
+    // Each converts it, or finds the other's written already and keeps it.
+    EXPECT_TRUE(Statuses.count(0)) << "neither converted the project";
+    Statuses.erase(0);
+    Statuses.erase(ceDeclined);
+    EXPECT_TRUE(Statuses.empty()) << test::ReadBytes(Dir / "here.err") << test::ReadBytes(Dir / "there.err");
+    for (const char* Name : {"here.err", "there.err"}) {
+      const std::string Err = test::ReadBytes(Dir / Name);
+      EXPECT_EQ(Err.find("Cannot create file"), std::string::npos) << Name << ": " << Err;
+      EXPECT_EQ(Err.find("a temporary file that a conversion stopped before its end"), std::string::npos) << Name << ": " << Err;
+    }
+    const std::string Written = Undated(test::ReadBytes(Dir / "big.qpr.q7p"));
+    EXPECT_TRUE(Written == Whole) << "the new project is not whole: " << Written.size() << " bytes, not " << Whole.size();
+    EXPECT_FALSE(HasTemporaryFile(Dir));
+  }
 }

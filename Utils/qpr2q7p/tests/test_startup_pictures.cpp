@@ -1,6 +1,6 @@
 // The pictures the program asks for by name, as its start-up leaves them: the tree image of every
 // target kind it registered and of the node classes, the document's and folders' images, the
-// priority marks, the mapping states, the inherited mark, the media-player and data-navigator
+// priority marks, the mapping states, the inherited mark, the grid's sort marks, the media-player and data-navigator
 // glyphs and the Palm pictures; each one decodes.
 #include <gtest/gtest.h>
 
@@ -77,6 +77,8 @@ TEST(StartUpPictures, EveryPictureAskedForByNameIsThere) {
       // Component mappings, the inherited mark.
       {"AutoMapping", 16, 16}, {"CustomMapping", 16, 16}, {"ModifiedMapping", 16, 16}, {"UnusedMapping", 16, 16},
       {"Inherited", 7, 7},
+      // The grid's header marks of a sorted column.
+      {"Asc", 7, 4}, {"Desc", 7, 4},
       // Media-player glyphs: every button enabled, play and eject in every state.
       {"EN_MPPLAY", 11, 9}, {"EN_MPPAUSE", 11, 9}, {"EN_MPSTOP", 11, 9}, {"EN_MPNEXT", 11, 9}, {"EN_MPPREV", 11, 9},
       {"EN_MPSTEP", 11, 9}, {"EN_MPBACK", 11, 9}, {"EN_MPRECORD", 11, 9}, {"EN_MPEJECT", 11, 9},

@@ -546,6 +546,26 @@ def inherited_mark():
     return c
 
 
+# ---- sort marks of the grid's column headers: 7 by 4 triangles --------------------------------------
+
+def sort_mark(up):
+    c = Canvas(7, 4)
+    for row in range(4):
+        y = 3 - row if up else row
+        c.line(row, y, 6 - row, y, DARK)
+    return c
+
+
+@picture('Asc')
+def sort_ascending():
+    return sort_mark(True)
+
+
+@picture('Desc')
+def sort_descending():
+    return sort_mark(False)
+
+
 # ---- media player buttons: 11 by 9 glyphs ----------------------------------------------------------
 
 def media_glyph(name, ink):

@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
 #include <chm_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/core_strings.h"
@@ -34,6 +36,46 @@ WideString PathText(const fs::path& Path) { return Utf8ToWide(Path.string()); }
 std::string TopicPath(const WideString& Topic) {
   std::string Path = WideToUtf8(Topic) + ".htm";
   return Path.starts_with('/') ? Path : "/" + Path;
+}
+
+// The window F1 was pressed in: the active one, else the first main window shown.
+QWidget* HelpedWindow(const QWidget* Browser) {
+  QWidget* Active = QApplication::activeWindow();
+  if (Active && Active != Browser) return Active->window();
+  for (QWidget* Window : QApplication::topLevelWidgets())
+    if (Window != Browser && Window->isVisible() && !Window->isMinimized() && Window->inherits("QMainWindow"))
+      return Window;
+  return nullptr;
+}
+
+// The help window's first place: beside the window F1 was pressed in, on its right where the
+// screen has room (else on its left), as tall as that window, wholly on the screen; where neither
+// side has room for a narrow page, at the screen's right edge over that window.
+void PlaceBeside(QWidget& Browser, const QWidget* Helped) {
+  constexpr int Wide = 640, Narrow = 360, Low = 480;
+  const QScreen* Screen = Helped ? Helped->screen() : QGuiApplication::primaryScreen();
+  if (!Screen) return;
+  const QRect Room = Screen->availableGeometry();
+  // A window not shown yet has no frame: it gets the one the helped window has.
+  const QRect Main = Helped ? Helped->frameGeometry() : QRect(Room.topLeft(), QSize(0, 0));
+  const QSize Frame = Helped ? Main.size() - Helped->geometry().size() : QSize(0, 0);
+  const int Right = Room.right() - Main.right(), Left = Main.left() - Room.left();
+  int Width = Wide, X;
+  if (Right >= Wide) {
+    X = Main.right() + 1;
+  } else if (Left >= Wide) {
+    X = Main.left() - Wide;
+  } else if (Right >= Narrow) {
+    Width = Right, X = Main.right() + 1;
+  } else if (Left >= Narrow) {
+    Width = Left, X = Room.left();
+  } else {
+    Width = std::min(Wide, Room.width()), X = Room.right() + 1 - Width;
+  }
+  const int Height = std::min(Room.height(), std::max(Low, Main.height()));
+  const int Y = std::clamp(Main.top(), Room.top(), Room.bottom() + 1 - Height);
+  Browser.resize(std::max(1, Width - Frame.width()), std::max(1, Height - Frame.height()));
+  Browser.move(X, Y);
 }
 
 }  // namespace
@@ -280,16 +322,20 @@ void TQlHtmlHelp::ShowHelpTopic(const fs::path& File, const WideString& Topic, b
       Error(Format(res::SHelpViewerFailed, {Utf8ToWide(ExternalViewer[0]), Utf8ToWide(std::strerror(Started.StartError))}));
     return;
   }
+  bool Place = false;
   if (!FBrowser) {
     FBrowser = new THelpBrowser(Owner);
     if (Owner) FBrowser->setWindowFlags(Qt::Window);
     FBrowser->resize(640, 480);
+    Place = true;
   }
   if (!FBrowser->ShowTopic(File, Topic)) {
     Error(Format(res::SHelpUnknownTopic, {PathText(File), Topic}));
     return;
   }
   FBrowser->setWindowTitle(ToQString(PathText(File.filename())));
+  // Where the user moved it, it stays for the next topic.
+  if (Place) PlaceBeside(*FBrowser, HelpedWindow(FBrowser));
   FBrowser->show();
   FBrowser->raise();
 }

@@ -44,10 +44,10 @@ void AddEntries(QMenu& Menu, const TQlMenuItem& Items) {
     QAction* Action;
     if (Item->HasSubMenu()) {
       auto* Sub = new TQtPopupMenu(*Item, &Menu);
-      Sub->setTitle(ToQString(Item->Caption));
+      Sub->setTitle(ToMenuText(Item->Caption));
       Action = Menu.addMenu(Sub);
     } else {
-      Action = Menu.addAction(ToQString(Item->Caption));
+      Action = Menu.addAction(ToMenuText(Item->Caption));
       QObject::connect(Action, &QAction::triggered, Action, [Item] { Item->Click(); });
     }
     Action->setProperty(ItemProperty, QVariant::fromValue(static_cast<void*>(Item)));

@@ -16,6 +16,7 @@ TMyPrinter::TMyPrinter(int ScreenDpi)
     : FResolution(static_cast<int>(std::nearbyint((ScreenDpi > 0 ? ScreenDpi : ScreenPixelsPerInchY()) * 6.25))) {}
 
 TMyPrinter::~TMyPrinter() {
+  FDrawing = nullptr;
   FCanvas.reset();
   FPages.clear();
 }
@@ -23,8 +24,9 @@ TMyPrinter::~TMyPrinter() {
 int TMyPrinter::MarginDots(float Millimetres) const { return static_cast<int>(std::nearbyint(DotsPerMm() * Millimetres)); }
 
 int PrinterDotsPerInch(const QPainter& Canvas) {
-  const auto* Page = dynamic_cast<const TPrinterMetafile*>(Canvas.device());
-  return Page ? Page->GetResolution() : 0;
+  if (const auto* Page = dynamic_cast<const TPrinterMetafile*>(Canvas.device())) return Page->GetResolution();
+  if (const auto* Printer = dynamic_cast<const QPrinter*>(Canvas.device())) return Printer->resolution();
+  return 0;
 }
 
 TMyPrinterPage::TMyPrinterPage(TMyPrinter& Printer, int Index)
@@ -40,23 +42,39 @@ void TMyPrinter::StepProgress() {
 }
 
 void TMyPrinter::BeginPage() {
-  if (FCanvas) EndPage();
+  if (FDrawing) EndPage();
   FPages.push_back(std::make_unique<TMyPrinterPage>(*this, GetPageCount()));
   FCurrentPage = FPages.back().get();
-  FCurrentPage->Metafile.setBoundingRect(QRect(0, 0, PageWidth, PageHeight));
-  FCanvas = std::make_unique<QPainter>(&FCurrentPage->Metafile);
-  FCanvas->setBrush(Qt::NoBrush);
+  // Straight onto the printer while nothing else takes the pages: a recording played back costs
+  // as much again as drawing it (every text laid out twice).
+  if (FPrinterCanvas && !Preview && !TestMode) {
+    if (FCurrentPage->GetIndex() > 0) FPrinter->newPage();
+    FPrinterCanvas->save();
+    FPrinterCanvas->translate(MarginDots(MarginLeft), MarginDots(MarginTop));
+    FDrawing = FPrinterCanvas;
+  } else {
+    FCurrentPage->Metafile.setBoundingRect(QRect(0, 0, PageWidth, PageHeight));
+    FCanvas = std::make_unique<QPainter>(&FCurrentPage->Metafile);
+    FDrawing = FCanvas.get();
+  }
+  FDrawing->setBrush(Qt::NoBrush);
   // Arial 10 at the printer's resolution, in dots.
   QFont Font(QStringLiteral("Arial"));
   Font.setPixelSize(static_cast<int>(std::nearbyint(10.0 * FResolution / 72.0)));
-  FCanvas->setFont(Font);
+  FDrawing->setFont(Font);
   if (Preview) Preview->PageStarted(*FCurrentPage);
 }
 
 void TMyPrinter::EndPage() {
-  if (!FCanvas) return;
+  if (!FDrawing) return;
+  if (!FCanvas) {
+    FPrinterCanvas->restore();
+    FDrawing = nullptr;
+    return;
+  }
   FCanvas->end();
   FCanvas.reset();
+  FDrawing = nullptr;
   if (Preview)
     Preview->PageFinished(*FCurrentPage);
   else
@@ -93,6 +111,7 @@ bool TMyPrinter::Print(QPrinter& Printer) {
     TMyPrinter& Self;
     ~TJobEnd() {
       Self.FCanvas.reset();
+      Self.FDrawing = nullptr;
       Self.FPrinterCanvas = nullptr;
       Self.FPrinter = nullptr;
     }

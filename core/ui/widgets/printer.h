@@ -88,8 +88,9 @@ class TMyPrinter {
   void StepProgress();
   bool GetCancelled() const { return Progress && Progress->Cancelled; }
 
-  // The canvas of the current page (nullptr between pages), in printer dots.
-  QPainter* GetCanvas() const { return FCanvas.get(); }
+  // The canvas of the current page (nullptr between pages), in printer dots: the page's recording
+  // for a preview or in test mode, else the printer itself (no recording played back again).
+  QPainter* GetCanvas() const { return FDrawing; }
   TMyPrinterPage* GetCurrentPage() const { return FCurrentPage; }
   int GetPageCount() const { return static_cast<int>(FPages.size()); }
   TMyPrinterPage* GetPage(int Index) const { return FPages.at(static_cast<size_t>(Index)).get(); }
@@ -112,7 +113,8 @@ class TMyPrinter {
   int FResolution;
   int FItemCount = 0;
   int FPrintedCount = 0;
-  std::unique_ptr<QPainter> FCanvas;
+  std::unique_ptr<QPainter> FCanvas;  // the page's recording
+  QPainter* FDrawing = nullptr;        // FCanvas, or the printer's painter
   TMyPrinterPage* FCurrentPage = nullptr;
   std::vector<std::unique_ptr<TMyPrinterPage>> FPages;
   QPainter* FPrinterCanvas = nullptr;  // during Print

@@ -13,6 +13,7 @@
 
 #include "core/exceptions.h"
 #include "core/locale_tables.h"
+#include "core/str_utils.h"
 #include "core/ui/font_metrics.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/wide_clipboard.h"
@@ -22,12 +23,8 @@ namespace ql {
 
 namespace {
 
-// The first Count units of Text, one fewer when the cut would part a surrogate pair.
-WideString CutToLength(const WideString& Text, size_t Count) {
-  if (Text.size() <= Count) return Text;
-  if (Count > 0 && Text[Count - 1] >= 0xD800 && Text[Count - 1] <= 0xDBFF) --Count;
-  return Text.substr(0, Count);
-}
+// At most Count units of Text, cut at a character's end.
+WideString CutToLength(const WideString& Text, size_t Count) { return Text.substr(0, CharacterCut(Text, Count)); }
 
 }  // namespace
 
@@ -158,6 +155,7 @@ bool TWideEdit::InsertText(const WideString& Text) {
   const int32_t Remaining = FArea->CharCount() - (HasSelection() ? SelLength() : 0);
   if (FMaxLength > 0 && Remaining + static_cast<int32_t>(Text.size()) > FMaxLength) {
     Beep();
+    if (OnLimit) OnLimit(Text.size(), 0);
     return false;
   }
   SaveUndoState();
@@ -224,8 +222,10 @@ void TWideEdit::PasteFromClipboard() {
     const int32_t Remaining = FArea->CharCount() - (HasSelection() ? SelLength() : 0);
     const size_t Room = static_cast<size_t>(std::max(0, FMaxLength - Remaining));
     if (Text.size() > Room) {
+      const size_t Given = Text.size();
       Text = CutToLength(Text, Room);
       Beep();
+      if (OnLimit) OnLimit(Given, Text.size());
     }
   }
   // One snapshot before the selection goes and the text comes: Undo takes the paste back whole.

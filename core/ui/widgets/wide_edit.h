@@ -129,6 +129,9 @@ class TWideEdit : public TMyScrollControl {
   std::function<void(const WideString& Message)> OnError;
   // Refused input (read-only, MaxLength); a beep without a handler.
   std::function<void()> OnBeep;
+  // After that beep, when MaxLength refused typed text (Kept 0) or cut a paste to Kept units of
+  // Given: whoever shows the editor can say why.
+  std::function<void(size_t Given, size_t Kept)> OnLimit;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;

@@ -18,6 +18,7 @@
 #include "core/task_ui.h"
 #include "core/tests/mdb_export_peer.h"
 
+#include "db_target_test_support.h"
 #include "dnjd_test_support.h"
 #include "document/scan_build.h"
 #include "targets/dotnet-java-data/db_target.h"
@@ -38,22 +39,6 @@ using dbtest::TOdbcTestConfig;
 const bool OdbcConfigured = (TOdbcTestConfig::Instance(), true);
 
 enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite, bInterbase };
-
-// A database target "db" of English texts in Document, on Connection, with Tables.
-TDatabaseTarget* NewDatabaseTarget(TDocument& Document, TQlDatabase& Connection,
-                                   std::initializer_list<TQlDatabaseTable*> Tables) {
-  auto Target = QlCreate<TDatabaseTarget>();
-  TDatabaseTarget* Raw = Target.get();
-  Raw->SetDocument(&Document);
-  Target.release();
-  Raw->SetName(u"db");
-  TLanguage Native;
-  Native.SetId("en");
-  Raw->SetNativeLanguage(Native);
-  Raw->SetDatabase(Connection);
-  for (TQlDatabaseTable* Table : Tables) Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Table));
-  return Raw;
-}
 
 struct TBackendRow {
   const char* Name;
@@ -984,30 +969,19 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
     EXPECT_EQ(After.st_mode & 07777, 0664u) << F;
     EXPECT_EQ(After.st_gid, Group) << F;
   }
-  for (const auto& Entry : fs::directory_iterator(DbFolder))
-    EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
-}
-
-// A table of one translated column: Column with its German column Column_DE.
-TQlDatabaseTable* OneColumnTable(const char* Name, const char* Column) {
-  auto* Table = QlCreate<TQlDatabaseTable>().release();
-  Table->Name = Name;
-  Table->Method = 1;
-  auto* Native = QlCreate<TQlDatabaseField>().release();
-  Native->Name = Column;
-  auto* German = QlCreate<TQlDatabaseField>().release();
-  German->Name = std::string(Column) + "_DE";
-  German->Lang = "de";
-  Native->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
-  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Native));
-  return Table;
+  for (const auto& Entry : fs::directory_iterator(DbFolder)) {
+    if (Entry.path().filename() != ".ql-tables.lock") {  // the folder's lock file, which every connection shares
+      EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
+    }
+  }
 }
 
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> FolderFiles(const fs::path& Folder) {
   std::map<std::string, std::string> Files;
   for (const auto& Entry : fs::directory_iterator(Folder))
-    Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
+    if (Entry.path().filename() != ".ql-tables.lock")  // the lock file every connection shares
+      Files[Entry.path().filename().string()] = dbtest::FileBytes(Entry.path());
   return Files;
 }
 
@@ -1707,17 +1681,19 @@ TEST_F(DbLocalTablesTest, PatchedAccessFileNamesAndRepeatedKeys) {
     std::string Log = LogText();
     EXPECT_EQ(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
 
-    const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table);
+    const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table, true);
     ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
-    // Each row's key as text, its values joined by ";", binary bytes that are no UTF-8 read as
-    // replacement characters.
+    // Each row's key as text, its values joined by ";", a binary column's bytes in hex.
     std::vector<std::string> Keys(Peer.Rows.size());
     std::string KeyName;
     for (const char* Column : Case.Key) {
       const auto Values = Peer.Column(Column);
       ASSERT_EQ(Values.size(), Keys.size()) << Column;
-      for (size_t Row = 0; Row < Keys.size(); ++Row)
-        Keys[Row] += (KeyName.empty() ? "" : ";") + WideToUtf8(Utf8ToWide(Values[Row].value_or("")));
+      for (size_t Row = 0; Row < Keys.size(); ++Row) {
+        std::string Value = Values[Row].value_or("");
+        if (std::string(Column) == "Owner") std::transform(Value.begin(), Value.end(), Value.begin(), ::tolower);
+        Keys[Row] += (KeyName.empty() ? "" : ";") + Value;
+      }
       KeyName += (KeyName.empty() ? "" : ";") + std::string(Column);
     }
     // Each column's rows with a text in table order, but for those whose key an earlier row had.

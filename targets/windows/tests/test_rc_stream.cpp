@@ -41,6 +41,9 @@ const TRoundTrip RoundTrips[] = {
     {"Empty", ""},
     {"OnlyBlanks", " \r\n\t "},
     {"BlockCommentAndPreprocessor", "/* MENU */\r\n#define X \\\r\n  1\r\n#include \"a.h\"\r\n"},
+    {"WideStrings", "L\"\\x6587 x\", l\"a\"L\"b\" L"},
+    {"ShiftJisSecondByteBackslash", "#pragma code_page(932)\r\nLTEXT \"\x8b\x40\x94\x5c\", 1 \"\x95\x5c\""},
+    {"EscapedQuotes", "\"a\\\"b\", \"\\\\\" \"\\\"\"\"\" \"cut\\\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, RcRoundTrip, ::testing::ValuesIn(RoundTrips),
@@ -150,26 +153,102 @@ TEST(RcStream, UnknownCodePageKeepsThePageBefore) {
   EXPECT_EQ(Tags.back()->GetWideText(), u"\u00e9");
 }
 
-TEST(RcStream, EscapesAndUnescapesScriptTexts) {
-  const struct {
-    const char* Name;
-    const char* Script;
-    const char* Text;
-  } Rows[] = {
-      {"tab", "a\\tb", "a\tb"},
-      {"new line", "a\\nb", "a\r\nb"},
-      {"octal line feed", "a\\012b", "a\r\nb"},
-      {"other escapes stay", "C:\\\\new\\x", "C:\\\\new\\x"},
-      {"final backslash", "a\\", "a\\"},
-  };
-  for (const auto& Row : Rows) {
-    EXPECT_EQ(UnescapeRcText(std::string_view(Row.Script)), Row.Text) << Row.Name;
-    if (std::string_view(Row.Name) != "octal line feed") {
-      EXPECT_EQ(EscapeRcText(std::string_view(Row.Text)), Row.Script) << Row.Name;
-    }
-  }
-  EXPECT_EQ(UnescapeRcText(WideStringView(u"x\\ty")), u"x\ty");
-  EXPECT_EQ(EscapeRcText(WideStringView(u"x\r\ny")), u"x\\ny");
+// In a double-byte code page a character's second byte may be a backslash ("\x94\x5c" in Shift-JIS):
+// it escapes nothing, and a quote after it ends the string or is doubled as any other.
+TEST(RcStream, DoubleByteCharactersEndingInABackslash) {
+  TRcStream Stream;
+  Stream.LoadFromString("#pragma code_page(932) \"\x8b\x40\x94\x5c\", 1");
+  const std::vector<TRcTag*> Tags = ReadAll(Stream);
+  ASSERT_EQ(Tags.size(), 4u);
+  EXPECT_EQ(Tags[2]->GetWideText(), u"\u6a5f\u80fd");
+  EXPECT_EQ(UnescapeRcText(Tags[2]->GetWideText(), Tags[2]->GetTextForm(true)), u"\u6a5f\u80fd");
+  EXPECT_TRUE(Tags[2]->Comma);
+  EXPECT_EQ(Tags[3]->Text, "1");
+  Tags[2]->SetWideText(u"\u8868\"");
+  EXPECT_EQ(Tags[2]->GetSource(), " \"\x95\x5c\"\"\",");
+}
+
+// Each row: a quoted token's text as a script writes it, and the text the program shows, as windres
+// compiles it (but line breaks, which read as CR LF).
+struct TEscape {
+  const char* Name;
+  std::u16string Script;
+  bool Wide;
+  std::u16string Text;
+};
+
+class RcEscapes : public ::testing::TestWithParam<TEscape> {};
+
+TEST_P(RcEscapes, ReadAsTheCompilerReadsThem) {
+  ResetSystemSettings();
+  TRcTextForm Form;
+  Form.Wide = GetParam().Wide;
+  Form.NulEnds = true;
+  EXPECT_EQ(UnescapeRcText(GetParam().Script, Form), GetParam().Text);
+  // Written back, the text reads the same again.
+  EXPECT_EQ(UnescapeRcText(EscapeRcText(GetParam().Text, Form), Form), GetParam().Text);
+}
+
+const TEscape Escapes[] = {
+    {"Tab", u"a\\tb", false, u"a\tb"},
+    {"NewLine", u"a\\nb", false, u"a\r\nb"},
+    {"OctalLineFeed", u"a\\012b", false, u"a\r\nb"},
+    {"CarriageReturnLineFeed", u"a\\r\\nb", false, u"a\r\nb"},
+    {"LoneCarriageReturn", u"a\\rb", false, u"a\rb"},
+    {"Backslash", u"C:\\\\Documents", false, u"C:\\Documents"},
+    {"FinalBackslash", u"tr\\\\", false, u"tr\\"},
+    {"EscapedQuote", u"say \\\"hi\\\"", false, u"say \"hi\""},
+    {"OctalCodePageByte", u"f\\374r", false, u"f\u00fcr"},
+    {"OctalUpToThreeDigits", u"\\1014\\18", false, u"A4\u00018"},
+    {"OctalCutToAByte", u"\\777", false, u"\u00ff"},
+    {"HexTwoDigitsNarrow", u"\\x4142", false, u"A42"},
+    {"HexCodePageBytes", u"\\xe9\\x80", false, u"\u00e9\u20ac"},
+    {"HexFourDigitsWide", u"\\x6587\\x4ef6 x", true, u"\u6587\u4ef6 x"},
+    {"HexFiveDigitsWide", u"\\x41424", true, u"\u41424"},
+    {"OctalWide", u"f\\374r", true, u"f\u00fcr"},
+    {"Surrogates", u"\\xd83d\\xde00", true, u"\U0001F600"},
+    {"NulEnds", u"cut\\0here", false, u"cut"},
+    {"HexWithoutDigitsEnds", u"cut\\xhere", false, u"cut"},
+    {"UnknownEscapesStay", u"\\q\\?\\'\\%", false, u"\\q\\?\\'\\%"},
+    {"ControlCharacters", u"\\a\\b\\f\\v", false, u"\u0008\u0008\u000c\u000b"},
+    {"RawCharacters", u"plain \u00e9", false, u"plain \u00e9"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, RcEscapes, ::testing::ValuesIn(Escapes),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(RcStream, EscapesWriteWhatTheTextNeeds) {
+  const TRcTextForm Narrow;
+  TRcTextForm Wide;
+  Wide.Wide = true;
+  EXPECT_EQ(EscapeRcText(u"x\r\ny\nz\rw\t\\", Narrow), u"x\\ny\\nz\\rw\\t\\\\");
+  EXPECT_EQ(EscapeRcText(u"bell\u0007", Narrow), u"bell\\007");
+  // A script that wrote its line breaks "\r\n" gets them so again.
+  TRcTextForm CrLf;
+  CrLf.CrLfBreaks = true;
+  EXPECT_EQ(EscapeRcText(u"x\r\ny", CrLf), u"x\\r\\ny");
+  // A wide string holds what is not ASCII as hexadecimal escapes; a narrow one in its code page.
+  EXPECT_EQ(EscapeRcText(u"\u00e9\u6587", Wide), u"\\x00e9\\x6587");
+  EXPECT_EQ(EscapeRcText(u"\u00e9\u6587", Narrow), u"\u00e9\u6587");
+}
+
+TEST(RcStream, WideStringsAndEscapedQuotesAreOneToken) {
+  TRcStream Stream;
+  Stream.LoadFromString("L\"\\x6587 x\", l\"a\" \"say \\\"hi\\\"\"\"\" \"\\\\\" L\"\\\"\"");
+  const std::vector<TRcTag*> Tags = ReadAll(Stream);
+  ASSERT_EQ(Tags.size(), 5u);
+  EXPECT_TRUE(Tags[0]->Quoted && Tags[0]->Wide && Tags[0]->Comma);
+  EXPECT_EQ(Tags[0]->Text, "\\x6587 x");
+  EXPECT_EQ(Tags[0]->LeadingText, "L\"");
+  EXPECT_TRUE(Tags[1]->Wide);
+  EXPECT_EQ(Tags[2]->Text, "say \\\"hi\\\"\"");
+  EXPECT_FALSE(Tags[2]->Wide);
+  EXPECT_EQ(Tags[3]->Text, "\\\\");
+  EXPECT_EQ(Tags[4]->Text, "\\\"");
+  EXPECT_EQ(Stream.GetSource(), "L\"\\x6587 x\", l\"a\" \"say \\\"hi\\\"\"\"\" \"\\\\\" L\"\\\"\"");
+  // A changed text doubles its own quotes and keeps the escaped ones.
+  Tags[2]->Text = "\\\"a\"";
+  EXPECT_EQ(Tags[2]->GetSource(), " \"\\\"a\"\"\"");
 }
 
 }  // namespace

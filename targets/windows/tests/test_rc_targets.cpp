@@ -52,9 +52,6 @@ std::string Replace(std::string Text, const std::string& From, const std::string
   return Text;
 }
 
-const char* const Windres = "/usr/bin/x86_64-w64-mingw32-windres";
-const char* const Linker = "/usr/bin/x86_64-w64-mingw32-ld";
-
 }  // namespace
 
 class RcTargetTest : public WinTest {
@@ -81,12 +78,7 @@ class RcTargetTest : public WinTest {
   }
 
   TWinRcTarget* AddTarget(TDocument& Document, const AnsiString& FileName) {
-    auto Target = QlCreate<TWinRcTarget>();
-    TWinRcTarget* Raw = Target.get();
-    Raw->SetDocument(&Document);
-    Target.release();  // the document owns it now
-    Raw->SetFileName(FileName);
-    return Raw;
+    return TargetTest::AddTarget<TWinRcTarget>(Document, ToSystemPath(FileName));
   }
 
   std::pair<std::unique_ptr<TDocument>, TWinRcTarget*> Scanned(const AnsiString& File,
@@ -130,15 +122,9 @@ class RcTargetTest : public WinTest {
   // Compiles Script with windres (includes and pictures found beside the sample too) and links the
   // resources into a DLL; "" when the tools are absent.
   std::string Compile(const fs::path& Script, const std::string& Name) {
-    if (!fs::exists(Windres) || !fs::exists(Linker)) return {};
-    const fs::path Object = Folder / (Name + ".o");
+    if (!MissingResourceCompiler().empty()) return {};
     const fs::path Dll = Folder / (Name + ".dll");
-    const TProcessResult Rc = RunProcess(
-        {Windres, {Script.filename().string(), "-I", (Folder / "src").string(), "-O", "coff", "-o", Object.string()},
-         Script.parent_path().string(), true, true});
-    EXPECT_EQ(Rc.ExitCode, 0) << Script << "\n" << Rc.ErrorOutput;
-    const TProcessResult Ld = RunProcess({Linker, {"--dll", "-s", "-e", "0", Object.string(), "-o", Dll.string()}, {}, true, true});
-    EXPECT_EQ(Ld.ExitCode, 0) << Ld.ErrorOutput;
+    CompileResourceScript(Script, Dll, {Folder / "src"});
     return Dll.string();
   }
 
@@ -211,7 +197,9 @@ TEST_F(RcTargetTest, EveryStatementKindBecomesNodesAndRows) {
   TWinForm& Form = About.GetForm();
   EXPECT_EQ(Form.GetTypeName(), "DIALOGEX");
   EXPECT_EQ(Form.GetDisplayText(), u"About Sample");
-  EXPECT_EQ(Form.Style, 0x80C80080u);  // DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+  // DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, and DS_SETFONT for the FONT statement
+  // (the name is not in the table).
+  EXPECT_EQ(Form.Style, 0x80C800C0u);
   EXPECT_EQ(Form.ExStyle, 0u);
   ASSERT_NE(Form.GetNativeFont(), nullptr);
   EXPECT_EQ(Form.GetNativeFont()->GetName(), u"MS Shell Dlg");
@@ -235,10 +223,10 @@ TEST_F(RcTargetTest, EveryStatementKindBecomesNodesAndRows) {
   EXPECT_EQ(Edit->GetLeft(), 40);
   EXPECT_EQ(Edit->GetWidth(), 80);
 
-  // A dialog caption is taken as written; a control text is unescaped.
+  // A dialog caption and a control text are read as the compiler reads their escapes.
   TWinForm& Old = NodeOf<TWinRcDialogNode>(*Target, u"Dialogs", u"IDD_OLD").GetForm();
   EXPECT_EQ(Old.GetTypeName(), "DIALOG");
-  EXPECT_EQ(Old.GetDisplayText(), u"Old \\\\t style");
+  EXPECT_EQ(Old.GetDisplayText(), u"Old \\t style");
   EXPECT_EQ(Old.GetLeft(), 10);
   EXPECT_EQ(Old.GetClientHeight(), 40);
   bool LineBreak = false;
@@ -355,12 +343,13 @@ TEST_F(RcTargetTest, StylesAndEdgeStatements) {
                                   "STRINGTABLE\r\nBEGIN\r\n  1 \"kept\"\r\nEND\r\n");
   auto [Document, Target] = Scanned(Script, {"de"});
   EXPECT_TRUE(LogLines(lkError).empty()) << LogText();
-  EXPECT_EQ(LogLines(lkWarning), (std::vector<std::string>{"Warning: Unknown style WS_EX_NOSUCH", "Warning: Unknown control AUTOCHECKBOX"}));
+  EXPECT_EQ(LogLines(lkWarning), (std::vector<std::string>{"Warning: Unknown style WS_EX_NOSUCH"}));
   TWinForm& Form = NodeOf<TWinRcDialogNode>(*Target, u"Dialogs", u"D1").GetForm();
-  EXPECT_EQ(Form.Style, 0x80800080u);  // WS_POPUP | WS_BORDER | DS_MODALFRAME
+  EXPECT_EQ(Form.Style, 0x80000080u);  // WS_POPUP | DS_MODALFRAME: a STYLE replaces the default
   EXPECT_EQ(Form.ExStyle, 0x20u);
-  ASSERT_EQ(Form.GetChildCount(), 1);
-  auto* List = dynamic_cast<TRadComponent*>(Form.GetChild(0));
+  ASSERT_EQ(Form.GetChildCount(), 2);
+  auto* List = dynamic_cast<TRadComponent*>(Form.FindChild(u"1"));
+  ASSERT_NE(List, nullptr);
   EXPECT_STREQ(List->ClassName(), "TRadListView");
   EXPECT_EQ(List->GetDisplayText(), u"");
   // A command met twice keeps both texts.

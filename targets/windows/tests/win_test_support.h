@@ -32,6 +32,7 @@
 #include "forms/forms_registration.h"
 #include "forms/graph_settings.h"
 #include "forms/rad_component.h"
+#include "platform/process.h"
 #include "targets/windows/win_resources.h"
 #include "targets/windows/windows_registration.h"
 
@@ -59,6 +60,36 @@ inline TResourceValue ResName(const char* Name) { return TResourceValue::Text(Na
 using ::ql::xmltest::ParseXml;
 using ::ql::xmltest::ToXml;
 using ::ql::xmltest::TParsedXml;
+
+// The MinGW-w64 tools that make a module of a resource script: windres (binutils-mingw-w64-x86-64)
+// with its C preprocessor (gcc-mingw-w64-x86-64-win32), and the linker.
+inline const fs::path Windres = "/usr/bin/x86_64-w64-mingw32-windres";
+inline const fs::path WindresPreprocessor = "/usr/bin/x86_64-w64-mingw32-gcc";
+inline const fs::path MingwLinker = "/usr/bin/x86_64-w64-mingw32-ld";
+
+// What of them is not installed, for a skip; empty when all are.
+inline std::string MissingResourceCompiler() {
+  for (const fs::path& Tool : {Windres, WindresPreprocessor, MingwLinker})
+    if (!fs::exists(Tool)) return Tool.string() + " is not installed (scripts/install-deps.sh installs it)";
+  return {};
+}
+
+// Compiles Script with windres (in its folder, Includes searched too) and links its resources into
+// the DLL Module; a failure of either tool fails the test and returns false.
+inline bool CompileResourceScript(const fs::path& Script, const fs::path& Module,
+                                  const std::vector<fs::path>& Includes = {}) {
+  const fs::path Object = fs::path(Module).replace_extension(".o");
+  std::vector<std::string> Arguments = {Script.filename().string()};
+  for (const fs::path& Include : Includes) Arguments.insert(Arguments.end(), {"-I", Include.string()});
+  Arguments.insert(Arguments.end(), {"-O", "coff", "-o", Object.string()});
+  const TProcessResult Rc = RunProcess({Windres, Arguments, Script.parent_path(), true, true});
+  EXPECT_EQ(Rc.ExitCode, 0) << Script << "\n" << Rc.ErrorOutput;
+  if (Rc.ExitCode != 0) return false;
+  const TProcessResult Ld =
+      RunProcess({MingwLinker, {"--dll", "-s", "-e", "0", Object.string(), "-o", Module.string()}, {}, true, true});
+  EXPECT_EQ(Ld.ExitCode, 0) << Ld.ErrorOutput;
+  return Ld.ExitCode == 0;
+}
 
 class WinTest : public testtargets::TargetTest {
  protected:

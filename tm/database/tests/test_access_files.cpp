@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 constexpr const char* Accdb = "ASampleDatabase.accdb";
 constexpr const char* Jet4 = "DateTestDatabase.mdb";
 
-// How a column's values are compared with what mdb-export prints. kBytes: raw bytes, read as
-// text whose bytes that are no UTF-8 are replacement characters.
+// How a column's values are compared with what mdb-export prints. kBytes: binary columns, read
+// as their bytes, whole (mdb-export prints them in hex).
 enum TKind { kInteger, kNumber, kText, kBytes };
 
 struct TColumnCase {
@@ -55,6 +55,9 @@ const TColumnCase ColumnCases[] = {
     {"Binary", Accdb, "MSysACEs", "SID", kBytes},
     {"BinaryWithNulls", Accdb, "MSysObjects", "Owner", kBytes},
     {"BinaryAllNull", Accdb, "MSysQueries", "Order", kBytes},
+    {"OleObjectWithZeros", Accdb, "MSysObjects", "LvProp", kBytes},
+    {"Jet4Binary", Jet4, "MSysACEs", "SID", kBytes},
+    {"Jet4OleObject", Jet4, "MSysObjects", "LvProp", kBytes},
     {"Jet4LongInteger", Jet4, "DateTest", "IDCol", kInteger},
     {"Jet4Integer", Jet4, "MSysObjects", "Type", kInteger},
     {"Jet4DateTime", Jet4, "DateTest", "DateTimeCol", kText},
@@ -77,7 +80,7 @@ TEST_P(AccessColumns, ReadAsMdbExportPrintsThem) {
   const qltest::TTempFolder Temp("qpr2q7p-access-columns");
   const fs::path File = Temp.Path() / Case.File;
   fs::copy_file(testtools::AccessTestFile(Case.File), File);
-  const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table);
+  const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table, Case.Kind == kBytes);
   ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
   const std::vector<std::optional<std::string>> Expected = Peer.Column(Case.Column);
   ASSERT_FALSE(Expected.empty()) << "mdb-export prints no column " << Case.Column;
@@ -108,7 +111,13 @@ TEST_P(AccessColumns, ReadAsMdbExportPrintsThem) {
         EXPECT_DOUBLE_EQ(Value.AsFloat(), std::stod(*Want));
         break;
       case kText: EXPECT_EQ(Value.AsString(), *Want); break;
-      case kBytes: EXPECT_EQ(Value.AsString(), WideToUtf8(Utf8ToWide(*Want))); break;
+      case kBytes: {
+        ASSERT_TRUE(Value.IsBytes()) << Value.AsString();
+        std::string Hex;
+        for (unsigned char C : std::get<TQlBytes>(Value.Value()).Data) Hex += "0123456789ABCDEF"[C >> 4], Hex += "0123456789ABCDEF"[C & 15];
+        EXPECT_EQ(Hex, *Want);
+        break;
+      }
     }
   }
   EXPECT_EQ(Row, Expected.size()) << "fewer rows than mdb-export prints";

@@ -23,16 +23,26 @@
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
+#include "tm/database/table_commit.h"
 #include "tm/database/table_folder_engine.h"
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
 #include "tm/database/tests/sql_test_rows.h"
+#include "tm/database/tests/table_folder_processes.h"
 #include "platform/tests/wait_until.h"
 
 namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
+using dbtest::FileBytes;
+using dbtest::FileIdentity;
+using dbtest::Fingerprint;
+using dbtest::FolderState;
+using dbtest::HiddenFiles;
+using dbtest::InChild;
+using dbtest::InOtherPidNamespace;
+using dbtest::Patch;
 using dbtest::RunPeer;
 
 class LocalTablesTest : public ::testing::Test {
@@ -321,27 +331,20 @@ TEST_F(LocalTablesTest, TableOperationsAskForAnOpenExclusiveTable) {
   EXPECT_EQ(Failure([&] { AddParadoxPassword(*DBase, u"pw"); }), "Only Paradox tables are protected by passwords");
 }
 
-// Two connections to one folder: the second write over a table the first one wrote since is
-// refused, and the first one's row stays.
-TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
+// Two connections to one folder: the second one's write over a table the first one wrote since
+// starts from what the first one wrote: both updates stay.
+TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteKeepsBoth) {
   const std::string File = (Folder / "PRODUCTS.DB").string();
   Peer({dbtest::PxTableTool(), "create", File, "-"});
   Connect(dtParadox);
   TQlDatabase Other;
   Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
   Other.Connect();
-  // The first write puts a new file in place: its time tells the other connection.
   Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'Quince')");
   auto Query = Other.CreateQuery("UPDATE PRODUCTS SET NOTE = 'late' WHERE ID = 1", false);
-  try {
-    Other.ExecQuery(*Query);
-    ADD_FAILURE() << "written";
-  } catch (const Exception& E) {
-    EXPECT_EQ(WideToUtf8(E.Message()),
-              "The table 'PRODUCTS' was changed by another program since it was read: connect again to write it");
-  }
+  Other.ExecQuery(*Query);
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
-            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|late\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
   Other.Disconnect();
 }
 
@@ -575,6 +578,80 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
   Db.Disconnect();
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+}
+
+// Statements inside one transaction of the engine, as a memory's batch runs them: each table they
+// wrote is written back once, at the commit (a rollback writes nothing); the files hold the old
+// rows until then. A case-insensitive unique index stays one in the next connection (its .qlx
+// says so in a line older readers pass over), and a look-up by it or by the second field of a
+// key of two is answered through an index of the mirror, not by reading the whole table.
+TEST_F(LocalTablesTest, OneTransactionWritesEachTableOnceAtItsCommit) {
+  for (const TQlDatabaseType Type : {dtParadox, dtDbase}) {
+    SCOPED_TRACE(Type == dtParadox ? "paradox" : "dbase");
+    for (const auto& Entry : fs::directory_iterator(Folder)) fs::remove_all(Entry.path());
+    Connect(Type);
+    Db.BeginCreateTable("WORDS", nullptr);
+    Db.AddField("ID", ftInteger, true);
+    Db.AddField("DATA", ftString, false, 40);
+    Db.EndFieldList();
+    // As a memory makes its tables: these provide no PRIMARY KEY clause, the key is an index.
+    Db.AddIndex("WORDS", {"ID"}, ixPrimary | ixUnique);
+    Db.AddIndex("WORDS", {"DATA"}, ixUnique | ixCaseInsensitive);
+    Db.ExecuteCreateTable();
+    Db.BeginCreateTable("LINKS", nullptr);
+    Db.AddField("LEFTID", ftInteger, true);
+    Db.AddField("RIGHTID", ftInteger, true);
+    Db.EndFieldList();
+    Db.AddIndex("LINKS", {"LEFTID", "RIGHTID"}, ixPrimary | ixUnique);
+    Db.ExecuteCreateTable();
+    Exec("INSERT INTO WORDS (ID, DATA) VALUES (1, 'Open')");
+    Connect(Type);
+    EXPECT_NE(Failure([&] { Exec("INSERT INTO WORDS (ID, DATA) VALUES (2, 'OPEN')"); }), "no failure")
+        << "the index compares ignoring case";
+    const std::string Qlx = FileBytes(Folder / "WORDS.qlx");
+    EXPECT_NE(Qlx.find("\tDATA\n"), std::string::npos) << Qlx;
+    EXPECT_NE(Qlx.find("nocase\t"), std::string::npos) << Qlx;
+    EXPECT_EQ(FileBytes(Folder / "LINKS.qlx").find("lookup"), std::string::npos) << "the mirror's own index stays in it";
+    for (const char* Query : {"SELECT ID FROM WORDS WHERE DATA = 'open' COLLATE NOCASE",
+                              "SELECT COUNT(*) FROM LINKS WHERE RIGHTID = 3"}) {
+      const std::string Plan = Rows(AnsiString("EXPLAIN QUERY PLAN ") + Query);
+      EXPECT_NE(Plan.find("INDEX"), std::string::npos) << Query << ": " << Plan;
+    }
+
+    const fs::path Words = Folder / (Type == dtParadox ? "WORDS.db" : "WORDS.dbf");
+    const fs::path Links = Folder / (Type == dtParadox ? "LINKS.db" : "LINKS.dbf");
+    auto Writes = [&](const char* Table) { return tablefolder::TFolderLock(Folder).Writes(Table); };
+    const uint64_t WordWrites = Writes("WORDS"), LinkWrites = Writes("LINKS");
+    const std::string WordsBefore = Fingerprint(Words), LinksBefore = Fingerprint(Links);
+    for (const bool Commit : {false, true}) {
+      SCOPED_TRACE(Commit ? "committed" : "rolled back");
+      Engine().StartTransaction();
+      for (int I = 10; I < 110; ++I) {
+        Exec("INSERT INTO WORDS (ID, DATA) VALUES (:a, :b)", {TQlVariant(I), TQlVariant("word " + std::to_string(I))});
+        Exec("INSERT INTO LINKS (LEFTID, RIGHTID) VALUES (:a, :b)", {TQlVariant(I), TQlVariant(I % 7)});
+      }
+      EXPECT_EQ(Fingerprint(Words), WordsBefore);
+      EXPECT_EQ(Fingerprint(Links), LinksBefore);
+      if (Commit) Engine().Commit();
+      else Engine().Rollback();
+      EXPECT_EQ(Writes("WORDS"), WordWrites + Commit);
+      EXPECT_EQ(Writes("LINKS"), LinkWrites + Commit);
+    }
+    Connect(Type);
+    EXPECT_EQ(Rows("SELECT COUNT(*), MIN(ID), MAX(ID) FROM WORDS"), "101|1|109\n");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM LINKS WHERE RIGHTID = 3"), "15\n");
+    Db.Disconnect();
+  }
+}
+
+// A .qlx of an older writer (no "nocase" lines) reads as it did: its index compares case.
+TEST_F(LocalTablesTest, IndexLinesOfAnOlderWriterStillRead) {
+  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+  std::ofstream(Folder / "PRODUCTS.qlx") << "unique\tPRODUCTS_NAME\tNAME\n";
+  Connect(dtParadox);
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'APPLE')");
+  EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (5, 'APPLE')"); }), "no failure");
+  EXPECT_EQ(FileBytes(Folder / "PRODUCTS.qlx"), "unique\tPRODUCTS_NAME\tNAME\n");
 }
 
 // dBase tables of Python's dbf module with index files made from the formats (fixtures in
@@ -986,20 +1063,6 @@ TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
 
 // ---- the folder's files as the folder had them --------------------------------------------------
 
-std::string FileBytes(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
-// The names in the folder that begin with a dot: the files a write-back works in.
-std::vector<std::string> HiddenFiles(const fs::path& Folder) {
-  std::vector<std::string> Names;
-  for (const auto& Entry : fs::directory_iterator(Folder))
-    if (Entry.path().filename().string()[0] == '.') Names.push_back(Entry.path().filename().string());
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
-
 // A memo the table's pointer leads nowhere with: the table is refused as damaged, not read as
 // empty (the next write-back would lose the memo for good), and its files stay.
 TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
@@ -1112,67 +1175,6 @@ TEST_F(DBaseTablesTest, WriteBackKeepsModeAndGroupOfEveryFile) {
     EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
     Db.Disconnect();
   }
-}
-
-// What Action answers, run in a child process of its own: "aborted" when it ended by a signal,
-// "hung" when it did not end in time (it is killed then).
-std::string InChild(const std::function<std::string()>& Action) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return "no pipe";
-  const pid_t Child = fork();
-  if (Child == 0) {
-    close(Pipe[0]);
-    std::string Answer;
-    try {
-      Answer = Action();
-    } catch (const Exception& E) {
-      Answer = WideToUtf8(E.Message());
-    }
-    if (write(Pipe[1], Answer.data(), Answer.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(Pipe[1]);
-  int Status = 0;
-  pid_t Ended = 0;
-  const bool Done = test::WaitUntil([&] { return (Ended = waitpid(Child, &Status, WNOHANG)) == Child; }, "the child");
-  if (!Done) {
-    kill(Child, SIGKILL);
-    waitpid(Child, &Status, 0);
-    close(Pipe[0]);
-    return "hung";
-  }
-  std::string Answer;
-  char Buffer[4096];
-  ssize_t Read;
-  while ((Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0) Answer.append(Buffer, static_cast<size_t>(Read));
-  close(Pipe[0]);
-  if (!WIFEXITED(Status)) return "aborted";
-  return Answer;
-}
-
-// What a file is, as a writer's list of renames names it: inode, size and modification time.
-std::string FileIdentity(const fs::path& File) {
-  struct stat St {};
-  if (lstat(File.c_str(), &St) != 0) return "-";
-  return std::to_string(St.st_ino) + ":" + std::to_string(St.st_size) + ":" + std::to_string(St.st_mtim.tv_sec) + "." +
-         std::to_string(St.st_mtim.tv_nsec);
-}
-
-// A file's length and a hash of its bytes, to tell that it did not change.
-std::string Fingerprint(const fs::path& File) {
-  const std::string Bytes = FileBytes(File);
-  return std::to_string(Bytes.size()) + "/" + std::to_string(std::hash<std::string>{}(Bytes));
-}
-
-// What Action answers when run in a process of its own PID namespace (as `unshare --pid --fork`
-// makes one: the first child after unshare is the namespace's first process); "skip: why" when
-// this process may not make one.
-std::string InOtherPidNamespace(const std::function<std::string()>& Action) {
-  return InChild([&]() -> std::string {
-    if (unshare(CLONE_NEWPID) != 0)
-      return std::string("skip: no PID namespace may be made here (") + strerror(errno) + "; it needs root)";
-    return InChild(Action);
-  });
 }
 
 // The state a writer leaves when it is killed between putting its NOTES.mb and its NOTES.db in
@@ -1336,6 +1338,10 @@ TEST_F(LocalTablesTest, BrokenOffWriteOutlivesAConnectionThatCannotCompleteIt) {
 // left to it, whatever that process can tell of its process id, and every write it makes succeeds.
 TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
   const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb", Stop = Folder / "stop";
+  SetTableFolderWriteWait(300);
+  struct TWaitBack {
+    ~TWaitBack() { SetTableFolderWriteWait(30000); }
+  } WaitBack;
   Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
   int Pipe[2];
   ASSERT_EQ(pipe(Pipe), 0);
@@ -1391,9 +1397,10 @@ TEST_F(LocalTablesTest, RunningWritersFilesAreLeftToIt) {
     if (Answer.rfind("skip:", 0) == 0) {
       Skipped = Answer;
     } else {
-      if (!BetweenRenames || Answer.find("is damaged") == std::string::npos) {
-        EXPECT_EQ(Answer, "2\n");
-      }
+      // Stopped between its renames, the writer holds the folder's files: the reader waits up to
+      // the deadline, then the table waits for the write, said so; never read half renamed.
+      if (BetweenRenames) EXPECT_NE(Answer.find("waits to be completed"), std::string::npos) << Answer;
+      else EXPECT_EQ(Answer, "2\n");
       std::map<std::string, std::string> Now;
       for (const std::string& Name : HiddenFiles(Folder)) Now[Name] = Fingerprint(Folder / Name);
       EXPECT_EQ(Now, Files) << "the running writer's files are untouched";
@@ -1454,29 +1461,6 @@ TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
     });
     EXPECT_NE(Answer.find(Case.Answer), std::string::npos) << Answer;
   }
-}
-
-// Every entry under Root (links not followed) as what it is: a link's target, or a file's mode,
-// owner and bytes' fingerprint.
-std::map<std::string, std::string> FolderState(const fs::path& Root) {
-  std::map<std::string, std::string> State;
-  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
-    struct stat St {};
-    lstat(Entry.path().c_str(), &St);
-    const std::string Name = fs::relative(Entry.path(), Root).string();
-    if (S_ISLNK(St.st_mode)) State[Name] = "link to " + fs::read_symlink(Entry.path()).string();
-    else if (S_ISREG(St.st_mode))
-      State[Name] = std::to_string(St.st_mode & 07777) + " " + std::to_string(St.st_uid) + ":" +
-                    std::to_string(St.st_gid) + " " + Fingerprint(Entry.path());
-  }
-  return State;
-}
-
-// Writes Bytes at Offset of File.
-void Patch(const fs::path& File, size_t Offset, const std::string& Bytes) {
-  std::fstream F(File, std::ios::in | std::ios::out | std::ios::binary);
-  F.seekp(static_cast<std::streamoff>(Offset));
-  F.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
 // What a write meets at a table's files, in Paradox and dBase folders: a link at the name of the

@@ -1,0 +1,84 @@
+// Printing from the viewer's File menu shows how many rows are printed and takes a Cancel, which
+// stops the job after the row in hand and says how far it came.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <fstream>
+
+#include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "document/document.h"
+
+namespace ql::viewertest {
+namespace {
+
+// A project of Rows string rows in one ini node.
+void WriteRows(const std::filesystem::path& File, int Rows) {
+  std::ofstream Out(File, std::ios::binary);
+  Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\" version=\"6.2.21\">\n"
+         "  <lang id=\"de\"/>\n  <target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n"
+         "    <node name=\"Texts\" class=\"TIniNode\">\n";
+  for (int R = 0; R < Rows; ++R)
+    Out << "      <row name=\"Text" << R << "\"><native>Hello world, number " << R
+        << "</native><lang id=\"de\" status=\"3\">Hallo Welt, Nummer " << R << "</lang></row>\n";
+  Out << "    </node>\n  </target>\n</document>\n";
+}
+
+TEST(ViewerPrinting, ThePrintShowsItsProgressAndStopsOnCancel) {
+  const std::filesystem::path Folder = TestFolder();
+  constexpr int Rows = 6000;
+  WriteRows(Folder / "rows.qpr", Rows);
+  WriteBytes(Folder / "app.ini", "");
+  TTestViewer Viewer;
+  Viewer.show();
+  ASSERT_TRUE(Viewer.OpenProject(Folder / "rows.qpr"));
+  Viewer.GetDocument()->SelectNode(Viewer.GetDocument());
+  Viewer.PdfAnswer = Folder / "rows.pdf";
+
+  // The dialog, once it shows: its count of rows, then Cancel (Cancel: false lets the job run on).
+  struct TSeen {
+    bool Shown = false;
+    int Maximum = 0, Value = 0;
+  };
+  const auto Watch = [](TSeen& Seen, bool Cancel) {
+    auto* Timer = new QTimer(qApp);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, &Seen, Cancel] {
+      auto* Dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+      if (!Dialog || !Dialog->isVisible() || Dialog->value() <= 0) return;
+      Seen = {true, Dialog->maximum(), Dialog->value()};
+      if (!Cancel) return;
+      Timer->stop();
+      Timer->deleteLater();
+      Dialog->cancel();
+    });
+    Timer->start(5);
+    return Timer;
+  };
+  TSeen Cancelled;
+  Watch(Cancelled, true);
+  EXPECT_TRUE(Viewer.PrintToPdfCommand());
+  ASSERT_TRUE(Cancelled.Shown) << "no progress dialog";
+  EXPECT_EQ(Cancelled.Maximum, Rows);
+  const QString Said = Viewer.statusBar()->currentMessage();
+  EXPECT_TRUE(Said.startsWith(QStringLiteral("Printing stopped after "))) << Said.toStdString();
+  EXPECT_TRUE(Said.endsWith(QStringLiteral(" of 6000 rows."))) << Said.toStdString();
+  EXPECT_LT(Said.mid(23).section(QLatin1Char(' '), 0, 0).toInt(), Rows);
+  EXPECT_TRUE(std::filesystem::exists(Viewer.PdfAnswer)) << "the pages so far are closed";
+
+  // Not cancelled: every row, nothing said.
+  Viewer.statusBar()->clearMessage();
+  TSeen Whole;
+  QTimer* Timer = Watch(Whole, false);
+  EXPECT_TRUE(Viewer.PrintToPdfCommand());
+  delete Timer;
+  EXPECT_TRUE(Whole.Shown);
+  EXPECT_EQ(Viewer.statusBar()->currentMessage(), QString());
+  EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
+  testfiles::RemoveTestFolder(Folder);
+}
+
+}  // namespace
+}  // namespace ql::viewertest
