@@ -279,6 +279,17 @@ bool FindWindowsFace(QStringView Name, int EmPixels, TWindowsFace& Face) {
   return Scale == 1 && Face.PixelSize == Loaded->DrawnPpem;
 }
 
+QString WindowsFaceFallback(QStringView Name) {
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  size_t Index = 0;
+  const TLoadedFace* Loaded = FaceOf(State, Name, Index);
+  return Loaded && Index == FallbackStandIn && !StandIns[Index].Names.empty() &&
+                 Name.compare(QLatin1StringView(StandIns[Index].Names.front()), Qt::CaseInsensitive) != 0
+             ? Loaded->Family
+             : QString();
+}
+
 bool MeasureWindowsFace(QStringView Name, int EmPixels, bool Bold, int& BaseX, int& BaseY) {
   if (EmPixels <= 0) return false;
   TFaces& State = Faces();

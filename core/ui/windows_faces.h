@@ -29,6 +29,10 @@ struct TWindowsFace {
 // whose size for that height Qt cannot draw (it draws an application font's first size only).
 bool FindWindowsFace(QStringView Name, int EmPixels, TWindowsFace& Face);
 
+// The stand-in family Wine's font mapper gives a face this machine lacks (Arial's); empty for a
+// standard name, a face installed, or before the faces are loaded.
+QString WindowsFaceFallback(QStringView Name);
+
 // As the dialog manager measures a dialog font on its stand-in: the text height and the average
 // width of the 52 Latin letters rounded as (width / 26 + 1) / 2. False when the name has no
 // stand-in installed or the faces are not loaded.
