@@ -4,18 +4,22 @@
 // it into its tree and saving that again (the peer of a conversion), in one run.
 // Reported per benchmark: wall time per run, rows per second, the project file's size and,
 // measured once in a fresh process of this program (so that neither finds memory the other left
-// behind), the growth of the resident peak during one run (peak_MB). Then rounds run the three one
-// after another, each in a fresh process of its own that runs it once unmeasured and then measures
-// a second run (so no job meets a heap another one left behind, and none pays for first faulting
-// in its memory), and the ratios of CPU times are printed as the median of the rounds' ratios: the
-// conversion against the load (aim: at most 1.3x) and against libxml2's parse (aim: at most 1x);
-// and its peak memory against the loaded document's plus the output file, and against pugixml's
-// load and save (aim: at most either), with the machine's load beside the figures.
+// behind), the growth of the resident peak during one run (peak_MB). Then rounds run the jobs one
+// after another as a user waits for them: each once, in a fresh process of its own (which pays
+// for faulting in its memory, as every run of the program does), the converter program itself
+// on the console among them; the processor time of each process (user + system, start-up and
+// exit included) is taken, and the ratios are printed as the median of the rounds' ratios: the
+// program against pugixml's load and save (aim: at most 1x), the conversion against the load
+// (aim: at most 1.3x) and against libxml2's parse (aim: at most 1x); and the conversion's peak
+// memory against the loaded document's plus the output file, and against pugixml's load and save
+// (aim: at most either), with the machine's load beside the figures.
 // --generate=File only writes the project (for bench/convert_instructions.sh, which counts the
 // instructions of "--measure=convert:File" and "--measure=pugixml:File" with callgrind).
 // --rounds=N sets the number of rounds (default 5; with a --benchmark_filter none unless asked).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,45 +60,21 @@ const int kNodes = [] {
 const int kRows = kNodes * kRowsPerNode;
 const char* const kLanguages[] = {"de_DE", "fr_FR", "fi_FI", "ja_JP", "sv_SE"};
 
-// The target and node classes of the generated project.
-class TBenchPeTarget : public TTarget {
-  QL_CLASS(TBenchPeTarget, TTarget)
-
- public:
-  AnsiString GetImage() const override { return "Target"; }
-  int GetFileDataCount() const override { return 0; }
-  TTargetFileData GetFileData(int) const override { return {}; }
-  AnsiString GetKindName() const override { return "Windows binary file"; }
-  WideString GetFileName() const override { return GetNameField(); }
-  bool PrepareScan(int, int& StepCount) override {
-    StepCount = 0;
-    return false;
-  }
-  void Scan(int) override {}
-};
-
-class TBenchNode : public TNode {
-  QL_CLASS(TBenchNode, TNode)
-
- public:
-  AnsiString GetImage() const override { return "Node"; }
-  AnsiString GetXliffDataType() const override { return "node"; }
-};
-
 std::filesystem::path WorkDir() {
   return std::filesystem::temp_directory_path() / ("ql_bench_convert_" + std::to_string(getpid()));
 }
 
-// Writes the project: one Windows binary target, 400 form nodes of 500 captions each, every row
-// translated into the five languages.
+// Writes the project: one Java archive target (a kind the converter program knows, whose row
+// names are kept as they are), 400 nodes of 500 captions each, every row translated into the five
+// languages.
 void WriteProject(const std::filesystem::path& FileName) {
   std::ofstream Out(FileName, std::ios::binary);
   Out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<document version=\"6.2.21\">\r\n";
   for (const char* Language : kLanguages) Out << "  <lang id=\"" << Language << "\"/>\r\n";
-  Out << "  <target class=\"TBenchPeTarget\" name=\"app.exe\">\r\n";
+  Out << "  <target class=\"TJavaBinaryTarget\" name=\"app.jar\">\r\n";
   char Line[1024];
   for (int Node = 0; Node < kNodes; ++Node) {
-    std::snprintf(Line, sizeof Line, "    <node class=\"TBenchNode\" name=\"Form%03d\">\r\n", Node);
+    std::snprintf(Line, sizeof Line, "    <node class=\"TJavaNode\" name=\"Form%03d\">\r\n", Node);
     Out << Line;
     for (int Row = 0; Row < kRowsPerNode; ++Row) {
       const int N = Node * kRowsPerNode + Row;
@@ -182,11 +162,11 @@ using qlbench::StatusKb;
 }
 
 // In a fresh process of this program: "--measure=Which:File" prints the growth of the resident
-// peak in kB during one run; "--cpu=Which:File" the CPU seconds of a second run.
+// peak in kB during one run; "--run=Which:File" runs it once, as a program of its own would.
 int Measure(const std::string& Flag, const std::string& Which, const std::filesystem::path& FileName) {
   const std::function<void()> Job = [&] { RunMeasuredJob(Which, FileName); };
-  if (Flag == "cpu") {
-    std::printf("%.6f\n", qlbench::SecondRunSeconds(Job));
+  if (Flag == "run") {
+    Job();
     return 0;
   }
   { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
@@ -202,6 +182,47 @@ std::string ChildCommand(const std::string& Flag, const std::string& Which) {
   std::string Path;
   for (char C : ProjectFile().string()) Path += C == '\'' ? std::string("'\\''") : std::string(1, C);
   return "/proc/" + std::to_string(getpid()) + "/exe '--" + Flag + "=" + Which + ":" + Path + "'";
+}
+
+// The processor time (user + system) of one run of Argv in a process of its own, start-up and
+// exit included, and its resident peak in kB; 0 when it failed.
+struct TChildRun {
+  double Seconds = 0;
+  long PeakKb = 0;
+};
+TChildRun RunChild(const std::vector<std::string>& Argv) {
+  std::vector<char*> Args;
+  for (const std::string& Arg : Argv) Args.push_back(const_cast<char*>(Arg.c_str()));
+  Args.push_back(nullptr);
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::execv(Args[0], Args.data());
+    _exit(127);
+  }
+  int Status = 0;
+  rusage Usage{};
+  if (Child < 0 || ::wait4(Child, &Status, 0, &Usage) != Child || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return {};
+  TChildRun Run;
+  Run.Seconds = double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+                double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
+  Run.PeakKb = Usage.ru_maxrss;
+  return Run;
+}
+
+// One run of a job as a user meets it: "program" is the converter program on the console and
+// "pugixml" bench/pugixml_load_save.cpp, the others this program's jobs, each in a fresh process. The new file goes first, so that the
+// program does not stop at the question whether to overwrite it.
+TChildRun RunFresh(const std::string& Which) {
+  std::error_code Error;
+  std::filesystem::remove(ProjectFile().string() + ".q7p", Error);
+  if (Which == "program") return RunChild({QL_CONVERTER_PROGRAM, ProjectFile().string()});
+#ifdef QL_PUGIXML_PROGRAM
+  // pugixml as a program of its own: it pays for no start-up of the engine.
+  if (Which == "pugixml") return RunChild({QL_PUGIXML_PROGRAM, ProjectFile().string(), ProjectFile().string() + ".pugi.xml"});
+#endif
+  return RunChild({"/proc/" + std::to_string(getpid()) + "/exe", "--run=" + Which + ":" + ProjectFile().string()});
 }
 
 void Report(benchmark::State& State, const char* Which) {
@@ -268,11 +289,24 @@ void PrintRatios(int Rounds) {
 #ifdef QL_HAVE_PUGIXML
     Jobs.push_back("pugixml");
 #endif
-    auto T = qlbench::RunRoundsInChildren(Rounds, Jobs, [](const std::string& Job) { return ChildCommand("cpu", Job); });
-    std::printf("%d interleaved rounds, CPU time, median of the rounds' ratios (fastest runs: load %.0f ms, conversion"
-                " %.0f ms, libxml2 %.0f ms):\n",
-                Rounds, qlbench::Min(T["load"]) * 1000, qlbench::Min(T["convert"]) * 1000,
-                qlbench::Min(T["libxml2"]) * 1000);
+    Jobs.push_back("program");
+    qlbench::TTimes T;
+    for (int Round = 0; Round < Rounds; ++Round)
+      for (const std::string& Job : Jobs) {
+        const TChildRun Run = RunFresh(Job);
+        T[Job].push_back(Run.Seconds);  // 0 when it failed: that round is left out
+        if (Job == "program" && Run.PeakKb > 0) R["program_peak_kb"] = double(Run.PeakKb);
+      }
+    std::printf("%d interleaved rounds of first runs in fresh processes, processor time (user + system), median of the"
+                " rounds' ratios (fastest runs: program %.0f ms, load %.0f ms, conversion %.0f ms, libxml2 %.0f ms,"
+                " pugixml %.0f ms):\n",
+                Rounds, qlbench::Min(T["program"]) * 1000, qlbench::Min(T["load"]) * 1000,
+                qlbench::Min(T["convert"]) * 1000, qlbench::Min(T["libxml2"]) * 1000, qlbench::Min(T["pugixml"]) * 1000);
+    if (T.count("pugixml")) {
+      const double P = qlbench::MedianRatio(T["program"], T["pugixml"]);
+      std::printf("converter program / pugixml load and save time: %.2fx (what a user waits for; aim: at most 1x, %s)\n", P,
+                  Verdict(P <= 1));
+    }
     const double X = qlbench::MedianRatio(T["convert"], T["load"]);
     std::printf("conversion / load time: %.2fx (aim: at most 1.3x, %s)\n", X, Verdict(X <= 1.3));
     if (T.count("libxml2")) {
@@ -281,8 +315,7 @@ void PrintRatios(int Rounds) {
     }
     if (T.count("pugixml")) {
       const double Z = qlbench::MedianRatio(T["convert"], T["pugixml"]);
-      std::printf("conversion / pugixml load and save time: %.2fx (fastest pugixml run %.0f ms; aim: at most 1.5x, %s)\n",
-                  Z, qlbench::Min(T["pugixml"]) * 1000, Verdict(Z <= 1.5));
+      std::printf("conversion / pugixml load and save time: %.2fx (aim: at most 1.5x, %s)\n", Z, Verdict(Z <= 1.5));
     }
   }
   if (R.count("convert_peak_kb") && R.count("load_peak_kb") && R.count("output_kb")) {
@@ -296,6 +329,11 @@ void PrintRatios(int Rounds) {
     std::printf("conversion peak: %.0f MB (%.1fx the file); pugixml load and save %.0f MB (%.1fx) (aim: at most that, %s)\n",
                 R["convert_peak_kb"] / 1024, R["convert_peak_kb"] / File, R["pugixml_peak_kb"] / 1024,
                 R["pugixml_peak_kb"] / File, Verdict(R["convert_peak_kb"] <= R["pugixml_peak_kb"]));
+  }
+  if (R.count("program_peak_kb") && R.count("pugixml_peak_kb")) {
+    const double File = double(std::filesystem::file_size(ProjectFile())) / 1024.0;
+    std::printf("converter program peak: %.0f MB (%.1fx the file; aim: at most 2x, %s)\n", R["program_peak_kb"] / 1024,
+                R["program_peak_kb"] / File, Verdict(R["program_peak_kb"] <= 2 * File));
   }
   std::ifstream LoadAverage("/proc/loadavg");
   std::string Load;
@@ -311,12 +349,10 @@ int main(int argc, char** argv) {
   int Status = 0;
   {
     TStartUpScope StartUp(Work / "debug.log");
-    RegisterTarget(&TBenchPeTarget::StaticClass());
-    RegisterNode(&TBenchNode::StaticClass());
     if (argc == 2 && std::strncmp(argv[1], "--generate=", 11) == 0) {
       WriteProject(argv[1] + 11);
-    } else if (argc == 2 && (std::strncmp(argv[1], "--measure=", 10) == 0 || std::strncmp(argv[1], "--cpu=", 6) == 0)) {
-      const std::string Flag = argv[1][2] == 'm' ? "measure" : "cpu";
+    } else if (argc == 2 && (std::strncmp(argv[1], "--measure=", 10) == 0 || std::strncmp(argv[1], "--run=", 6) == 0)) {
+      const std::string Flag = argv[1][2] == 'm' ? "measure" : "run";
       const std::string Request = argv[1] + 3 + Flag.size();
       const size_t Colon = Request.find(':');
       Status = Measure(Flag, Request.substr(0, Colon), Request.substr(Colon + 1));

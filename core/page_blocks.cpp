@@ -1,5 +1,7 @@
 #include "core/page_blocks.h"
 
+#include "core/checked_memory.h"
+
 #include <sys/mman.h>
 
 #include <bit>
@@ -46,6 +48,7 @@ struct TChunks {
 
   void KeepOrUnmap(char* Base) noexcept {
     if (Empty.size() >= KeptEmptyChunks) {
+      UnpoisonMemory(Base, PageBlockChunkBytes);  // the next mapping there may be anyone's
       munmap(Base, PageBlockChunkBytes);
       return;
     }
@@ -118,11 +121,15 @@ void* AllocatePageBlock(size_t Bytes) {
   Chunk->Free[Word] &= ~(uint64_t(1) << Bit);
   if (--Chunk->FreeCount == 0) Room.pop_back();
   C.BlockBytes += Bytes;
-  return Chunk->Base + (Word * 64 + size_t(Bit)) * Bytes;
+  char* Block = Chunk->Base + (Word * 64 + size_t(Bit)) * Bytes;
+  UnpoisonMemory(Block, Bytes);
+  return Block;
 }
 
 void FreePageBlock(void* Block, size_t Bytes) noexcept {
   if (!Block) return;
+  // A free block is poisoned for the address checker until it is handed out again.
+  PoisonMemory(Block, Bytes);
   TChunks& C = Chunks();
   std::lock_guard<std::mutex> Guard(C.Lock);
   char* Base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(PageBlockChunkBytes - 1));

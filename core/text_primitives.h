@@ -126,6 +126,12 @@ template <char16_t... Units>
   return true;
 }
 
+[[gnu::always_inline]] inline bool ContainsSurrogate(const char16_t* P, size_t N) {
+  bool Any = false;
+  for (const char16_t* const E = P + N; P < E; ++P) Any |= (*P & 0xF800) == 0xD800;
+  return Any;
+}
+
 [[gnu::always_inline]] inline size_t CommonPrefix(const char16_t* A, const char16_t* B, size_t N) {
   size_t I = 0;
   while (I < N && A[I] == B[I]) ++I;
@@ -447,6 +453,23 @@ template <char16_t... Units>
   }
 #endif
   return text_plain::AllUnitsWithin(P, N, Low, High);
+}
+
+// [P, P + N) holds a surrogate (U+D800 to U+DFFF, paired or not); eight units at a time, the
+// last eight overlapping those before.
+[[gnu::always_inline]] inline bool ContainsSurrogate(const char16_t* P, size_t N) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  if (N >= 8) {
+    const __m128i Top = _mm_set1_epi16(static_cast<short>(0xF800)), Half = _mm_set1_epi16(static_cast<short>(0xD800));
+    __m128i Any = _mm_setzero_si128();
+    size_t I = 0;
+    for (; I + 8 <= N; I += 8) Any = _mm_or_si128(Any, _mm_cmpeq_epi16(_mm_and_si128(Load8(P + I), Top), Half));
+    if (I < N) Any = _mm_or_si128(Any, _mm_cmpeq_epi16(_mm_and_si128(Load8(P + N - 8), Top), Half));
+    return Mask(Any) != 0;
+  }
+#endif
+  return text_plain::ContainsSurrogate(P, N);
 }
 
 // The first place below N where the units of A and B differ (N when none does).

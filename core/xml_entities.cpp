@@ -15,7 +15,6 @@
 #include "core/task.h"
 #include "core/text_file.h"
 #include "core/text_primitives.h"
-#include "core/xml_file.h"
 #include "core/xml_tag.h"
 
 #if QL_HAVE_CURL
@@ -999,14 +998,13 @@ void TQlXmlEntities::LoadExternalDtd(const WideString& FileName) {
   ParseDtd(LoadExternalEntity(FileName));
 }
 
-void TQlXmlEntities::ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text) {
+void TQlXmlEntities::ProcessDocType(WideStringView Text, WideString Folder, bool NoExternalDtd) {
   WideString T(Text);
   size_t Pos = 0;
   SkipSpaces(T, Pos);
   while (Pos < T.size() && !IsXmlSpace(T[Pos]) && T[Pos] != u'[') ++Pos;  // the root element's name
   SkipSpaces(T, Pos);
   T.erase(0, Pos);
-  WideString Folder = FolderOf(Utf8ToWide(XmlFile.TextFile().FileName.string()));
   if (Folder.empty()) Folder = BaseFolder;
   WideString System;
   bool External = false;
@@ -1015,7 +1013,7 @@ void TQlXmlEntities::ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text) {
     T.erase(0, 6);
     if (Public) ReadLiteral(T, false);
     System = ResolveSystemLiteral(ReadLiteral(T, true), Folder);
-    External = !XmlFile.NoExternalDtd;
+    External = !NoExternalDtd;
   }
   // The internal subset is read before the external DTD, so that its declarations win, as XML
   // wants; it counts also when the declaration names an external DTD.
@@ -1063,16 +1061,7 @@ WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName, bool* 
       if (EndsWithDtd(FileName)) return {};
       throw Exception(Format(res::SXmlIncludedFileNotFound, {FileName}));
     }
-    if (TQlXmlFile::IsXmlFile(Path)) {
-      // Its byte-order mark and declaration decide the encoding; the text after the
-      // declaration is the document's text.
-      TQlXmlFile Reader;
-      Reader.DeclarationOnly = true;
-      Reader.NoExternalDtd = true;
-      Reader.OnProgress = [](TQlXmlFile&, int, bool&) {};
-      Reader.LoadFromFile(Path, false);
-      Result = Reader.RemainingText();
-    } else {
+    if (!ReadXmlDocument || !ReadXmlDocument(Path, Result)) {
       TQlTextFile File(Path);
       bool First = true;
       while (!File.Eof()) {

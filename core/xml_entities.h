@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@
 namespace ql {
 
 class TQlXmlFile;
+
+// Reading failures: "XML error in line %d\r%s", the unknown-entity message, or a limit passed.
+QL_EXCEPTION_CLASS(XMLException, Exception);
 
 // The five special characters, always in this order: & ' " > <.
 inline constexpr int XmlSpecialCount = 5;
@@ -160,12 +164,21 @@ class TQlXmlEntities : public TQlObject {
   // --- document types and external documents ---
   void ParseDtd(WideStringView Text);
   void LoadExternalDtd(const WideString& FileName);
-  // Text: what stands after "<!DOCTYPE " up to the closing ">".
+  // Text: what stands after "<!DOCTYPE " up to the closing ">", in the document XmlFile reads
+  // (defined with the reader, in core/xml_reader_entities.cpp).
   void ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text);
+  // The same for a document in Folder; NoExternalDtd: the external DTD it names is not loaded.
+  void ProcessDocType(WideStringView Text, WideString Folder, bool NoExternalDtd);
   // The text of an external document ("" when it is skipped, unreachable, or a missing DTD).
   // Loaded, when given, tells whether the document was read.
   WideString LoadExternalEntity(const WideString& FileName, bool* Loaded = nullptr);
   static bool IsWebAddress(WideStringView Name);
+  // The reader of external documents that are XML, given by the reader of the document: true,
+  // with the text after the document's declaration in Text (its byte-order mark and declaration
+  // decide its encoding), for a file whose text begins with "<"; false for any other file, which
+  // is read as plain text. Unset, every document is read as plain text.
+  using TXmlDocumentReader = bool (*)(const std::filesystem::path& FileName, WideString& Text);
+  TXmlDocumentReader ReadXmlDocument = nullptr;
 
   bool Sorted = false;  // cleared by Add; look-ups no longer depend on the order of the list
   TQlXmlEntityForms OutputForms{xfNamed, xfPlain, xfPlain, xfNamed, xfNamed};  // form numbers

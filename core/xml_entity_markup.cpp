@@ -5,7 +5,6 @@
 
 #include "core/core_strings.h"
 #include "core/format.h"
-#include "core/xml_file.h"
 
 namespace ql {
 

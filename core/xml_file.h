@@ -23,8 +23,7 @@ namespace ql {
 class TQlTextFile;
 class TStream;  // core/small_utils.h
 
-// Reading failures: "XML error in line %d\r%s", the unknown-entity message, or a limit passed.
-QL_EXCEPTION_CLASS(XMLException, Exception);
+// XMLException, the reader's failures: core/xml_entities.h.
 
 // Actions an element callback may choose.
 inline constexpr int xeaReadContent = 0;  // read the element's content into it, then free it
@@ -54,7 +53,7 @@ class TQlXmlFile {
   TQlXmlFile(const TQlXmlFile&) = delete;
   TQlXmlFile& operator=(const TQlXmlFile&) = delete;
 
-  // --- settings (set after construction) ---
+  // --- settings (set after construction; a load takes them as they stand when it begins) ---
   bool DeclarationOnly = false;  // stop after the XML declaration
   bool Cancelled = false;
   // The input ended inside an open element: the file was cut short. Reading stays lenient (the
@@ -72,8 +71,8 @@ class TQlXmlFile {
   // OnProgress is called only when the percentage read changes (else once per chunk read): for
   // a handler that shows the percentage and cancels only from what showing it brought.
   bool ProgressByPercent = false;
-  // Tree mode: the reader numbers the tags as NumberTags does, as they close (see
-  // TagsNumberedWhileReading); otherwise it leaves their numbers alone.
+  // Tree mode: the load numbers the tags as NumberTags does (see TagsNumberedWhileReading);
+  // otherwise it leaves their numbers alone.
   bool NumberTagsWhileReading = false;
   // Faults that a lenient reading would read past by losing what follows them fail instead:
   // an end tag that does not name the open element (or closes none), an attribute without "="
@@ -114,8 +113,9 @@ class TQlXmlFile {
   int LineOfPlace(int32_t Place);
   // Numbers every node of Root's tree, children before their parent, from 0; the node count.
   int NumberTags();
-  // The node count when the last load numbered Root's tree as NumberTags does, while its tags
-  // closed (NumberTagsWhileReading); -1 when it did not (then NumberTags walks the tree).
+  // The node count when the last load numbered Root's tree as NumberTags does
+  // (NumberTagsWhileReading: a tree read whole from its first element, by the reading alone,
+  // without copies of an entity's markup); -1 when it did not (then NumberTags walks the tree).
   int TagsNumberedWhileReading() const { return FTagsNumbered; }
 
   TQlTextFile& TextFile() { return *FTextFile; }

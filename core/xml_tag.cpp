@@ -119,7 +119,13 @@ inline TSlabHead* SlabOf(const void* Block) {
   return reinterpret_cast<TSlabHead*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(SlabBytes - 1));
 }
 
-void DeleteSlab(void* Slab) noexcept { FreePageBlock(Slab, SlabBytes); }
+// The checker sees a slab's blocks as the pools hand them out: the rest of the slab past its head
+// is poisoned while no block of it is in use (core/checked_memory.h).
+void DeleteSlab(void* Slab) noexcept {
+  UnwatchSlab(Slab, SlabBytes);
+  FreePageBlock(Slab, SlabBytes);
+}
+void PoisonSlab(void* Slab) noexcept { PoisonMemory(static_cast<char*>(Slab) + SlabHeadBytes, SlabBytes - SlabHeadBytes); }
 
 // Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
 // would otherwise take a new slab from the heap and give it back.
@@ -157,12 +163,17 @@ constinit TSlabCache GSlabCache;
 
 char* NewSlab(TQlXmlArena* Arena) {
   void* Slab = GSlabCache.Take();
-  if (!Slab) Slab = AllocatePageBlock(SlabBytes);
+  if (!Slab) {
+    Slab = AllocatePageBlock(SlabBytes);
+    WatchSlab(Slab, SlabBytes);
+  }
   reinterpret_cast<TSlabHead*>(Slab)->Arena = Arena;
+  PoisonSlab(Slab);
   return static_cast<char*>(Slab);
 }
 
 void FreeSlab(void* Slab) noexcept {
+  PoisonSlab(Slab);
   if (!GSlabCache.Keep(Slab)) DeleteSlab(Slab);
 }
 
@@ -230,6 +241,7 @@ class TQlXmlArena {
     B.Next = Slab + SlabHeadBytes + Size;
     B.Limit = Slab + SlabBytes;
     ++B.Blocks;
+    UnpoisonMemory(Slab + SlabHeadBytes, Size);
     return Slab + SlabHeadBytes;
   }
   // Count blocks are given back (freed, or dropped with their tree).
@@ -334,6 +346,7 @@ namespace {
   P.Acquire();
   void* Block = P.Free[Class];
   if (Block) {
+    UnpoisonMemory(Block, Size);
     P.Free[Class] = *static_cast<void**>(Block);
   } else {
     if (static_cast<size_t>(P.Limit[Class] - P.Next[Class]) < Size) {
@@ -346,6 +359,7 @@ namespace {
     }
     Block = P.Next[Class];
     P.Next[Class] += Size;
+    UnpoisonMemory(Block, Size);
   }
   ++P.Live;
   P.ReleaseLock();
@@ -393,14 +407,18 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
     }
     Bytes = 1;
   }
+  const size_t Class = (Bytes + PoolGranule - 1) / PoolGranule;
+  CheckGivenBack("XML pool", Block, Class * PoolGranule);
+  PoisonMemory(Block, Class * PoolGranule);
   if (TQlXmlArena* Arena = SlabOf(Block)->Arena) {
     Arena->Drop(1);
     return;
   }
-  const size_t Class = (Bytes + PoolGranule - 1) / PoolGranule;
   TPool& P = Pool();
   P.Acquire();
+  UnpoisonMemory(Block, sizeof(void*));
   *static_cast<void**>(Block) = P.Free[Class];
+  PoisonMemory(Block, sizeof(void*));
   P.Free[Class] = Block;
   --P.Live;
   P.ReleaseLock();

@@ -18,6 +18,7 @@
 
 #include "core/ql_object.h"
 #include "core/ql_string.h"
+#include "core/checked_memory.h"
 #include "core/xml_entities.h"
 
 namespace ql {
@@ -73,6 +74,7 @@ void* XmlAllocateSlow(size_t Bytes);
     char* const Block = B.Next;
     B.Next = Block + Size;
     ++B.Blocks;
+    UnpoisonMemory(Block, Size);
     return Block;
   }
   return XmlAllocateSlow(Bytes);
@@ -91,6 +93,7 @@ inline size_t XmlAllocateRun(size_t Bytes, size_t Count, void*& First) {
       First = B.Next;
       B.Next += N * Size;
       B.Blocks += static_cast<int64_t>(N);
+      UnpoisonMemory(First, N * Size);
       return N;
     }
   }

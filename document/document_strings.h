@@ -445,6 +445,12 @@ inline constexpr char16_t SOldRowNotFoundByNative[] =
 inline constexpr char16_t SOldRowTextNotFound[] =
     u"Row \"%0:s\"%1:s, whose location names only its target \"%2:s\", finds no row of its native text: its "
     u"translations are not carried over";
+inline constexpr char16_t SOldRowTextTaken[] =
+    u"Row \"%0:s\"%1:s, whose location names only its target \"%2:s\", has the native text of the row%3:s before it, "
+    u"whose translations the rows of that text took: its own are not carried over";
+inline constexpr char16_t SOldSecondPart[] =
+    u"The element \"%0:s\"%1:s is a second \"%0:s\" in the element \"%2:s\": the first%3:s is read, and this one was "
+    u"passed over with what it holds";
 inline constexpr char16_t SOldRowsWithoutTarget[] =
     u"Rows that name \"%0:s\" in their location (%1:d, the first%2:s) find no target of that name in the upgraded "
     u"project: their translations are not carried over%3:s";

@@ -1171,7 +1171,7 @@ void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TString
     for (; Made < Count; ++Made) {
       // As QlCreate makes it, without its call; cut from the thread's run here while it has room
       // (a granule to align the block included), else by the class's own new.
-      void* Block = PoolRunHasRoom(sizeof(TStringLink) + sizeof(void*)) ? PoolCutFromRun(sizeof(TStringLink))
+      void* Block = PoolRunHasRoom(sizeof(TStringLink) + sizeof(void*)) ? PoolCutFromRun<sizeof(TStringLink)>()
                                                                           : TStringLink::operator new(sizeof(TStringLink));
       std::unique_ptr<TStringLink> Link(::new (Block) TStringLink());
       Link->Initialize();

@@ -1184,6 +1184,7 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   constexpr std::size_t Half = Full / 2;
   static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
+  static_assert(IsPooledSize(sizeof(TRow)) && IsPooledSize(sizeof(TStringField)) && IsPooledSize(sizeof(TTranslation)));
   const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
   // The text gives its block back by its size: one larger than the pool keeps is the system's,
   // never a piece of a run.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -215,8 +216,13 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   // other children took is given back once the rows are in.
   FRows.reserve(FRows.size() + Tag.Children().size());
   {
-    // A root element may read this element again; without one its rows are read only here.
-    const TRowsReadOnceScope Once(GetRootElement() ? nullptr : &Tag);
+    // A root element may read this element again; without one its rows are read only here,
+    // and each row's element is freed as soon as it is read (a node read from a stream holds
+    // its rows' elements whole until then, long texts too).
+    const TQlXmlTag* const Once = GetRootElement() ? nullptr : &Tag;
+    const TRowsReadOnceScope ReadOnce(Once);
+    std::optional<TQlXmlDoneScope> Done;
+    if (Once && ProjectStreaming()) Done.emplace(Once);
     ReadItemPart(Tag);
   }
   if (FRows.capacity() - FRows.size() > FRows.size() / 8 + 8) FRows.shrink_to_fit();

@@ -33,6 +33,10 @@ constexpr std::size_t SlabSize = 256 * 1024;
 constexpr std::size_t KeptSlabs = 256;
 
 using pool_detail::TFreeBlock;
+using pool_detail::NextOf;
+using pool_detail::Poison;
+using pool_detail::SetNext;
+using pool_detail::Unpoison;
 
 struct TPool {
   std::atomic_flag Busy = ATOMIC_FLAG_INIT;
@@ -80,9 +84,22 @@ class TPoolLock {
 bool IsFullyAligned(const char* At) { return reinterpret_cast<std::uintptr_t>(At) % FullAlignment == 0; }
 
 void PushFree(TPool& P, std::size_t Class, char* At) {
+  Poison(At, (Class + 1) * Granule);
   auto* Block = reinterpret_cast<TFreeBlock*>(At);
-  Block->Next = P.Free[Class];
+  SetNext(Block, P.Free[Class]);
   P.Free[Class] = Block;
+}
+
+// A slab joins the pool, every byte of it free; one leaves it, for other users of page blocks.
+// The leak checker reads the slabs for the pointers that the blocks in use hold (it passes over
+// poisoned words: a free block's stale pointers keep nothing alive).
+void AdoptSlab(void* Slab) {
+  Poison(Slab, SlabSize);
+  WatchSlab(Slab, SlabSize);
+}
+void GiveUpSlab(void* Slab) noexcept {
+  UnwatchSlab(Slab, SlabSize);
+  FreePageBlock(Slab, SlabSize);
 }
 
 // A block of Bytes from the newest slab, or nullptr when it has no room; a granule skipped to
@@ -94,6 +111,7 @@ char* Carve(TPool& P, std::size_t Bytes) {
   if (At > P.End || static_cast<std::size_t>(P.End - At) < Bytes) return nullptr;
   if (At != P.Next) PushFree(P, 0, P.Next);
   P.Next = At + Bytes;
+  Unpoison(At, Bytes);
   return At;
 }
 
@@ -103,8 +121,9 @@ char* Carve(TPool& P, std::size_t Bytes) {
   if (P.Runs) return;  // blocks cut from runs are not counted yet
   for (TFreeBlock*& Head : P.Free) Head = nullptr;
   if (P.Slabs.empty()) return;
-  for (size_t I = KeptSlabs; I < P.Slabs.size(); ++I) FreePageBlock(P.Slabs[I], SlabSize);
+  for (size_t I = KeptSlabs; I < P.Slabs.size(); ++I) GiveUpSlab(P.Slabs[I]);
   if (P.Slabs.size() > KeptSlabs) P.Slabs.resize(KeptSlabs);
+  for (void* Slab : P.Slabs) Poison(Slab, SlabSize);  // every block is free: so is all of it
   P.SlabsInUse = 1;
   P.Next = static_cast<char*>(P.Slabs.front());
   P.End = P.Next + SlabSize;
@@ -126,7 +145,7 @@ constinit thread_local TFreeBatch pool_detail::FreeBatch{};
     TPoolLock Lock(P);
     for (std::uint64_t Classes = B.Classes; Classes; Classes &= Classes - 1) {
       const auto Class = static_cast<std::size_t>(__builtin_ctzll(Classes));
-      B.Tail[Class]->Next = P.Free[Class];
+      SetNext(B.Tail[Class], P.Free[Class]);
       P.Free[Class] = B.Head[Class];
       B.Head[Class] = nullptr;
     }
@@ -159,6 +178,7 @@ void GiveBackRest(TPool& P, char* Next, const char* End) {
   } else {
     P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
     Slab = static_cast<char*>(AllocatePageBlock(SlabSize));
+    AdoptSlab(Slab);
     P.Slabs.push_back(Slab);
   }
   ++P.SlabsInUse;
@@ -187,7 +207,8 @@ namespace {
 inline void* AllocateLocked(TPool& P, std::size_t Class) {
   TFreeBlock* Block = P.Free[Class];
   if (Block) {
-    P.Free[Class] = Block->Next;
+    P.Free[Class] = NextOf(Block);
+    Unpoison(Block, (Class + 1) * Granule);
   } else {
     // The newest slab's rest, when it has room (a granule skipped to align the block goes to the
     // smallest size's list); else the slow way.
@@ -198,6 +219,7 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
       if (Skip) PushFree(P, 0, At);
       P.Next = At + Skip + Bytes;
       Block = reinterpret_cast<TFreeBlock*>(At + Skip);
+      Unpoison(Block, Bytes);
     } else {
       Block = reinterpret_cast<TFreeBlock*>(CarveBlock(P, Class));
     }
@@ -207,7 +229,7 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
 }
 
 using TAllocateBatch = pool_detail::TCutting;
-constexpr std::size_t RunBytes = 16 * 1024;
+using pool_detail::RunBytes;
 static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
 using pool_detail::Cutting;
 using pool_detail::CutFromRun;
@@ -219,7 +241,7 @@ void ReturnRun(TPool& P, TAllocateBatch& A) {
   // The pieces go in front of the list, the first skipped first (as pushing them one by one, the
   // last skipped first, would leave them).
   if (A.Skipped) {
-    A.LastSkipped->Next = P.Free[0];
+    SetNext(A.LastSkipped, P.Free[0]);
     P.Free[0] = A.Skipped;
     A.Skipped = A.LastSkipped = nullptr;
   }
@@ -246,13 +268,13 @@ void NewRun(TAllocateBatch& A, std::size_t Room) {
 // A new run, then the block is cut from it (room for the block however it falls).
 [[gnu::noinline]] char* CutFromNewRun(TAllocateBatch& A, std::size_t Bytes) {
   NewRun(A, Bytes + Granule);
-  return CutFromRun(A, Bytes);
+  return CutFromRun(Bytes);
 }
 
 inline void* CutBlock(TAllocateBatch& A, std::size_t Class) {
   const std::size_t Bytes = (Class + 1) * Granule;
   if (A.End)
-    if (char* Block = CutFromRun(A, Bytes)) return Block;
+    if (char* Block = CutFromRun(Bytes)) return Block;
   return CutFromNewRun(A, Bytes);
 }
 
@@ -296,7 +318,7 @@ void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks
       Room += (Sizes[I] + Granule - 1) / Granule * Granule + Granule;
     }
     if (Pooled && Room <= static_cast<std::size_t>(A.End - A.Next)) {
-      for (std::size_t I = 0; I < Count; ++I) Blocks[I] = CutFromRun(A, ((Sizes[I] - 1) / Granule + 1) * Granule);
+      for (std::size_t I = 0; I < Count; ++I) Blocks[I] = CutFromRun(((Sizes[I] - 1) / Granule + 1) * Granule);
       return;
     }
   }
@@ -365,11 +387,10 @@ void pool_detail::FreeSlowly(void* Block, std::size_t Size) noexcept {
     return;
   }
   const std::size_t Class = (Size - 1) / Granule;
-  auto* Free = static_cast<TFreeBlock*>(Block);
+  pool_detail::CheckGivenBack(Block, (Class + 1) * Granule);
   TPool& P = Pool();
   TPoolLock Lock(P);
-  Free->Next = P.Free[Class];
-  P.Free[Class] = Free;
+  PushFree(P, Class, static_cast<char*>(Block));
   // The last block of a closed project gives the slabs back.
   if (--P.LiveBlocks == 0) ReleaseSlabs(P);
 #endif

@@ -11,12 +11,15 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QL_POOL_PASS_THROUGH 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define QL_POOL_PASS_THROUGH 1
-#endif
+#include "core/checked_memory.h"
+
+// Under the address checker the pool stays on, so that the checked code is the code users run:
+// its memory is poisoned while no block of it is in use (a slab's unused rest, a free block) and
+// unpoisoned while a block is handed out, and a block given back that is not in use, or that the
+// general heap made, is reported. QL_POOL_PASS_THROUGH (cmake -DQL_POOL_PASS_THROUGH=ON), for
+// hunting a fault the checker's own allocator shows better, sends every block to operator new.
+#if defined(QL_ADDRESS_CHECKER) && !defined(QL_POOL_PASS_THROUGH)
+#define QL_POOL_POISONS 1
 #endif
 
 namespace ql {
@@ -26,10 +29,30 @@ namespace pool_detail {
 inline constexpr std::size_t Granule = sizeof(void*);
 inline constexpr std::size_t ClassCount = 64;
 inline constexpr std::size_t LargestPooled = Granule * ClassCount;
+// The room a thread takes from a slab at a time while a TPoolAllocateBatch lives.
+inline constexpr std::size_t RunBytes = 16 * 1024;
 
 struct TFreeBlock {
   TFreeBlock* Next;
 };
+
+// The checker's view of the pool's memory (core/checked_memory.h); nothing without it.
+inline void Poison(const void* At, std::size_t Bytes) { PoisonMemory(At, Bytes); }
+inline void Unpoison(const void* At, std::size_t Bytes) { UnpoisonMemory(At, Bytes); }
+// A block of Bytes given back: reported unless it is in use and the pool's.
+inline void CheckGivenBack(const void* Block, std::size_t Bytes) noexcept { ::ql::CheckGivenBack("object pool", Block, Bytes); }
+// The link of a free block, which stays poisoned around it.
+inline TFreeBlock* NextOf(const TFreeBlock* Block) {
+  Unpoison(Block, sizeof(TFreeBlock));
+  TFreeBlock* Next = Block->Next;
+  Poison(Block, sizeof(TFreeBlock));
+  return Next;
+}
+inline void SetNext(TFreeBlock* Block, TFreeBlock* Next) {
+  Unpoison(Block, sizeof(TFreeBlock));
+  Block->Next = Next;
+  Poison(Block, sizeof(TFreeBlock));
+}
 
 // Blocks made on a thread while a TPoolAllocateBatch lives: cut from a run of the newest slab
 // that the thread has taken for itself. A granule skipped to align a block waits on a list of
@@ -70,27 +93,33 @@ inline bool SkipsGranule(const char* At, std::size_t Bytes) {
          reinterpret_cast<std::uintptr_t>(At) % alignof(std::max_align_t) != 0;
 }
 
+// The functions on the thread's run name Cutting itself, never through a reference: GCC 12's
+// null check of a reference to it (-fsanitize=null) may take its flags from another comparison
+// and report a null run that cannot be.
+
 // CutFromRun in room known to be there.
-inline char* CutFromRoom(TCutting& A, std::size_t Bytes) {
-  char* At = A.Next;
+inline char* CutFromRoom(std::size_t Bytes) {
+  char* At = Cutting.Next;
   if (SkipsGranule(At, Bytes)) {
     auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
-    Skipped->Next = nullptr;
-    if (A.Skipped) A.LastSkipped->Next = Skipped;
-    else A.Skipped = Skipped;
-    A.LastSkipped = Skipped;
+    SetNext(Skipped, nullptr);
+    if (Cutting.Skipped) SetNext(Cutting.LastSkipped, Skipped);
+    else Cutting.Skipped = Skipped;
+    Cutting.LastSkipped = Skipped;
     At += Granule;
   }
-  A.Next = At + Bytes;
-  ++A.Made;
+  Cutting.Next = At + Bytes;
+  ++Cutting.Made;
+  Unpoison(At, Bytes);
   return At;
 }
 
 // A block of Bytes (whole granules) cut from the thread's run, or nullptr when it holds no run or
 // the run has no room. A granule skipped to align a block that needs it waits on the run's list.
-inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
-  if (static_cast<std::size_t>(A.End - A.Next) < Bytes + (SkipsGranule(A.Next, Bytes) ? Granule : 0)) return nullptr;
-  return CutFromRoom(A, Bytes);
+inline char* CutFromRun(std::size_t Bytes) {
+  if (static_cast<std::size_t>(Cutting.End - Cutting.Next) < Bytes + (SkipsGranule(Cutting.Next, Bytes) ? Granule : 0))
+    return nullptr;
+  return CutFromRoom(Bytes);
 }
 
 // A new run with room for Bytes, taken while a TPoolAllocateBatch lives on the thread (the old
@@ -107,7 +136,7 @@ inline void* PoolAllocate(std::size_t Size) {
 #ifndef QL_POOL_PASS_THROUGH
   using namespace pool_detail;
   if (Size - 1 < LargestPooled)  // 0 wraps round
-    if (char* Block = CutFromRun(Cutting, (Size + Granule - 1) & ~(Granule - 1))) return Block;
+    if (char* Block = CutFromRun((Size + Granule - 1) & ~(Granule - 1))) return Block;
 #endif
   return pool_detail::AllocateSlowly(Size);
 }
@@ -121,9 +150,11 @@ inline void PoolFree(void* Block, std::size_t Size) noexcept {
   TFreeBatch& B = FreeBatch;
   if (B.Depth && Size - 1 < LargestPooled && Block) {  // 0 wraps round
     const std::size_t Class = (Size - 1) / Granule;
+    CheckGivenBack(Block, (Class + 1) * Granule);
+    Poison(Block, (Class + 1) * Granule);
     auto* Free = static_cast<TFreeBlock*>(Block);
     TFreeBlock* Head = B.Head[Class];
-    Free->Next = Head;
+    SetNext(Free, Head);
     if (!Head) {
       B.Tail[Class] = Free;
       B.Classes |= std::uint64_t(1) << Class;
@@ -141,8 +172,8 @@ inline void PoolFree(void* Block, std::size_t Size) noexcept {
 // align it): those blocks are then cut with PoolCutFromRun, one after another, in order.
 inline bool PoolRunHasRoom(std::size_t Bytes) {
 #ifndef QL_POOL_PASS_THROUGH
-  const pool_detail::TCutting& A = pool_detail::Cutting;
-  return A.Depth && A.End && static_cast<std::size_t>(A.End - A.Next) >= Bytes;
+  using pool_detail::Cutting;
+  return Cutting.Depth && Cutting.End && static_cast<std::size_t>(Cutting.End - Cutting.Next) >= Bytes;
 #else
   (void)Bytes;
   return false;
@@ -162,18 +193,25 @@ inline bool PoolMakeRoom(std::size_t Bytes) {
 }
 // Count blocks laid one after another in Bytes (whole granules) from the room PoolRunHasRoom
 // or PoolMakeRoom found, in one step: the caller places them so that each block of a size a
-// multiple of the full alignment starts on it. Each is given back on its own with PoolFree.
+// multiple of the full alignment starts on it. Each is given back on its own with PoolFree, so
+// each must be of a pooled size (IsPooledSize).
 inline char* PoolCutPiece(std::size_t Bytes, std::size_t Count) {
-  pool_detail::TCutting& A = pool_detail::Cutting;
-  char* At = A.Next;
-  A.Next = At + Bytes;
-  A.Made += Count;
+  using pool_detail::Cutting;
+  char* At = Cutting.Next;
+  Cutting.Next = At + Bytes;
+  Cutting.Made += Count;
+  pool_detail::Unpoison(At, Bytes);
   return At;
 }
+// Whether PoolFree takes a block of Size back to the pool; a larger one goes to operator delete,
+// so it must never be cut from a run.
+inline constexpr bool IsPooledSize(std::size_t Size) { return Size - 1 < pool_detail::LargestPooled; }  // 0 wraps round
 // A block of Size (a pooled size) from the room PoolRunHasRoom or PoolMakeRoom found.
-inline void* PoolCutFromRun(std::size_t Size) {
+template <std::size_t Size>
+inline void* PoolCutFromRun() {
+  static_assert(IsPooledSize(Size), "a block cut from a run goes back to the pool: it must be of a pooled size");
   using namespace pool_detail;
-  return CutFromRoom(Cutting, (Size + Granule - 1) & ~(Granule - 1));
+  return CutFromRoom((Size + Granule - 1) & ~(Granule - 1));
 }
 
 // Count blocks of the given sizes in one call, as Count calls of PoolAllocate would make them
@@ -199,7 +237,7 @@ struct TPoolAllocator {
 
 // What the pool holds now (tests).
 struct TPoolUsage {
-  bool Pooled = true;  // false under an address checker, which must see every block on its own
+  bool Pooled = true;  // false when built to pass every block through (QL_POOL_PASS_THROUGH)
   std::size_t LiveBlocks = 0;
   std::size_t Slabs = 0;
 };

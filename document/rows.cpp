@@ -365,8 +365,8 @@ void TRow::AddTranslations(int Count) {
     // cut from the thread's run at once (room to spare for the rounding of the sizes).
     constexpr std::size_t PairRoom = sizeof(TStringField) + sizeof(TTranslation) + 4 * sizeof(void*);
     if (PoolRunHasRoom(static_cast<std::size_t>(N) * PairRoom)) {
-      for (int I = 0; I < N; ++I) Blocks[I] = PoolCutFromRun(sizeof(TStringField));
-      for (int I = 0; I < N; ++I) Blocks[N + I] = PoolCutFromRun(sizeof(TTranslation));
+      for (int I = 0; I < N; ++I) Blocks[I] = PoolCutFromRun<sizeof(TStringField)>();
+      for (int I = 0; I < N; ++I) Blocks[N + I] = PoolCutFromRun<sizeof(TTranslation)>();
     } else {
       std::size_t Sizes[2 * Batch];
       for (int I = 0; I < N; ++I) {

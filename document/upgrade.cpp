@@ -132,6 +132,10 @@ WideString JoinNames(const std::vector<WideString>& Names) {
 
 WideString Trimmed(WideString Text) { return WideTrimVar(Text); }
 
+// A file name as the project names it: the white space an editor laid around it (a line break,
+// an indent) is no part of it, as no Windows name holds a line break or ends in a blank.
+WideString FileNameText(const TQlXmlTag& Tag, WideStringView Name) { return Trimmed(ChildText(Tag, Name)); }
+
 // The name after the last "\" or "/".
 WideString BareFileName(const WideString& Path) {
   const size_t Slash = Path.find_last_of(u"\\/");
@@ -280,8 +284,8 @@ TTarget* TQpr51Reader::AddTarget(std::string_view ClassName, const AnsiString& F
   auto& Hooks = SettingsHooks();
   if (auto It = Hooks.find(ClassName); It != Hooks.end() && It->second) It->second(*Added, Element, *Document);
   // The rows' locations name their target as the project writes its file (or its database).
-  WideString Stored = ChildText(Element, u"FILENAME");
-  if (Stored.empty()) Stored = ChildText(Element, u"PROJECTFILE");
+  WideString Stored = FileNameText(Element, u"FILENAME");
+  if (Stored.empty()) Stored = FileNameText(Element, u"PROJECTFILE");
   if (Stored.empty())
     if (const TQlXmlTag* Database = Child(Element, u"DATABASE")) Stored = ChildText(*Database, u"NAME");
   FMade.push_back({Added, Stored, Element.Ordinal});
@@ -294,7 +298,7 @@ void TQpr51Reader::Refuse(int List, const char16_t* DisplayName, const char16_t*
 }
 
 void TQpr51Reader::CreateFromProject(const TQlXmlTag& Element, bool CBuilder) {
-  const AnsiString ProjectFile = Document->AbsolutePath(WideToUtf8(ChildText(Element, u"PROJECTFILE")));
+  const AnsiString ProjectFile = Document->AbsolutePath(WideToUtf8(FileNameText(Element, u"PROJECTFILE")));
   const auto& Hook = UpgradeHooks().ProjectBinary;
   const AnsiString Binary = Hook ? Hook(ProjectFile, CBuilder) : AnsiString();
   std::error_code Ec;
@@ -314,11 +318,11 @@ void TQpr51Reader::CreateFromProject(const TQlXmlTag& Element, bool CBuilder) {
 void TQpr51Reader::CreateTarget(const TQlXmlTag& Element) {
   const WideString& Kind = Element.Name();
   const AnsiString FileName = [&] {
-    const WideString Name = ChildText(Element, u"FILENAME");
+    const WideString Name = FileNameText(Element, u"FILENAME");
     return Name.empty() ? AnsiString() : UpgradeFilePath(*Document, Name);
   }();
   const AnsiString ProjectFile = [&] {
-    const WideString Name = ChildText(Element, u"PROJECTFILE");
+    const WideString Name = FileNameText(Element, u"PROJECTFILE");
     return Name.empty() ? AnsiString() : UpgradeFilePath(*Document, Name);
   }();
   struct TSimple {
@@ -499,7 +503,7 @@ void AddContexts(const TNode& Node, std::unordered_set<WideString>& Contexts) {
 
 const TQpr51Reader::TMade* TQpr51Reader::TargetOf(const TQlXmlTag& Location, bool Decide, WideString& Name,
                                                    bool& Shared) {
-  const WideString Named = ChildText(Location, u"TARGET");
+  const WideString Named = FileNameText(Location, u"TARGET");
   Name = Named;
   Shared = false;
   if (Named.empty()) return nullptr;
@@ -661,8 +665,9 @@ std::unique_ptr<TImportData> TQpr51Reader::ReadRow(const TQlXmlTag& Row, const T
     const TQlXmlTag* C = Child(Parent, Name);
     if (!C) return;
     const WideString Text = Trimmed(C->ReadText());
-    if (!Parse(Text)) PassOver(res::SOldUnreadableValue, {Old.Name, NearLine(*C), Text, WideString(Name), What,
-                                                          WideString(u"0")});
+    // A location's parts have no place of their own: its row's line names them.
+    if (!Parse(Text)) PassOver(res::SOldUnreadableValue, {Old.Name, C->Ordinal > 0 ? NearLine(*C) : Near, Text,
+                                                          WideString(Name), What, WideString(u"0")});
   };
   Data->Comment = ChildText(Row, u"COMMENT");
   if (!Data->Comment.empty()) Old.HasText = true;
@@ -703,6 +708,10 @@ void TQpr51Reader::TellRowsNotCarried() {
   };
   std::vector<TGroup> Absent;
   const auto Near = [this](int32_t Place) { return PlaceNear(Place); };
+  // The old row whose translations the rows of each native text took.
+  std::unordered_map<WideString, int32_t> TakenNative;
+  for (const TOldRow& Old : FOldRows)
+    if (Old.Data && Old.Data->TakenByNative > 0) TakenNative.try_emplace(Old.Data->Native, Old.Place);
   for (const TOldRow& Old : FOldRows) {
     if (!Old.Data || !Old.HasText || Old.Data->TakenByContext > 0) continue;
     if (Old.ByText && Old.Data->TakenByNative > 0) continue;
@@ -715,7 +724,9 @@ void TQpr51Reader::TellRowsNotCarried() {
     }
     // A target whose file is missing is named in an error of its own.
     if (!Old.Target->Scanned) continue;
-    if (Old.ByText)
+    if (const auto Taken = TakenNative.find(Old.Data->Native); Old.ByText && Taken != TakenNative.end())
+      PassOver(res::SOldRowTextTaken, {Old.Name, Near(Old.Place), Old.Target->Target->GetName(), Near(Taken->second)});
+    else if (Old.ByText)
       PassOver(res::SOldRowTextNotFound, {Old.Name, Near(Old.Place), Old.Target->Target->GetName()});
     else if (Old.Data->TakenByNative > 0)
       PassOver(res::SOldRowNotFoundByNative, {Old.Name, Near(Old.Place), Old.Target->Target->GetName(),
@@ -756,6 +767,21 @@ bool TQpr51Reader::Execute() {
   if (!Targets) RefuseWithout(u"PROJECT/TARGETS");
   if (!Data) RefuseWithout(u"PROJECT/DATA");
   if (!Languages) RefuseWithout(u"PROJECT/DATA/LANGUAGES");
+  // Only the first of each part is read: what stands beside them is named, not passed over unsaid.
+  const TQlXmlTag* Excludes = Child(Project, u"EXCLUDESTRINGS");
+  for (const TQlXmlTag* Part : Project.Children())
+    if (IsElementTag(*Part))
+      for (const TQlXmlTag* First : {Data, Targets, Excludes})
+        if (First && Part != First && Part->Name() == First->Name())
+          PassOver(res::SOldSecondPart, {Part->Name(), NearLine(*Part), WideString(u"PROJECT"), NearLine(*First)});
+  for (const TQlXmlTag* Part : Data->Children()) {
+    if (!IsElementTag(*Part) || Part == Languages || Part == Rows) continue;
+    const TQlXmlTag* First = Part->Name() == u"LANGUAGES" ? Languages : Part->Name() == u"ROWS" ? Rows : nullptr;
+    if (First)
+      PassOver(res::SOldSecondPart, {Part->Name(), NearLine(*Part), WideString(u"DATA"), NearLine(*First)});
+    else
+      PassOver(res::SSkippedElement, {Part->Name(), NearLine(*Part), WideString(u"DATA")});
+  }
   ReadLanguages(*Languages);
   if (Document->GetLanguageCount() > 0) Document->SwitchLanguage(0);
 
@@ -846,7 +872,7 @@ bool TQpr51Reader::Execute() {
   TellRowsNotCarried();
   FOldRows.clear();
 
-  if (const TQlXmlTag* Excludes = Child(Project, u"EXCLUDESTRINGS"))
+  if (Excludes)
     for (const TQlXmlTag* Item : Excludes->Children())
       if (IsElementTag(*Item)) Document->GetExcludedNatives().AddString(Item->ReadText());
 

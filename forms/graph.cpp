@@ -180,6 +180,9 @@ void TGraph::Renumber() {
 
 void TGraph::SetParent(TGraph* Parent) {
   if (Parent == FParent) return;
+  // A graph under itself would hold its own ancestor: every walk of the tree would go round it.
+  for (const TGraph* Above = Parent; Above; Above = Above->FParent)
+    if (Above == this) return;
   if (!FOwnsChildren) {
     FParent = Parent;
   } else {

@@ -1,7 +1,10 @@
 // libFuzzer target: the desktop file of a project (".qds") from untrusted bytes. The file's root
 // element is read into a desktop, which is written; the written text must read again into a
 // desktop that writes the same text. An empty field list is not written and reads back as the
-// default columns, as the file format has it: such desktops are only read twice.
+// default columns, as the file format has it: such desktops are only read twice. A file cut off
+// inside an element is read as far as it goes, the text it ends in whole, white space and all,
+// where a closed element's text would lose the white space at its ends: then the desktop written
+// from it is the one that must come back the same.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +26,19 @@ const TQlXmlTag* RootOf(const TQlXmlFile& File) {
     if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return Node;
   }
   return nullptr;
+}
+
+// Text, a desktop written here, read into Desktop; a text that does not read is a fault.
+void ReadWritten(const std::string& Text, TDesktop& Desktop) {
+  TQlXmlFile File;
+  try {
+    TMemoryStream Stream(Text);
+    File.LoadFromStream(Stream);
+    Desktop.ReadFromTag(*RootOf(File));
+  } catch (const Exception& E) {
+    std::fprintf(stderr, "the written desktop does not read again: %s\n%s\n", WideToUtf8(E.Message()).c_str(), Text.c_str());
+    __builtin_trap();
+  }
 }
 
 std::string Written(const TDesktop& Desktop) {
@@ -52,17 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   const std::string First = Written(Desktop);
-  TQlXmlFile Again;
   TDesktop Reread;
-  try {
-    TMemoryStream Stream(First);
-    Again.LoadFromStream(Stream);
-    Reread.ReadFromTag(*RootOf(Again));
-  } catch (const Exception& E) {
-    std::fprintf(stderr, "the written desktop does not read again: %s\n%s\n", WideToUtf8(E.Message()).c_str(), First.c_str());
-    __builtin_trap();
-  }
+  ReadWritten(First, Reread);
   const std::string Second = Written(Reread);
+  if (File.Truncated) {
+    TDesktop Third;
+    ReadWritten(Second, Third);
+    if (Written(Third) != Second) {
+      std::fprintf(stderr, "the desktop changed on its way through its file:\n%s\n---\n%s\n", Second.c_str(),
+                   Written(Third).c_str());
+      __builtin_trap();
+    }
+    return 0;
+  }
   if (Desktop.GetFieldCount() > 0 && Second != First) {
     std::fprintf(stderr, "the desktop changed on its way through its file:\n%s\n---\n%s\n", First.c_str(), Second.c_str());
     __builtin_trap();

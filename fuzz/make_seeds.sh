@@ -417,3 +417,19 @@ dbase_seed dbase_ndx 015 "$fixtures/ITEMS.DBF" "" "$fixtures/ITEMS.NDX"
 dbase_seed dbase_ndx_written 035 "$fixtures/ITEMS.DBF" "" "$fixtures/ITEMS_TITLE.NDX"
 dbase_seed dbase_memo_written 021 "$fixtures/PRODUCTS.DBF" "$fixtures/PRODUCTS.DBT" /dev/null
 rm -rf "$tmp"
+# Generated tables of texts (fuzz_table_texts.cpp): a mode byte (bit 0 Paradox, bits 1-2 the
+# languages), then each text's 16-bit length, a count of bytes and the bytes: the lengths on each
+# side of the pool's sizes and runs, in one and in three languages.
+tt="$out/fuzz_table_texts"
+mkdir -p "$tt"
+texts_seed() {  # texts_seed <name> <mode octal> <length>...
+  name=$1 mode=$2
+  shift 2
+  {
+    printf "\\$mode"
+    for n in "$@"; do printf "\\$(printf %03o $((n & 255)))\\$(printf %03o $((n >> 8)))\\032Caf\351 texts of every length"; done
+  } > "$tt/$name"
+}
+lengths="1 252 253 254 511 512 8088 8089 8188 8189 8191 8192"
+for mode in 000 001 004 005; do texts_seed "lengths_$mode" $mode $lengths; done
+texts_seed empty 000 0 0

@@ -58,17 +58,22 @@ const TCalls* BindClientLibrary(const char* FileName, std::string& Error) {
   // Through the system's library search only.
   std::unique_ptr<TDynamicLibrary> Library = TDynamicLibrary::Load(FileName, {}, Error);
   if (!Library) return nullptr;
-  auto Calls = std::make_unique<TCalls>();
+  // The table and its library together, kept for the life of the process and reachable through
+  // Bound, so that no leak checker counts them (a pointer kept on its own and never read would
+  // be optimised away).
+  struct TKept {
+    TCalls Calls;
+    std::unique_ptr<TDynamicLibrary> Library;
+  };
+  auto Kept = std::make_unique<TKept>();
   TClientBinder Binder(*Library);
-  Calls->Bind(Binder);
+  Kept->Calls.Bind(Binder);
   if (!Binder.Missing().empty()) {
     Error = std::string(FileName) + ": undefined symbol: " + Binder.Missing();
     return nullptr;
   }
-  // Kept, with its library, for the life of the process (reachable, so no leak checker counts it).
-  [[maybe_unused]] static TDynamicLibrary* Kept = nullptr;
-  Kept = Library.release();
-  Bound.store(Calls.release(), std::memory_order_release);
+  Kept->Library = std::move(Library);
+  Bound.store(&Kept.release()->Calls, std::memory_order_release);
   return Bound.load(std::memory_order_relaxed);
 }
 

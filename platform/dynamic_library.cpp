@@ -34,6 +34,13 @@ std::unique_ptr<TDynamicLibrary> TDynamicLibrary::Load(const std::filesystem::pa
   return nullptr;
 }
 
+bool TDynamicLibrary::LoadForProcess(const std::filesystem::path& FileName) {
+  void* Handle = ::dlopen(FileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!Handle) return false;
+  ::dlclose(Handle);  // never unloaded: RTLD_NODELETE
+  return true;
+}
+
 void* TDynamicLibrary::Symbol(const char* Name) const { return ::dlsym(FHandle, Name); }
 
 }  // namespace ql

@@ -19,6 +19,10 @@ class TDynamicLibrary {
   // then holds the loader's reason.
   static std::unique_ptr<TDynamicLibrary> Load(const std::filesystem::path& FileName,
                                                const std::filesystem::path& Folder, std::string& Error);
+  // Loads FileName through the system's library search for the rest of the process: it stays
+  // mapped, and what it holds in memory of its own stays with it, whoever else loads it and lets
+  // it go. False when it cannot be loaded.
+  static bool LoadForProcess(const std::filesystem::path& FileName);
   // The export's address, nullptr when the library has none of that name.
   void* Symbol(const char* Name) const;
 

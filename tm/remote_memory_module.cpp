@@ -16,10 +16,16 @@ namespace {
 // Loaded once and kept: the broker's threads outlive any one memory. nullptr with the reason in
 // Error when the module cannot serve; a later call tries again.
 const TRemoteMemoryCalls* RemoteModuleCalls(std::string& Error) {
+  // The module with its calls, left open at exit on purpose; reachable through Loaded, so that no
+  // leak checker counts it.
+  struct TLoaded {
+    std::unique_ptr<TDynamicLibrary> Library;
+    const TRemoteMemoryCalls* Calls;
+  };
   static std::mutex Lock;
-  static const TRemoteMemoryCalls* Calls = nullptr;
+  static TLoaded* Loaded = nullptr;
   std::lock_guard Guard(Lock);
-  if (Calls) return Calls;
+  if (Loaded) return Loaded->Calls;
   std::unique_ptr<TDynamicLibrary> Library = TDynamicLibrary::Load(RemoteMemoryModuleFile, ProgramFolder(), Error);
   if (!Library) return nullptr;
   const auto Entry = reinterpret_cast<TRemoteMemoryEntry>(Library->Symbol(RemoteMemoryModuleEntry));
@@ -27,9 +33,8 @@ const TRemoteMemoryCalls* RemoteModuleCalls(std::string& Error) {
     Error = std::string(RemoteMemoryModuleFile) + " has no " + RemoteMemoryModuleEntry;
     return nullptr;
   }
-  Calls = Entry();
-  [[maybe_unused]] static TDynamicLibrary* Kept = nullptr;  // left open at exit on purpose
-  Kept = Library.release();
+  const TRemoteMemoryCalls* Calls = Entry();
+  Loaded = new TLoaded{std::move(Library), Calls};
   return Calls;
 }
 

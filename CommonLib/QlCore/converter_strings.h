@@ -54,6 +54,9 @@ inline constexpr char16_t SBigEndian[] = u"big endian";
 inline constexpr char16_t SControlCharacters[] =
     u"row \"%0:s\" of target \"%1:s\": %2:s written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse the "
     u"file";
+inline constexpr char16_t SLanguageOfOneKey[] =
+    u"The language \"%0:s\" is the language \"%1:s\" to the new project, which tells language ids apart without "
+    u"regard to case: it was left out with its translations";
 inline constexpr char16_t SControlCharactersExclude[] =
     u"excluded text \"%0:s\": %1:s written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse the file";
 // What XML 1.0 cannot hold, by kind: control characters, the two noncharacters, or both.

@@ -96,6 +96,11 @@ class TXmlElementWriter {
   void EndElement();
   // The document's line break between two outermost elements.
   void LineBreak();
+  // Child elements of the element open now written by another writer, the one this writer keeps
+  // for that depth (elements of a fixed shape among them: a writer within an element takes no
+  // shapes): the start tag is closed and what this writer holds goes to the builder; the caller
+  // writes each child through the writer returned, its LineBreak after each, then EndElement here.
+  TXmlElementWriter& OpenChildren();
 
   // ---- Elements of a fixed shape ----
   // The markup of a shape as this writer writes it: the bytes between its values, found by
@@ -131,6 +136,8 @@ class TXmlElementWriter {
     bool HasChildren;
   };
   void CloseStartTag(TOpen& Element);
+  // What the writer holds goes to the builder.
+  void HandOn();
   void WriteIndent(int Level);
   // Room for Count more units in FText.
   WideChar* Reserve(size_t Count) {
@@ -196,6 +203,8 @@ class TXmlElementWriter {
   uint64_t FSerial;
   char* FShapeRoom = nullptr;  // the room ShapeRoom gave, and whether the builder's own
   bool FInBuilder = false;
+  // The writers of OpenChildren, by depth, kept for the next elements of that depth.
+  std::vector<std::unique_ptr<TXmlElementWriter>> FChildWriters;
 };
 
 // The owned children of a node, in document order.
@@ -265,6 +274,7 @@ class TXmlNode {
   // Assign and not seen by the child accessors.
   void SetChildSource(std::unique_ptr<TXmlChildSource> Source);
   const TXmlChildSource* GetChildSource() const { return FChildSource.get(); }
+  TXmlChildSource* GetChildSource() { return FChildSource.get(); }
 
   // ---- Name and value ----
   const WideString& GetName() const { return FName; }

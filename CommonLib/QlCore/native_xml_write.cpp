@@ -322,15 +322,32 @@ void TXmlElementWriter::EndElement() {
   if (!FOpen.empty()) {
     Put(FBreak);  // after a child element, as its parent writes it
   } else {
-    // A whole element goes to the builder in one piece (it ends in ">", so no half waits).
-    if (FUtf8) {
-      FBuilder.AddUtf8(std::string_view(FBytes.data(), FUsedBytes));
-      FUsedBytes = 0;
-    } else {
-      FBuilder.AddText(WideStringView(FText.data(), FUsed));
-      FUsed = 0;
-    }
+    HandOn();  // a whole element goes to the builder in one piece
   }
+}
+
+void TXmlElementWriter::HandOn() {
+  // What is held ends in ">": no half of a pair waits.
+  if (FUtf8) {
+    FBuilder.AddUtf8(std::string_view(FBytes.data(), FUsedBytes));
+    FUsedBytes = 0;
+  } else {
+    FBuilder.AddText(WideStringView(FText.data(), FUsed));
+    FUsed = 0;
+  }
+}
+
+TXmlElementWriter& TXmlElementWriter::OpenChildren() {
+  TOpen& Element = FOpen.back();
+  CloseStartTag(Element);
+  if (!Element.HasChildren) Put(FBreak);
+  Element.HasChildren = true;
+  HandOn();  // what comes before the children goes first
+  const size_t Depth = FOpen.size();
+  if (FChildWriters.size() < Depth) FChildWriters.resize(Depth);
+  std::unique_ptr<TXmlElementWriter>& Children = FChildWriters[Depth - 1];
+  if (!Children) Children = std::make_unique<TXmlElementWriter>(FBuilder, FSettings, FLevel + static_cast<int>(Depth));
+  return *Children;
 }
 
 namespace {

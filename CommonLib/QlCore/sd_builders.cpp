@@ -46,7 +46,7 @@ WideChar TsdStringBuilder::CharAt(int Index) const {
 }
 
 TsdStreamBuilder::TsdStreamBuilder(TStream& Stream, bool Utf8)
-    : FStream(Stream), FUtf8(Utf8), FBuffer(new char[kCapacity]) {}
+    : FStream(Stream), FUtf8(Utf8), FBuffer(new char[kCapacity]), FCapacity(kCapacity) {}
 
 TsdStreamBuilder::~TsdStreamBuilder() {
   try {
@@ -110,7 +110,7 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
     }
     // A run without surrogates, encoded straight into the buffer: at most three bytes a unit,
     // and FUsed is below the flush size here, so the room holds a third of the buffer at least.
-    const size_t Limit = std::min(N, I + (kCapacity - FUsed) / 3);
+    const size_t Limit = std::min(N, I + (FCapacity - FUsed) / 3);
     char* Out = FBuffer.get() + FUsed;
     for (; I < Limit; ++I) {
       // Four ASCII units at a time: most text of a project file is ASCII.
@@ -148,7 +148,7 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
 void TsdStreamBuilder::AddUtf8(std::string_view Bytes) {
   // Large pieces go through the buffer too, so that every write but the last stays whole pages.
   while (!Bytes.empty()) {
-    const size_t Room = std::min(Bytes.size(), kCapacity - FUsed);
+    const size_t Room = std::min(Bytes.size(), FCapacity - FUsed);
     std::memcpy(FBuffer.get() + FUsed, Bytes.data(), Room);
     FUsed += Room;
     Bytes.remove_prefix(Room);
@@ -158,9 +158,17 @@ void TsdStreamBuilder::AddUtf8(std::string_view Bytes) {
 
 char* TsdStreamBuilder::Utf8Room(size_t Count) {
   if (!AcceptsUtf8()) return nullptr;
-  if (kCapacity - FUsed < Count) {
+  if (FCapacity - FUsed < Count) {
     FlushPages();
-    if (kCapacity - FUsed < Count) return nullptr;
+    if (FCapacity - FUsed < Count) {
+      // Room for a value larger than the buffer (a long text escaped in place): the buffer grows
+      // to it, left unfilled, so the bytes are written once and never copied out of another.
+      const size_t Capacity = std::max(FCapacity * 2, FUsed + Count);
+      std::unique_ptr<char[]> Larger(new char[Capacity]);
+      std::memcpy(Larger.get(), FBuffer.get(), FUsed);
+      FBuffer = std::move(Larger);
+      FCapacity = Capacity;
+    }
   }
   return FBuffer.get() + FUsed;
 }

@@ -72,6 +72,7 @@ class TsdStreamBuilder : public TsdStringBuilder {
   // on (the rest waits), so the buffer, twice that size, always has room for what one call adds
   // before its check.
   std::unique_ptr<char[]> FBuffer;
+  size_t FCapacity;  // twice the flush size, or more once Utf8Room asked for more
   size_t FUsed = 0;
 };
 

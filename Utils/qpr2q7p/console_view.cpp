@@ -336,15 +336,13 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
     std::error_code Error;
     // A file named twice (a.qpr ./a.qpr, or a link and the file it leads to) is converted once,
     // as the name given first: a second name is told why it made no file of its own.
-    if (const std::filesystem::path Same = std::filesystem::weakly_canonical(Path, Error);
-        !Error && IsExistingFile(Project)) {
-      const auto [First, New] = Converted.emplace(Same, Project);
-      if (!New) {
-        View.ErrorLines(Format(res::SSameProjectAgain,
-                               {EscapeControlCharacters(First->second),
-                                EscapeControlCharacters(NewProjectFileName(FullProjectFileName(First->second)))}));
-        continue;
-      }
+    std::filesystem::path Same = std::filesystem::weakly_canonical(Path, Error);
+    if (Error || !IsExistingFile(Project)) Same.clear();
+    if (const auto First = Converted.find(Same); !Same.empty() && First != Converted.end()) {
+      View.ErrorLines(Format(res::SSameProjectAgain,
+                             {EscapeControlCharacters(First->second),
+                              EscapeControlCharacters(NewProjectFileName(FullProjectFileName(First->second)))}));
+      continue;
     }
     int Result = ceDone;
     // A name that leads to nothing to read (no file, a folder, an empty file, one this user may not
@@ -358,6 +356,8 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
       if (DebugLogRunning()) DebugLog(ConsoleText(EscapeControlCharacters(Project)) + ": not converted", 1);
       Result = ceNoProject;
     } else {
+      // Only a name that is converted claims its file: one refused (/dev/stdin) leaves it to the next.
+      if (!Same.empty()) Converted.emplace(Same, Project);
       View.SetProject(Project, FullProjectFileName(Project));
       // A signal that ends the program says what it left unwritten, on a line of the project.
       const WideString Unwritten = Format(res::SWasNotWritten, {NewProjectFileName(FullProjectFileName(Project))});

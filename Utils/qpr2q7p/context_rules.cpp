@@ -197,8 +197,16 @@ bool KeepsContext(ConverterKind Kind, WideStringView Prefix, WideStringView Rest
       }
     }
     case ckIniFile:
-    case ckKeyFile: return false;
+    case ckKeyFile: return true;  // the file's name, ".", the name as it is
     default: return true;
+  }
+}
+
+WideString TranslatedHead(ConverterKind Kind, WideStringView Prefix, WideStringView TargetName) {
+  switch (Kind) {
+    case ckIniFile:
+    case ckKeyFile: return TranslateTextFileContext(Prefix, TargetName);
+    default: return WideString(Prefix);
   }
 }
 

@@ -14,8 +14,12 @@ namespace ql {
 // Kind 4: TranslateVclContext; kind 5: TranslatePeContext; kinds 10 and 11:
 // TranslateTextFileContext; any other kind returns Name unchanged.
 WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName);
-// Whether the name Prefix followed by Rest is one that AppendTranslatedContext appends as it is.
+// Whether the converted name of Prefix followed by Rest is TranslatedHead (Kind, Prefix)
+// followed by Rest as it is, Prefix being empty or ending in ".".
 bool KeepsContext(ConverterKind Kind, WideStringView Prefix, WideStringView Rest);
+// The converted name's head for such names: Prefix itself, or after the file's name for ini and
+// key files.
+WideString TranslatedHead(ConverterKind Kind, WideStringView Prefix, WideStringView TargetName);
 // The same appended to Out (a name kept as it is is copied once, not made anew).
 void AppendTranslatedContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName, WideString& Out);
 WideString TranslateVclContext(WideStringView Name);

@@ -118,6 +118,9 @@ bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
   return Same;
 }
 
+// Names whose keys are made when their average length is at most this many units.
+constexpr size_t kLongestKeyedAverage = 256;
+
 // Plain names ordered by the ranks of PlainNameRanks, as PlainNameOrder orders them, with the
 // check of each name done once.
 class TRankOrder {
@@ -135,25 +138,67 @@ class TRankOrder {
   }
   // Of two plain names: their order, or 0 for a tie at the first level.
   int Order(WideStringView A, WideStringView B) const {
-    const size_t N = std::min(A.size(), B.size());
+    if (const int R = OrderUnits(A.data(), B.data(), std::min(A.size(), B.size()))) return R;
+    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+  }
+  // The same for joined names: a shared head orders nothing (its ranks are the same in both).
+  int Order(const TSplitName& A, const TSplitName& B) const {
+    if (A.SameHead(B)) return Order(A.Tail, B.Tail);
+    const WideStringView PA[2] = {A.Head, A.Tail}, PB[2] = {B.Head, B.Tail};
+    size_t IA = 0, IB = 0, OA = 0, OB = 0;
+    while (true) {
+      while (IA < 2 && OA == PA[IA].size()) ++IA, OA = 0;
+      while (IB < 2 && OB == PB[IB].size()) ++IB, OB = 0;
+      if (IA == 2 || IB == 2) break;
+      const size_t N = std::min(PA[IA].size() - OA, PB[IB].size() - OB);
+      if (const int R = OrderUnits(PA[IA].data() + OA, PB[IB].data() + OB, N)) return R;
+      OA += N;
+      OB += N;
+    }
+    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+  }
+  // Whether both parts are plain; a head shared by many names is looked at once.
+  bool Plain(const TSplitName& Name) const {
+    if (!Name.Head.empty() && !Name.SameHead(FLastHead)) {
+      FLastHead = TSplitName(Name.Head, {});
+      FLastHeadPlain = Plain(Name.Head);
+    }
+    return (Name.Head.empty() || FLastHeadPlain) && Plain(Name.Tail);
+  }
+
+ private:
+  // The ranks' order of the first N units of A and B: 0 when they rank alike.
+  int OrderUnits(const char16_t* A, const char16_t* B, size_t N) const {
     size_t I = 0;
     for (; I + 4 <= N; I += 4) {
       uint64_t X, Y;
-      std::memcpy(&X, A.data() + I, sizeof X);
-      std::memcpy(&Y, B.data() + I, sizeof Y);
+      std::memcpy(&X, A + I, sizeof X);
+      std::memcpy(&Y, B + I, sizeof Y);
       if (X != Y) break;
     }
     for (; I < N; ++I) {
       const uint8_t RankA = FRanks[A[I]], RankB = FRanks[B[I]];
       if (RankA != RankB) return RankA < RankB ? -1 : 1;
     }
-    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+    return 0;
   }
 
- private:
   const uint8_t* FRanks;
   bool FAllPrintable;
+  mutable TSplitName FLastHead;
+  mutable bool FLastHeadPlain = false;
 };
+
+// A name longer than ICU takes is keyed by its start only.
+constexpr size_t kKeyedUnits = size_t(INT_MAX / 4);
+
+// The joined text of a name of two parts, in a buffer of the caller's (Whole itself for one part).
+WideStringView JoinedIn(const TSplitName& Name, WideString& Buffer) {
+  if (Name.Head.empty()) return Name.Tail;
+  Buffer.assign(Name.Head);
+  Buffer.append(Name.Tail);
+  return Buffer;
+}
 
 }  // namespace
 
@@ -219,7 +264,26 @@ int TNameKeys::Compare(WideStringView A, WideStringView B) const {
   return CompareFolded(A, B);
 }
 
+int TNameKeys::Compare(const TSplitName& A, const TSplitName& B) const {
+  if (A.Head.empty() && B.Head.empty()) return Compare(A.Tail, B.Tail);
+  // Printable ASCII names that differ at the first level, as Compare orders them; else the
+  // joined texts.
+  if (FPlainOrder && SystemSettings().UserDefaultLcid == FLcid && A.size() <= kKeyedUnits && B.size() <= kKeyedUnits)
+    if (const uint8_t* Ranks = PlainNameRanks(false)) {
+      const TRankOrder ByRanks(Ranks);
+      if (ByRanks.Plain(A) && ByRanks.Plain(B))
+        if (const int R = ByRanks.Order(A, B)) return R;
+    }
+  WideString JA, JB;
+  return Compare(JoinedIn(A, JA), JoinedIn(B, JB));
+}
+
 TNameOrder TNameKeys::Sort(std::span<const WideStringView> Names, size_t MaxMergedRuns) const {
+  const std::vector<TSplitName> Split(Names.begin(), Names.end());
+  return Sort(std::span<const TSplitName>(Split), MaxMergedRuns);
+}
+
+TNameOrder TNameKeys::Sort(std::span<const TSplitName> Names, size_t MaxMergedRuns) const {
   const size_t N = Names.size();
   TNameOrder Result;
   Result.Order.resize(N);
@@ -231,21 +295,52 @@ TNameOrder TNameKeys::Sort(std::span<const WideStringView> Names, size_t MaxMerg
   const uint8_t* Ranks = FPlainOrder && SystemSettings().UserDefaultLcid == FLcid ? PlainNameRanks(false) : nullptr;
   std::optional<TRankOrder> ByRanks;
   if (Ranks) ByRanks.emplace(Ranks);
-  bool PlainBefore = ByRanks && N > 0 && Names[0].size() <= size_t(INT_MAX / 4) && ByRanks->Plain(Names[0]);
+  const auto IsPlain = [&](const TSplitName& Name) {
+    return ByRanks && Name.size() <= kKeyedUnits && ByRanks->Plain(Name);
+  };
+  // Two names' order: by their ranks where that decides, else as Compare orders the joined texts.
+  WideString JA, JB;
+  const auto Order = [&](const TSplitName& A, bool PlainA, const TSplitName& B, bool PlainB) {
+    if (PlainA && PlainB)
+      if (const int R = ByRanks->Order(A, B)) return R;
+    return Compare(JoinedIn(A, JA), JoinedIn(B, JB));
+  };
+  bool PlainBefore = IsPlain(Names[0]);
+  bool AllPlain = PlainBefore;
   std::vector<uint32_t> Runs{0};
   for (size_t I = 1; I < N && Runs.size() <= MaxMergedRuns; ++I) {
-    const bool Plain = ByRanks && Names[I].size() <= size_t(INT_MAX / 4) && ByRanks->Plain(Names[I]);
-    int Order = Plain && PlainBefore ? ByRanks->Order(Names[I - 1], Names[I]) : 0;
-    if (Order == 0) Order = Compare(Names[I - 1], Names[I]);
+    const bool Plain = IsPlain(Names[I]);
+    AllPlain = AllPlain && Plain;
+    const int R = Order(Names[I - 1], PlainBefore, Names[I], Plain);
     PlainBefore = Plain;
-    if (Order > 0) Runs.push_back(uint32_t(I));
-    Result.SameKey[I] = Order == 0;
+    if (R > 0) Runs.push_back(uint32_t(I));
+    Result.SameKey[I] = R == 0;
   }
   if (Runs.size() > MaxMergedRuns) {
+    size_t Units = 0;
+    for (const TSplitName& Name : Names) {
+      AllPlain = AllPlain && IsPlain(Name);
+      Units += std::min(Name.size(), kKeyedUnits);
+    }
+    // Plain names are ordered by their ranks for less than their keys cost; names far longer
+    // than names are (a deep node's path in each) would make keys as long, held all at once.
+    if (AllPlain || Units > kLongestKeyedAverage * N) {
+      std::vector<bool> Plain(N);
+      for (size_t I = 0; I < N; ++I) Plain[I] = AllPlain || IsPlain(Names[I]);
+      std::stable_sort(Result.Order.begin(), Result.Order.end(), [&](uint32_t A, uint32_t B) {
+        return Order(Names[A], Plain[A], Names[B], Plain[B]) < 0;
+      });
+      for (size_t I = 1; I < N; ++I) {
+        const uint32_t A = Result.Order[I - 1], B = Result.Order[I];
+        Result.SameKey[I] = Order(Names[A], Plain[A], Names[B], Plain[B]) == 0;
+      }
+      return Result;
+    }
     // Many runs: one key per name costs less than merging them.
     std::vector<std::string> Keys;
     Keys.reserve(N);
-    for (WideStringView Name : Names) Keys.push_back(Key(Name));
+    WideString Joined;
+    for (const TSplitName& Name : Names) Keys.push_back(Key(JoinedIn(Name, Joined)));
     std::stable_sort(Result.Order.begin(), Result.Order.end(), [&Keys](uint32_t A, uint32_t B) { return Keys[A] < Keys[B]; });
     for (size_t I = 1; I < N; ++I) Result.SameKey[I] = Keys[Result.Order[I]] == Keys[Result.Order[I - 1]];
     return Result;
@@ -254,7 +349,9 @@ TNameOrder TNameKeys::Sort(std::span<const WideStringView> Names, size_t MaxMerg
   // Neighbouring runs merged pairwise until one is left: the earlier run goes first among equal
   // names, as in a stable sort.
   Runs.push_back(uint32_t(N));
-  const auto Less = [&](uint32_t A, uint32_t B) { return Compare(Names[A], Names[B]) < 0; };
+  const auto Less = [&](uint32_t A, uint32_t B) {
+    return Order(Names[A], IsPlain(Names[A]), Names[B], IsPlain(Names[B])) < 0;
+  };
   std::vector<uint32_t> Merged(N);
   while (Runs.size() > 2) {
     std::vector<uint32_t> Next;
@@ -272,7 +369,10 @@ TNameOrder TNameKeys::Sort(std::span<const WideStringView> Names, size_t MaxMerg
     Result.Order.swap(Merged);
     Runs.swap(Next);
   }
-  for (size_t I = 1; I < N; ++I) Result.SameKey[I] = Compare(Names[Result.Order[I - 1]], Names[Result.Order[I]]) == 0;
+  for (size_t I = 1; I < N; ++I) {
+    const TSplitName &A = Names[Result.Order[I - 1]], &B = Names[Result.Order[I]];
+    Result.SameKey[I] = Order(A, IsPlain(A), B, IsPlain(B)) == 0;
+  }
   return Result;
 }
 

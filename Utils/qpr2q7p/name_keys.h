@@ -12,6 +12,27 @@ struct UCollator;
 
 namespace ql {
 
+// A name made of two parts written one after the other: the rows of a node share the node's part
+// (Head, held once), each row adding its own (Tail). Head is empty or ends in a character that is
+// no surrogate, so the parts are joined as they are.
+struct TSplitName {
+  WideStringView Head, Tail;
+  TSplitName() = default;
+  TSplitName(WideStringView AHead, WideStringView ATail) : Head(AHead), Tail(ATail) {}
+  TSplitName(WideStringView Whole) : Tail(Whole) {}  // NOLINT: a name of one part
+  size_t size() const { return Head.size() + Tail.size(); }
+  bool SameHead(const TSplitName& Other) const {
+    return Head.size() == Other.Head.size() && (Head.empty() || Head.data() == Other.Head.data());
+  }
+  WideString Joined() const {
+    WideString Text;
+    Text.reserve(size());
+    Text.append(Head);
+    Text.append(Tail);
+    return Text;
+  }
+};
+
 // Names in the order of their keys: Order lists their places, SameKey[I] tells whether the name
 // at Order[I] has the key of the one before it.
 struct TNameOrder {
@@ -35,10 +56,15 @@ class TNameKeys {
   // The order of the two names' keys (<0, 0, >0) without making them: the collation compares
   // what the keys would, and only names it finds equal are folded.
   int Compare(WideStringView A, WideStringView B) const;
+  // The same for the joined names, the shared head not compared where it cannot decide.
+  int Compare(const TSplitName& A, const TSplitName& B) const;
   // The names sorted stably by their keys. Names mostly in order already (runs of them) are
   // merged by comparison; with more than MaxMergedRuns runs every name is keyed once instead.
   static constexpr size_t kMaxMergedRuns = 8;
   TNameOrder Sort(std::span<const WideStringView> Names, size_t MaxMergedRuns = kMaxMergedRuns) const;
+  // The same for the joined names. The work grows with the parts that differ, not with the heads
+  // shared (a deep node's path): ordered by comparison, never keyed, where keys would grow so.
+  TNameOrder Sort(std::span<const TSplitName> Names, size_t MaxMergedRuns = kMaxMergedRuns) const;
 
  private:
   UCollator* FCollator = nullptr;  // nullptr when the locale cannot sort: folded text only

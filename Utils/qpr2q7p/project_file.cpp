@@ -68,10 +68,8 @@ WideString XmlRefusedText(int Kinds) {
 }
 
 char16_t FirstLoneSurrogate(WideStringView Text) {
-  // Most texts hold no surrogate at all: one pass without branches says so.
-  bool Any = false;
-  for (const char16_t C : Text) Any |= (C & 0xF800) == 0xD800;
-  if (!Any) return 0;
+  // Most texts hold no surrogate at all: one pass eight units a step says so.
+  if (!ContainsSurrogate(Text.data(), Text.size())) return 0;
   for (size_t I = 0; I < Text.size(); ++I) {
     const char16_t C = Text[I];
     if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
@@ -264,38 +262,49 @@ char* PutPiece(char* Out, const std::string& Piece) {
 
 }  // namespace
 
-bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status,
-                                 bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls) {
+bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, WideStringView Comment, uint8_t Status,
+                                 bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls,
+                                 const TEscapedHead* Head) {
   const TRowShape* Shape = nullptr;
   if (FWriter->TakesShapes()) {
     const TRowShape& Kind = ShapeOf((ReadOnly ? 1 : 0) | (MaxChars > 0 ? 2 : 0) | (Comment.empty() ? 0 : 4));
     if (Kind.Usable) Shape = &Kind;
   }
   if (!Shape) {
+    const WideString Joined = Name.Joined();
     if (Controls) {
-      bool Found = HasXmlControlCharacters(Name) || HasXmlControlCharacters(Native) || HasXmlControlCharacters(Comment);
+      bool Found = HasXmlControlCharacters(Joined) || HasXmlControlCharacters(Native) || HasXmlControlCharacters(Comment);
       for (const TLangText& Lang : Langs)
         Found = Found || HasXmlControlCharacters(Lang.Value) || HasXmlControlCharacters(Lang.Comment);
       *Controls = Found;
     }
-    BeginRowElement(*FWriter, Name, Native, Comment, Status, ReadOnly, MaxChars);
+    BeginRowElement(*FWriter, Joined, Native, Comment, Status, ReadOnly, MaxChars);
     for (const TLangText& Lang : Langs)
       WriteLangElement(*FWriter, FCodes.at(Lang.Language), Lang.Value, Lang.Comment, Lang.Status);
     FWriter->EndElement();
     return false;
   }
   // Room for the most markup and every value at its longest (six bytes a unit) at once.
-  size_t Units = Name.size() + Native.size() + Comment.size(), Markup = Shape->Longest;
+  size_t Units = Name.Tail.size() + Native.size() + Comment.size(), Markup = Shape->Longest;
+  if (Head) {
+    Markup += Head->Bytes.size();
+  } else {
+    Units += Name.Head.size();
+  }
   for (const TLangText& Lang : Langs) {
     if (Lang.Language >= FCodes.size()) throw std::out_of_range("language");
     Units += Lang.Value.size() + Lang.Comment.size();
     Markup += Shape->LongestLang;
   }
   // The controls are found as the values are escaped.
-  bool Control = false;
+  bool Control = Head && Head->Control;
   char* Out = FWriter->ShapeRoom(Markup + Units * 6 + 16);
   Out = PutPiece(Out, Shape->Start);
-  Out = TXmlElementWriter::PutValueAt(Out, Name, Control);
+  if (Head)
+    Out = PutPiece(Out, Head->Bytes);
+  else if (!Name.Head.empty())
+    Out = TXmlElementWriter::PutValueAt(Out, Name.Head, Control);
+  Out = TXmlElementWriter::PutValueAt(Out, Name.Tail, Control);
   Out = PutPiece(Out, Shape->AfterName[Status < 4 ? Status : 4]);
   if (MaxChars > 0) {
     Out = std::to_chars(Out, Out + 10, MaxChars).ptr;  // digits need no escaping

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Utils/qpr2q7p/name_keys.h"
 #include "core/ql_string.h"
 #include "core/time_stamp.h"
 
@@ -90,6 +91,12 @@ struct TLangText {
   uint8_t Status = 0;
 };
 
+// The head of row names (TSplitName) as the writer puts it in, made once for the rows that share it.
+struct TEscapedHead {
+  std::string Bytes;     // escaped UTF-8
+  bool Control = false;  // the head holds a unit XML 1.0 cannot hold
+};
+
 // Rows written as BeginRowElement, WriteLangElement and Writer.EndElement write them, for one
 // writer and the project's language codes (a "lang" names its code by number). Where the writer
 // takes shapes, the markup between the values is copied from samples those functions wrote once
@@ -103,9 +110,11 @@ class TRowElementWriter {
   bool Writes(const TXmlElementWriter& Writer, const std::vector<WideString>& LanguageCodes) const;
   // The row with its "lang" children in the order of Langs; whether it was written from its shape.
   // With Controls, also whether any of the texts (the comment of a "lang" left out included)
-  // holds a unit that XML 1.0 cannot hold, as HasXmlControlCharacters tells.
-  bool WriteRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
-                int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls = nullptr);
+  // holds a unit that XML 1.0 cannot hold, as HasXmlControlCharacters tells. Head, when given,
+  // is the name's head as the writer would put it in.
+  bool WriteRow(const TSplitName& Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
+                int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls = nullptr,
+                const TEscapedHead* Head = nullptr);
 
  private:
   // The markup of a row of one kind (which of readonly, maxchar and comment it has), each run of

@@ -287,8 +287,24 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
   if (!Root) return;
 
   TXmlNode* Languages = Root->NewChild(u"languages");
-  for (int I = 0; I < Document.GetLanguageCount(); ++I)
-    if (const TLanguage* Language = Document.GetLanguage(I)) AddLanguageElement(*Languages, Language->GetId());
+  // Ids are told apart as the rows' translations are written, without regard to case: a later id
+  // of one language ("DE" after "de") is left out as its translations are, and said.
+  if (!FRowWriters->Keys) FRowWriters->Keys = std::make_unique<TNameKeys>();
+  std::vector<std::pair<std::string, AnsiString>> Listed;
+  for (int I = 0; I < Document.GetLanguageCount(); ++I) {
+    const TLanguage* Language = Document.GetLanguage(I);
+    if (!Language) continue;
+    std::string Key = FRowWriters->Keys->Key(Utf8ToWide(Language->GetId()));
+    const auto First = std::find_if(Listed.begin(), Listed.end(), [&](const auto& L) { return L.first == Key; });
+    if (First == Listed.end()) {
+      Listed.emplace_back(std::move(Key), Language->GetId());
+      AddLanguageElement(*Languages, Language->GetId());
+      continue;
+    }
+    const WideString Warning = Format(res::SLanguageOfOneKey, {Utf8ToWide(Language->GetId()), Utf8ToWide(First->second)});
+    Log(res::SWarningCaption, Warning);
+    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Warning), 2);
+  }
 
   TXmlNode* Excludes = Root->FindOrNewChild(u"excludes");
   const TFieldList& Natives = Document.GetExcludedNatives();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <typeinfo>
 #include <vector>
@@ -85,14 +86,11 @@ class TNameStore {
     for (const auto& [Block, Bytes] : FBlocks) Free(Block, Bytes);
   }
 
-  WideStringView Add(WideStringView Name) { return Add(Name, {}); }
-  // Name followed by More, as one name.
-  WideStringView Add(WideStringView Name, WideStringView More) {
-    const size_t Size = Name.size() + More.size();
+  WideStringView Add(WideStringView Name) {
+    const size_t Size = Name.size();
     if (Size > size_t(FEnd - FNext)) {
       if (Size > kLargestUnits) {  // longer than a block: a block of its own
         FLong.emplace_back(Name);
-        FLong.back().append(More);
         return FLong.back();
       }
       // The blocks grow with the names: a target of a few rows (a project may hold thousands of
@@ -107,7 +105,6 @@ class TNameStore {
     char16_t* const Text = FNext;
     // An empty view may hold no pointer at all, which memcpy must not get even for no bytes.
     if (!Name.empty()) std::memcpy(Text, Name.data(), Name.size() * sizeof(char16_t));
-    if (!More.empty()) std::memcpy(Text + Name.size(), More.data(), More.size() * sizeof(char16_t));
     FNext += Size;
     return WideStringView(Text, Size);
   }
@@ -144,13 +141,15 @@ class TQPRRowIndex {
     WideString WideCode;
   };
 
-  // The entries in the order met: each row's converted name (kept in NameTexts) and the row.
-  TBlockVector<WideStringView> Names;
+  // The entries in the order met: each row's converted name (its texts kept in NameTexts or the
+  // document: a node's part of it once for its rows) and the row.
+  TBlockVector<TSplitName> Names;
   TBlockVector<const TRow*> Rows;
   TNameStore NameTexts;
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
-  std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
+  // By key, one per key (the first language of it); shared by the project's targets.
+  std::shared_ptr<const std::vector<TLanguageEntry>> Languages = std::make_shared<const std::vector<TLanguageEntry>>();
   // The translations of the row being written, one per language.
   mutable std::vector<TLangText> LangTexts;
   mutable std::vector<WideString> Copies;
@@ -180,7 +179,7 @@ class TQPRRowIndex {
   }
   size_t RowCount() const { return Starts.empty() ? 0 : Starts.size() - 1; }
   // The name and row of the I-th entry in key order.
-  WideStringView SortedName(size_t I) const { return Names[Order[I]]; }
+  const TSplitName& SortedName(size_t I) const { return Names[Order[I]]; }
   const TRow& SortedRow(size_t I) const { return *Rows[Order[I]]; }
 
   // The "row" element of converted row Number with its "native" and "lang" children.
@@ -188,7 +187,7 @@ class TQPRRowIndex {
     const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
     TProjectRow Values;
-    Values.Name = SortedName(First);
+    Values.Name = SortedName(First).Joined();
     Values.Native = FieldText(Row.GetNative());
     Values.Comment = Row.GetComment();
     Values.Status = uint8_t(Row.GetStatus());
@@ -198,7 +197,7 @@ class TQPRRowIndex {
     bool Control = HasXmlControlCharacters(Values.Name) || HasXmlControlCharacters(Values.Native) ||
                    HasXmlControlCharacters(Values.Comment);
     char16_t Lone = OnLoneSurrogate ? LoneSurrogateOf({Values.Name, Values.Native, Values.Comment}) : 0;
-    for (const TLanguageEntry& Language : Languages) {
+    for (const TLanguageEntry& Language : *Languages) {
       // The row of the name kept gives its own translations, never another's.
       if (Language.Index >= Row.GetTranslationCount()) continue;
       const TTranslation* Translation = Row.GetTranslation(Language.Index);
@@ -217,7 +216,7 @@ class TQPRRowIndex {
     const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
     // Copies hold the texts of fields that are not plain strings, one per value.
-    const size_t Count = Languages.size();
+    const size_t Count = Languages->size();
     if (LangTexts.size() != Count) {
       LangTexts.assign(Count, TLangText{});
       Copies.resize(Count + 1);
@@ -226,7 +225,7 @@ class TQPRRowIndex {
       TLangText& Text = LangTexts[L];
       Text = TLangText{};
       Text.Language = L;
-      const int Index = Languages[L].Index;
+      const int Index = (*Languages)[L].Index;
       if (Index >= Row.GetTranslationCount()) continue;
       const TTranslation* Translation = Row.GetTranslation(Index);
       Text.Value = FieldView(Translation->GetValue(), Copies[L]);
@@ -236,22 +235,45 @@ class TQPRRowIndex {
     const WideStringView Native = FieldView(Row.GetNative(), Copies[Count]);
     // The writer finds the controls as it escapes the texts.
     bool Controls = false;
-    Writer.WriteRow(SortedName(First), Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(),
-                    Row.GetMaxChars(), LangTexts, OnControlCharacters ? &Controls : nullptr);
-    if (Controls) OnControlCharacters(SortedName(First), RefusedKinds(Row, SortedName(First)));
+    const TSplitName& Name = SortedName(First);
+    const THead* Head = Name.Head.empty() ? nullptr : &HeadOf(Name.Head);
+    Writer.WriteRow(Name, Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(),
+                    LangTexts, OnControlCharacters ? &Controls : nullptr, Head ? &Head->Escaped : nullptr);
+    if (Controls) {
+      const WideString Joined = Name.Joined();
+      OnControlCharacters(Joined, RefusedKinds(Row, Joined));
+    }
     if (OnLoneSurrogate) {
-      char16_t Lone = LoneSurrogateOf({SortedName(First), Native, Row.GetComment()});
+      // The head ends in no surrogate: its own lone one is the joined name's first.
+      char16_t Lone = Head && Head->Lone ? Head->Lone : LoneSurrogateOf({Name.Tail, Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
-      if (Lone) OnLoneSurrogate(SortedName(First), Lone);
+      if (Lone) OnLoneSurrogate(Name.Joined(), Lone);
     }
   }
+  // A head of names as the rows that share it are written, made for the last one met (a node's
+  // rows mostly come one after another).
+  struct THead {
+    WideStringView Text;
+    TEscapedHead Escaped;
+    char16_t Lone = 0;
+  };
+  const THead& HeadOf(WideStringView Text) const {
+    if (Text.data() != LastHead.Text.data() || Text.size() != LastHead.Text.size()) {
+      LastHead.Text = Text;
+      LastHead.Escaped.Bytes = TXmlElementWriter::EscapedUtf8(Text);
+      LastHead.Escaped.Control = HasXmlControlCharacters(Text);
+      LastHead.Lone = FirstLoneSurrogate(Text);
+    }
+    return LastHead;
+  }
+  mutable THead LastHead;
   // What the texts of a row written hold that XML 1.0 cannot (XmlRefusedKinds), looked at only
   // for a row that holds some.
   int RefusedKinds(const TRow& Row, WideStringView Name) const {
     WideString Copy;
     int Kinds = XmlRefusedKinds({Name, FieldView(Row.GetNative(), Copy), Row.GetComment()});
-    for (const TLanguageEntry& Language : Languages) {
+    for (const TLanguageEntry& Language : *Languages) {
       if (Language.Index >= Row.GetTranslationCount()) continue;
       const TTranslation* Translation = Row.GetTranslation(Language.Index);
       const WideStringView Value = FieldView(Translation->GetValue(), Copy);
@@ -262,7 +284,7 @@ class TQPRRowIndex {
   }
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
-    for (const TLanguageEntry& Language : Languages) Codes.push_back(Language.WideCode);
+    for (const TLanguageEntry& Language : *Languages) Codes.push_back(Language.WideCode);
     return Codes;
   }
 };
@@ -278,14 +300,24 @@ class TRowSource : public TXmlChildSource {
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FIndex->AppendRow(Number, Parent); }
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
     if (!FRows || FRowsFor != Writer.Serial()) {
-      std::vector<WideString> Codes = FIndex->LanguageCodes();
       // The shapes of the targets before it serve this one when they write alike: a project of
-      // many small targets makes them once, not once a target.
+      // many small targets makes them once, not once a target. Targets that share their
+      // languages (all of a project's) and writer are known alike without comparing them.
       std::unique_ptr<TRowElementWriter>& Rows = FShared ? FShared->Rows : FOwnRows;
-      if (Rows && Rows->Writes(Writer, Codes))
-        Rows->Rebind(Writer);
-      else
-        Rows = std::make_unique<TRowElementWriter>(Writer, std::move(Codes));
+      const void* Languages = FIndex->Languages.get();
+      if (FShared && Rows && FShared->RowsFor == Writer.Serial() && FShared->RowsLanguages == Languages) {
+        // written by the same writer for the same languages already
+      } else {
+        std::vector<WideString> Codes = FIndex->LanguageCodes();
+        if (Rows && Rows->Writes(Writer, Codes))
+          Rows->Rebind(Writer);
+        else
+          Rows = std::make_unique<TRowElementWriter>(Writer, std::move(Codes));
+        if (FShared) {
+          FShared->RowsFor = Writer.Serial();
+          FShared->RowsLanguages = Languages;
+        }
+      }
       FRows = Rows.get();
       FRowsFor = Writer.Serial();
     }
@@ -338,8 +370,20 @@ class TTargetChildren : public TXmlChildSource {
   }
   // The options straight through the writer: no tree of them is made and freed for each target.
   // Only the file name differs between targets of a kind: the markup around it is found once.
+  // The "stringdata" element with its rows likewise.
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
-    if (Number != 0) return false;
+    if (Number != 0) {
+      Writer.BeginElement(u"stringdata");
+      if (const size_t Rows = FRows->Count()) {
+        TXmlElementWriter& Inside = Writer.OpenChildren();
+        for (size_t I = 0; I < Rows; ++I) {
+          FRows->WriteChild(I, Inside);
+          Inside.LineBreak();
+        }
+      }
+      Writer.EndElement();
+      return true;
+    }
     const WideString FileText = FKind == ckIniFile || FKind == ckKeyFile ? ScannerFileName(FName) : FName;
     if (!FileText.empty() && Writer.TakesShapes()) {
       const std::vector<std::string>& Pieces = ShapeFor(Writer);
@@ -394,7 +438,69 @@ class TTargetChildren : public TXmlChildSource {
   mutable std::vector<std::string> FOwnPieces;
 };
 
+// The children of a "target" element for each element made from them (the document may be
+// written more than once).
+class TSharedTargetChildren : public TXmlChildSource {
+ public:
+  explicit TSharedTargetChildren(std::shared_ptr<const TTargetChildren> Children) : FChildren(std::move(Children)) {}
+  size_t Count() const override { return FChildren->Count(); }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override { FChildren->AppendChild(Number, Parent); }
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
+    return FChildren->WriteChild(Number, Writer);
+  }
+
+ private:
+  std::shared_ptr<const TTargetChildren> FChildren;
+};
+
+// The scanner identifier of a look-up row as the writer takes it, made once per row.
+WideStringView ScannerGuidText(int LutRow) {
+  static const std::vector<WideString> Texts = [] {
+    std::vector<WideString> Made;
+    for (int Row = 0; Row < TargetLUTCount; ++Row) Made.push_back(AsciiToWide(TargetRowScannerGuid(Row)));
+    return Made;
+  }();
+  return Texts.at(size_t(LutRow));
+}
+
 }  // namespace
+
+// The "target" elements of the converted targets, made only while the document is written: a
+// project of many small targets holds no node, attribute list or child list for each of them.
+class TTargetSource : public TXmlChildSource {
+ public:
+  void Add(int LutRow, std::shared_ptr<const TTargetChildren> Children) {
+    FEntries.push_back({LutRow, std::move(Children)});
+  }
+  size_t Count() const override { return FEntries.size(); }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override {
+    const TEntry& Entry = FEntries[Number];
+    TXmlNode* Element = AddTargetElement(Parent, TargetRowScannerGuid(Entry.LutRow));
+    Element->SetChildSource(std::make_unique<TSharedTargetChildren>(Entry.Children));
+  }
+  // As AddTargetElement's element with its two children is written.
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
+    const TEntry& Entry = FEntries[Number];
+    Writer.BeginElement(u"target");
+    Writer.Attribute(u"visible", u"True");
+    Writer.Attribute(u"enabled", u"True");
+    Writer.Attribute(u"scanner", ScannerGuidText(Entry.LutRow));
+    TXmlElementWriter& Inside = Writer.OpenChildren();
+    for (size_t I = 0; I < Entry.Children->Count(); ++I) {
+      Entry.Children->WriteChild(I, Inside);
+      Inside.LineBreak();
+    }
+    Writer.EndElement();
+    return true;
+  }
+
+ private:
+  struct TEntry {
+    int LutRow;
+    std::shared_ptr<const TTargetChildren> Children;
+  };
+  std::vector<TEntry> FEntries;
+};
 
 // ---- TQPRTarget ----
 
@@ -412,7 +518,7 @@ const TNameKeys& TQPRTarget::Keys() {
 struct TRowWriterCache::TLanguages {
   const TDocument* Document = nullptr;
   std::vector<const TLanguage*> Of;
-  std::vector<TQPRRowIndex::TLanguageEntry> Entries;
+  std::shared_ptr<const std::vector<TQPRRowIndex::TLanguageEntry>> Entries;
 };
 
 TRowWriterCache::~TRowWriterCache() = default;
@@ -439,16 +545,17 @@ void TQPRTarget::CollectRows() {
     if (Shared && Shared->Document == Document && Shared->Of == Of) {
       Index->Languages = Shared->Entries;
     } else {
+      auto Languages = std::make_shared<std::vector<TQPRRowIndex::TLanguageEntry>>();
       for (int I = 0; I < Document->GetLanguageCount(); ++I) {
         const TLanguage* Language = Of[size_t(I)];
         const AnsiString Code = Language ? Language->GetId() : AnsiString();
         std::string Key = Keys().Key(Utf8ToWide(Code));
-        auto& Languages = Index->Languages;
-        auto It = std::lower_bound(Languages.begin(), Languages.end(), Key,
+        auto It = std::lower_bound(Languages->begin(), Languages->end(), Key,
                                    [](const TQPRRowIndex::TLanguageEntry& Entry, const std::string& K) { return Entry.Key < K; });
-        if (It != Languages.end() && It->Key == Key) continue;
-        Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
+        if (It != Languages->end() && It->Key == Key) continue;
+        Languages->insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
       }
+      Index->Languages = Languages;
       if (RowWriters) {
         if (!RowWriters->Languages) RowWriters->Languages = std::make_unique<TRowWriterCache::TLanguages>();
         *RowWriters->Languages = {Document, std::move(Of), Index->Languages};
@@ -467,18 +574,18 @@ void TQPRTarget::CollectRows() {
     for (size_t Number = 0; Number < Index->RowCount(); ++Number)
       for (size_t I = Index->Starts[Number] + 1; I < Index->Starts[Number + 1]; ++I)
         if (const TRow& Kept = Index->SortedRow(Index->Starts[Number]); &Index->SortedRow(I) != &Kept)
-          OnRowLeftOut(FName, Index->SortedName(Index->Starts[Number]), Kept, Index->SortedRow(I));
+          OnRowLeftOut(FName, Index->SortedName(Index->Starts[Number]).Joined(), Kept, Index->SortedRow(I));
   if (OnEmptyTranslation)
     for (size_t Number = 0; Number < Index->RowCount(); ++Number) {
       const TRow& Row = Index->SortedRow(Index->Starts[Number]);
-      for (const TQPRRowIndex::TLanguageEntry& Language : Index->Languages) {
+      for (const TQPRRowIndex::TLanguageEntry& Language : *Index->Languages) {
         if (Language.Index >= Row.GetTranslationCount()) continue;
         const TTranslation& Translation = *Row.GetTranslation(Language.Index);
         const TField* Value = Translation.GetValue();
         const bool Stored = Value && !Value->IsNull();
         WideString Copy;
         if ((Stored || !Translation.GetComment().empty()) && FieldView(Value, Copy).empty())
-          OnEmptyTranslation(FName, Index->SortedName(Index->Starts[Number]), Language.WideCode, Translation);
+          OnEmptyTranslation(FName, Index->SortedName(Index->Starts[Number]).Joined(), Language.WideCode, Translation);
       }
     }
   FIndex = std::move(Index);
@@ -491,17 +598,19 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // The node's path once for all its rows (a row's context is its node's path and its own part);
   // none for a node without rows, since a path costs as much as the node is deep.
   if (Node.GetRowCount() <= 0) return;
-  const WideString Path = Node.GetPath(Node.GetDocument());
+  const WideString Path = PathOf(Node);
   const ConverterKind Kind = GetKind();
   // The contexts of the node's own rows begin with the path: whether they begin with the
   // target's name is the path's answer when the path is as long as the name.
   const bool PathDecides = Path.size() >= FName.size();
   const bool PathBegins = PathDecides && StartsWithText(FName, Path);
   // Then the converted name of a row whose link is right under the node is often the path
-  // after the target's name and its separator, a ".", and the link's name: taken from those
-  // parts when the conversion keeps such a name as it is.
-  const bool ByParts = PathBegins && Path.size() > FName.size();
-  const WideString Prefix = ByParts ? Path.substr(FName.size() + 1) + u'.' : WideString();
+  // after the target's name and its separator, a ".", and the link's name: the converted path
+  // and "." (the head, held once for the node's rows) followed by the link's name, when the
+  // conversion keeps such a name as it is.
+  const bool ByParts = PathBegins && !Path.empty();
+  const WideString Prefix = ByParts && Path.size() > FName.size() ? Path.substr(FName.size() + 1) + u'.' : WideString();
+  std::optional<WideStringView> Head;
   WideString Context, Name;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
@@ -510,7 +619,9 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
       const TLink* Link = Row->GetLink();
       if (Link && Link->GetParent() == static_cast<const TItem*>(&Node) && !Link->GetNameLeftOutOfContext() &&
           Row->GetNode() == &Node && KeepsContext(Kind, Prefix, Link->GetName())) {
-        Index.Names.push_back(Index.NameTexts.Add(Prefix, Link->GetName()));
+        if (!Head) Head = Index.NameTexts.Add(TranslatedHead(Kind, Prefix, FName));
+        if (Head->empty() && Link->GetName().empty()) continue;  // no name
+        Index.Names.push_back(TSplitName(*Head, Link->GetName()));
         Index.Rows.push_back(Row);
         continue;
       }
@@ -541,6 +652,26 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   }
 }
 
+WideString TQPRTarget::PathOf(const TNode& Node) const {
+  const TDocument* Document = Node.GetDocument();
+  // The target's own path is its name. Below a target that lies right under the document and
+  // names itself in its nodes' paths, a node's path is the target's name, ".", and its path
+  // below the target (when that is not empty): the target's caption, which costs more than the
+  // rest, is not asked for again for each node.
+  if (&Node == &FTarget && !FName.empty()) return FName;
+  if (FName.empty() || !Document || FTarget.GetParent() != static_cast<const TNode*>(Document) ||
+      !Node.UsesInPath(&FTarget))
+    return Node.GetPath(Document);
+  WideString Below = Node.GetPath(&FTarget);
+  if (Below.empty()) return FName;
+  WideString Path;
+  Path.reserve(FName.size() + 1 + Below.size());
+  Path.append(FName);
+  Path.push_back(u'.');
+  Path.append(Below);
+  return Path;
+}
+
 TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
   const std::string Guid = GetScannerGuid();
   if (!Targets || Guid.empty()) return nullptr;
@@ -555,10 +686,16 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     const std::string Guid = GetScannerGuid();
     if (!Targets || Guid.empty() || !FIndex) return;
     SetRowReports();
-    TXmlNode* Element = AddTargetElement(*Targets, Guid);
-    Element->SetChildSource(std::make_unique<TTargetChildren>(
-        GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
-        std::make_shared<TRowSource>(std::move(FIndex), RowWriters), RowWriters));
+    // All of a project's targets are one source of "target" elements under Targets.
+    auto* Source = dynamic_cast<TTargetSource*>(Targets->GetChildSource());
+    if (!Source) {
+      auto Made = std::make_unique<TTargetSource>();
+      Source = Made.get();
+      Targets->SetChildSource(std::move(Made));
+    }
+    Source->Add(FLutRow, std::make_shared<const TTargetChildren>(
+                             GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
+                             std::make_shared<TRowSource>(std::move(FIndex), RowWriters), RowWriters));
     return;
   }
   TXmlNode* StringData = WriteTargetElement(Targets);

@@ -32,6 +32,9 @@ void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader);
 class TRowElementWriter;
 struct TRowWriterCache {
   std::unique_ptr<TRowElementWriter> Rows;
+  // The element writer Rows writes through now and the languages it was made for.
+  uint64_t RowsFor = 0;
+  const void* RowsLanguages = nullptr;
   // The user's collation opened once for the project's targets, when the first needs it.
   std::unique_ptr<TNameKeys> Keys;
   // The document's languages in key order, found once for its targets.
@@ -112,6 +115,8 @@ class TQPRTarget {
 
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);
+  // Node's path (TNode::GetPath from the document), the target's name taken as it is.
+  WideString PathOf(const TNode& Node) const;
   // The "target" element with its options and an empty "stringdata"; nullptr without Targets
   // or scanner identifier.
   TXmlNode* WriteTargetElement(TXmlNode* Targets) const;

@@ -157,6 +157,16 @@ TEST(TextPrimitives, AllUnitsWithinAgreesWithPlain) {
     });
 }
 
+TEST(TextPrimitives, ContainsSurrogateAgreesWithPlain) {
+  // Both ends of the surrogates' range; the units just outside it are none.
+  for (char16_t Hit : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'})
+    for (char16_t Filler : {u'a', u'\u07FF', u'\uD7FF', u'\uE000', u'\uFFFF'})
+      ForEveryRun(Filler, Hit, [&](TRun& R, size_t At) {
+        EXPECT_EQ(ContainsSurrogate(R.P, R.N), text_plain::ContainsSurrogate(R.P, R.N));
+        EXPECT_EQ(ContainsSurrogate(R.P, R.N), At < R.N);
+      });
+}
+
 TEST(TextPrimitives, CommonPrefixAndShortCompareAgreeWithPlain) {
   ForEveryRun(u'n', u'm', [&](TRun& R, size_t At) {
     TRun Other(R.N, 3, u'n', u'n', R.N);

@@ -175,3 +175,60 @@ TEST(XmlArena, NestedParsesKeepTheirOwnArenas) {
   }
   EXPECT_TRUE(XmlReleasePool());
 }
+
+// Under the address checker the pool's and the arenas' free memory is poisoned: a block freed
+// twice is reported, and so is a read of a freed block or past a block into a slab's free rest.
+TEST(XmlArena, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreReported) {
+#ifndef QL_ADDRESS_CHECKER
+  GTEST_SKIP() << "built without the address checker";
+#else
+  const struct {
+    const char* Name;
+    void (*Fault)();
+    const char* Report;
+  } Cases[] = {
+      {"PoolBlockFreedTwice", [] { void* B = XmlAllocate(24); XmlDeallocate(B, 24); XmlDeallocate(B, 24); },
+       "XML pool: the block at .* is given back while it is not in use"},
+      {"ArenaBlockFreedTwice",
+       [] {
+         TQlXmlArena* Arena = XmlArenaCreate();
+         void* B;
+         {
+           const TQlXmlArenaScope Scope(Arena);
+           B = XmlAllocate(40);
+         }
+         XmlDeallocate(B, 40);
+         XmlDeallocate(B, 40);
+       },
+       "given back while it is not in use"},
+      {"PoolBlockReadAfterFree",
+       [] {
+         auto* B = static_cast<volatile char*>(XmlAllocate(32));
+         XmlDeallocate(const_cast<char*>(B), 32);
+         (void)B[8];
+       },
+       "use-after-poison"},
+      {"ReadPastAnArenaBlock",
+       [] {
+         TQlXmlArena* Arena = XmlArenaCreate();
+         const TQlXmlArenaScope Scope(Arena);
+         auto* B = static_cast<volatile char*>(XmlAllocate(16));
+         (void)B[16];
+       },
+       "use-after-poison"},
+      {"ReadOfATreeFreedWithItsArena",
+       [] {
+         const volatile char* Node = nullptr;
+         {
+           TQlXmlFile F;
+           if (!Parse(F, Sample, xoSplitWhiteSpace)) return;
+           Node = reinterpret_cast<const volatile char*>(FirstChild(F.Root()));
+         }
+         (void)Node[0];
+       },
+       "use-after-poison"},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto& Case : Cases) EXPECT_DEATH(Case.Fault(), Case.Report) << Case.Name;
+#endif
+}

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -128,7 +129,7 @@ TEST(ObjectPool, BlocksMadeTogetherAreAsBlocksMadeOneByOne) {
 // count falls when the outermost batch ends, and the blocks asked for next are the freed ones,
 // the last freed of each size first.
 TEST(ObjectPool, BlocksFreedInABatchGoBackAsBlocksFreedOneByOne) {
-  if (!PoolUsage().Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  if (!PoolUsage().Pooled) GTEST_SKIP() << "built to pass every block through (QL_POOL_PASS_THROUGH): every block comes from the system";
   void* const Anchor = PoolAllocate(8);  // keeps the pool in use, so its free lists stay
   const TPoolUsage Before = PoolUsage();
   std::vector<size_t> Mixed;
@@ -195,7 +196,7 @@ TEST(ObjectPool, BlocksFreedInABatchGoBackAsBlocksFreedOneByOne) {
 // counted. Blocks freed meanwhile are handed out again after the batch ends, and the pool going
 // empty while a run is held does not take back the memory the run is cut from.
 TEST(ObjectPool, BlocksMadeInABatchAreAsBlocksMadeOneByOne) {
-  if (!PoolUsage().Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  if (!PoolUsage().Pooled) GTEST_SKIP() << "built to pass every block through (QL_POOL_PASS_THROUGH): every block comes from the system";
   const std::vector<size_t> Kinds = {40, 16, 48, 8, 24, 32, 80, 513, 512, 56, 96, 70000, 72};
   const struct {
     const char* Name;
@@ -316,7 +317,7 @@ TEST(ObjectPool, BlocksMadeInABatchAreAsBlocksMadeOneByOne) {
 // the batch ends, on top of it and the first skipped first (as the pool would hand them out
 // had they been given back one by one from the last skipped on), apart from every live block.
 TEST(ObjectPool, GranulesSkippedInABatchComeBackFirstSkippedFirst) {
-  if (!PoolUsage().Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  if (!PoolUsage().Pooled) GTEST_SKIP() << "built to pass every block through (QL_POOL_PASS_THROUGH): every block comes from the system";
   const struct {
     const char* Name;
     std::vector<size_t> Pattern;  // sizes cut in turn
@@ -383,7 +384,7 @@ TEST(ObjectPool, GranulesSkippedInABatchComeBackFirstSkippedFirst) {
 // their owners free them, one by one or with the row.
 TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
   const TPoolUsage Before = PoolUsage();
-  if (!Before.Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  if (!Before.Pooled) GTEST_SKIP() << "built to pass every block through (QL_POOL_PASS_THROUGH): every block comes from the system";
   {
     std::vector<std::unique_ptr<TQlObject>> Objects;
     Objects.push_back(QlCreate<TRow>());
@@ -479,4 +480,80 @@ TEST(ObjectPool, PooledTextAssignedUnlessItHoldsAUnit) {
         }
   }
   EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+}
+
+// Under the address checker the pool is the one users run, and the checker sees its blocks: a
+// block is readable while in use only, and a block given back the wrong way is reported, whether
+// freed one by one or in a batch.
+TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreReported) {
+#ifndef QL_POOL_POISONS
+  GTEST_SKIP() << "built without the address checker";
+#else
+  ASSERT_TRUE(PoolUsage().Pooled);
+  for (const bool Batched : {false, true}) {
+    SCOPED_TRACE(Batched ? "in a batch" : "one by one");
+    std::vector<void*> Blocks;
+    {
+      const TPoolAllocateBatch Cut;
+      for (const size_t Size : {1, 8, 24, 48, 100, 512}) {
+        auto* Block = static_cast<char*>(PoolAllocate(Size));
+        EXPECT_EQ(__asan_region_is_poisoned(Block, Size), nullptr) << Size;
+        // Past the block lies free memory: the run's rest, not yet cut.
+        EXPECT_TRUE(__asan_address_is_poisoned(Block + (Size + 7) / 8 * 8)) << Size;
+        Blocks.push_back(Block);
+      }
+    }
+    std::optional<TPoolFreeBatch> Batch;
+    if (Batched) Batch.emplace();
+    size_t I = 0;
+    for (const size_t Size : {1, 8, 24, 48, 100, 512}) {
+      PoolFree(Blocks[I], Size);
+      EXPECT_TRUE(__asan_address_is_poisoned(Blocks[I])) << Size;
+      EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(Blocks[I]) + Size - 1)) << Size;
+      ++I;
+    }
+  }
+
+  const struct {
+    const char* Name;
+    std::function<void()> Fault;
+    const char* Report;
+  } Cases[] = {
+      {"FreedTwice", [] { void* B = PoolAllocate(24); PoolFree(B, 24); PoolFree(B, 24); },
+       "object pool: the block at .* is given back while it is not in use"},
+      {"FreedTwiceInABatch",
+       [] {
+         void* B = PoolAllocate(40);
+         const TPoolFreeBatch Batch;
+         PoolFree(B, 40);
+         PoolFree(B, 40);
+       },
+       "given back while it is not in use"},
+      {"UsedAfterFree",
+       [] {
+         auto* B = static_cast<volatile char*>(PoolAllocate(32));
+         PoolFree(const_cast<char*>(B), 32);
+         (void)B[16];
+       },
+       "use-after-poison"},
+      {"ReadPastTheBlock",
+       [] {
+         const TPoolAllocateBatch Cut;
+         auto* B = static_cast<volatile char*>(PoolAllocate(16));
+         (void)B[16];
+       },
+       "use-after-poison"},
+      {"HeapBlockGivenToThePool", [] { PoolFree(::operator new(24), 24); }, "given back to the pool, but the general heap made it"},
+      // As a text cut from a run with its row, too long for the pool, went to operator delete.
+      {"PoolBlockGivenToTheHeap",
+       [] {
+         const TPoolAllocateBatch Cut;
+         std::memset(PoolAllocate(64), 0, 64);
+         ::operator delete(PoolAllocate(64));
+       },
+       "attempting free on address which was not malloc"},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto& Case : Cases) EXPECT_DEATH(Case.Fault(), Case.Report) << Case.Name;
+#endif
 }

@@ -34,8 +34,11 @@ namespace {
 
 QL_CLIENT_TABLE(TOdbcCalls, QL_ODBC_FUNCTIONS)
 
-// The driver manager, loaded at the first connect.
+// The driver manager, loaded at the first connect. Drivers load the installer library for their
+// settings at each connection and let it go at the disconnect, and with it what it had read into
+// memory of its own, lost: loaded for the process, it is loaded once and keeps that memory.
 const TOdbcCalls& Odbc() {
+  [[maybe_unused]] static const bool InstallerLoaded = TDynamicLibrary::LoadForProcess("libodbcinst.so.2");
   return RequireClientLibrary<TOdbcCalls>("libodbc.so.2",
                                           [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
 }

@@ -311,8 +311,8 @@ class TFolderState {
   }
 
   // The index lines of a .qlx as this reading takes them.
-  std::vector<TIndexLine> QlxLines(const std::string& Text) const {
-    std::vector<TIndexLine> Lines = ParseIndexLines(Text);
+  std::vector<TIndexLine> QlxLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed = nullptr) const {
+    std::vector<TIndexLine> Lines = ParseIndexLines(Text, Passed);
     if (SkipQlxKeys) std::erase_if(Lines, [](const TIndexLine& L) { return L.Kind != "index"; });
     return Lines;
   }
@@ -404,7 +404,13 @@ class TFolderState {
     std::string IndexText;
     bool HasIndexFile = false;
     if (!ReadSide(Folder, T, ".qlx", IndexText, HasIndexFile)) return false;
-    CreateMirror(T, KeyCount, QlxLines(IndexText));
+    std::vector<TPassedIndexLine> Passed;
+    CreateMirror(T, KeyCount, QlxLines(IndexText, &Passed));
+    // Said where the table then has no key, in place of advice to write the file that is there.
+    for (const TPassedIndexLine& Line : Passed)
+      if (!Line.Why.empty())
+        T.NoKeyReason += (T.NoKeyReason.empty() ? "" : "; ") +
+                       ("in its file " + SideFile(Folder, T, ".qlx").filename().string() + ", " + Line.Why);
     return true;
   }
 
@@ -608,16 +614,26 @@ class TFolderState {
     T.Identity = FilesIdentity(T, FileIdentityOf(T.File));
     T.Writes = Lock.CountWrite(Upper(T.Name));
     T.Columns = Columns;
-    // The index definitions the file cannot keep.
+    // The index definitions the file cannot keep, and the lines of the user's that are not read
+    // here, as they stand.
     const fs::path IndexFile = SiblingFile(Folder, T.Name, ".qlx");
-    if (Layout.Indexes.empty()) {
+    std::string Kept;
+    {
+      std::string Text;
+      bool Exists = false;
+      AnsiString Problem;
+      std::vector<TPassedIndexLine> Passed;
+      if (ReadSideFile(IndexFile, Text, Exists, Problem) && Exists) ParseIndexLines(Text, &Passed);
+      for (const TPassedIndexLine& Line : Passed) Kept += Line.Line + '\n';
+    }
+    if (Layout.Indexes.empty() && Kept.empty()) {
       bool Missing = false;
       if (NotARegularFile(IndexFile, &Missing).empty() && !Missing) RemoveQuietly(IndexFile);
     } else {
       const fs::path Temp = ReserveBeside(IndexFile, ".qlx");
       {
         std::ofstream Out(Temp, std::ios::trunc);
-        Out << IndexLinesText(Layout.Indexes);
+        Out << IndexLinesText(Layout.Indexes) << Kept;
         if (!Out) {
           RemoveQuietly(Temp);
           Fail("Cannot write " + IndexFile.string());

@@ -71,11 +71,13 @@ TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, 
   return C;
 }
 
-std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
+std::vector<TIndexLine> ParseIndexLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed) {
   std::vector<TIndexLine> Lines;
-  std::istringstream In(Text);
+  std::istringstream In(Text.starts_with("\xEF\xBB\xBF") ? Text.substr(3) : Text);
   std::string Line;
-  while (std::getline(In, Line)) {
+  for (int Number = 1; std::getline(In, Line); ++Number) {
+    if (Line.ends_with('\r')) Line.pop_back();
+    if (Line.empty()) continue;
     std::vector<AnsiString> Parts;
     size_t Start = 0;
     while (Start <= Line.size()) {
@@ -83,20 +85,35 @@ std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
       Parts.push_back(Line.substr(Start, End - Start));
       Start = End + 1;
     }
+    const auto Pass = [&](const AnsiString& What, const AnsiString& Why) {
+      if (Passed)
+        Passed->push_back({Line, Why.empty() ? Why
+                                             : "line " + std::to_string(Number) + What + (What.empty() ? " " : ", ") +
+                                                   "is not read: " + Why});
+    };
     if (Parts.size() == 3 && Parts[0] == "nocase") {
       // Follows the line of its index; a reader that knows no such lines keeps the index as it is.
       auto Index = std::find_if(Lines.rbegin(), Lines.rend(), [&](const TIndexLine& L) { return SameTextAscii(L.Name, Parts[1]); });
-      if (Index == Lines.rend()) continue;
+      if (Index == Lines.rend()) {
+        Pass("", "");  // of an index passed over: kept with it
+        continue;
+      }
       for (const AnsiString& F : SplitFieldNames(Parts[2]))
         if (std::any_of(Index->Fields.begin(), Index->Fields.end(), [&](const AnsiString& K) { return SameTextAscii(K, F); }))
           Index->NoCase.push_back(F);
       continue;
     }
-    if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) continue;
+    if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) {
+      Pass("", "it is not \"unique\", \"primary\" or \"index\", a tab, a name, a tab and the fields joined by \";\"");
+      continue;
+    }
     TIndexLine Index{Parts[0], Parts[1], SplitFieldNames(Parts[2]), {}};
     bool Plain = IsPlainSqlName(Index.Name) && !Index.Fields.empty();
     for (const AnsiString& F : Index.Fields) Plain = Plain && IsPlainSqlName(F);
     if (Plain) Lines.push_back(std::move(Index));
+    else
+      Pass(", the index '" + Parts[1] + "' over '" + Parts[2] + "'",
+           "its name and fields are not all plain names (letters, digits, \"_\" and \"$\")");
   }
   return Lines;
 }

@@ -24,9 +24,14 @@ TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, 
 // The index lines of a "NAME.qlx" ("primary", "unique" or "index", a tab, a name, a tab, the
 // fields joined by ";"), each followed, when some of its fields are compared ignoring case, by
 // "nocase", a tab, its name, a tab and those fields (a line older readers pass over, keeping the
-// index); lines that do not name plain names are passed over. IndexLinesText gives the lines to
+// index); Windows line ends and a byte-order mark as Notepad writes them are read. Lines that do
+// not name plain names are passed over, each kept in Passed. IndexLinesText gives the lines to
 // write for Indexes.
-std::vector<TIndexLine> ParseIndexLines(const std::string& Text);
+struct TPassedIndexLine {
+  AnsiString Line;  // as the file has it, to be written back so
+  AnsiString Why;   // "line N ... is not read: ..."; empty for a line of a passed-over index
+};
+std::vector<TIndexLine> ParseIndexLines(const std::string& Text, std::vector<TPassedIndexLine>* Passed = nullptr);
 std::string IndexLinesText(const std::vector<TIndexLine>& Indexes);
 
 // A key of several fields (a link table's) is also looked up by each of its later fields: the

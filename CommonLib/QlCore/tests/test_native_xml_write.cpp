@@ -352,6 +352,7 @@ struct TShape {
   std::vector<std::u16string> Texts;  // appended one after the other
   std::vector<TShape> Children;
   const char16_t* Quoted = nullptr;  // then written in double quotes after the texts
+  bool OwnWriter = false;            // the children through the writer OpenChildren gives
 
   void Append(TXmlNode& Parent) const {
     TXmlNode* Node = Parent.NewChild(Name);
@@ -367,7 +368,15 @@ struct TShape {
     for (const auto& [N, V] : Attributes) Writer.Attribute(N, V);
     for (const auto& T : Texts) Writer.Text(T);
     if (Quoted) Writer.QuotedText(Quoted);
-    for (const TShape& Child : Children) Child.Write(Writer);
+    if (OwnWriter && !Children.empty()) {
+      TXmlElementWriter& Inside = Writer.OpenChildren();
+      for (const TShape& Child : Children) {
+        Child.Write(Inside);
+        Inside.LineBreak();
+      }
+    } else {
+      for (const TShape& Child : Children) Child.Write(Writer);
+    }
     Writer.EndElement();
   }
 };
@@ -427,6 +436,14 @@ TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
       {"quoted_empty", {u"native", {}, {}, {}, u""}},
       {"quoted_after_texts_and_halves", {u"v", {}, {u"a\xD800"}, {Leaf}, u"\xDC00\xD800"}},
       {"quoted_pair_split_from_text", {u"v", {}, {u"abc\xD83D"}, {}, u"\xDE00x"}},
+      // Children through a writer of their own, as a project's targets and rows are written.
+      {"children_by_own_writer", {u"target", {{u"scanner", u"{x}"}}, {}, {Leaf, {u"e", {}, {}, {}}}, nullptr, true}},
+      {"nested_by_own_writers",
+       {u"target", {}, {}, {{u"stringdata", {}, {}, {Leaf, {u"row", {}, {}, {Leaf}, nullptr, true}}, nullptr, true}},
+        nullptr, true}},
+      {"own_writer_for_an_empty_child", {u"target", {}, {}, {{u"stringdata", {}, {}, {}, nullptr, true}}, nullptr, true}},
+      {"text_then_children_by_own_writer", {u"row", {}, {u"t\u00E9"}, {Leaf}, nullptr, true}},
+      {"half_alone_before_children_by_own_writer", {u"v", {}, {u"12345678\xD800"}, {Leaf}, nullptr, true}},
   };
   const struct {
     const char* Name;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,7 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
 #include "Utils/qpr2q7p/console_view.h"
+#include "Utils/qpr2q7p/context_rules.h"
 #include "Utils/qpr2q7p/qpr_project.h"
 #include "Utils/qpr2q7p/qpr_target.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
@@ -162,6 +164,86 @@ TEST_F(Conversion, ManyAndLongRowNamesWrittenWhole) {
     Written.push_back(New.substr(P, New.find('"', P) - P));
   }
   EXPECT_TRUE(Written == Names) << Written.size() << " names written";
+}
+
+// A row's name in the new file is its whole context converted, whether its node's path is made
+// once for the node's rows or its context is converted whole: rows right under a target, at every
+// level of nested nodes and at the bottom of a deep chain, for every kind that renames contexts
+// (ini and key files after the file's name, resources by their rules) and one that does not.
+TEST_F(Conversion, RowsOfNestedNodesNamedByTheirWholeContext) {
+  const char* const Classes[] = {"TTestIniTarget", "TTestKeyTarget", "TTestPeTarget", "TTestVclTarget", "TTestXmlTarget"};
+  std::string Old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document version=\"6.2.21\">\n  <lang id=\"de\"/>\n";
+  const auto Rows = [](const std::string& Tag) {
+    std::string Text;
+    for (const char* Name : {"Caption", "Hint", "Dialogs.1.Text", "Strings.1.2", "a b"})
+      Text += "<row name=\"" + std::string(Name) + "\"><native>" + Tag + "</native><lang id=\"de\">x</lang></row>\n";
+    return Text;
+  };
+  for (const char* Class : Classes) {
+    Old += std::string("<target class=\"") + Class + "\" name=\"dir\\" + Class + ".f\">\n" + Rows("top");
+    for (const char* Top : {"Form1", "Dialogs", "Strings", "Versions", "my node"}) {
+      Old += "<node class=\"TTestNode\" name=\"" + std::string(Top) + "\">\n" + Rows(Top);
+      Old += "<node class=\"TTestNode\" name=\"1\">\n" + Rows("1") + "<node class=\"TTestNode\" name=\"Text\">\n" +
+             Rows("2") + "</node>\n</node>\n</node>\n";
+    }
+    for (int I = 0; I < 300; ++I) Old += "<node class=\"TTestNode\" name=\"n" + std::to_string(I) + "\">\n";
+    Old += Rows("deep");
+    for (int I = 0; I < 300; ++I) Old += "</node>\n";
+    Old += "</target>\n";
+  }
+  Old += "</document>\n";
+  const std::filesystem::path OldFile = Dir / "nested.qpr", NewFile = Dir / "nested.q7p";
+  test::WriteBytes(OldFile, Old);
+  TConversionRecord Record;
+  Record.Convert(OldFile, NewFile);
+
+  // The names expected, from the rows' contexts as the loaded project gives them (two contexts
+  // that convert alike make one row).
+  std::map<std::string, std::set<std::string>> Expected, Written;
+  {
+    TTask Task;
+    TTask* Previous = GlobalTask();
+    SetGlobalTask(&Task);
+    std::unique_ptr<TDocument> Document = QlCreate<TDocument>();
+    Document->LoadFromFile(OldFile.string());
+    for (int I = 0; I < Document->GetNodeCount(); ++I) {
+      TTarget* Target = Document->GetTarget(I);
+      const WideString Name = Target->GetName();
+      const ConverterKind Kind = TQPRTarget(*Target).GetKind();
+      std::function<void(const TNode&)> Walk = [&](const TNode& Node) {
+        for (int N = 0; N < Node.GetNodeCount(); ++N) Walk(*Node.GetNode(N));
+        for (int R = 0; R < Node.GetRowCount(); ++R) {
+          const WideString Context = Node.GetRow(R)->GetContextPath();
+          Expected[WideToUtf8(Name)].insert(WideToUtf8(TranslateContext(Kind, Context.substr(Name.size() + 1), Name)));
+        }
+      };
+      Walk(*Target);
+    }
+    TDocument::Close(std::move(Document));
+    SetGlobalTask(Previous);
+  }
+  TNativeXml Xml;
+  Xml.LoadFromFile(NewFile);
+  const TXmlNode* Targets = Xml.GetRoot()->FindChild(u"targets");
+  ASSERT_TRUE(Targets);
+  for (int I = 0; I < Targets->GetChildCount(); ++I) {
+    const TXmlNode* Target = Targets->GetChild(I);
+    WideString Name = Target->FindChild(u"options")->FindChild(u"filename")->GetValue();
+    if (Name.starts_with(u".\\")) Name.erase(0, 2);  // ini and key files
+    const TXmlNode* StringData = Target->FindChild(u"stringdata");
+    for (int R = 0; R < StringData->GetChildCount(); ++R)
+      EXPECT_TRUE(Written[WideToUtf8(Name)].insert(WideToUtf8(StringData->GetChild(R)->GetAttribute(u"name"))).second);
+  }
+  ASSERT_EQ(Written.size(), std::size(Classes));
+  EXPECT_EQ(Written, Expected);
+  // The deep rows carry every node's name.
+  EXPECT_EQ(Written["dir\\TTestXmlTarget.f"].count(
+                [] {
+                  std::string Path;
+                  for (int I = 0; I < 300; ++I) Path += "n" + std::to_string(I) + ".";
+                  return Path + "Caption";
+                }()),
+            1u);
 }
 
 TEST_F(Conversion, NoLogHandlerIsNoFault) {

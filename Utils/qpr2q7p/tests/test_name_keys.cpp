@@ -97,6 +97,21 @@ class LocaleScope {
   uint32_t FSaved;
 };
 
+// The plain way: every name keyed, then a stable sort; with which names share the key of the one
+// before them.
+template <class TNames>
+TNameOrder StableSortByKey(const TNameKeys& Keys, const TNames& Names) {
+  TNameOrder Sorted;
+  Sorted.Order.resize(Names.size());
+  for (size_t I = 0; I < Names.size(); ++I) Sorted.Order[I] = uint32_t(I);
+  std::stable_sort(Sorted.Order.begin(), Sorted.Order.end(),
+                   [&](uint32_t A, uint32_t B) { return KeyOrder(Keys, Names[A], Names[B]) < 0; });
+  Sorted.SameKey.assign(Names.size(), false);
+  for (size_t I = 1; I < Names.size(); ++I)
+    Sorted.SameKey[I] = KeyOrder(Keys, Names[Sorted.Order[I - 1]], Names[Sorted.Order[I]]) == 0;
+  return Sorted;
+}
+
 }  // namespace
 
 TEST(NameKeys, CompareOrdersAsTheKeysDo) {
@@ -158,19 +173,66 @@ TEST(NameKeys, SortIsAStableSortByKey) {
     const TNameKeys Keys;
     for (const Case& C : Cases) {
       std::vector<std::u16string_view> Names(C.Names.begin(), C.Names.end());
-      // The plain way: every name keyed, then a stable sort.
-      std::vector<uint32_t> Expected(Names.size());
-      for (size_t I = 0; I < Expected.size(); ++I) Expected[I] = uint32_t(I);
-      std::stable_sort(Expected.begin(), Expected.end(),
-                       [&](uint32_t A, uint32_t B) { return KeyOrder(Keys, Names[A], Names[B]) < 0; });
-      std::vector<bool> ExpectedSame(Names.size(), false);
-      for (size_t I = 1; I < Names.size(); ++I)
-        ExpectedSame[I] = KeyOrder(Keys, Names[Expected[I - 1]], Names[Expected[I]]) == 0;
+      const TNameOrder Plain = StableSortByKey(Keys, Names);
+      const std::vector<uint32_t>& Expected = Plain.Order;
+      const std::vector<bool>& ExpectedSame = Plain.SameKey;
       for (size_t MaxRuns : {size_t(0), size_t(1), size_t(2), TNameKeys::kMaxMergedRuns, size_t(1000)}) {
         const TNameOrder Got = Keys.Sort(Names, MaxRuns);
         EXPECT_EQ(Got.Order, Expected) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
         EXPECT_EQ(Got.SameKey, ExpectedSame) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
       }
+    }
+  }
+}
+
+// Names of two parts (a node's path shared by its rows, then the row's own) sort and compare as
+// their joined texts do, whether the heads are shared, differ, are long (a deep node) or not plain.
+TEST(NameKeys, SplitNamesSortAsTheirJoinedTexts) {
+  const std::vector<std::u16string> Heads = {
+      u"", u"Form1.", u"form1.", u"Form1.Label1.", u"A.B.", u"caf\u00E9.", u"\u30AD.",
+      std::u16string(300, u'n') + u".", std::u16string(300, u'\u00E4') + u"."};
+  struct Case {
+    const char* Name;
+    std::vector<size_t> HeadOf;  // per name of kNames, the head it gets (cycled)
+    bool PrintableOnly = false;  // only the names of printable ASCII (ordered without the collator)
+  };
+  const Case Cases[] = {
+      {"one_head", {1}},
+      {"heads_alike_but_case", {1, 2}},
+      {"many_heads", {0, 1, 2, 3, 4, 5, 6}},
+      {"long_plain_head", {7}},
+      {"long_heads", {7, 8, 7, 0}},
+      {"printable_heads", {0, 1, 2, 3, 4}, true},
+      {"printable_long_head", {7, 1}, true},
+  };
+  for (uint32_t Lcid : kLocales) {
+    LocaleScope Locale(Lcid);
+    const TNameKeys Keys;
+    for (const Case& C : Cases) {
+      std::vector<TSplitName> Split;
+      std::vector<std::u16string> Joined;
+      // Each name twice (in a second run), with the heads in turn.
+      for (size_t Pass = 0; Pass < 2; ++Pass)
+        for (size_t I = 0; I < std::size(kNames); ++I) {
+          const std::u16string_view Own = kNames[I];
+          if (C.PrintableOnly && !std::all_of(Own.begin(), Own.end(), [](char16_t U) { return U >= 0x20 && U < 0x7F; }))
+            continue;
+          const std::u16string& Head = Heads[C.HeadOf[(I + Pass) % C.HeadOf.size()]];
+          Split.emplace_back(Head, kNames[I]);
+          Joined.push_back(Head + kNames[I]);
+        }
+      const TNameOrder Plain = StableSortByKey(Keys, Joined);
+      const std::vector<uint32_t>& Expected = Plain.Order;
+      const std::vector<bool>& ExpectedSame = Plain.SameKey;
+      for (size_t MaxRuns : {size_t(0), size_t(2), TNameKeys::kMaxMergedRuns, size_t(1000)}) {
+        const TNameOrder Got = Keys.Sort(std::span<const TSplitName>(Split), MaxRuns);
+        EXPECT_EQ(Got.Order, Expected) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
+        EXPECT_EQ(Got.SameKey, ExpectedSame) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
+      }
+      for (size_t A = 0; A < Split.size(); A += 3)
+        for (size_t B = 0; B < Split.size(); B += 5)
+          EXPECT_EQ(Keys.Compare(Split[A], Split[B]), KeyOrder(Keys, Joined[A], Joined[B]))
+              << C.Name << ", locale " << Lcid << ": " << WideToUtf8(Joined[A]) << " / " << WideToUtf8(Joined[B]);
     }
   }
 }

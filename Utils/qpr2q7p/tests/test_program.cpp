@@ -19,6 +19,7 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/checked_memory.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/tests/test_locked_folder.h"
 #include "platform/tests/wait_until.h"
@@ -729,6 +730,16 @@ TEST_F(ConverterProgram, CommandLines) {
       }
       Run = Case / "bin" / "qpr2q7p";  // the program bound into the full tmpfs
     }
+#ifdef QL_ADDRESS_CHECKER
+    // The program built with the address checker maps terabytes for its shadow memory when it
+    // starts, past any limit of the address space or data that leaves a program its memory, and its
+    // frames are several times larger, so that the usual stack holds fewer levels.
+    if (R.Limits.find("ulimit -v") != std::string::npos || R.Limits.find("ulimit -d") != std::string::npos ||
+        R.Limits.find("ulimit -s 8192") != std::string::npos) {
+      std::cout << "[ SKIPPED  ] " << Name << ": a limit the address checker's own memory and frames do not fit\n";
+      continue;
+    }
+#endif
     if (Name == "debug_log_unwritable") {
       // The copy's folder may not be written, so that the log cannot go beside it either.
       if (Run == Program) Run = ReachableCopy(Case / "bin", "");
@@ -920,6 +931,12 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"xml11.qpr", Replaced(Plain, {{"version=\"1.0\"", "version=\"1.1\""}})},
       {"case5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET>APP.INI</TARGET>"}})},
       {"case5/app.ini", test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/app.ini")},
+      // A file name laid out by an editor on lines of its own.
+      {"spaces5/old.qpr", Replaced(Ini5, {{"<TARGET>app.ini</TARGET>", "<TARGET> app.ini </TARGET>"},
+                                          {"<FILENAME>app.ini</FILENAME>", "<FILENAME>\n        app.ini\n      </FILENAME>"}})},
+      {"spaces5/app.ini", IniFile},
+      {"chars5/old.qpr", Replaced(Ini5, {{"<CHARS>30</CHARS>", "<CHARS>30x</CHARS>"}})},
+      {"chars5/app.ini", IniFile},
       {"notargets5.qpr", Replaced(Ini5, {{"<TARGETS>", "<OLDTARGETS>"}, {"</TARGETS>", "</OLDTARGETS>"}})},
       {"norows5.qpr", Replaced(Ini5, {{"<ROWS>", "<OLDROWS>"}, {"</ROWS>", "</OLDROWS>"}})},
       {"windows5/old.qpr", Windows5},
@@ -990,6 +1007,28 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.DBF")},
       {"dbwindows5/px/FRUITS.qlx",
        test::ReadBytes(std::filesystem::path(QL_TEST_DATA) / "upgrade/database/px/FRUITS.qlx")},
+      // What stands beside the parts the upgrade reads: a second ROWS, a ROW outside ROWS, a second
+      // TARGETS (line numbers below).
+      {"parts5/old.qpr",
+       Lines5({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<PROJECT>", "  <DATA>",
+               "    <LANGUAGES><LANGUAGE language=\"de\"/></LANGUAGES>", "    <ROWS>",
+               "      <ROW><NATIVE>Settings</NATIVE><TRANSLATION language=\"de\"><VALUE>Einstellungen</VALUE>"
+               "<STATUS>1</STATUS></TRANSLATION>" + Location5("INI", "app.ini", "General", "Title") + "</ROW>",
+               "    </ROWS>",
+               "    <ROWS><ROW><NATIVE>Line one</NATIVE><TRANSLATION language=\"de\"><VALUE>Zeile eins</VALUE>"
+               "</TRANSLATION>" + Location5("INI", "app.ini", "General", "Lines") + "</ROW></ROWS>",
+               "    <ROW><NATIVE>&amp;Open...</NATIVE><TRANSLATION language=\"de\"><VALUE>&amp;\xc3\x96" "ffnen...</VALUE>"
+               "</TRANSLATION>" + Location5("INI", "app.ini", "General", "Open") + "</ROW>",
+               "  </DATA>", "  <TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>",
+               "  <TARGETS><INI><FILENAME>other.ini</FILENAME></INI></TARGETS>", "</PROJECT>"})},
+      {"parts5/app.ini", IniFile},
+      // Two old rows of one native text whose locations name only their target (an XML file's).
+      {"xmlnatives5/old.qpr",
+       Project5({"<TARGETS><XML><FILENAME>catalog.xml</FILENAME><KEYS><KEY><KIND>2</KIND><NAME>name</NAME>"
+                 "<PARENT>catalog.item</PARENT></KEY></KEYS></XML></TARGETS>"},
+                {Row5("Open", "\xc3\x96" "ffnen", "1", "XML", "catalog.xml", "", ""),
+                 Row5("Open", "Aufmachen", "1", "XML", "catalog.xml", "", "")})},
+      {"xmlnatives5/catalog.xml", "<?xml version=\"1.0\"?>\n<catalog><item name=\"Open\"/><item name=\"Open\"/></catalog>\n"},
       {"languages5/old.qpr", Replaced(Ini5, {{"<LANGUAGE><ID>fi</ID></LANGUAGE>", "<LANGUAGE><ID>de</ID></LANGUAGE>"}})},
       // Version 6: two texts of one kind in a row, attributes twice, an empty translation with a
       // status, values that cannot be read.
@@ -1014,6 +1053,10 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
                                                 "<node name=\"Dialogs\" class=\"TIniNode\" status=\"0\">"}})},
       {"address.qpr", Replaced(SampleBytes, {{"<document ", "<!DOCTYPE document [<!ENTITY host SYSTEM \"file:/etc/hostname\">]>\n<document "},
                                              {"<native>Cancel</native>", "<native>Cancel&host;</native>"}})},
+      // A language listed again in other letters, with a translation into it.
+      {"languagecase.qpr", Replaced(SampleBytes, {{"<lang id=\"fi\"/>", "<lang id=\"fi\"/>\n  <lang id=\"DE\"/>"},
+                                                  {"<lang id=\"de\" status=\"3\">Abbrechen</lang>",
+                                                   "<lang id=\"de\" status=\"3\">Abbrechen</lang><lang id=\"DE\">Gross</lang>"}})},
       {"noncharacter.qpr", Replaced(SampleBytes, {{"<native>Cancel</native>", "<native>Can&#xFFFF;cel</native>"}})},
       // Odd outcomes: a name of the system's for an open file, and no target the new format has.
       {"a.qpr", SampleBytes},
@@ -1185,6 +1228,26 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
       {"version5_database_in_a_windows_folder", "dbwindows5/old.qpr", ceDone, {""}, {"dbwindows5/old.qpr.q7p"},
        {"\"FRUITS.NAME.5\" status=\"active\">\n          <native>&quot;Apple&quot;</native>\n          <lang id=\"de\" "
         "status=\"ready\">&quot;Apfel f\xc3\xbcnf&quot;</lang>"}},
+      {"version5_file_names_between_blanks", "spaces5/old.qpr", ceDone, {}, {"spaces5/old.qpr.q7p"},
+       {"<filename>.\\app.ini</filename>", "<lang id=\"de\" status=\"ready\">&quot;Einstellungen&quot;</lang>"}, {},
+       {"missing", "Error"}},
+      {"version5_location_value_unread", "chars5/old.qpr", ceDone,
+       {"chars5/old.qpr: Warning: \tRow \"app.ini.General.Title\" near line 12 holds \"30x\" in its \"CHARS\", where a "
+        "number belongs: it was taken as 0\n"},
+       {"chars5/old.qpr.q7p"}, {}, {"maxchar="}},
+      {"version5_parts_beside_those_read", "parts5/old.qpr", ceDone,
+       {"parts5/old.qpr: Warning: \tThe element \"TARGETS\" near line 12 is a second \"TARGETS\" in the element "
+        "\"PROJECT\": the first near line 11 is read, and this one was passed over with what it holds\n",
+        "parts5/old.qpr: Warning: \tThe element \"ROWS\" near line 8 is a second \"ROWS\" in the element \"DATA\": the "
+        "first near line 5 is read, and this one was passed over with what it holds\n",
+        "parts5/old.qpr: Warning: \tThe element \"ROW\" near line 9 in the element \"DATA\" is no part of a project and "
+        "was passed over\n"},
+       {"parts5/old.qpr.q7p"}, {"&quot;Einstellungen&quot;"}, {"Zeile eins", "other.ini"}},
+      {"version5_target_only_rows_of_one_native", "xmlnatives5/old.qpr", ceDone,
+       {"xmlnatives5/old.qpr: Warning: \tRow \"catalog.xml\" near line 11, whose location names only its target "
+        "\"catalog.xml\", has the native text of the row near line 6 before it, whose translations the rows of that text "
+        "took: its own are not carried over\n"},
+       {"xmlnatives5/old.qpr.q7p"}, {"&quot;\xc3\x96" "ffnen&quot;"}, {"Aufmachen"}, {"finds no row of its native text"}},
       {"version5_language_twice", "languages5/old.qpr", ceFailed,
        {"languages5/old.qpr: The language \"de\" is listed twice: the language element (\"LANGUAGE\") near line 9 "
         "repeats it, and a project holds each language once\n"},
@@ -1232,12 +1295,19 @@ TEST_F(ConverterProgram, ReadsWhatTheProjectHolds) {
        {"address.qpr: Warning: \tExternal document \"/etc/hostname\" was not loaded: external documents are not "
         "allowed\n"},
        {"address.qpr.q7p"}, {}, {}, {"file:"}},
+      {"language_in_other_letters", "languagecase.qpr", ceDone,
+       {"languagecase.qpr: Warning: \tThe language \"DE\" is the language \"de\" to the new project, which tells "
+        "language ids apart without regard to case: it was left out with its translations\n"},
+       {"languagecase.qpr.q7p"}, {"<language>de</language>"}, {"<language>DE</language>"}},
       {"noncharacters", "noncharacter.qpr", ceDone,
        {"noncharacter.qpr: Warning: \trow \"app.ini.Dialogs.Cancel\" of target \"app.ini\": the noncharacters U+FFFE "
         "and U+FFFF written as they are"},
        {"noncharacter.qpr.q7p"}, {}, {}, {"control characters"}},
       {"name_of_an_open_file", "/dev/fd/3 3<a.qpr", ceNoProject,
        {"/dev/fd/3: /dev/fd/3 is a name the system gives an open file (the standard input, say) in \"/proc/"}, {}, {}},
+      // The refused name claims nothing: the file's own name, given after it, is converted.
+      {"name_of_an_open_file_then_the_file", "/dev/fd/3 a.qpr 3<a.qpr", ceNoProject,
+       {"/dev/fd/3: /dev/fd/3 is a name the system gives an open file"}, {"a.qpr.q7p"}, {}, {}, {"Not converted again"}},
       {"no_target_of_a_kind_the_new_format_has", "jbuilder.qpr", ceIncomplete,
        {"jbuilder.qpr: Error: Can't convert target.\tJBuilder project file\tjbuilder\\demo.jpx\n",
         "jbuilder.qpr: Error:\tThe new format has no kind for any target of the project (1: JBuilder project file): the "

@@ -169,6 +169,10 @@ struct TRowCase {
   bool ReadOnly;
   int32_t MaxChars;
   std::vector<TLangCase> Langs;
+  // Written as a name whose first Head units are its head (a node's path, ending in "."), and
+  // with Escaped that head handed over escaped.
+  size_t Head = 0;
+  bool Escaped = false;
 };
 
 // The rows as nodes (AddRowElement, AddLangElement) or written through a TRowElementWriter.
@@ -197,7 +201,10 @@ class TRowCases : public TXmlChildSource {
     std::vector<TLangText> Langs;
     for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, L.Value, L.Comment, L.Status});
     bool Found = true;  // must be set
-    Shaped += FWriter->WriteRow(R.Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found);
+    const TSplitName Name(WideStringView(R.Name).substr(0, R.Head), WideStringView(R.Name).substr(R.Head));
+    const TEscapedHead Head{TXmlElementWriter::EscapedUtf8(Name.Head), HasXmlControlCharacters(Name.Head)};
+    Shaped += FWriter->WriteRow(Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found,
+                                R.Escaped ? &Head : nullptr);
     Controls.push_back(Found);
     return true;
   }
@@ -268,6 +275,13 @@ TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
   Rows.push_back({u"", u"", u"", 0, false, 2147483647, {{0, u"", u"dropped", 1}, {1, u"kept", u"", 1}}});
   Rows.push_back({u"only_empty_langs", u"n", u"", 0, false, -5, {{0, u"", u"", 1}, {2, u"", u"c", 1}}});
   Rows.push_back({u"comment_first", u"n", u"", 0, false, 0, {{0, u"a", u"c1", 1}, {1, u"b", u"", 2}, {2, u"c", u"c3", 4}}});
+  // Names whose head (a node's path) is written apart from the rest, escaped here or given so.
+  for (const bool Escaped : {false, true}) {
+    Rows.push_back({u"Form&1.Panel<2>.Label\u00E9.Caption", u"n", u"", 2, false, 0, {{0, u"v", u"", 1}}, 22, Escaped});
+    Rows.push_back({u"head\xD800.\xDC00tail", u"n", u"c", 1, true, 3, {}, 11, Escaped});
+    Rows.push_back({Mixed + u".rest", u"n", u"", 0, false, 0, {}, Mixed.size() + 1, Escaped});
+    Rows.push_back({u"only.", u"n", u"", 0, false, 0, {}, 5, Escaped});
+  }
 
   const struct {
     const char* Name;
@@ -332,6 +346,10 @@ TEST(ProjectFileRows, TellWhetherTheirTextsHoldControls) {
       {"native_ffff_in_a_cjk_run",
        {u"r", u"\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\uFFFF\u4E2D\u4E2D\u4E2D", u"", 1, false, 0, {}}, true},
       {"comment_of_lang_left_out", {u"r", u"n", u"", 1, false, 0, {{0, u"", u"\x0B", 1}, {1, u"v", u"", 1}}}, true},
+      {"head", {u"a\x01.b", u"n", u"", 1, false, 0, {}, 3}, true},
+      {"head_escaped", {u"a\x01.b", u"n", u"", 1, false, 0, {}, 3, true}, true},
+      {"tail_after_head", {u"a.\x01b", u"n", u"", 1, false, 0, {}, 2, true}, true},
+      {"head_without", {u"a.b", u"n", u"", 1, false, 0, {}, 2, true}, false},
   };
   std::vector<TRowCase> Rows;
   for (const auto& C : Cases) Rows.push_back(C.Row);

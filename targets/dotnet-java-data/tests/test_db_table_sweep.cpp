@@ -751,6 +751,32 @@ TEST_F(DbTableVariantsTest, VariantsOfTheFormatsReadAndBuildAsTheirToolsReadThem
        },
        [] { return std::vector<TQlDatabaseTable*>{Names("ONE"), Names("TWO")}; }, {"ONE.NAME|1|Apple", "TWO.NAME|1|Apple"},
        {}, {"has no primary key"}, {}, {}, {}},
+      {"6: a .qlx of Windows line ends, or with a byte-order mark, keys its table", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "CRLF.dbf", Fields, "db3", "'cp1252'", "(1, 'Apple', '')");
+         std::ofstream(F / "CRLF.qlx", std::ios::binary) << "unique\tPK\tID\r\n";
+         Dbf(F / "MARKED.dbf", Fields, "db3", "'cp1252'", "(1, 'Pear', '')");
+         std::ofstream(F / "MARKED.qlx", std::ios::binary) << "\xEF\xBB\xBFunique\tPK\tID\n";
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("CRLF"), Names("MARKED")}; },
+       {"CRLF.NAME|1|Apple", "MARKED.NAME|1|Pear"}, {}, {"has no primary key"}, {}, {}, {}},
+      {"6: a .qlx line that is not read is named, not asked for", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "ODDKEY.dbf", Fields, "db3", "'cp1252'", "(1, 'Apple', '')");
+         std::ofstream(F / "ODDKEY.qlx") << "unique\tMy Key\tID\n";
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("ODDKEY")}; }, {},
+       {"Table 'ODDKEY' has no primary key or unique index to identify its rows: in its file ODDKEY.qlx, line 1, the "
+        "index 'My Key' over 'ID', is not read: its name and fields are not all plain names"},
+       {"name its key fields in the file"}, {}, {}, {}},
+      {"6: a Build keeps the .qlx lines it does not read as they stand", dtDbase,
+       [&](const fs::path& F) {
+         Dbf(F / "KEEP.dbf", Fields, "db3", "'cp1252'", "(1, 'Apple', '')");
+         std::ofstream(F / "KEEP.qlx") << "unique\tPK\tID\nindex\tMy Key\tNAME\n# typed by hand\n";
+       },
+       [] { return std::vector<TQlDatabaseTable*>{Names("KEEP")}; }, {"KEEP.NAME|1|Apple"}, {}, {}, {{"NAME", "1", "Apfel"}},
+       [&](const fs::path& F) { return dbtest::FileBytes(F / "KEEP.qlx") + DbfRows(F / "KEEP.dbf"); },
+       {"unique\tPK\tID", "index\tMy Key\tNAME", "# typed by hand", "1|Apple|Apfel"}},
       {"7: an Access binary key column is read whole, named by its bytes in hex", dtAccess,
        [&](const fs::path& F) { ASSERT_EQ(testtools::MakePatchedAccessFile(F / "patched.accdb"), ""); },
        [] {

@@ -303,6 +303,20 @@ TEST_F(NetFormProperties, ComponentClassesReadTheirProperties) {
          EXPECT_EQ(Outer.GetNativeFont()->GetName(), u"Microsoft Sans Serif") << "the form's default";
          EXPECT_EQ(Outer.GetNativeFont()->GetSize(), 8);
        }},
+      // A parent that would hold its own ancestor is refused: the second of two components naming
+      // each other stays where it was, and nothing loops.
+      {"parentsNamingEachOtherMakeNoLoop",
+       Component("panel1", "Panel", "panel2") + Component("panel2", "Panel", "panel1") +
+           Component("panel3", "Panel", "panel3"),
+       [](TNetForm& F) {
+         TRadComponent* First = FindComponent(F, u"panel1");
+         TRadComponent* Second = FindComponent(F, u"panel2");
+         TRadComponent* Third = FindComponent(F, u"panel3");
+         ASSERT_TRUE(First && Second && Third);
+         EXPECT_EQ(First->GetParent(), Second);
+         EXPECT_EQ(Second->GetParent(), &F);
+         EXPECT_EQ(Third->GetParent(), &F);
+       }},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);

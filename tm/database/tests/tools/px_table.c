@@ -5,6 +5,10 @@
  *   px_table memo FILE.db FILE.mb [PASSWORD]
  *                                      a table NOTES (ID long key, BODY memo) of a short and a long
  *                                      memo, the memos in the blob file FILE.mb; protected by PASSWORD
+ *   px_table texts FILE.db FILE.mb TEXTS
+ *                                      a table TEXTS (ID long key, BODY and BODY_DE memos) of a record
+ *                                      per line of the file TEXTS (bytes in code page 1252) in BODY,
+ *                                      numbered from 1; BODY_DE is null
  *   px_table dump FILE.db              the header's key count, code page and protection, then
  *                                      the rows as "a|b|c", nulls as "-", texts in UTF-8
  *   px_table alltypes FILE.db FILE.mb  a keyed table ITEMS of every field type pxlib writes, in
@@ -129,6 +133,37 @@ static int Memo(const char *File, const char *BlobFile, const char *Password) {
     if (PX_put_record(Doc, Data) < 0) return 1;
   }
   free(Data);
+  PX_close(Doc);
+  PX_delete(Doc);
+  return 0;
+}
+
+static int Texts(const char *File, const char *BlobFile, const char *TextsFile) {
+  FILE *In = fopen(TextsFile, "rb");
+  if (!In) return 1;
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  const char *Names[] = {"ID", "BODY", "BODY_DE"};
+  const char Types[] = {pxfLong, pxfMemoBLOb, pxfMemoBLOb};
+  const int Lengths[] = {4, 10, 10};
+  if (CreateTable(Doc, File, 3, Names, Types, Lengths, NULL) < 0) return 1;
+  PX_set_value(Doc, "numprimkeys", 1);
+  PX_set_value(Doc, "codepage", 1252);
+  PX_set_tablename(Doc, "TEXTS");
+  if (PX_set_blob_file(Doc, BlobFile) < 0) return 1;
+  char *Data = malloc(PX_get_recordsize(Doc));
+  char *Line = NULL;
+  size_t Room = 0;
+  ssize_t Size;
+  for (int R = 1; (Size = getline(&Line, &Room, In)) >= 0; ++R) {
+    if (Size > 0 && Line[Size - 1] == '\n') Line[--Size] = 0;
+    memset(Data, 0, PX_get_recordsize(Doc));
+    PX_put_data_long(Doc, Data, 4, R);
+    if (Size > 0) PX_put_data_blob(Doc, Data + 4, 10, Line, (int)Size);
+    if (PX_put_record(Doc, Data) < 0) return 1;
+  }
+  free(Line);
+  free(Data);
+  fclose(In);
   PX_close(Doc);
   PX_delete(Doc);
   return 0;
@@ -796,6 +831,7 @@ int main(int argc, char **argv) {
   else if (argc == 3 && strcmp(argv[1], "bytes") == 0) Rc = Create(argv[2], "-", 1);
   else if (argc == 4 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3], NULL);
   else if (argc == 5 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3], argv[4]);
+  else if (argc == 5 && strcmp(argv[1], "texts") == 0) Rc = Texts(argv[2], argv[3], argv[4]);
   else if (argc == 3 && strcmp(argv[1], "dump") == 0) Rc = Dump(argv[2]);
   else if (argc == 4 && strcmp(argv[1], "alltypes") == 0) Rc = AllTypesTable(argv[2], argv[3]);
   else if (argc == 4 && strcmp(argv[1], "raw") == 0) Rc = Raw(argv[2], argv[3]);
@@ -807,7 +843,7 @@ int main(int argc, char **argv) {
   else if (argc == 3 && strcmp(argv[1], "sweep") == 0) Rc = Sweep(argv[2]);
   else if (argc == 3 && strcmp(argv[1], "head") == 0) Rc = Head(argv[2]);
   else if (argc == 4 && strcmp(argv[1], "cells") == 0) Rc = Cells(argv[2], argv[3]);
-  else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE | primindex FILE INDEX | index FILE INDEX | sweep FOLDER | head FILE | cells FILE BLOBFILE\n");
+  else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | texts FILE BLOBFILE TEXTS | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE | primindex FILE INDEX | index FILE INDEX | sweep FOLDER | head FILE | cells FILE BLOBFILE\n");
   PX_shutdown();
   return Rc;
 }

@@ -1,0 +1,159 @@
+// Flat rows: the content of a pulled element that is nothing but elements holding one text each
+// (a project's rows), read in one step into the element's flat content.
+#include "core/core_strings.h"
+#include "core/format.h"
+#include "core/xml_reader.h"
+
+namespace ql {
+
+// The content of Element, the innermost element open, read flat (TQlXmlFlatContent): when it
+// is nothing but elements that ReadLeafText takes in one step or empty-element tags, their
+// attributes all of ReadPlainAttribute's form, with white space between them, up to Element's
+// end tag, all in the block the buffer views, and the reader is in the state those steps need.
+// The reader is left as the steps one by one leave it: lines counted, the error context, the
+// forms of the special characters met, the names open. False, and nothing consumed, otherwise.
+inline bool TQlXmlFile::TReader::ReadFlatContent(TQlXmlTag& Element) {
+  if (!Wide || !LeafTextSteps || !Buf.InBlock() || PendingSpace || !Regions.empty() ||
+      !MarkupAt.empty() || Preserve || Split || NameStack.empty() ||
+      NameStack.size() >= size_t(MaxDepth) || WideStringView(NameStack.back().Get()) != Element.Name())
+    return false;
+  // As a run of the main loop begins: a cancel asked for stops it before anything is read.
+  CancelAsked = true;
+  if (CancelledNow()) return false;
+  const size_t Start = Pos;
+  TQlXmlEntities& Entities = *F.FEntities;
+  const TQlXmlEntityForms SeenBefore = Entities.FormsSeen, OutputBefore = Entities.OutputForms;
+  const auto GiveUp = [&] {
+    Pos = Start;
+    Entities.FormsSeen = SeenBefore;
+    Entities.OutputForms = OutputBefore;
+  };
+  TFlatScan Scan;
+  TQlXmlFlatContent* Content = nullptr;
+  try {
+    if (ScanFlatContent(Element.Name(), Scan)) {
+      const WideStringView Own(Buf.data() + Start, Scan.EndAt - Start);
+      // The decoded texts follow the content's own units.
+      if (Own.size() + FlatText.size() <= UINT32_MAX) {
+        for (const size_t I : FlatDecoded) FlatElements[I].TextAt += static_cast<uint32_t>(Own.size());
+        Content = TQlXmlFlatContent::Create(FlatElements, FlatAttributes, Own, FlatText);
+      }
+    }
+  } catch (...) {
+    GiveUp();  // no room: nothing is consumed either
+    throw;
+  }
+  if (!Content) {
+    GiveUp();
+    return false;
+  }
+  Element.SetFlatContent(Content);
+  const size_t After = Pos;
+  Run->Line += Scan.Lines;
+  if (Scan.Stepped != NPos) StepTo(Scan.Stepped, true);  // the error context, as the last step left it
+  ChunkAt = Buf.data() + Scan.EndAt;                     // the main loop's mark at the end tag
+  Pos = After;
+  NameStack.pop_back();
+  return true;
+}
+
+// ReadFlatContent's reading from Pos, into FlatElements, FlatAttributes and FlatText, up to the
+// end tag of the element named Name, which Pos is left after; false where the content is not
+// of the flat form (Pos and the forms met are then where the reading stopped).
+inline bool TQlXmlFile::TReader::ScanFlatContent(WideStringView Name, TFlatScan& Scan) {
+  const WideChar* const B = Buf.data();
+  const size_t N = Buf.size();
+  const size_t Start = Pos;
+  // Where a piece of the content starts, counted from the content's start.
+  const auto At = [B, Start](WideStringView Piece) { return static_cast<uint32_t>(Piece.data() - (B + Start)); };
+  FlatElements.clear();
+  FlatAttributes.clear();
+  FlatText.clear();
+  FlatDecoded.clear();
+  for (;;) {
+    if (Pos < N && IsSpaceUnit(B[Pos])) {
+      // White space up to a "<", a chunk read as TakeSpaceBeforeMarkup reads it.
+      const size_t E = static_cast<size_t>(SkipSpaces(B + Pos + 1, B + N) - B);
+      if (E == N || B[E] != u'<') return false;
+      ++Scan.Lines;
+      Scan.Stepped = E;
+      Pos = E;
+    }
+    if (Pos + 1 >= N || B[Pos] != u'<') return false;
+    const WideChar First = B[Pos + 1];
+    if (First == u'/') {
+      // The element's own end tag, as ReadLeafText takes one. An element without children is
+      // left to the steps: the end tag gives it the white space in it as its text.
+      const size_t Gt = EndTagAt(Pos, Name);
+      if (FlatElements.empty() || Gt == NPos) return false;
+      Scan.EndAt = Pos;
+      Pos = Gt + 1;
+      return true;
+    }
+    if (First == u'?' || First == u'!' || First == u'%') return false;
+    ++Pos;
+    // Made in place; one given up with the content is cleared with it at the next.
+    TQlXmlFlatElement& Child = FlatElements.emplace_back();
+    const WideStringView ChildName = TakeName(false);
+    if (ChildName.empty() || Pos >= N) return false;
+    Child.NameAt = At(ChildName);
+    Child.NameSize = static_cast<uint32_t>(ChildName.size());
+    if (IsSpaceUnit(B[Pos])) {
+      if (B[Pos] != u' ' || Pos + 1 >= N || IsSpaceUnit(B[Pos + 1])) return false;
+      Child.BlankAfterName = true;
+      ++Pos;
+    }
+    Child.Forms = F.FEntities->FormsSeen;
+    Child.FirstAttribute = static_cast<uint32_t>(FlatAttributes.size());
+    while (Pos < N && B[Pos] != u'>' && B[Pos] != u'/') {
+      TPlainAttribute A;
+      if (!ScanPlainAttribute(A)) return false;
+      FlatAttributes.push_back({At(A.Name), static_cast<uint32_t>(A.Name.size()), At(A.Value),
+                                static_cast<uint32_t>(A.Value.size()), A.QuoteKind, A.BlankAfter});
+    }
+    Child.AttributeCount = static_cast<uint32_t>(FlatAttributes.size() - Child.FirstAttribute);
+    if (Pos >= N) return false;
+    if (B[Pos] == u'/') {
+      if (Pos + 1 >= N || B[Pos + 1] != u'>') return false;
+      Child.Empty = true;
+      Pos += 2;
+      continue;
+    }
+    ++Pos;
+    TLeafText L;
+    if (!ScanLeafText(ChildName, L)) return false;
+    if (L.Plain) {
+      Child.TextAt = At(L.Raw);
+      Child.TextSize = static_cast<uint32_t>(L.Raw.size());
+    } else {
+      WideChar Out[TQlXmlEntities::ShortTextUnits];
+      const size_t Length = DecodeShortText(L.Raw, Out);
+      if (Length == TQlXmlEntities::NotShort) return false;
+      // Where in FlatText for now: the texts follow the content's own units.
+      Child.TextAt = static_cast<uint32_t>(FlatText.size());
+      Child.TextSize = static_cast<uint32_t>(Length);
+      FlatDecoded.push_back(FlatElements.size() - 1);
+      FlatText.append(Out, Length);
+    }
+    ++Scan.Lines;
+    Scan.Stepped = L.Lt;
+    Pos = L.Gt + 1;
+  }
+}
+
+bool TQlXmlFile::PullFlatContent(TQlXmlTag& Element) {
+  if (!FReader || !FReader->Pulling) throw Exception(res::SXmlNotInProcessMode);
+  try {
+    return Element.Kind == xkElement && !Element.FFlat && Element.FChildren.empty() && Element.FText.empty() &&
+           FReader->ReadFlatContent(Element);
+  } catch (const XMLException& E) {
+    // As ParseMain does: a well-formed reading names the line of an unknown entity too.
+    if (!WellFormed || E.Message().starts_with(u"XML error")) throw;
+    throw XMLException(Format(res::SXmlError, {FReader->LineAt(FReader->Pos), E.Message()}));
+  } catch (const EXmlCharacterReference& E) {
+    if (!WellFormed) throw;
+    throw XMLException(Format(res::SXmlBadCharacterReference, {FReader->LineAt(FReader->Pos), E.Reference()}));
+  }
+}
+
+}  // namespace ql
