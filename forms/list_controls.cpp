@@ -128,7 +128,11 @@ void TRadCustomListBox::AdjustViewRect(TRect& Rect) const {
   TRadListControl::AdjustViewRect(Rect);
   const int32_t Item = IntegralItemHeight > 0 ? IntegralItemHeight : ItemHeight;
   if (!GetIntegralHeight() || Item <= 0) return;
-  const int32_t Client = Rect.Bottom - Rect.Top - 2 * GetEdgeWidth();
+  // The lines fill what the edges and a sizing or dialog frame leave of the window; there the
+  // system draws a static edge outside a client edge, where the look draws the client edge alone.
+  const TRect Frame = GetWindowFrame();
+  const int32_t Edges = GetEdgeWidth() + (HasWindowStyles() && GetClientEdge() && GetStaticEdge() ? 1 : 0);
+  const int32_t Client = Rect.Bottom - Rect.Top - 2 * Edges - Frame.Top - Frame.Bottom;
   if (Client > Item) Rect.Bottom -= Client % Item;
 }
 

@@ -271,7 +271,7 @@ TEST_F(DialogLayout, MessageBoxSizeWithAFaceIsRefusedWithAMessage) {
 // The controls the system sizes itself, at base units of 6 x 13 with an 8-point dialog font
 // whose lines are 13 pixels high.
 TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
-  constexpr uint32_t WS_EX_CLIENTEDGE = 0x200, UDS_AUTOBUDDY = 0x10, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8;
+  constexpr uint32_t WS_EX_CLIENTEDGE = 0x200, WS_EX_STATICEDGE = 0x20000, UDS_AUTOBUDDY = 0x10, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8;
   constexpr uint16_t Static = 0x82, ListBox = 0x83, Edit = 0x81;
   const std::u16string UpDown = u"msctls_updown32";
   // An edit 60 x 20 pixels at (15, 16), and an up-down control after it.
@@ -297,6 +297,12 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
       {"ListBoxBorderIsASunkenEdge", {{0x00800001, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 68}},
       // Without an edge the whole height is items: 81 pixels cut to five items of 16.
       {"ListBoxWithoutBorderIsCutWithoutEdges", {{0x1, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 80}},
+      // A sizing or dialog frame takes 3 pixels a side: 75 pixels cut to four items.
+      {"ListBoxOfASizingFrameIsCutInsideIt", {{0x00040001, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 70}},
+      {"ListBoxOfADialogFrameIsCutInsideIt", {{0x00400001, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 70}},
+      // A static edge outside the sunken one: 75 pixels too.
+      {"ListBoxOfAStaticEdgeAndABorderIsCutInsideBoth",
+       {{0x00800001, WS_EX_STATICEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 70}},
       {"OwnerDrawnListBoxOfVariableItemsKeepsItsHeight",
        {{0x21, WS_EX_CLIENTEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 81}},
       {"ListBoxWithoutIntegralHeightKeepsItsHeight", {{0x101, WS_EX_CLIENTEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}},
