@@ -251,15 +251,14 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   switch (Kind) {
     case ckButton:
       SetFlag(*Control, u"Default", (AStyle & 0x1F) == 1);
-      // A button's border is a line around it, inside which it draws.
-      if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
+      if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
       SetFlag(*Control, u"Image", (AStyle & (0x80 | 0x40)) != 0);
       SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
       break;
     case ckCheckBox:
     case ckRadio:
     case ckGroup:
-      if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
+      if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
       if (Kind == ckGroup) break;
       if (AStyle & 0x20) SetProp(*Control, u"Alignment", u"taLeftJustify");
       SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
@@ -290,8 +289,8 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
           if (AStyle & 0x200) SetProp(*Control, u"Layout", u"tlCenter");
       }
       if (AStyle & 0x1000) SetFlag(*Control, u"StaticEdge", true);
-      // A static's border is a black line around it.
-      if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
+      // The dialog manager gives a control's WS_BORDER the sunken client edge.
+      if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
       break;
     default:
       if (ComponentClass->Name == std::string_view("TRadComboBox")) {

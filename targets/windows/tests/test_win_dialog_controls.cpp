@@ -75,7 +75,10 @@ TEST_F(DialogControls, ClassesAndSettingsByWindowClassAndStyle) {
       {"borderless list view", "SysListView32", 0x50010001, "TRadListView", u"ClientEdge", u"0"},
       {"list view with a border", "SysListView32", 0x50810003, "TRadListView", u"BorderStyle", u"bsSingle"},
       {"report list view", "SysListView32", 0x50010001, "TRadListView", u"ViewStyle", u"vsReport"},
-      {"bordered static", "static", 0x50800000, "TRadLabel", u"BorderStyle", u"bsSingle"},
+      // The dialog manager gives a control's WS_BORDER a sunken edge (a list view draws its own line).
+      {"bordered static", "static", 0x50800000, "TRadLabel", u"ClientEdge", u"1"},
+      {"bordered push button", "button", 0x50810000, "TRadButton", u"ClientEdge", u"1"},
+      {"bordered check box", "button", 0x50810003, "TRadCheckBox", u"ClientEdge", u"1"},
       {"script push box", "PUSHBOX", 0x50010000, "TRadButton", u"Default", u"0"},
       {"three-state check box", "STATE3", 0x50010005, "TRadCheckBox", nullptr, nullptr},
       {"Borland button", "BorBtn", 0x50010001, "TRadButton", u"Default", u"1"},
