@@ -373,50 +373,51 @@ bool SelectWindowsFace(QStringView Name, int EmPixels, bool Bold, bool Italic, T
   return Loaded && SelectLocked(State, Index, Loaded, EmPixels, Bold, Italic, Font);
 }
 
-bool SelectWindowsDrawingFace(const QString& Family, int PixelSize, bool Bold, bool Italic, TWindowsFaceFont& Font) {
-  if (PixelSize <= 0 || Family.isEmpty()) return false;
-  TFaces& State = Faces();
-  std::lock_guard Guard(State.Lock);
-  if (!State.Loaded) return false;
+namespace {
+
+// The loaded face of a drawing font's family and the em height of its pixel size (a bitmap face
+// is drawn at one of its sizes, whose em is its ascent); nullptr for a font that is no stand-in.
+const TLoadedFace* DrawnFaceLocked(TFaces& State, const QString& Family, int PixelSize, size_t& Index,
+                                   int& EmPixels) {
+  if (PixelSize <= 0 || Family.isEmpty() || !State.Loaded) return nullptr;
   for (size_t I = 0; I < State.Faces.size(); ++I) {
     const TLoadedFace& Face = State.Faces[I];
     if (Face.Regular.isEmpty() || Face.Family != Family) continue;
-    // A bitmap face is drawn at one of its sizes, whose em is its ascent.
-    int EmPixels = PixelSize;
+    EmPixels = PixelSize;
     if (!Face.Strikes.empty()) {
       const auto Strike = std::find_if(Face.Strikes.begin(), Face.Strikes.end(),
                                        [&](const TStrike& S) { return S.Ppem == PixelSize; });
-      if (Strike == Face.Strikes.end()) return false;
+      if (Strike == Face.Strikes.end()) return nullptr;
       EmPixels = Strike->Ascent;
     }
-    return SelectLocked(State, I, &Face, EmPixels, Bold, Italic, Font);
+    Index = I;
+    return &Face;
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool SelectWindowsDrawingFace(const QString& Family, int PixelSize, bool Bold, bool Italic, TWindowsFaceFont& Font) {
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  size_t Index = 0;
+  int EmPixels = 0;
+  const TLoadedFace* Face = DrawnFaceLocked(State, Family, PixelSize, Index, EmPixels);
+  return Face && SelectLocked(State, Index, Face, EmPixels, Bold, Italic, Font);
 }
 
 bool WindowsFaceLineMetrics(const QString& Family, int PixelSize, bool Bold, int& Ascent, int& Height) {
-  if (PixelSize <= 0 || Family.isEmpty()) return false;
   TFaces& State = Faces();
   std::lock_guard Guard(State.Lock);
-  if (!State.Loaded) return false;
-  for (size_t I = 0; I < State.Faces.size(); ++I) {
-    const TLoadedFace& Face = State.Faces[I];
-    if (Face.Regular.isEmpty() || Face.Family != Family) continue;
-    // A bitmap face is drawn at one of its sizes, which is its em height there.
-    int EmPixels = PixelSize;
-    if (!Face.Strikes.empty()) {
-      const auto Strike = std::find_if(Face.Strikes.begin(), Face.Strikes.end(),
-                                       [&](const TStrike& S) { return S.Ppem == PixelSize; });
-      if (Strike == Face.Strikes.end()) return false;
-      EmPixels = Strike->Ascent;
-    }
-    std::tuple<int, int, int> Measures;
-    if (!MeasureOnce(State, I, Face, EmPixels, Bold, Measures)) return false;
-    Height = std::get<1>(Measures);
-    Ascent = std::get<2>(Measures);
-    return true;
-  }
-  return false;
+  size_t Index = 0;
+  int EmPixels = 0;
+  const TLoadedFace* Face = DrawnFaceLocked(State, Family, PixelSize, Index, EmPixels);
+  std::tuple<int, int, int> Measures;
+  if (!Face || !MeasureOnce(State, Index, *Face, EmPixels, Bold, Measures)) return false;
+  Height = std::get<1>(Measures);
+  Ascent = std::get<2>(Measures);
+  return true;
 }
 
 }  // namespace ql
