@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/draw_text_flags.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
 
 namespace ql {
 
