@@ -60,12 +60,7 @@ void TRadButtonControl::AdjustAsDialogControl() {
     else
       Room.Left += CheckSize + Offset;
   }
-  const TSize Size = Caption->MeasureIn(Room.Right - Room.Left, Room.Bottom - Room.Top, Format);
-  const TRect Label = ButtonLabelRect(Room, Format, Size.cx, Size.cy);
-  Caption->TextLeft = Label.Left;
-  Caption->TextTop = Label.Top;
-  Caption->TextWidth = Size.cx;
-  Caption->TextHeight = Size.cy;
+  const TRect Label = Caption->PlaceButtonLabel(Room, Format);
   if (GetPushLike()) return;
   int32_t Top = 0, Bottom = H;
   if (!Caption->GetDisplayText().empty()) Top = Label.Top, Bottom = Label.Bottom;

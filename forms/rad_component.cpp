@@ -10,6 +10,7 @@
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "forms/window_styles.h"
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/nodes.h"
@@ -92,6 +93,16 @@ TSize TTextLink::MeasureIn(int32_t Width, int32_t Height, uint32_t Format) {
   if (!Component || !Component->GetLook()) return {};
   Component->GetView()->ResetTextCanvas(Component, *this);
   return Component->TextSizeIn(Width, Height, GetDisplayText(), Format);
+}
+
+TRect TTextLink::PlaceButtonLabel(const TRect& Room, uint32_t Format) {
+  const TSize Size = MeasureIn(Room.Right - Room.Left, Room.Bottom - Room.Top, Format);
+  const TRect Label = ButtonLabelRect(Room, Format, Size.cx, Size.cy);
+  TextLeft = Label.Left;
+  TextTop = Label.Top;
+  TextWidth = Size.cx;
+  TextHeight = Size.cy;
+  return Label;
 }
 
 // --- TRadComponent ---

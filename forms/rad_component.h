@@ -52,6 +52,9 @@ class TTextLink : public TStringLink {
   // The rectangle DrawText's Format computes for the display text from (0, 0, Width, Height):
   // the widest line's width and the bottom; 0 x 0 without a look.
   TSize MeasureIn(int32_t Width, int32_t Height, uint32_t Format);
+  // Measured in Room by Format and set where a button places its label there (ButtonLabelRect);
+  // answers that box.
+  TRect PlaceButtonLabel(const TRect& Room, uint32_t Format);
 
   int32_t TextLeft = 0;
   int32_t TextTop = 0;

@@ -391,12 +391,7 @@ void TRadButton::AdjustSize() {
     if (TextSetsWidth()) FitWidthToText(16);
     const int32_t Frame = GetDefault() ? 1 : 0;
     const TRect Room{Frame, Frame, GetViewClientWidth() - Frame, GetViewClientHeight() - Frame};
-    const TSize Size = Text->MeasureIn(Room.Right - Room.Left, Room.Bottom - Room.Top, Format);
-    const TRect Label = ButtonLabelRect(Room, Format, Size.cx, Size.cy);
-    Text->TextLeft = Label.Left;
-    Text->TextTop = Label.Top;
-    Text->TextWidth = Size.cx;
-    Text->TextHeight = Size.cy;
+    Text->PlaceButtonLabel(Room, Format);
     GetCaptionLink()->SetPainted(!GetImage());
     GetTextLinkField()->SetPainted(!GetImage());
     return;
@@ -530,12 +525,7 @@ void TRadGroupBox::AdjustSize() {
     TRadControl::AdjustSize();
     CaptionHeight = GetTextHeight(u"0", 0);
     FrameTop = CaptionHeight / 2 - 1;
-    const TSize Size = Text->MeasureIn(GetViewWidth() - 14, GetViewHeight() + 2, Format);
-    const TRect Label = ButtonLabelRect({7, -1, GetViewWidth() - 7, GetViewHeight() + 1}, Format, Size.cx, Size.cy);
-    Text->TextLeft = Label.Left;
-    Text->TextTop = Label.Top;
-    Text->TextWidth = Size.cx;
-    Text->TextHeight = Size.cy;
+    Text->PlaceButtonLabel({7, -1, GetViewWidth() - 7, GetViewHeight() + 1}, Format);
     return;
   }
   Text->WindowsFormat = 0;
