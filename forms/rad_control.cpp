@@ -16,6 +16,7 @@
 #include "forms/forms_strings.h"
 #include "forms/graph_settings.h"
 #include "forms/palm_fonts.h"
+#include "forms/rad_form.h"
 
 namespace ql {
 

@@ -13,6 +13,7 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
+#include "CommonLib/QlCore/native_xml_write.h"
 #include "Utils/qpr2q7p/block_allocator.h"
 #include "Utils/qpr2q7p/context_rules.h"
 #include "Utils/qpr2q7p/project_file.h"

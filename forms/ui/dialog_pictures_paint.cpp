@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/pictures.h"
 #include "forms/dialog_pictures.h"
 #include "forms/ui/component_paint.h"
 

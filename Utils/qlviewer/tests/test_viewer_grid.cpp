@@ -27,6 +27,7 @@
 #include "core/tests/mdb_export_peer.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
+#include "core/task.h"
 #include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/fields.h"

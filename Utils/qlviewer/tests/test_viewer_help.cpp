@@ -22,6 +22,7 @@
 #include "core/ui_locale.h"
 #include "document/document.h"
 #include "document/nodes.h"
+#include "document/ui/node_editor.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
 #include "views/ui/info_page.h"

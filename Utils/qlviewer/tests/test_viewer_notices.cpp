@@ -22,6 +22,7 @@
 #include "document/links.h"
 #include "document/nodes.h"
 #include "document/rows.h"
+#include "document/validation.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
