@@ -1,7 +1,6 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include "core/checked_memory.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/tests/test_locked_folder.h"
+#include "platform/tests/pid_namespace.h"
 #include "platform/tests/wait_until.h"
 
 using namespace ql;
@@ -1855,12 +1855,7 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
 // neither takes the other's for a stopped conversion's, neither fails for the other, and the new
 // project is whole after every round with no temporary file left.
 TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
-  const pid_t Probe = ::fork();
-  if (Probe == 0) ::_exit(::unshare(CLONE_NEWPID) == 0 ? 0 : 1);
-  int ProbeStatus = 0;
-  ::waitpid(Probe, &ProbeStatus, 0);
-  if (!WIFEXITED(ProbeStatus) || WEXITSTATUS(ProbeStatus) != 0)
-    GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
+  if (!test::CanMakePidNamespace()) GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
   const std::filesystem::path Run = ReachableCopy(Dir / "bin", "");
   // Large enough that the two writes meet.
   std::string Project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\">\n"
@@ -1885,21 +1880,14 @@ TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
   // its output in Name.out and Name.err; the process to wait for, whose status is the conversion's.
   auto Start = [&](const std::string& Name, bool OwnNamespace) {
     const std::string Out = (Dir / (Name + ".out")).string(), Err = (Dir / (Name + ".err")).string();
-    const pid_t Pid = ::fork();
-    if (Pid != 0) return Pid;
-    auto Convert = [&] {
-      RedirectChild("/dev/null", Out, Err, Dir);
-      char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
-      ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
-      ::_exit(98);
-    };
-    if (!OwnNamespace) Convert();
-    if (::unshare(CLONE_NEWPID) != 0) ::_exit(97);
-    const pid_t First = ::fork();
-    if (First == 0) Convert();
-    int Status = 0;
-    ::waitpid(First, &Status, 0);
-    ::_exit(WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status));
+    return test::StartChild(
+        [&] {
+          RedirectChild("/dev/null", Out, Err, Dir);
+          char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
+          ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
+          ::_exit(98);
+        },
+        OwnNamespace);
   };
   for (int Round = 0; Round < 10; ++Round) {
     SCOPED_TRACE("round " + std::to_string(Round));
