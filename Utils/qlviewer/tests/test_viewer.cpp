@@ -33,6 +33,7 @@
 #include <regex>
 
 #include "core/tests/test_locked_folder.h"
+#include "Utils/qpr2q7p/tests/many_rows_project.h"
 #include "platform/tests/pid_namespace.h"
 #include "platform/tests/wait_until.h"
 #include "Utils/qlviewer/tests/viewer_test_support.h"
@@ -1177,18 +1178,8 @@ TEST(DISABLED_ViewerSaver, SavesTheProjectAgainAndAgain) {
 TEST(ViewerProgram, TwoViewersSaveOneProjectAtOnce) {
   if (!test::CanMakePidNamespace()) GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
   const std::filesystem::path Folder = TestFolder();
-  // Large enough that the saves meet.
-  std::string Project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\">\n"
-                        "<lang id=\"de\"/>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
-  for (int N = 0; N < 50; ++N) {
-    Project += "<node name=\"Section" + std::to_string(N) + "\" class=\"TIniNode\">\n";
-    for (int R = 0; R < 100; ++R)
-      Project += "<row name=\"Key" + std::to_string(R) + "\"><native>Text " + std::to_string(N) + " " + std::to_string(R) +
-                 "</native><lang id=\"de\" status=\"3\">Wort " + std::to_string(R) + "</lang></row>\n";
-    Project += "</node>\n";
-  }
   const std::filesystem::path File = Folder / "big.qpr";
-  WriteBytes(File, Project + "</target>\n</document>\n");
+  WriteBytes(File, test::ManyRowsProject());
   // The project as one save alone writes it, but for the time of the save.
   const auto Undated = [](const std::string& Text) {
     return std::regex_replace(Text, std::regex("date=\"[^\"]*\""), "date=\"\"");

@@ -18,6 +18,7 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "Utils/qpr2q7p/tests/many_rows_project.h"
 #include "core/checked_memory.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/tests/test_locked_folder.h"
@@ -1857,17 +1858,7 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
 TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
   if (!test::CanMakePidNamespace()) GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
   const std::filesystem::path Run = ReachableCopy(Dir / "bin", "");
-  // Large enough that the two writes meet.
-  std::string Project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\">\n"
-                        "<lang id=\"de\"/>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
-  for (int N = 0; N < 50; ++N) {
-    Project += "<node name=\"Section" + std::to_string(N) + "\" class=\"TIniNode\">\n";
-    for (int R = 0; R < 100; ++R)
-      Project += "<row name=\"Key" + std::to_string(R) + "\"><native>Text " + std::to_string(N) + " " + std::to_string(R) +
-                 "</native><lang id=\"de\" status=\"3\">Wort " + std::to_string(R) + "</lang></row>\n";
-    Project += "</node>\n";
-  }
-  test::WriteBytes(Dir / "big.qpr", Project + "</target>\n</document>\n");
+  test::WriteBytes(Dir / "big.qpr", test::ManyRowsProject());
   const TRun Alone = RunProgram(Dir, "", "big.qpr", "", false, Run);
   ASSERT_EQ(Alone.Status, 0) << Alone.Err;
   // The new project as written alone, but for the time of its log entry.
