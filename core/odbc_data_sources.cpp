@@ -67,7 +67,9 @@ class TODBCLibrary {
 };
 
 std::shared_ptr<TODBCLibrary> BindODBCLibrary(const char* LibraryName) {
-  void* Handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
+  // Loaded for the process, as the database layer loads it: the driver manager keeps what it read
+  // of the data-source files in memory of its own, which an unload would lose.
+  void* Handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!Handle) return nullptr;
   auto Library = std::make_shared<TODBCLibrary>(Handle);
   for (const char* Name : EntryPoints)
