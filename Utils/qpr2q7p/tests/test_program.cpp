@@ -1786,8 +1786,9 @@ TEST_F(ConverterProgram, MissingWindowModuleFallsBackToTheConsole) {
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   std::filesystem::create_directories(Dir / "bin");
   std::filesystem::copy_file(Program, Dir / "bin" / "qpr2q7p");
-  // The module's own folder is not searched: only the program's folder and the system's.
-  const TRun Run = RunProgram(Dir, "DISPLAY=@NODISPLAY@", "a.qpr", "", false, Dir / "bin" / "qpr2q7p");
+  // The module's own folder is not searched: only the program's folder and the system's (nor a
+  // library path a checked build's run names it in).
+  const TRun Run = RunProgram(Dir, "-u LD_LIBRARY_PATH DISPLAY=@NODISPLAY@", "a.qpr", "", false, Dir / "bin" / "qpr2q7p");
   EXPECT_EQ(Run.Status, ceDone) << Run.Out << Run.Err;
   EXPECT_NE(Run.Err.find("The window cannot open (the window module cannot be loaded: libqpr2q7p_window.so: "
                          "cannot open shared object file"),
