@@ -12,7 +12,6 @@
 
 #include "core/debug_log.h"
 #include "core/exceptions.h"
-#include "platform/dynamic_library.h"
 
 namespace ql {
 
@@ -68,10 +67,6 @@ class TODBCLibrary {
 };
 
 std::shared_ptr<TODBCLibrary> BindODBCLibrary(const char* LibraryName) {
-  // The installer library, which reads the data-source files for the driver manager, is loaded
-  // for the process, as the database layer loads it: what it read stays in memory of its own,
-  // which an unload with the driver manager would lose.
-  [[maybe_unused]] static const bool InstallerLoaded = TDynamicLibrary::LoadForProcess("libodbcinst.so.2");
   void* Handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
   if (!Handle) return nullptr;
   auto Library = std::make_shared<TODBCLibrary>(Handle);
