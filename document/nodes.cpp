@@ -193,16 +193,16 @@ void TNode::WriteChildren(TQlXmlFile& XmlFile) const {
 // the reader that made it named it from the same attribute, unless the node's own reader has
 // renamed it since (a storage target names itself after its file, as saving does again). A raw
 // change would leave the parent's list out of order.
-void TNode::ReadItemPart(const TQlXmlTag& Tag) {
+void TNode::ReadItemPart(const TQlXmlTag& Tag, bool RowsReadOnce) {
   // Mostly the attribute holds the very name the node is filed under: no copy of it is needed.
   const TQlXmlAttribute* Stored = Tag.Attributes().Find(u"name");
   if (Stored && !GetNameField().empty() && Stored->GetValueView() == GetNameField()) {
-    TItem::ReadFromTag(Tag);
+    ReadItem(Tag, RowsReadOnce);
     if (FParent && GetNameField() != Stored->GetValueView()) SetNameField(WideString(Stored->GetValueView()));
     return;
   }
   const WideString Filed = GetNameField();
-  TItem::ReadFromTag(Tag);
+  ReadItem(Tag, RowsReadOnce);
   if (FParent && !Filed.empty()) SetNameField(Filed);
 }
 
@@ -210,6 +210,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   // Reading nodes changes no language: the rows of this node's items and of all the nodes below
   // find their languages in one index.
   const TLanguageIndexScope Languages(GetDocument());
+  const TProjectRead Read = ReadOf(*this);
   ClearContent();
   // Each stored row comes back bound to this node: room for them all at once, one per child of
   // the element (counting the rows would meet every child cold before it is read); what the
@@ -219,11 +220,10 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     // A root element may read this element again; without one its rows are read only here,
     // and each row's element is freed as soon as it is read (a node read from a stream holds
     // its rows' elements whole until then, long texts too).
-    const TQlXmlTag* const Once = GetRootElement() ? nullptr : &Tag;
-    const TRowsReadOnceScope ReadOnce(Once);
+    const bool Once = !GetRootElement();
     std::optional<TQlXmlDoneScope> Done;
-    if (Once && ProjectStreaming()) Done.emplace(Once);
-    ReadItemPart(Tag);
+    if (Once && Read.Streaming()) Done.emplace(&Tag);
+    ReadItemPart(Tag, Once);
   }
   if (FRows.capacity() - FRows.size() > FRows.size() / 8 + 8) FRows.shrink_to_fit();
   const TQlXmlAttributes& Attributes = Tag.Attributes();
@@ -239,7 +239,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   AnsiString LastAlias;
   AnsiString LastClassName;
   const TQlClass* LastClass = nullptr;
-  TProjectStream* const Stream = StreamOf(Tag);
+  TProjectStream* const Stream = Read.StreamOf(Tag);
   // Where each child read so far begins, where lines are told: a second of one name says where
   // the first is.
   std::vector<std::pair<WideString, int32_t>> ChildPlaces;
@@ -249,10 +249,10 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     const WideString Name = ChildTag.Attributes().ReadString(u"name");
     if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
-      if (TTask* Task = GlobalTask()) {
+      if (Read.Log) {
         const TTarget* Target = GetTarget();
-        Task->WriteWarning(
-            Format(res::SNodeWithoutClass, {Name, NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
+        Read.Log.Warning(
+            Format(res::SNodeWithoutClass, {Name, Read.NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
       }
       return;
     }
@@ -272,7 +272,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
     const auto NotRead = [&] {
       const TTarget* Target = GetTarget();
-      RaiseElementNotRead(Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}), ChildTag);
+      RaiseElementNotRead(Read, Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}), ChildTag);
     };
     // Named before it joins the list, so that it is filed once (a duplicate name is refused
     // by SetParent, and the node is freed here).
@@ -286,15 +286,15 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
         });
         if (Name.empty() || First == ChildPlaces.end()) throw;
         throw Exception(E.Message() + Format(res::SSecondNode, {Name}) +
-                        Format(res::SFirstTargetAt, {PlaceNearLine(First->second)}));
+                        Format(res::SFirstTargetAt, {Read.PlaceNearLine(First->second)}));
       }
     } catch (...) {
       NotRead();
     }
-    if (const int32_t Place = NearPlace(ChildTag); Place > 0 && !Name.empty()) ChildPlaces.emplace_back(Name, Place);
+    if (const int32_t Place = Read.NearPlace(ChildTag); Place > 0 && !Name.empty()) ChildPlaces.emplace_back(Name, Place);
     {
       const TTarget* Target = GetTarget();
-      TellAttributesTwice(ChildTag, Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}));
+      Read.TellAttributesTwice(ChildTag, Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}));
     }
     TNode* Child = Owned.release();  // the child list holds it now
     try {
@@ -331,7 +331,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
 
   if (TElement* Root = GetRootElement()) Root->LoadFromXml(&Tag, Root->GetElementName());
   // Read element by element, the reader reports the progress.
-  if (TTask* Task = GlobalTask(); Task && !ProjectStreaming()) Task->SetSubStep(Tag.Ordinal);
+  if (TTask* Task = Read.Log.Task(); Task && !Read.Streaming()) Task->SetSubStep(Tag.Ordinal);
 }
 
 WideString TNode::GetName() const { return GetPath(GetDocument()); }
