@@ -10,10 +10,13 @@
 
 namespace ql::testtools {
 
-// Runs a tool (in Folder when given); its exit code and captured output.
+// Runs a tool (in Folder when given); its exit code and captured output. The tools take and print
+// UTF-8 whatever locale the machine runs in: without one (a fresh container has none) mdb-export
+// refuses a name that is not ASCII and mono prints "?" for every such character.
 inline TProcessResult RunTool(const std::string& Program, const std::vector<std::string>& Arguments,
                               const std::filesystem::path& Folder = {}) {
   TProcessOptions Options;
+  Options.Environment = {{"LC_ALL", "C.UTF-8"}};
   Options.Program = Program;
   Options.Arguments = Arguments;
   Options.WorkingFolder = Folder;
