@@ -17,6 +17,7 @@
 #include "document/doc_common.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/language_index.h"
 #include "document/project_stream.h"
 #include "document/pool_batch.h"
 #include "document/upgrade.h"
@@ -131,7 +132,9 @@ void ReadRest(TQlXmlFile& XmlFile) {
 void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
   TTask* const Task = Log.Task();
   // What the readers of this load meet; the document holds it until the load ends.
+  TLanguageIndex Languages;
   TProjectRead Read{Log};
+  Read.Languages = &Languages;
   struct TReading {
     TDocument& Document;
     ~TReading() {

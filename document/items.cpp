@@ -28,7 +28,6 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/fields.h"
-#include "document/language_index.h"
 #include "document/links.h"
 #include "document/name_order.h"
 #include "document/nodes.h"
@@ -238,9 +237,8 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) { ReadItem(Tag, false); }
 void TItem::ReadItem(const TQlXmlTag& Tag, bool RowsReadOnce) {
   TQlXmlObject::ReadFromTag(Tag);
   TLinkKeyScope LinkKeys(*this);
-  // Reading links changes no language and no class registration.
+  // Reading links registers and removes no class.
   TDocument* const Owner = GetDocument();
-  const TLanguageIndexScope Languages(Owner);
   TLinkClassMemo LinkClasses;
   // The links read below say where they stand by this element.
   TProjectRead* const Load = Owner ? Owner->Reading() : nullptr;

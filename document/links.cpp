@@ -705,7 +705,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
     TRowElement Own(Tag);
     if (Native) Values.Read(*Native, Own);
   } else {
-    // The index of the item reading this link, else one of this row's own.
+    // The index of the load reading this link, else one of this row's own.
     const TLanguageIndex* Languages = nullptr;
     TLanguageIndex OwnLanguages;
     int Expected = 0;
@@ -741,7 +741,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         const WideStringView Id = A.Id.Value;
         if (Id.empty()) return PassOverTranslation(Tag, Id);
         if (!Languages) {
-          Languages = TLanguageIndexScope::Current(Document);
+          Languages = Read.LanguageIndex(*Document);
           if (!Languages) {
             OwnLanguages.Fill(*Document);
             Languages = &OwnLanguages;

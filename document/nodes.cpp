@@ -22,7 +22,6 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/editor_factories.h"
-#include "document/language_index.h"
 #include "document/links.h"
 #include "document/pool_batch.h"
 #include "document/project_stream.h"
@@ -207,9 +206,6 @@ void TNode::ReadItemPart(const TQlXmlTag& Tag, bool RowsReadOnce) {
 }
 
 void TNode::ReadFromTag(const TQlXmlTag& Tag) {
-  // Reading nodes changes no language: the rows of this node's items and of all the nodes below
-  // find their languages in one index.
-  const TLanguageIndexScope Languages(GetDocument());
   const TProjectRead Read = ReadOf(*this);
   ClearContent();
   // Each stored row comes back bound to this node: room for them all at once, one per child of

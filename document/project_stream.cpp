@@ -11,6 +11,7 @@
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/language_index.h"
 
 namespace ql {
 
@@ -160,6 +161,13 @@ void TProjectRead::TellAttributesTwice(const TQlXmlTag& Tag, const WideString& W
                                                        WideString(Items[J]->GetValueView())}));
       break;
     }
+}
+
+const TLanguageIndex* TProjectRead::LanguageIndex(const TDocument& Document) const {
+  if (!Languages) return nullptr;
+  if (Languages->GetDocument() != &Document || Languages->GetLanguageCount() != Document.GetLanguageCount())
+    Languages->Fill(Document);
+  return Languages;
 }
 
 TProjectStream* TProjectRead::StreamOf(const TQlXmlTag& Element) const {

@@ -15,6 +15,7 @@ namespace ql {
 
 class TDocument;
 class TItem;
+class TLanguageIndex;
 class TQlXmlFile;
 class TQlXmlTag;
 
@@ -78,6 +79,9 @@ struct TProjectRead {
   // The element whose rows the links being read come from (TItem::ReadFromTag): where a row
   // stands when its own line is not known.
   const TQlXmlTag* RowsElement = nullptr;
+  // The index of the document's languages its rows find theirs in (reading rows changes no
+  // language; the document's "lang" elements may come between its targets).
+  TLanguageIndex* Languages = nullptr;
 
   // " near line N" (SNearLine) for an element of this load; else nothing. A row has nothing
   // here: the messages that name one say where the element holding it stands.
@@ -97,6 +101,9 @@ struct TProjectRead {
   // Whether the project is read element by element (nodes then report their progress through
   // the reader, not by their tags' numbers).
   bool Streaming() const { return Stream != nullptr; }
+  // The load's index of Document's languages, made again when a language came since; nullptr
+  // outside a load.
+  const TLanguageIndex* LanguageIndex(const TDocument& Document) const;
 };
 
 // The load of Item's document in progress; nullptr outside one.

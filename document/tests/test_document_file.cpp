@@ -860,3 +860,33 @@ TEST_F(ProjectFiles, TheOptionsAreAskedOnceALoad) {
   EXPECT_EQ(Asked, 2);
   SetDocumentSettingsQuery(nullptr);
 }
+
+// The rows of a load find their languages in one index, which takes in a language the document's
+// elements list between its targets, read as a whole tree or element by element.
+TEST_F(ProjectFiles, RowsFindALanguageListedBetweenTheTargets) {
+  const std::string Body =
+      "<document><lang id=\"de\"/>"
+      "<target class=\"TTestFileTarget\" filename=\"a.txt\"><row name=\"r\"><native>n</native><lang id=\"de\">d1</lang>"
+      "<lang id=\"fi\">lost</lang></row></target>"
+      "<lang id=\"fi\"/>"
+      "<target class=\"TTestFileTarget\" filename=\"b.txt\"><node class=\"TTestNode\" name=\"n\"><row name=\"r\">"
+      "<native>n</native><lang id=\"fi\">f2</lang><lang id=\"de\">d2</lang></row></node></target></document>";
+  for (const char* Head : {"", "<!DOCTYPE document>"}) {
+    const fs::path File = Folder / "languages.qpr";
+    WriteBytes(File, Head + Body);
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string());
+    ASSERT_EQ(Document->GetLanguageCount(), 2) << Head;
+    const auto Texts = [&](TNode& Node) {
+      const TRow* Row = Node.GetRow(0);
+      std::string Text;
+      for (int I = 0; I < Row->GetTranslationCount(); ++I) {
+        const TField* Value = Row->GetTranslation(I)->GetValue();
+        Text += (Value && !Value->IsNull() ? WideToUtf8(Value->GetText()) : "-") + " ";
+      }
+      return Text;
+    };
+    EXPECT_EQ(Texts(*Document->GetTarget(0)), "d1 - ") << Head << ": no language \"fi\" when the row was read";
+    EXPECT_EQ(Texts(*Document->GetTarget(1)->GetNode(0)), "d2 f2 ") << Head;
+  }
+}
