@@ -699,7 +699,8 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
   TField* Native = Row.GetNative();
   // The row's document: the row is this link's own (a shared row is not read).
   const TDocument* Document = GetDocument();
-  const TProjectRead Read = ReadOf(Document);
+  TProjectRead Outside;
+  const TProjectRead& Read = ReadOf(Document, Outside);
   TRowValueReader Values(Document);
   if (!Flat && !HasChildElements(Tag)) {
     TRowElement Own(Tag);

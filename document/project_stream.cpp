@@ -184,6 +184,12 @@ TProjectRead ReadOf(const TDocument* Document) {
   return TProjectRead{TLoadLog(GlobalTask())};
 }
 
+const TProjectRead& ReadOf(const TDocument* Document, TProjectRead& Outside) {
+  if (const TProjectRead* Load = Document ? Document->Reading() : nullptr) return *Load;
+  Outside = TProjectRead{TLoadLog(GlobalTask())};
+  return Outside;
+}
+
 TProjectRead ReadOf(const TItem& Item) { return ReadOf(Item.GetDocument()); }
 
 }  // namespace ql

@@ -113,6 +113,8 @@ TProjectRead* LoadOf(const TItem& Item);
 TProjectRead ReadOf(const TItem& Item);
 // The same for what Document's reader meets (nullptr: no document).
 TProjectRead ReadOf(const TDocument* Document);
+// The same without a copy, for readers of every row: Document's load, else Outside, filled.
+const TProjectRead& ReadOf(const TDocument* Document, TProjectRead& Outside);
 
 // "XML error in line N" (the file's last line) and that the file ends before Root is closed.
 WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root);
