@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench_temp_folder.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "platform/pe_update.h"
 #include "platform/process.h"
 #include "targets/windows/win_binary_stream.h"

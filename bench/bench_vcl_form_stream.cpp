@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/ql_lists.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "document/document.h"
 #include "document/target_factory.h"

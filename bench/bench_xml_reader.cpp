@@ -26,7 +26,7 @@
 
 #include "bench/bench_rounds.h"
 #include "core/page_blocks.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 
 #if QL_HAVE_LIBXML2

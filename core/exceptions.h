@@ -35,6 +35,8 @@ class Exception : public std::exception {
   }
 
 QL_EXCEPTION_CLASS(EConvertError, Exception);
+// A folder or file operation of the system that failed.
+QL_EXCEPTION_CLASS(EInOutError, Exception);
 QL_EXCEPTION_CLASS(EClassNotFound, Exception);
 // An abstract operation called on a class that does not supply it.
 QL_EXCEPTION_CLASS(EAbstractError, Exception);

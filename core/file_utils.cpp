@@ -25,8 +25,10 @@
 
 #include "core/core_strings.h"
 #include "core/debug_log.h"
+#include "core/exceptions.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
+#include "core/streams.h"
 #include "core/time_stamp.h"
 #include "platform/process.h"
 

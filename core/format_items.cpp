@@ -33,6 +33,31 @@ void AppendFormatItemKeys(const TQlFormatItems& Items, std::vector<WideString>& 
   }
 }
 
+namespace {
+
+// Text's placeholders in Style, into Items; false where there are none.
+bool ParseStyle(const TFormatItemStyle& Style, WideStringView Text, TQlFormatItems& Items) {
+  if (!Style.Has(Text)) return false;
+  try {
+    Style.Parse(Items, Text);
+  } catch (const Exception&) {
+    return false;  // braces that hold no placeholder
+  }
+  return true;
+}
+
+}  // namespace
+
+int CountFormatItemsOf(const TFormatItemStyle& Style, WideStringView Text) {
+  TQlFormatItems Items;
+  return ParseStyle(Style, Text, Items) ? Items.Count() : 0;
+}
+
+void AppendFormatItemKeysOf(const TFormatItemStyle& Style, WideStringView Text, std::vector<WideString>& Keys) {
+  TQlFormatItems Items;
+  if (ParseStyle(Style, Text, Items)) AppendFormatItemKeys(Items, Keys);
+}
+
 int TQlFormatItems::GetLengthAt(WideStringView, int Position) const {
   for (int I = 0; I < Count(); ++I) {
     const TQlFormatItem* Item = GetItem(I);

@@ -64,6 +64,22 @@ void AppendFormatItemKeys(const TQlFormatItems& Items, std::vector<WideString>& 
 using TFormatItemsTest = bool (*)(WideStringView Text);
 using TFormatItemsParser = void (*)(TQlFormatItems& Items, WideStringView Text);
 
+// A style of placeholders: its test and its parser.
+struct TFormatItemStyle {
+  TFormatItemsTest Has;
+  TFormatItemsParser Parse;
+};
+inline constexpr TFormatItemStyle DelphiFormatItems{&TQlFormatItems::HasDelphiItems, &TQlFormatItems::ParseDelphi};
+inline constexpr TFormatItemStyle CFormatItems{&TQlFormatItems::HasCItems, &TQlFormatItems::ParseC};
+inline constexpr TFormatItemStyle JavaFormatItems{&TQlFormatItems::HasJavaItems, &TQlFormatItems::ParseJava};
+inline constexpr TFormatItemStyle NetFormatItems{&TQlFormatItems::HasNetItems, &TQlFormatItems::ParseNet};
+
+// What a target's CountFormatItems and GetFormatItems answer for a style: the number of Text's
+// placeholders, and their keys (AppendFormatItemKeys). None where the style's test finds none, or
+// where braces hold no placeholder.
+int CountFormatItemsOf(const TFormatItemStyle& Style, WideStringView Text);
+void AppendFormatItemKeysOf(const TFormatItemStyle& Style, WideStringView Text, std::vector<WideString>& Keys);
+
 // TQlFormatItems::IsInFormatItem that answers false for a missing list.
 inline bool IsInFormatItem(const TQlFormatItems* Items, WideStringView Text, int Position) {
   return Items && Items->IsInFormatItem(Text, Position);

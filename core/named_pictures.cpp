@@ -7,7 +7,7 @@
 
 #include "core/file_utils.h"
 #include "core/pictures.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 // The embedded files (see core/CMakeLists.txt).
 extern const ql::TNamedPictureData QlNamedPictures[];

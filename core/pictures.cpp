@@ -10,9 +10,10 @@
 #include <jerror.h>
 #include <png.h>
 
+#include "core/comparisons.h"
 #include "core/core_strings.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 

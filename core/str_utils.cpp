@@ -590,4 +590,14 @@ int32_t StrToIntDef(WideStringView S, int32_t Default) {
   return TryStrToInt(S, V) ? V : Default;
 }
 
+template <class S>
+static void SplitHeadImpl(S& Text, int Count, S& Head) {
+  const size_t N = Count <= 0 ? 0 : std::min(static_cast<size_t>(Count), Text.size());
+  Head = Text.substr(0, N);
+  Text.erase(0, N);
+}
+
+void SplitHead(AnsiString& S, int Count, AnsiString& Head) { SplitHeadImpl(S, Count, Head); }
+void SplitHead(WideString& S, int Count, WideString& Head) { SplitHeadImpl(S, Count, Head); }
+
 }  // namespace ql

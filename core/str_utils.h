@@ -164,4 +164,9 @@ int32_t StrToInt(WideStringView S);
 int32_t StrToIntDef(std::string_view S, int32_t Default);
 int32_t StrToIntDef(WideStringView S, int32_t Default);
 
+// Head := the first Count characters of S; S := the rest. A Count past the end takes everything,
+// a negative Count takes nothing.
+void SplitHead(AnsiString& S, int Count, AnsiString& Head);
+void SplitHead(WideString& S, int Count, WideString& Head);
+
 }  // namespace ql

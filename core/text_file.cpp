@@ -15,8 +15,8 @@
 #include "core/core_strings.h"
 #include "core/file_utils.h"
 #include "core/pending_files.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/text_primitives.h"
 
 namespace ql {

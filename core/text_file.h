@@ -12,11 +12,11 @@
 #include "core/code_pages.h"
 #include "core/format.h"
 #include "core/ql_string.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 
-class TStream;  // core/small_utils.h
+class TStream;  // core/streams.h
 
 enum TQlTextFileFormat : uint8_t { tffAnsi, tffUtf8, tffUtf16Le, tffUtf16Be };
 inline constexpr int TextFileFormatCount = 4;

@@ -8,7 +8,7 @@
 #include "core/core_strings.h"
 #include "core/exceptions.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 

@@ -15,13 +15,13 @@
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
-#include "core/str_utils.h"
-#include "core/text_primitives.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
-#include "core/small_utils.h"
+#include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/text_file.h"
+#include "core/text_primitives.h"
 #include "core/xml_reader.h"
 #include "platform/system_settings.h"
 

@@ -21,7 +21,7 @@
 namespace ql {
 
 class TQlTextFile;
-class TStream;  // core/small_utils.h
+class TStream;  // core/streams.h
 
 // XMLException, the reader's failures: core/xml_entities.h.
 

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <limits>
 
-#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/xml_reader.h"
 

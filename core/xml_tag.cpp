@@ -21,7 +21,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/time_stamp.h"
 #include "core/xml_arena.h"
 

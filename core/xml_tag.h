@@ -26,8 +26,8 @@ namespace ql {
 class TEnumNames;
 class TQlXmlTag;
 class TQlXmlFile;
-class TStream;        // core/small_utils.h
-class TMemoryStream;  // core/small_utils.h
+class TStream;        // core/streams.h
+class TMemoryStream;  // core/streams.h
 using TDateTime = double;
 
 // White space of the XML layer: tab, LF, CR, space and U+00A0.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/core_strings.h"
+#include "core/ql_lists.h"
 #include "core/str_utils.h"
 #include "core/text_file.h"
 #include "platform/system_settings.h"

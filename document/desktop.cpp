@@ -1,7 +1,7 @@
 #include "document/desktop.h"
 
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/text_file.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/confirmation.h"
 #include "core/file_utils.h"
 #include "core/fonts.h"
 #include "core/format.h"
 #include "core/locale_tables.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/translation_enums.h"
 #include "core/view_hooks.h"

@@ -7,7 +7,6 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
 #include "core/time_stamp.h"
@@ -18,13 +17,13 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/language_index.h"
-#include "document/project_stream.h"
-#include "document/pool_batch.h"
-#include "document/upgrade.h"
 #include "document/fields.h"
 #include "document/languages.h"
+#include "document/pool_batch.h"
+#include "document/project_stream.h"
 #include "document/targets.h"
 #include "document/undo.h"
+#include "document/upgrade.h"
 #include "document/validation.h"
 #include "document/view_coupling.h"
 #include "document/xml_report.h"
@@ -327,8 +326,8 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
 
   const TProjectRead Read = ReadOf(*this);
   TProjectStream* const Stream = Read.StreamOf(Tag);
-  // The targets read so far, with where each stands: a second of one name says where the first is.
-  std::vector<std::pair<WideString, int32_t>> TargetLines;
+  // A second target of a name says where the first began.
+  TChildReading Targets{Read, Stream, res::SSecondTarget, true};
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
     if (Child.Name() == u"lang") {
@@ -373,41 +372,18 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         throw EClassNotFound(File.empty() ? Format(res::SUnknownTargetKind, {Name, Utf8ToWide(ClassName)})
                                           : Format(res::SUnknownTargetKindOfFile, {Name, File, Utf8ToWide(ClassName)}));
       }
+      const WideString What = Format(res::STargetNamed, {Name});
+      // A target without a name is told of by its file.
+      const WideString NotReadWhat =
+          Name.empty() ? Format(res::STargetNamed, {Child.Attributes().ReadString(u"filename")}) : WideString();
+      std::unique_ptr<TTarget> Target;
       try {
-        std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
-        // Named before it joins the list, so that it is filed once: a target read in the order
-        // the file stores them goes to the end of the list (a duplicate name is refused by
-        // SetParent, and the target is freed here).
-        if (!Name.empty()) Target->SetName(Name);
-        try {
-          Target->SetParent(this);
-        } catch (const Exception& E) {
-          if (Name.empty()) throw;
-          // A second target of a name: which one came first, and where.
-          const auto First = std::find_if(TargetLines.begin(), TargetLines.end(), [&](const auto& Read) {
-            return Read.first == Name || WideCompareText(Read.first, Name) == 0;
-          });
-          if (First == TargetLines.end()) throw;
-          const WideString FirstLine = Read.PlaceNearLine(First->second);
-          throw Exception(E.Message() + Format(res::SSecondTarget, {Name}) +
-                          (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
-        }
-        Read.TellAttributesTwice(Child, Format(res::STargetNamed, {Name}));
-        TTarget* Attached = Target.release();  // the child list owns it now
-        // Where it stands is told only when a second target of its name comes.
-        if (!Name.empty()) TargetLines.emplace_back(Name, Read.NearPlace(Child));
-        const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
-        Attached->LoadFromTag(&Child);
-        if (Streamed) Stream->Close(Child);
-        if (Attached->GetNameField().empty()) {
-          const WideString DefaultName = Attached->GetDefaultName();
-          if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
-          Attached->SetName(DefaultName);
-        }
+        Target = QlCast<TTarget>(std::move(Created));
       } catch (...) {
-        RaiseElementNotRead(Read, Format(res::STargetNamed, {Name.empty() ? Child.Attributes().ReadString(u"filename") : Name}),
-                            Child);
+        RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, Child);
       }
+      // A target read in the order the file stores them goes to the end of the list.
+      ReadChildOfClass(std::move(Target), Child, Pulled, Name, Targets, What, NotReadWhat);
     } else {
       if (Pulled) Stream->Whole(*Pulled);
       PassOverUnknown(Read, Child);

@@ -1,8 +1,10 @@
 #include "document/fields.h"
 
 #include "core/code_pages.h"
+#include "core/comparisons.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"

@@ -12,9 +12,9 @@
 
 #include "core/colors.h"
 #include "core/fonts.h"
+#include "core/geometry.h"
 #include "core/ql_lists.h"
 #include "core/ql_object.h"
-#include "core/small_utils.h"
 #include "document/document_types.h"
 #include "document/native_index.h"
 #include "document/object_pool.h"

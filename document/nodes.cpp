@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/confirmation.h"
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
-#include "core/translation_enums.h"
 #include "core/task.h"
+#include "core/translation_enums.h"
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -26,8 +26,8 @@
 #include "document/pool_batch.h"
 #include "document/project_stream.h"
 #include "document/rows.h"
-#include "document/undo.h"
 #include "document/targets.h"
+#include "document/undo.h"
 #include "document/validation.h"
 #include "document/view_coupling.h"
 
@@ -236,20 +236,17 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   AnsiString LastClassName;
   const TQlClass* LastClass = nullptr;
   TProjectStream* const Stream = Read.StreamOf(Tag);
-  // Where each child read so far begins, where lines are told: a second of one name says where
-  // the first is.
-  std::vector<std::pair<WideString, int32_t>> ChildPlaces;
+  // A second node of a name says where the first began, where lines are told.
+  TChildReading Children{Read, Stream, res::SSecondNode, false};
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
     const WideString Name = ChildTag.Attributes().ReadString(u"name");
+    const TTarget* Target = GetTarget();
     if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
-      if (Read.Log) {
-        const TTarget* Target = GetTarget();
-        Read.Log.Warning(
-            Format(res::SNodeWithoutClass, {Name, Read.NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
-      }
+      Read.Log.Warning(
+          Format(res::SNodeWithoutClass, {Name, Read.NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
       return;
     }
     if (LastAlias.empty() || ClassText != LastClassText) {
@@ -266,46 +263,8 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
-    const auto NotRead = [&] {
-      const TTarget* Target = GetTarget();
-      RaiseElementNotRead(Read, Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}), ChildTag);
-    };
-    // Named before it joins the list, so that it is filed once (a duplicate name is refused
-    // by SetParent, and the node is freed here).
-    try {
-      if (!Name.empty()) Owned->SetName(Name);
-      try {
-        Owned->SetParent(this);
-      } catch (const Exception& E) {
-        const auto First = std::find_if(ChildPlaces.begin(), ChildPlaces.end(), [&](const auto& Read) {
-          return Read.first == Name || WideCompareText(Read.first, Name) == 0;
-        });
-        if (Name.empty() || First == ChildPlaces.end()) throw;
-        throw Exception(E.Message() + Format(res::SSecondNode, {Name}) +
-                        Format(res::SFirstTargetAt, {Read.PlaceNearLine(First->second)}));
-      }
-    } catch (...) {
-      NotRead();
-    }
-    if (const int32_t Place = Read.NearPlace(ChildTag); Place > 0 && !Name.empty()) ChildPlaces.emplace_back(Name, Place);
-    {
-      const TTarget* Target = GetTarget();
-      Read.TellAttributesTwice(ChildTag, Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}));
-    }
-    TNode* Child = Owned.release();  // the child list holds it now
-    try {
-      const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
-      Child->LoadFromTag(&ChildTag);
-      if (Streamed) Stream->Close(ChildTag);
-      if (Child->GetNameField().empty()) {
-        const WideString DefaultName = Child->GetDefaultName();
-        if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {Child->ClassName()}));
-        Child->SetName(DefaultName);
-      }
-    } catch (...) {
-      DiscardChild(Child);  // no half-read node stays behind
-      NotRead();
-    }
+    ReadChildOfClass(std::move(Owned), ChildTag, Pulled, Name, Children,
+                     Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}));
   };
   for (const auto& ChildPtr : Tag.Children())
     if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && NameIs(ChildPtr->Name(), u"node"))
@@ -328,6 +287,49 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   if (TElement* Root = GetRootElement()) Root->LoadFromXml(&Tag, Root->GetElementName());
   // Read element by element, the reader reports the progress.
   if (TTask* Task = Read.Log.Task(); Task && !Read.Streaming()) Task->SetSubStep(Tag.Ordinal);
+}
+
+void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
+                             const WideString& Name, TChildReading& Reading, const WideString& What,
+                             const WideString& NotReadWhat) {
+  const TProjectRead& Read = Reading.Read;
+  const auto NotRead = [&] { RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, ChildTag); };
+  // Named before it joins the list, so that it is filed once (a duplicate name is refused by
+  // SetParent, and the child is freed here).
+  try {
+    if (!Name.empty()) Owned->SetName(Name);
+    try {
+      Owned->SetParent(this);
+    } catch (const Exception& E) {
+      const auto First = std::find_if(Reading.Places.begin(), Reading.Places.end(), [&](const auto& Seen) {
+        return Seen.first == Name || WideCompareText(Seen.first, Name) == 0;
+      });
+      if (Name.empty() || First == Reading.Places.end()) throw;
+      const WideString FirstLine = Read.PlaceNearLine(First->second);
+      throw Exception(E.Message() + Format(Reading.SecondOfName, {Name}) +
+                      (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
+    }
+  } catch (...) {
+    NotRead();
+  }
+  // Where it begins is told only when a second child of its name comes.
+  if (const int32_t Place = Read.NearPlace(ChildTag); !Name.empty() && (Place > 0 || Reading.WithoutLines))
+    Reading.Places.emplace_back(Name, Place);
+  TNode* Child = Owned.release();  // the child list holds it now
+  try {
+    Read.TellAttributesTwice(ChildTag, What);
+    const bool Streamed = Pulled && Reading.Stream->ReadHead(*Pulled, u"node");
+    Child->LoadFromTag(&ChildTag);
+    if (Streamed) Reading.Stream->Close(ChildTag);
+    if (Child->GetNameField().empty()) {
+      const WideString DefaultName = Child->GetDefaultName();
+      if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {Child->ClassName()}));
+      Child->SetName(DefaultName);
+    }
+  } catch (...) {
+    DiscardChild(Child);
+    NotRead();
+  }
 }
 
 WideString TNode::GetName() const { return GetPath(GetDocument()); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "document/items.h"
@@ -12,6 +13,9 @@
 #include "document/rows.h"
 
 namespace ql {
+
+class TProjectStream;
+struct TProjectRead;
 
 class TNode : public TItem {
   QL_ABSTRACT_CLASS(TNode, TItem)
@@ -123,6 +127,27 @@ class TNode : public TItem {
   }
   void RemoveRow(TRow* Row);
 
+ protected:
+  // What reading child elements by their class (the document's targets, a node's nodes) keeps
+  // from one child to the next: where each child read so far begins, so that a second child of
+  // a name says where the first is.
+  struct TChildReading {
+    const TProjectRead& Read;      // what the parent's reader meets
+    TProjectStream* Stream;        // the parent's, when it is read element by element
+    const char16_t* SecondOfName;  // added to the refusal of a second child of a name ("%s": the name)
+    bool WithoutLines;             // a child is remembered also where no line is told
+    std::vector<std::pair<WideString, int32_t>> Places = {};
+  };
+  // Attaches Child, made from ChildTag's class, and reads it: named before it joins, so that it
+  // is filed once (a second child of a name is refused); its content read (element by element
+  // from the stream when Pulled, the child's start tag just taken from it); a default name given
+  // where it has none. Warnings name the child What, failures NotReadWhat (What when empty); a
+  // child that fails is freed, no half-read child stays behind.
+  void ReadChildOfClass(std::unique_ptr<TNode> Child, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
+                        const WideString& Name, TChildReading& Reading, const WideString& What,
+                        const WideString& NotReadWhat = {});
+
+ public:
   // Settings.
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/comparisons.h"
 #include "core/format.h"
 #include "core/pseudo_translation.h"
-#include "core/small_utils.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/items.h"

@@ -314,7 +314,6 @@ WideString TTarget::GetScanCaption() const {
 int TTarget::GetMappingPlatform() const { return 0; }
 WideString TTarget::GetFilesLabel() const { return res::SFilesLabel; }
 bool TTarget::IsSingleFileResourceKind() const { return false; }
-bool TTarget::ReservedQuery() const { return false; }
 bool TTarget::CanBuildLocalizedCopy() const { return true; }
 bool TTarget::BuildsWholeMultilingualFile() const { return false; }
 bool TTarget::CanOpenOriginal() const { return false; }
@@ -359,7 +358,6 @@ void TTarget::FindLanguages(std::vector<AnsiString>&) {}
 void TTarget::FindLocalizedFiles(TQlWideStringList&) {}
 bool TTarget::IsLocalizedFileName(const WideString&) const { return false; }
 void TTarget::GetFormatItems(const WideString&, std::vector<WideString>&) const {}
-void TTarget::ReservedHook() {}
 void TTarget::AddCurrentFiles(std::vector<WideString>&) {}
 void TTarget::CheckMappings() {}
 void TTarget::DocumentRenamed() {}

@@ -50,7 +50,6 @@ class TTarget : public TNode {
   virtual int GetFileDataCount() const = 0;
   virtual TTargetFileData GetFileData(int Index) const = 0;
   virtual bool IsSingleFileResourceKind() const;  // true for bundle, .NET resource, key and XLIFF kinds
-  virtual bool ReservedQuery() const;             // overridden by no class
   virtual bool CanBuildLocalizedCopy() const;     // false for the XML target
   virtual bool BuildsWholeMultilingualFile() const;
   virtual bool CanOpenOriginal() const;
@@ -82,7 +81,6 @@ class TTarget : public TNode {
   virtual void FindLocalizedFiles(TQlWideStringList& List);
   virtual bool IsLocalizedFileName(const WideString& FileName) const;
   virtual void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const;
-  virtual void ReservedHook();  // overridden by no class
   virtual void AddCurrentFiles(std::vector<WideString>& List);
   virtual void CheckMappings();
   virtual void DocumentRenamed();

@@ -6,7 +6,7 @@
 
 #include "core/code_pages.h"
 #include "core/file_utils.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "document/document.h"
 #include "document/document_strings.h"

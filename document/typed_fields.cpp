@@ -7,11 +7,13 @@
 #include <limits>
 
 #include "core/code_pages.h"
+#include "core/comparisons.h"
 #include "core/core_strings.h"
 #include "core/enum_names.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/text_primitives.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

@@ -8,8 +8,8 @@
 
 #include "core/colors.h"
 #include "core/fonts.h"
+#include "core/geometry.h"
 #include "core/pictures.h"
-#include "core/small_utils.h"
 #include "core/translation_enums.h"
 #include "document/fields.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/colors.h"
 #include "core/fonts.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
 #include "document/fields.h"
 #include "document/links.h"
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/confirmation.h"
 #include "core/enum_names.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/view_hooks.h"
 #include "core/xml_file.h"

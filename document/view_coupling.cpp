@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "core/confirmation.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/task.h"
 #include "document/document.h"
 #include "document/document_strings.h"

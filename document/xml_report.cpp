@@ -9,7 +9,7 @@
 #include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
 #include "core/xml_file.h"

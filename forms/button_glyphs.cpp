@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 

@@ -5,9 +5,10 @@
 #include <functional>
 #include <vector>
 
+#include "core/confirmation.h"
 #include "core/format.h"
+#include "core/geometry.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/fields.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/draw_text_flags.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
 #include "document/items.h"
 
 namespace ql {

@@ -6,7 +6,7 @@
 #include "core/core_strings.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_tag.h"
 #include "document/typed_links.h"
 #include "forms/forms_strings.h"

@@ -4,6 +4,7 @@
 
 #include "core/exceptions.h"
 #include "core/pictures.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
 #include "document/document.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/fonts.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
 #include "forms/rad_property.h"
 
 namespace ql {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/core_strings.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "forms/forms_strings.h"
 #include "forms/picture_formats.h"
 

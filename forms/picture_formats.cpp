@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "core/core_strings.h"
-#include "core/small_utils.h"
 
 namespace ql {
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "core/confirmation.h"
 #include "core/format.h"
+#include "core/geometry.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
-#include "document/nodes.h"
-#include "document/storage_targets.h"
 #include "document/languages.h"
+#include "document/nodes.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/undo.h"
 #include "forms/forms_strings.h"
 #include "forms/graph_settings.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "forms/rad_property.h"
 
 namespace ql {

@@ -6,7 +6,7 @@
 
 #include "CommonLib/QlCore/native_xml.h"
 #include "core/ql_string.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ql::TNativeXml Doc;

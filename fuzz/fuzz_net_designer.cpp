@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "targets/dotnet-java-data/net_designer_scanner.h"

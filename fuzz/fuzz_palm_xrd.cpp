@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"

@@ -6,7 +6,7 @@
 
 #include "core/exceptions.h"
 #include "core/pictures.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 using namespace ql;
 

@@ -7,7 +7,7 @@
 
 #include "core/exceptions.h"
 #include "core/fonts.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "document/document.h"
 #include "document/scan_build.h"
 #include "fuzz_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "forms/palm_fonts.h"
 
 using namespace ql;

@@ -10,7 +10,7 @@
 
 #include "core/exceptions.h"
 #include "core/file_utils.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/text_file.h"
 
 using namespace ql;

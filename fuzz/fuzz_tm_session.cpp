@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "tm/database/ql_database.h"

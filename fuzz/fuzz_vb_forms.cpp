@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "targets/windows/vb_forms.h"
 #include "targets/windows/vb_stream.h"
 

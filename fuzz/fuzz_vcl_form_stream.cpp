@@ -8,7 +8,7 @@
 #include "core/exceptions.h"
 #include "core/fonts.h"
 #include "core/ql_lists.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "document/document.h"
 #include "document/target_factory.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_entity_markup.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/xml_tag.h"
 #include "tm/database/password_cipher.h"
 #include "tm/database/ql_dataset.h"

@@ -1,7 +1,7 @@
 #include "views/grid_rows.h"
 
+#include "core/confirmation.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
 #include "core/translation_enums.h"
 #include "document/document.h"
 #include "document/fields.h"

@@ -7,7 +7,7 @@
 #include "CommonLib/QlCore/native_xml_internal.h"
 #include "core/code_pages.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 

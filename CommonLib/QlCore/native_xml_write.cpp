@@ -15,10 +15,11 @@
 #include "CommonLib/QlCore/native_xml_write.h"
 #include "CommonLib/QlCore/sd_builders.h"
 #include "core/code_pages.h"
+#include "core/core_strings.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/pending_files.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/text_primitives.h"
 
 namespace ql {

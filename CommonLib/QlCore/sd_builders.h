@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/ql_string.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 

@@ -4,7 +4,7 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/number_text.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 

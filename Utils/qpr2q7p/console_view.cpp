@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "CommonLib/QlCore/converter_strings.h"
+#include "Utils/qpr2q7p/escaped_text.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_project.h"
 #include "core/file_name_bytes.h"
@@ -31,16 +32,8 @@ void PutLine(std::FILE* File, WideStringView Text) {
   std::fwrite(Line.data(), 1, Line.size(), File);
 }
 
-bool IsControl(char16_t C) { return C < 0x20 || (C >= 0x7F && C <= 0x9F); }
-
 // What a name shows escaped: control characters, and the bytes of a file name that are not UTF-8.
-bool IsEscapedInNames(char16_t C) { return IsControl(C) || IsEscapedNameByte(C); }
-
-void AppendEscape(WideString& Shown, char16_t C) {
-  char Escape[8];
-  std::snprintf(Escape, sizeof Escape, "\\x%02X", unsigned(IsEscapedNameByte(C) ? C - 0xDC00 : C));
-  for (const char* P = Escape; *P; ++P) Shown += char16_t(*P);
-}
+bool IsEscapedInNames(char16_t C) { return IsControlCharacter(C) || IsEscapedNameByte(C); }
 
 // Questions on the terminal, answered there or, without one, with the safe answer and the
 // reason; their lines begin with the project like the view's other error lines.
@@ -132,27 +125,13 @@ std::string ConsoleText(WideStringView Text) {
     if (C == u'\r') {
       if (I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
       Shown += u'\n';
-    } else if (C == u'\n' || C == u'\t' || !IsControl(C)) {
+    } else if (C == u'\n' || C == u'\t' || !IsControlCharacter(C)) {
       Shown += C;
     } else {
-      AppendEscape(Shown, C);
+      AppendCharacterEscape(Shown, C);
     }
   }
   return WideToUtf8(Shown);
-}
-
-WideString EscapeControlCharacters(WideStringView Text) {
-  WideString Shown;
-  Shown.reserve(Text.size());
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const char16_t C = Text[I];
-    // The second half of a pair is a character's, not a byte's.
-    if (IsControl(C) || (IsEscapedNameByte(C) && (I == 0 || !IsHighSurrogate(Text[I - 1]))))
-      AppendEscape(Shown, C);
-    else
-      Shown += C;
-  }
-  return Shown;
 }
 
 TConsoleConverterView::TConsoleConverterView(std::FILE* Out, std::FILE* Err)

@@ -100,7 +100,5 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
 // Text as a terminal may show it (UTF-8): a CR, alone or before LF, becomes a line break; LF and
 // TAB stay; other control characters come out escaped ("\x1B"), never raw.
 std::string ConsoleText(WideStringView Text);
-// Every control character escaped ("\x0A", "\x09", "\x1B"): a name shown in one field of a line.
-WideString EscapeControlCharacters(WideStringView Text);
 
 }  // namespace ql

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "CommonLib/QlCore/converter_strings.h"
-#include "Utils/qpr2q7p/console_view.h"
+#include "Utils/qpr2q7p/escaped_text.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "core/file_name_bytes.h"
 #include "core/debug_log.h"

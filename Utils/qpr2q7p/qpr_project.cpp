@@ -15,17 +15,17 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
-#include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/context_rules.h"
+#include "Utils/qpr2q7p/escaped_text.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_target.h"
-#include "core/file_name_bytes.h"
 #include "core/debug_log.h"
 #include "core/exceptions.h"
+#include "core/file_name_bytes.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
 #include "core/translation_enums.h"
@@ -203,6 +203,11 @@ void TQPRProject::Log(const WideString& Caption, const WideString& Text) const {
   if (OnLog) OnLog(Caption, Text);
 }
 
+void TQPRProject::Warn(const WideString& Text) const {
+  Log(res::SWarningCaption, Text);
+  if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+}
+
 void TQPRProject::Save(const WideString& NewFileName) {
   if (OnProgress) FTask->OnProgress = [this](TTask& Task) { OnProgress(Task.Percent()); };
   std::unique_ptr<TNativeXml> Xml = CreateProjectDocument();
@@ -266,8 +271,7 @@ void TQPRProject::LogTaskLines() {
       Log(res::SErrorCaption, WithoutClassNames(Text));
       continue;
     }
-    Log(res::SWarningCaption, WideString(Text));
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(WideString(Text));
   }
 }
 
@@ -316,8 +320,7 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
     if (HasXmlControlCharacters(Text)) {
       const WideString Warning =
           Format(res::SControlCharactersExclude, {EscapeControlCharacters(Text), XmlRefusedText(XmlRefusedKinds({Text}))});
-      Log(res::SWarningCaption, Warning);
-      if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Warning), 2);
+      Warn(Warning);
     }
     if (const char16_t Unit = FirstLoneSurrogate(Text))
       WarnLoneSurrogate(Format(res::SExcludedText, {EscapeControlCharacters(Text)}), Unit);
@@ -329,8 +332,7 @@ void TQPRProject::WarnLoneSurrogate(const WideString& What, char16_t Unit) const
   char Hex[8];
   std::snprintf(Hex, sizeof Hex, "%04X", unsigned(Unit));
   const WideString Text = Format(res::SLoneSurrogate, {What, AsciiToWide(Hex)});
-  Log(res::SWarningCaption, Text);
-  if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+  Warn(Text);
 }
 
 void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) { ConvertTarget(Target, Root, false); }
@@ -343,15 +345,13 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
     // Once per row, also when the document is written more than once.
     if (!Told->insert(WideString(RowName)).second) return;
     const WideString Text = Format(res::SControlCharacters, {WideString(RowName), TargetName, XmlRefusedText(Kinds)});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   Converter.OnControlContext = [this](const WideString& TargetName, WideStringView Context) {
     const WideString Text = Format(res::SControlCharactersContext,
                                    {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName),
                                     XmlRefusedText(XmlRefusedKinds({Context}))});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   Converter.OnLoneSurrogate = [this, Told = std::make_shared<std::set<WideString>>()](
                                   const WideString& TargetName, WideStringView RowName, char16_t Unit) {
@@ -381,8 +381,7 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
                {EscapeControlCharacters(LeftOut.GetContextPath()), Place(LeftOut), EscapeControlCharacters(TargetName),
                 EscapeControlCharacters(WideString(NewName)), EscapeControlCharacters(Kept.GetContextPath()),
                 Place(Kept)});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   Converter.OnEmptyTranslation = [this](const WideString& TargetName, WideStringView RowName,
                                         const WideString& LanguageCode, const TTranslation& Translation) {
@@ -393,8 +392,7 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
                {EscapeControlCharacters(WideString(RowName)), EscapeControlCharacters(TargetName), LanguageCode, Status,
                 WideString(TranslationStatusTexts[std::clamp(Status, 0, 5)]),
                 Comment.empty() ? WideString() : Format(res::SWithComment, {EscapeControlCharacters(Comment)})});
-    Log(res::SWarningCaption, Text);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+    Warn(Text);
   };
   if (Converter.GetKind() == ckNone) {
     // The kind, then which target it is: a project often holds several of one kind.

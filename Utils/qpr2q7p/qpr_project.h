@@ -76,6 +76,8 @@ class TQPRProject {
   void FillProject(TDocument& Document, TXmlNode* Root, bool Streamed);
   void ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed);
   void Log(const WideString& Caption, const WideString& Text) const;
+  // A warning in the log and in the debug log.
+  void Warn(const WideString& Text) const;
   // A warning that What holds the lone surrogate Unit, written as U+FFFD.
   void WarnLoneSurrogate(const WideString& What, char16_t Unit) const;
 

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <set>
 
+#include "core/exceptions.h"
 #include "core/file_utils.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
+#include "core/streams.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/time_stamp.h"
 

@@ -6,7 +6,7 @@
 #include "core/exceptions.h"
 #include "core/fonts.h"
 #include "core/locale_tables.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 

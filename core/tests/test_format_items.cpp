@@ -103,6 +103,36 @@ TEST(FormatItems, NetPlaceholderWithFormatString) {
   EXPECT_THROW(TQlFormatItems::ParseNet(Items, u"{:N2}"), EConvertError);
 }
 
+// What the targets answer for their style: a text whose braces hold no placeholder has none.
+TEST(FormatItems, StylesCountAndKeyTheirPlaceholders) {
+  struct TCase {
+    const char* Name;
+    const TFormatItemStyle& Style;
+    const char16_t* Text;
+    int Count;
+    const char* Keys;
+  } Cases[] = {
+      {"c items by place", CFormatItems, u"%s of %5d", 2, "{0,s} {1,d}"},
+      {"c literal percent only", CFormatItems, u"100%%", 0, ""},
+      {"delphi items", DelphiFormatItems, u"%1:s of %0:d", 2, "{1,s} {0,d}"},
+      {"java index and type", JavaFormatItems, u"{0} of {1,number}", 2, "{0} {1,number}"},
+      {"java braces without index", JavaFormatItems, u"{0} and {x}", 0, ""},
+      {"java format string is no index", JavaFormatItems, u"{0:N2}", 0, ""},
+      {"net format string belongs to the item", NetFormatItems, u"{0} of {1,5:N2}", 2, "{0} {1,5:N2}"},
+      {"net braces without index", NetFormatItems, u"{x}", 0, ""},
+      {"net no closing brace", NetFormatItems, u"{0", 0, ""},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(CountFormatItemsOf(C.Style, C.Text), C.Count) << C.Name;
+    std::vector<WideString> Keys{u"kept"};
+    AppendFormatItemKeysOf(C.Style, C.Text, Keys);
+    std::string Joined;
+    for (size_t I = 1; I < Keys.size(); ++I) Joined += (I > 1 ? " " : "") + WideToUtf8(Keys[I]);
+    EXPECT_EQ(Keys[0], u"kept") << C.Name << ": keys are appended";
+    EXPECT_EQ(Joined, C.Keys) << C.Name;
+  }
+}
+
 TEST(FormatItems, Tests) {
   EXPECT_TRUE(TQlFormatItems::HasCItems(u"a%"));
   EXPECT_FALSE(TQlFormatItems::HasDelphiItems(u"abc"));

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "core/pictures.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 using namespace ql;
 

@@ -6,7 +6,7 @@
 #include "core/locale_tables.h"
 #include "core/project_language.h"
 #include "core/pseudo_translation.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/tests/test_xml_support.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

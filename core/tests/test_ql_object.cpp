@@ -6,7 +6,7 @@
 
 #include "core/enum_names.h"
 #include "core/ql_object.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 

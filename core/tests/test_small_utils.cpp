@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/comparisons.h"
 #include "core/core_strings.h"
+#include "core/directories.h"
+#include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
+#include "core/str_utils.h"
+#include "core/streams.h"
 #include "platform/tests/named_pipe.h"
 
 using namespace ql;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/file_utils.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/tests/test_file_size_limit.h"
 #include "core/text_file.h"
 

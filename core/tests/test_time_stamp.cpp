@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/time_stamp.h"
 
 using namespace ql;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/tests/test_xml_support.h"
 #include "core/translation_enums.h"
 #include "core/xml_file.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xliff_types.h"
 #include "core/xml_tag.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/text_file.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/ql_string.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ql_lists.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/text_file.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

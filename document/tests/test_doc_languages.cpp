@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/enum_names.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/view_hooks.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

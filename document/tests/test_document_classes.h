@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "core/ql_lists.h"
-#include "core/small_utils.h"
-#include "core/xml_file.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/task_ui.h"
 #include "core/time_stamp.h"
+#include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/desktop.h"
 #include "document/document.h"

@@ -287,6 +287,36 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
   }
 }
 
+// Targets are read as a node's nodes are: a failing one is named, and none stays half-read.
+TEST_F(ProjectFiles, BadTargetElementsRaiseAndLeaveNoHalfTarget) {
+  struct Row {
+    const char* Case;
+    const char* Targets;
+    const char16_t* Message;
+    int Left;  // targets the document keeps
+  };
+  const Row Rows[] = {
+      {"registered class that is no target", "<target class=\"TTestNode\" name=\"x\"/>",
+       u"Target \"x\" could not be read: Invalid class typecast", 0},
+      {"no name and no default name", "<target class=\"TTestFileTarget\"/>",
+       u"Target \"\" could not be read: TTestFileTarget.Name must be given in ReadXml-procedure", 0},
+      {"same name twice",
+       "<target class=\"TTestFileTarget\" name=\"a.txt\"/><target class=\"TTestFileTarget\" name=\"A.TXT\"/>",
+       u"Target \"A.TXT\" could not be read: Node \"All.A.TXT\" allready exists: it is a second target named \"A.TXT\"", 1},
+  };
+  for (const Row& R : Rows) {
+    auto Document = QlCreate<TDocument>();
+    auto Xml = LoadXmlText(std::string("<document><lang id=\"de\"/>") + R.Targets + "</document>");
+    try {
+      Document->ReadFromTag(*Xml->Root());
+      ADD_FAILURE() << R.Case << " read";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), R.Message) << R.Case;
+    }
+    EXPECT_EQ(Document->GetNodeCount(), R.Left) << R.Case;
+  }
+}
+
 // Files edited by hand: what loads keeps its lists in order, saves, and saves again the same.
 TEST_F(ProjectFiles, HandEditedNamesAndIdsSaveAsTheyLoad) {
   struct Row {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/doc_common.h"

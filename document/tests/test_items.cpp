@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/items.h"
-#include "document/nodes.h"
 #include "document/links.h"
+#include "document/nodes.h"
 #include "document/tests/test_document_classes.h"
 #include "document/typed_links.h"
 

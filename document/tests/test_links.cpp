@@ -9,7 +9,7 @@
 #include "core/fonts.h"
 #include "core/pictures.h"
 #include "core/pseudo_translation.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"

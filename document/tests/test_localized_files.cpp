@@ -5,7 +5,6 @@
 #include "core/locale_tables.h"
 #include "core/project_language.h"
 #include "core/xml_file.h"
-#include "core/small_utils.h"
 #include "document/localized_files.h"
 #include "test_document_classes.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

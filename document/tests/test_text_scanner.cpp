@@ -1,8 +1,8 @@
 #include "core/core_strings.h"
-#include "core/small_utils.h"
-#include "platform/tests/named_pipe.h"
+#include "core/streams.h"
 #include "document/document_strings.h"
 #include "document/text_scanner.h"
+#include "platform/tests/named_pipe.h"
 #include "test_document_classes.h"
 
 namespace ql::testdoc {

@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/small_utils.h"
-#include "core/tests/test_xml_support.h"
 #include "core/task.h"
+#include "core/tests/test_xml_support.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/desktop.h"

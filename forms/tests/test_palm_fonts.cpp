@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "core/small_utils.h"
-#include "forms/palm_fonts.h"
-#include "forms/forms_registration.h"
-#include "forms/picture_formats.h"
+#include "core/streams.h"
 #include "core/tests/test_file_bytes.h"
+#include "forms/forms_registration.h"
+#include "forms/palm_fonts.h"
+#include "forms/picture_formats.h"
 
 namespace ql {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "core/small_utils.h"
+#include "core/geometry.h"
 #include "document/ui/node_editor.h"
 #include "forms/rad_menus.h"
 

@@ -9,7 +9,7 @@
 #include "core/colors.h"
 #include "core/draw_text_flags.h"
 #include "core/fonts.h"
-#include "core/small_utils.h"
+#include "core/geometry.h"
 #include "core/ui/picture_images.h"  // GraphicImage
 #include "forms/graph.h"
 #include "forms/vcl_types.h"

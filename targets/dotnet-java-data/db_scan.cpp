@@ -1393,120 +1393,6 @@ void TDatabaseTableNode::KeepUsed() {
   }
 }
 
-void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, int RescanAction,
-                                                   TQlDatabaseTable& Table) {
-  TRun Run(*this, Db, Table, Mode);
-  SetKeyFromDatabase(Db, Table);
-  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true, Mode == 0);
-  const std::vector<TQlDatabaseField*> Localizable = Columns(Table, false, true);
-  const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
-  TWriter Writer;
-  Writer.Db = &Db;
-  std::unique_ptr<TQlDataSet> Update;
-  std::unordered_set<WideString> Repeated;  // keys rows share, not written by the update
-  std::vector<WideString> NotWritten;
-  std::vector<const TQlDatabaseObject*> LanguageColumns;
-  if (Mode == 1) {
-    for (TQlDatabaseField* Column : Localizable) {
-      const TQlDatabaseObject* LanguageColumn = Column->FindByLang(Run.SelectedId());
-      if (!LanguageColumn) {
-        if (Run.Task)
-          Run.Task->WriteWarningFmt(res::SDbNoLanguageColumn,
-                                    {Run.SelectedName(), Utf8ToWide(Column->Name), Utf8ToWide(Table.Name)});
-        MarkAllUsed();
-        return;
-      }
-      LanguageColumns.push_back(LanguageColumn);
-    }
-    UsesTableDataset = AnyBlob(*Source, Localizable);
-    // A row is written by its key: where rows share one (a dBase index may be unique and its
-    // table not), one row's text would go into the others, and those rows are not written.
-    Repeated = RepeatedKeyTexts(Db, Source->CatalogTableName(), Keys);
-    if (TablePath(Db, *this)) {
-      Source = OpenTable(Db, Table.Name, false);
-      Writer.Table = Source.get();
-    } else {
-      for (const TQlDatabaseObject* Column : LanguageColumns) Writer.Columns.push_back(ColumnOf(*Source, Column->Name));
-      if (!Writer.Columns.empty()) {
-        Update = Db.CreateQuery(BuildUpdateSql(Db, Source->CatalogTableName(), Writer.Columns, Keys), true);
-        Writer.Query = Update.get();
-      }
-    }
-    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingColumns, {Utf8ToWide(Table.Name)});
-  }
-  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
-  // Each column is found in the table at its first row, as a per-row look-up would find it.
-  std::vector<AnsiString> ColumnNames(Localizable.size());
-  std::vector<TRun::TColumnState*> States(Localizable.size(), nullptr);
-  WideString Native;
-  // A run that stops still makes the links of the rows it read.
-  try {
-    for (Source->First(); !Source->Eof(); Source->Next()) {
-      Run.Step();
-      RowKey.Read();
-      if (Mode == 1) {
-        RowKey.Values();  // before the row is written
-        RowKey.Text();
-      }
-      bool Skip = false;
-      for (size_t C = 0; C < Localizable.size() && !Skip; ++C) {
-        if (!States[C]) {
-          ColumnNames[C] = ColumnOf(*Source, Localizable[C]->Name);
-          States[C] = &Run.StateOf(*Source, ColumnNames[C]);
-        }
-        const AnsiString& Column = ColumnNames[C];
-        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, RescanAction != 0);
-        // A row that found the link of an earlier row (keys that read alike, as the scan left it
-        // out) would be written with that row's text.
-        if (Mode == 1 && !Run.FirstWrite(Link, RowKey.Text())) {
-          Skip = true;
-          break;
-        }
-        if (Mode == 0) {
-          if (RescanAction != 0 && Link && Link->GetRow()) {
-            TRow* Row = Link->GetRow();
-            for (int T = 0; T < Row->GetTranslationCount(); ++T) {
-              TLanguage* Language = Row->GetTranslation(T)->GetLanguage();
-              if (!Language) continue;
-              const TQlDatabaseObject* LanguageColumn = Localizable[C]->FindByLang(Language->GetLanguageCode());
-              if (LanguageColumn)
-                Run.ReadBack(Link, *Source, ColumnOf(*Source, LanguageColumn->Name), Language->GetLanguageCode(),
-                             RescanAction);
-            }
-          }
-          continue;
-        }
-        const AnsiString Target = ColumnOf(*Source, LanguageColumns[C]->Name);
-        const int Length = Db.GetFieldLength(Source->FieldByName(Column));
-        const WideString Value =
-            Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Column, RowKey.Text());
-        if (!Run.WriteValue(Writer, *Source, Value, Native, Target)) {
-          Skip = true;
-          ++Run.Skipped;
-        }
-      }
-      if (Mode != 1 || !Writer) continue;
-      if (!Skip && !Repeated.empty() && Repeated.count(RowKey.Text())) {
-        if (NotWritten.empty() || NotWritten.back() != RowKey.Text()) NotWritten.push_back(RowKey.Text());
-        Skip = true;
-      }
-      if (Skip) {
-        Writer.Cancel();
-        continue;
-      }
-      Writer.SetKeys(RowKey.Values());
-      Writer.Apply();
-    }
-  } catch (...) {
-    Run.MakeDeferredLinks();
-    throw;
-  }
-  if (!NotWritten.empty() && Run.Task)
-    Run.Task->WriteWarningFmt(res::SDbRepeatedKeysNotWritten, {Utf8ToWide(Table.Name), Utf8ToWide(JoinKey(Table.GetKeyFields())),
-                                                               TRun::ListKeys(NotWritten)});
-  Run.Summary();
-}
-
 namespace {
 
 // Methods 2 and 3 write through a finder, an inserter and an updater of one table.
@@ -1591,53 +1477,376 @@ void WriteRow(TRun& Run, TRowWriters& W, TQlDataSet& Source, const std::vector<T
   Writer->Apply();
 }
 
-}  // namespace
 
-void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table) {
-  TRun Run(*this, Db, Table, Mode);
-  const TQlDatabaseObject* LanguageTable = nullptr;
-  if (Mode == 1) {
-    LanguageTable = Table.FindByLang(Run.SelectedId());
-    if (!dynamic_cast<const TQlDatabaseTable*>(LanguageTable)) {
-      if (Run.Task)
-        Run.Task->WriteWarningFmt(res::SDbNoLanguageTable, {Run.SelectedName(), Utf8ToWide(Table.Name)});
-      MarkAllUsed();
-      return;
-    }
-  }
-  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true, Mode == 0);
-  SetKeyFromDatabase(Db, Table);
-  const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
-  const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
-  TRowWriters W;
-  if (Mode == 1) {
-    UsesTableDataset = AnyBlob(*Source, Tagged);
-    std::vector<AnsiString> Names;
-    for (const TQlDatabaseField* F : Tagged) Names.push_back(F->Name);
-    PrepareRowWriters(Db, W, TablePath(Db, *this), LanguageTable->Name, Keys, Names, {});
-    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingTable, {Utf8ToWide(LanguageTable->Name), Utf8ToWide(Table.Name)});
-  }
-  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
-  std::vector<AnsiString> ColumnNames(Tagged.size());
-  std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
-  WideString Native;
+
+// The key columns of a method-3 table with the language-id column among them: rows of the
+// languages share every other key value, so without it a write would hit the native row.
+std::vector<AnsiString> LanguageRowKeys(TQlDataSet& Source, TQlDatabaseTable& Table, size_t& LangIndex) {
+  std::vector<AnsiString> Keys = ColumnsOf(Source, Table.GetKeyFields());
+  const AnsiString LangId = ColumnOf(Source, Table.LangId);
+  auto It = std::find_if(Keys.begin(), Keys.end(), [&](const AnsiString& K) { return SameName(K, LangId); });
+  if (It == Keys.end()) It = Keys.insert(Keys.end(), LangId);
+  LangIndex = static_cast<size_t>(It - Keys.begin());
+  return Keys;
+}
+
+// The rows of one language: the language-id column equal to Id without regard to case.
+std::unique_ptr<TQlDataSet> LanguageRows(TQlDatabase& Db, TQlDataSet& Shape, const AnsiString& LangId,
+                                         const AnsiString& Id, bool ForwardOnly = false) {
+  auto Query = Db.CreateQuery("SELECT * FROM " + Quote(Db, Shape.CatalogTableName()) + " WHERE UPPER(" +
+                                  Quote(Db, LangId) + ")=UPPER(:id)",
+                              false);
+  Query->ForwardOnly = ForwardOnly;
+  Db.SetParamByName(*Query, "id", {TQlVariant(Id)});
+  Db.OpenDataSet(*Query);
+  return Query;
+}
+
+
+// The run of one method over a table, in the one shape all four share (RunMethod): Open readies
+// the source rows and what the method writes through, or answers false where the table ends
+// before its rows (no summary then); Row takes the current source row, its key read; Finish says
+// what the run left behind.
+struct TMethodRun {
+  TMethodRun(TDatabaseTableNode& Node, TQlDatabase& Db, TQlDatabaseTable& Table, int Mode) : Run(Node, Db, Table, Mode) {}
+
+  TRun Run;
+  std::unique_ptr<TQlDataSet> Source;
+  std::vector<AnsiString> Keys;
+  WideString Native;  // the native text of the column last read
+  void Finish() {}
+};
+
+template <class TMethod>
+void RunMethod(TMethod& Method) {
+  TRun& Run = Method.Run;
+  if (!Method.Open()) return;
+  TRowKey RowKey(*Method.Source, Method.Keys, HexKeyBytes(Run.Db));
+  // A run that stops still makes the links of the rows it read.
   try {
-    for (Source->First(); !Source->Eof(); Source->Next()) {
+    for (Method.Source->First(); !Method.Source->Eof(); Method.Source->Next()) {
       Run.Step();
       RowKey.Read();
-      if (Mode == 1) {
-        const WideString& Key = RowKey.Text();
-        const std::vector<TQlVariant>& KeyValues = RowKey.Values();
-        WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
-        continue;
-      }
-      Run.ScanTagged(*Source, Tagged, ColumnNames, States, RowKey, Native);
+      Method.Row(RowKey);
     }
   } catch (...) {
     Run.MakeDeferredLinks();
     throw;
   }
+  Method.Finish();
   Run.Summary();
+}
+
+// Method 1: one translation column per language.
+struct TColumnsPerLanguage : TMethodRun {
+  TColumnsPerLanguage(TDatabaseTableNode& Node, TQlDatabase& Db, TQlDatabaseTable& Table, int Mode, int ARescanAction)
+      : TMethodRun(Node, Db, Table, Mode), RescanAction(ARescanAction) {}
+
+  bool Open() {
+    TQlDatabase& Db = Run.Db;
+    TQlDatabaseTable& Table = Run.Table;
+    SetKeyFromDatabase(Db, Table);
+    Source = OpenTable(Db, Table.Name, true, Run.Mode == 0);
+    Localizable = Columns(Table, false, true);
+    Keys = ColumnsOf(*Source, Table.GetKeyFields());
+    Writer.Db = &Db;
+    if (Run.Mode == 1) {
+      for (TQlDatabaseField* Column : Localizable) {
+        const TQlDatabaseObject* LanguageColumn = Column->FindByLang(Run.SelectedId());
+        if (!LanguageColumn) {
+          if (Run.Task)
+            Run.Task->WriteWarningFmt(res::SDbNoLanguageColumn,
+                                      {Run.SelectedName(), Utf8ToWide(Column->Name), Utf8ToWide(Table.Name)});
+          Run.Node.MarkAllUsed();
+          return false;
+        }
+        LanguageColumns.push_back(LanguageColumn);
+      }
+      Run.Node.UsesTableDataset = AnyBlob(*Source, Localizable);
+      // A row is written by its key: where rows share one (a dBase index may be unique and its
+      // table not), one row's text would go into the others, and those rows are not written.
+      Repeated = RepeatedKeyTexts(Db, Source->CatalogTableName(), Keys);
+      if (TablePath(Db, Run.Node)) {
+        Source = OpenTable(Db, Table.Name, false);
+        Writer.Table = Source.get();
+      } else {
+        for (const TQlDatabaseObject* Column : LanguageColumns) Writer.Columns.push_back(ColumnOf(*Source, Column->Name));
+        if (!Writer.Columns.empty()) {
+          Update = Db.CreateQuery(BuildUpdateSql(Db, Source->CatalogTableName(), Writer.Columns, Keys), true);
+          Writer.Query = Update.get();
+        }
+      }
+      if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingColumns, {Utf8ToWide(Table.Name)});
+    }
+    // Each column is found in the table at its first row, as a per-row look-up would find it.
+    ColumnNames.resize(Localizable.size());
+    States.assign(Localizable.size(), nullptr);
+    return true;
+  }
+
+  void Row(TRowKey& RowKey) {
+    const int Mode = Run.Mode;
+    if (Mode == 1) {
+      RowKey.Values();  // before the row is written
+      RowKey.Text();
+    }
+    bool Skip = false;
+    for (size_t C = 0; C < Localizable.size() && !Skip; ++C) {
+      if (!States[C]) {
+        ColumnNames[C] = ColumnOf(*Source, Localizable[C]->Name);
+        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+      }
+      const AnsiString& Column = ColumnNames[C];
+      TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, RescanAction != 0);
+      // A row that found the link of an earlier row (keys that read alike, as the scan left it
+      // out) would be written with that row's text.
+      if (Mode == 1 && !Run.FirstWrite(Link, RowKey.Text())) {
+        Skip = true;
+        break;
+      }
+      if (Mode == 0) {
+        if (RescanAction != 0 && Link && Link->GetRow()) ReadBack(*Link, *Localizable[C]);
+        continue;
+      }
+      const AnsiString Target = ColumnOf(*Source, LanguageColumns[C]->Name);
+      const int Length = Run.Db.GetFieldLength(Source->FieldByName(Column));
+      const WideString Value =
+          Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Column, RowKey.Text());
+      if (!Run.WriteValue(Writer, *Source, Value, Native, Target)) {
+        Skip = true;
+        ++Run.Skipped;
+      }
+    }
+    if (Mode != 1 || !Writer) return;
+    if (!Skip && !Repeated.empty() && Repeated.count(RowKey.Text())) {
+      if (NotWritten.empty() || NotWritten.back() != RowKey.Text()) NotWritten.push_back(RowKey.Text());
+      Skip = true;
+    }
+    if (Skip) {
+      Writer.Cancel();
+      return;
+    }
+    Writer.SetKeys(RowKey.Values());
+    Writer.Apply();
+  }
+
+  // The translations of a column's row read back from its language columns.
+  void ReadBack(TStringLink& Link, const TQlDatabaseField& Column) {
+    TRow* Row = Link.GetRow();
+    for (int T = 0; T < Row->GetTranslationCount(); ++T) {
+      TLanguage* Language = Row->GetTranslation(T)->GetLanguage();
+      if (!Language) continue;
+      if (const TQlDatabaseObject* LanguageColumn = Column.FindByLang(Language->GetLanguageCode()))
+        Run.ReadBack(&Link, *Source, ColumnOf(*Source, LanguageColumn->Name), Language->GetLanguageCode(), RescanAction);
+    }
+  }
+
+  void Finish() {
+    if (!NotWritten.empty() && Run.Task)
+      Run.Task->WriteWarningFmt(res::SDbRepeatedKeysNotWritten, {Utf8ToWide(Run.Table.Name),
+                                                                 Utf8ToWide(JoinKey(Run.Table.GetKeyFields())),
+                                                                 TRun::ListKeys(NotWritten)});
+  }
+
+  int RescanAction;
+  std::vector<TQlDatabaseField*> Localizable;
+  TWriter Writer;
+  std::unique_ptr<TQlDataSet> Update;
+  std::unordered_set<WideString> Repeated;  // keys rows share, not written by the update
+  std::vector<WideString> NotWritten;
+  std::vector<const TQlDatabaseObject*> LanguageColumns;
+  std::vector<AnsiString> ColumnNames;
+  std::vector<TRun::TColumnState*> States;
+};
+
+// Methods 2 and 3: the tagged columns, written through a finder, an inserter and an updater.
+struct TTaggedRun : TMethodRun {
+  using TMethodRun::TMethodRun;
+
+  // The table's tagged columns; each is found in the source at its first row.
+  void TagColumns() {
+    Tagged = Columns(Run.Table, true, false);
+    ColumnNames.resize(Tagged.size());
+    States.assign(Tagged.size(), nullptr);
+  }
+  // The writers of WriteTable (Shape: the table that shows which columns are blobs), and the log line.
+  void PrepareWriters(TQlDataSet& Shape, const AnsiString& WriteTable, const AnsiString& LangId, const WideString& Line) {
+    Run.Node.UsesTableDataset = AnyBlob(Shape, Tagged);
+    std::vector<AnsiString> Names;
+    for (const TQlDatabaseField* F : Tagged) Names.push_back(F->Name);
+    PrepareRowWriters(Run.Db, W, TablePath(Run.Db, Run.Node), WriteTable, Keys, Names, LangId);
+    if (Run.Task) Run.Task->WriteLn(Line);
+  }
+  // Mode 0: the row's tagged columns, no link wanted.
+  void Scan(TRowKey& RowKey) { Run.ScanTagged(*Source, Tagged, ColumnNames, States, RowKey, Native); }
+
+  std::vector<TQlDatabaseField*> Tagged;
+  TRowWriters W;
+  std::vector<AnsiString> ColumnNames;
+  std::vector<TRun::TColumnState*> States;
+};
+
+// Method 2: one translation table per language.
+struct TTablePerLanguage : TTaggedRun {
+  using TTaggedRun::TTaggedRun;
+
+  bool Open() {
+    TQlDatabase& Db = Run.Db;
+    TQlDatabaseTable& Table = Run.Table;
+    const TQlDatabaseObject* LanguageTable = nullptr;
+    if (Run.Mode == 1) {
+      LanguageTable = Table.FindByLang(Run.SelectedId());
+      if (!dynamic_cast<const TQlDatabaseTable*>(LanguageTable)) {
+        if (Run.Task)
+          Run.Task->WriteWarningFmt(res::SDbNoLanguageTable, {Run.SelectedName(), Utf8ToWide(Table.Name)});
+        Run.Node.MarkAllUsed();
+        return false;
+      }
+    }
+    Source = OpenTable(Db, Table.Name, true, Run.Mode == 0);
+    SetKeyFromDatabase(Db, Table);
+    Keys = ColumnsOf(*Source, Table.GetKeyFields());
+    TagColumns();
+    if (Run.Mode == 1)
+      PrepareWriters(*Source, LanguageTable->Name, {},
+                     Format(res::SDbUpdatingTable, {Utf8ToWide(LanguageTable->Name), Utf8ToWide(Table.Name)}));
+    return true;
+  }
+
+  void Row(TRowKey& RowKey) {
+    if (Run.Mode != 1) return Scan(RowKey);
+    const WideString& Key = RowKey.Text();
+    const std::vector<TQlVariant>& KeyValues = RowKey.Values();
+    WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
+  }
+};
+
+// Method 3: one row per language, told apart by the language-id column.
+struct TRowsPerLanguage : TTaggedRun {
+  using TTaggedRun::TTaggedRun;
+
+  bool Open() {
+    TQlDatabase& Db = Run.Db;
+    TQlDatabaseTable& Table = Run.Table;
+    const AnsiString NativeId = Run.NativeId();
+    TargetId = Run.SelectedId();
+    Shape = OpenTable(Db, Table.Name, true);
+    SetKeyFromDatabase(Db, Table);
+    Keys = LanguageRowKeys(*Shape, Table, LangIndex);
+    const AnsiString LangId = Keys[LangIndex];
+    Source = LanguageRows(Db, *Shape, LangId, NativeId, Run.Mode == 0);
+    TagColumns();
+    if (Run.Mode == 1) PrepareWriters(*Shape, Table.Name, LangId, Format(res::SDbUpdatingRows, {Utf8ToWide(Table.Name)}));
+    return true;
+  }
+
+  void Row(TRowKey& RowKey) {
+    if (Run.Mode != 1) return Scan(RowKey);
+    const WideString& Key = RowKey.Text();
+    std::vector<TQlVariant> Written = RowKey.Values();
+    Written[LangIndex] = TQlVariant(TargetId);
+    const int Position = Source->RecNo();
+    WriteRow(Run, W, *Source, Tagged, Written, Written, Keys, Key);
+    Source->SetRecNo(Position);
+  }
+
+  std::unique_ptr<TQlDataSet> Shape;  // the whole table, whose rows of one language are the source
+  size_t LangIndex = 0;               // of the language-id column among the keys
+  AnsiString TargetId;
+};
+
+// Method 4: every column of a file database, written into its localized copy.
+struct TLocalizedCopy : TMethodRun {
+  TLocalizedCopy(TDatabaseTableNode& Node, TQlDatabase& Db, TQlDatabaseTable& Table, int Mode, TQlDatabase* ACopy)
+      : TMethodRun(Node, Db, Table, Mode), Copy(ACopy) {}
+
+  bool Open() {
+    TQlDatabase& Db = Run.Db;
+    TQlDatabaseTable& Table = Run.Table;
+    Source = OpenTable(Db, Table.Name, true, Run.Mode == 0);
+    SetKeyFromDatabase(Db, Table);
+    Keys = ColumnsOf(*Source, Table.GetKeyFields());
+    for (int I = 0; I < Table.GetItemCount(); ++I) Items.push_back(ColumnOf(*Source, Table.GetItem(I)->Name));
+    if (Run.Mode == 1) {
+      if (!Copy) return false;
+      std::vector<TQlDatabaseField*> Fields = Columns(Table, false, false);
+      Run.Node.UsesTableDataset = AnyBlob(*Source, Fields);
+      CopyTable = OpenTable(*Copy, Table.Name, false);
+      if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingCopy, {Utf8ToWide(Table.Name)});
+    }
+    KeyList = JoinKey(Keys);
+    States.assign(Items.size(), nullptr);
+    return true;
+  }
+
+  void Row(TRowKey& RowKey) {
+    const int Mode = Run.Mode;
+    if (Mode == 1) {
+      RowKey.Text();
+      if (!CopyTable->Locate(KeyList, RowKey.Values(), false)) return;
+    }
+    bool LeftOut = false;
+    for (size_t C = 0; C < Items.size() && !LeftOut; ++C) {
+      const AnsiString& Column = Items[C];
+      if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
+      TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, Mode == 1);
+      if (Mode != 1) continue;
+      if (!Run.FirstWrite(Link, RowKey.Text())) {
+        if (CopyTable->State() == dsEdit) CopyTable->Cancel();
+        LeftOut = true;
+        continue;
+      }
+      TQlVariant Value;
+      if (!Native.empty()) {
+        const int Length = Run.Db.GetFieldLength(Source->FieldByName(Column));
+        // An untranslated column keeps its native text in the copy rather than going blank.
+        WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, RowKey.Text());
+        if (Text.empty()) Text = Native;
+        Value = Run.ValueFor(*CopyTable, Column, Text);
+      } else if (!Source->FieldByName(Column).IsNull()) {
+        Value = TQlVariant(Native);
+      }
+      if (CopyTable->State() != dsEdit) CopyTable->Edit();
+      CopyTable->FieldByName(Column).SetValue(Value);
+    }
+    if (Mode == 1 && !LeftOut) {
+      try {
+        Copy->Post(*CopyTable);
+      } catch (...) {
+        CopyTable->Cancel();
+        throw;
+      }
+    }
+  }
+
+  TQlDatabase* Copy;
+  std::vector<AnsiString> Items;
+  std::unique_ptr<TQlDataSet> CopyTable;
+  AnsiString KeyList;
+  std::vector<TRun::TColumnState*> States;
+};
+
+}  // namespace
+
+void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, int RescanAction,
+                                                   TQlDatabaseTable& Table) {
+  TColumnsPerLanguage Method(*this, Db, Table, Mode, RescanAction);
+  RunMethod(Method);
+}
+
+void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table) {
+  TTablePerLanguage Method(*this, Db, Table, Mode);
+  RunMethod(Method);
+}
+
+void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table) {
+  TRowsPerLanguage Method(*this, Db, Table, Mode);
+  RunMethod(Method);
+}
+
+void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table, TQlDatabase* Copy) {
+  TLocalizedCopy Method(*this, Db, Table, Mode, Copy);
+  RunMethod(Method);
 }
 
 void TDatabaseTableNode::ReadLanguageTables(TQlDatabase& Db, TQlDatabaseTable& Table, int RescanAction) {
@@ -1664,78 +1873,6 @@ void TDatabaseTableNode::ReadLanguageTables(TQlDatabase& Db, TQlDatabaseTable& T
     }
     Run.Summary();
   }
-}
-
-namespace {
-
-// The key columns of a method-3 table with the language-id column among them: rows of the
-// languages share every other key value, so without it a write would hit the native row.
-std::vector<AnsiString> LanguageRowKeys(TQlDataSet& Source, TQlDatabaseTable& Table, size_t& LangIndex) {
-  std::vector<AnsiString> Keys = ColumnsOf(Source, Table.GetKeyFields());
-  const AnsiString LangId = ColumnOf(Source, Table.LangId);
-  auto It = std::find_if(Keys.begin(), Keys.end(), [&](const AnsiString& K) { return SameName(K, LangId); });
-  if (It == Keys.end()) It = Keys.insert(Keys.end(), LangId);
-  LangIndex = static_cast<size_t>(It - Keys.begin());
-  return Keys;
-}
-
-// The rows of one language: the language-id column equal to Id without regard to case.
-std::unique_ptr<TQlDataSet> LanguageRows(TQlDatabase& Db, TQlDataSet& Shape, const AnsiString& LangId,
-                                         const AnsiString& Id, bool ForwardOnly = false) {
-  auto Query = Db.CreateQuery("SELECT * FROM " + Quote(Db, Shape.CatalogTableName()) + " WHERE UPPER(" +
-                                  Quote(Db, LangId) + ")=UPPER(:id)",
-                              false);
-  Query->ForwardOnly = ForwardOnly;
-  Db.SetParamByName(*Query, "id", {TQlVariant(Id)});
-  Db.OpenDataSet(*Query);
-  return Query;
-}
-
-}  // namespace
-
-void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table) {
-  TRun Run(*this, Db, Table, Mode);
-  const AnsiString NativeId = Run.NativeId();
-  const AnsiString TargetId = Run.SelectedId();
-  std::unique_ptr<TQlDataSet> Shape = OpenTable(Db, Table.Name, true);
-  SetKeyFromDatabase(Db, Table);
-  size_t LangIndex = 0;
-  const std::vector<AnsiString> Keys = LanguageRowKeys(*Shape, Table, LangIndex);
-  const AnsiString LangId = Keys[LangIndex];
-  std::unique_ptr<TQlDataSet> Source = LanguageRows(Db, *Shape, LangId, NativeId, Mode == 0);
-  const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
-  TRowWriters W;
-  if (Mode == 1) {
-    UsesTableDataset = AnyBlob(*Shape, Tagged);
-    std::vector<AnsiString> Names;
-    for (const TQlDatabaseField* F : Tagged) Names.push_back(F->Name);
-    PrepareRowWriters(Db, W, TablePath(Db, *this), Table.Name, Keys, Names, LangId);
-    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingRows, {Utf8ToWide(Table.Name)});
-  }
-  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
-  std::vector<AnsiString> ColumnNames(Tagged.size());
-  std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
-  WideString Native;
-  try {
-    for (Source->First(); !Source->Eof(); Source->Next()) {
-      Run.Step();
-      RowKey.Read();
-      if (Mode == 1) {
-        const WideString& Key = RowKey.Text();
-        std::vector<TQlVariant> Written = RowKey.Values();
-        Written[LangIndex] = TQlVariant(TargetId);
-        const int Position = Source->RecNo();
-        WriteRow(Run, W, *Source, Tagged, Written, Written, Keys, Key);
-        Source->SetRecNo(Position);
-        continue;
-      }
-      Run.ScanTagged(*Source, Tagged, ColumnNames, States, RowKey, Native);
-    }
-  } catch (...) {
-    Run.MakeDeferredLinks();
-    throw;
-  }
-  Run.Summary();
 }
 
 void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Table, int RescanAction) {
@@ -1773,73 +1910,6 @@ void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Tab
     }
     Run.Summary();
   }
-}
-
-void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table, TQlDatabase* Copy) {
-  TRun Run(*this, Db, Table, Mode);
-  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true, Mode == 0);
-  SetKeyFromDatabase(Db, Table);
-  const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
-  std::vector<AnsiString> Items;
-  for (int I = 0; I < Table.GetItemCount(); ++I) Items.push_back(ColumnOf(*Source, Table.GetItem(I)->Name));
-  std::unique_ptr<TQlDataSet> CopyTable;
-  if (Mode == 1) {
-    if (!Copy) return;
-    std::vector<TQlDatabaseField*> Fields = Columns(Table, false, false);
-    UsesTableDataset = AnyBlob(*Source, Fields);
-    CopyTable = OpenTable(*Copy, Table.Name, false);
-    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingCopy, {Utf8ToWide(Table.Name)});
-  }
-  const AnsiString KeyList = JoinKey(Keys);
-  TRowKey RowKey(*Source, Keys, HexKeyBytes(Db));
-  std::vector<TRun::TColumnState*> States(Items.size(), nullptr);
-  WideString Native;
-  try {
-    for (Source->First(); !Source->Eof(); Source->Next()) {
-      Run.Step();
-      RowKey.Read();
-      if (Mode == 1) {
-        RowKey.Text();
-        if (!CopyTable->Locate(KeyList, RowKey.Values(), false)) continue;
-      }
-      bool LeftOut = false;
-      for (size_t C = 0; C < Items.size() && !LeftOut; ++C) {
-        const AnsiString& Column = Items[C];
-        if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
-        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, Mode == 1);
-        if (Mode != 1) continue;
-        if (!Run.FirstWrite(Link, RowKey.Text())) {
-          if (CopyTable->State() == dsEdit) CopyTable->Cancel();
-          LeftOut = true;
-          continue;
-        }
-        TQlVariant Value;
-        if (!Native.empty()) {
-          const int Length = Db.GetFieldLength(Source->FieldByName(Column));
-          // An untranslated column keeps its native text in the copy rather than going blank.
-          WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, RowKey.Text());
-          if (Text.empty()) Text = Native;
-          Value = Run.ValueFor(*CopyTable, Column, Text);
-        } else if (!Source->FieldByName(Column).IsNull()) {
-          Value = TQlVariant(Native);
-        }
-        if (CopyTable->State() != dsEdit) CopyTable->Edit();
-        CopyTable->FieldByName(Column).SetValue(Value);
-      }
-      if (Mode == 1 && !LeftOut) {
-        try {
-          Copy->Post(*CopyTable);
-        } catch (...) {
-          CopyTable->Cancel();
-          throw;
-        }
-      }
-    }
-  } catch (...) {
-    Run.MakeDeferredLinks();
-    throw;
-  }
-  Run.Summary();
 }
 
 }  // namespace ql

@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/format_items.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/pictures.h"
@@ -295,10 +296,12 @@ TQlEncodingFamilies TJavaBinaryTarget::GetEncodingFamilies() const {
   return FKind == jkMe ? EncodingFamilies({efUtf8, efUnicodeEscape}) : EncodingFamilies({efUnicodeEscape});
 }
 
-int TJavaBinaryTarget::CountFormatItems(const WideString& Text) const { return CountJavaFormatItems(Text); }
+int TJavaBinaryTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(JavaFormatItems, Text);
+}
 
 void TJavaBinaryTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetJavaFormatItems(Text, Items);
+  AppendFormatItemKeysOf(JavaFormatItems, Text, Items);
 }
 
 void TJavaBinaryTarget::SetKind(TJavaKind Value) {

@@ -22,33 +22,6 @@ AnsiString JavaXliffDataType(const AnsiString& FileName) {
   return HasFileExt(FileName, ".java") ? "javalistresourcebundle" : "javapropertyresourcebundle";
 }
 
-int CountJavaFormatItems(const WideString& Text) {
-  if (!TQlFormatItems::HasJavaItems(Text)) return 0;
-  TQlFormatItems Items;
-  try {
-    TQlFormatItems::ParseJava(Items, Text);
-  } catch (const Exception&) {
-    return 0;  // braces that hold no placeholder
-  }
-  return Items.Count();
-}
-
-void GetJavaFormatItems(const WideString& Text, std::vector<WideString>& Items) {
-  if (!TQlFormatItems::HasJavaItems(Text)) return;
-  TQlFormatItems Parsed;
-  try {
-    TQlFormatItems::ParseJava(Parsed, Text);
-  } catch (const Exception&) {
-    return;
-  }
-  for (int I = 0; I < Parsed.Count(); ++I) {
-    const TQlFormatItem* Item = Parsed.GetItem(I);
-    WideString Piece = u"{" + Utf8ToWide(std::to_string(Item->Index));
-    if (!Item->TypeText.empty()) Piece += u"," + Utf8ToWide(Item->TypeText);
-    Items.push_back(Piece + u"}");
-  }
-}
-
 std::vector<AnsiString> MatchingFiles(const AnsiString& Folder, const AnsiString& Pattern) {
   std::vector<AnsiString> Names;
   const WideString WidePattern = Utf8ToWide(Pattern);
@@ -94,10 +67,12 @@ void TJavaResourceTarget::StartScanTask() {
   if (TTask* Task = GlobalTask()) Task->WriteLn();
 }
 
-int TJavaResourceTarget::CountFormatItems(const WideString& Text) const { return CountJavaFormatItems(Text); }
+int TJavaResourceTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(JavaFormatItems, Text);
+}
 
 void TJavaResourceTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetJavaFormatItems(Text, Items);
+  AppendFormatItemKeysOf(JavaFormatItems, Text, Items);
 }
 
 WideString TJavaResourceTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const {

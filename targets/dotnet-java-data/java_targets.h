@@ -51,9 +51,6 @@ class TJavaNode : public TDataNode {
 
 // "javalistresourcebundle" for a ".java" file name, else "javapropertyresourcebundle".
 AnsiString JavaXliffDataType(const AnsiString& FileName);
-// Java message placeholders: their count / their texts ("{0}", "{1,number}").
-int CountJavaFormatItems(const WideString& Text);
-void GetJavaFormatItems(const WideString& Text, std::vector<WideString>& Items);
 // Files of Folder whose names match Pattern ("*" and "?", case ignored), in name order.
 std::vector<AnsiString> MatchingFiles(const AnsiString& Folder, const AnsiString& Pattern);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/format_items.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/text_file.h"
@@ -40,10 +41,12 @@ bool TJavaProjectTarget::IsCompatible(const TNode& Other) const {
 
 WideString TJavaProjectTarget::GetScanCaption() const { return Format(res::SScanningFile, {FileName}); }
 
-int TJavaProjectTarget::CountFormatItems(const WideString& Text) const { return CountJavaFormatItems(Text); }
+int TJavaProjectTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(JavaFormatItems, Text);
+}
 
 void TJavaProjectTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetJavaFormatItems(Text, Items);
+  AppendFormatItemKeysOf(JavaFormatItems, Text, Items);
 }
 
 // ---- TJBuilderTarget ------------------------------------------------------------------------

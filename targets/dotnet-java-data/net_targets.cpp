@@ -178,33 +178,6 @@ void RunNetProgram(const AnsiString& Program, const AnsiString& Parameter, const
     throw Exception(Format(res::SNetCannotRun, {Utf8ToWide(Program), Utf8ToWide(SystemErrorText(Result.StartError))}));
 }
 
-int CountNetFormatItems(const WideString& Text) {
-  if (!TQlFormatItems::HasNetItems(Text)) return 0;
-  TQlFormatItems Items;
-  try {
-    TQlFormatItems::ParseNet(Items, Text);
-  } catch (const Exception&) {
-    return 0;  // braces that hold no placeholder
-  }
-  return Items.Count();
-}
-
-void GetNetFormatItems(const WideString& Text, std::vector<WideString>& Items) {
-  if (!TQlFormatItems::HasNetItems(Text)) return;
-  TQlFormatItems Parsed;
-  try {
-    TQlFormatItems::ParseNet(Parsed, Text);
-  } catch (const Exception&) {
-    return;
-  }
-  for (int I = 0; I < Parsed.Count(); ++I) {
-    const TQlFormatItem* Item = Parsed.GetItem(I);
-    WideString Piece = u"{" + Utf8ToWide(std::to_string(Item->Index));
-    if (!Item->TypeText.empty()) Piece += u"," + Utf8ToWide(Item->TypeText);
-    Items.push_back(Piece + u"}");
-  }
-}
-
 std::unique_ptr<TChangeFonts> CreateNetFonts(TFontPurpose Purpose) {
   const TOptions* Options = GlobalOptions();
   const auto* Net = Options ? dynamic_cast<const TNetOptions*>(Options->GetSection("net")) : nullptr;
@@ -322,9 +295,11 @@ void TNetProjectTarget::MapChildClassName(AnsiString& ClassName, const WideStrin
 TOutputItems TNetProjectTarget::GetOutputItems() const { return NetOutputItems; }
 TOutputItems TNetProjectTarget::GetDefaultOutputItems() const { return NetOutputItems; }
 TQlEncodingFamilies TNetProjectTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
-int TNetProjectTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+int TNetProjectTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(NetFormatItems, Text);
+}
 void TNetProjectTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetNetFormatItems(Text, Items);
+  AppendFormatItemKeysOf(NetFormatItems, Text, Items);
 }
 
 AnsiString TNetProjectTarget::GetRunFileName() const { return FindNetRunFile(FileName, GetEffectiveAssemblyName()); }
@@ -575,9 +550,11 @@ void TNetProjectGroupTarget::ReadFromTag(const TQlXmlTag& Tag) {
 TOutputItems TNetProjectGroupTarget::GetOutputItems() const { return NetOutputItems; }
 TOutputItems TNetProjectGroupTarget::GetDefaultOutputItems() const { return NetOutputItems; }
 TQlEncodingFamilies TNetProjectGroupTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
-int TNetProjectGroupTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+int TNetProjectGroupTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(NetFormatItems, Text);
+}
 void TNetProjectGroupTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetNetFormatItems(Text, Items);
+  AppendFormatItemKeysOf(NetFormatItems, Text, Items);
 }
 
 TNetProjectFolder* TNetProjectGroupTarget::GetSelectedProjectFolder() const {
@@ -851,9 +828,11 @@ TTargetFileData TNetResourceTarget::GetFileData(int Index) const {
 }
 
 TQlEncodingFamilies TNetResourceTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
-int TNetResourceTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+int TNetResourceTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(NetFormatItems, Text);
+}
 void TNetResourceTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetNetFormatItems(Text, Items);
+  AppendFormatItemKeysOf(NetFormatItems, Text, Items);
 }
 
 bool TNetResourceTarget::IsLocalizedFileName(const WideString& AFileName) const {
@@ -1068,9 +1047,11 @@ TTargetFileData TNetBinaryTarget::GetFileData(int Index) const {
 TOutputItems TNetBinaryTarget::GetOutputItems() const { return NetOutputItems; }
 TOutputItems TNetBinaryTarget::GetDefaultOutputItems() const { return NetOutputItems; }
 TQlEncodingFamilies TNetBinaryTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
-int TNetBinaryTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+int TNetBinaryTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(NetFormatItems, Text);
+}
 void TNetBinaryTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetNetFormatItems(Text, Items);
+  AppendFormatItemKeysOf(NetFormatItems, Text, Items);
 }
 
 namespace {

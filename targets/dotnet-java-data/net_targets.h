@@ -472,8 +472,4 @@ std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlC
 // started or Mono is not installed. Nothing for an empty name.
 void RunNetProgram(const AnsiString& Program, const AnsiString& Parameter, const TQlCulture* Language);
 
-// The .NET composite-format placeholders ("{0}", "{1,-8:N2}") of a text.
-int CountNetFormatItems(const WideString& Text);
-void GetNetFormatItems(const WideString& Text, std::vector<WideString>& Items);
-
 }  // namespace ql

@@ -5,7 +5,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/pictures.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

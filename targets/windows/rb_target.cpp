@@ -3,7 +3,7 @@
 #include "core/file_utils.h"
 #include "core/fonts.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/xml_tag.h"
 #include "document/document.h"

@@ -7,7 +7,7 @@
 #include "core/core_strings.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 namespace ql {
 

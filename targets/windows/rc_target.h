@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/format_items.h"
 #include "document/nodes.h"
 #include "forms/rad_menus.h"
 #include "targets/windows/win_form.h"
@@ -169,9 +170,9 @@ class TWinRcTarget : public TWindowsTarget {
   AnsiString GetKindName() const override { return "Windows resource file"; }
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
-  int CountFormatItems(const WideString& Text) const override { return CountCFormatItems(Text); }
+  int CountFormatItems(const WideString& Text) const override { return CountFormatItemsOf(CFormatItems, Text); }
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override {
-    GetCFormatItems(Text, Items);
+    AppendFormatItemKeysOf(CFormatItems, Text, Items);
   }
   void ListResourceTypes(TWinResourceItems& Types) override;
 

@@ -3,7 +3,7 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "forms/vb_property.h"
 #include "targets/windows/vb_strings.h"

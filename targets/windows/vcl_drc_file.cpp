@@ -6,8 +6,8 @@
 #include "core/core_strings.h"
 #include "core/exceptions.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "document/mappings.h"
 
 namespace ql {

@@ -8,7 +8,6 @@
 #include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/ql_string.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "targets/windows/win_resources.h"
 
 namespace ql {

@@ -5,7 +5,7 @@
 
 #include "core/fonts.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "document/typed_links.h"
 #include "targets/windows/win_binary_stream.h"

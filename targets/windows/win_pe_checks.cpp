@@ -9,9 +9,9 @@
 
 #include "core/exceptions.h"
 #include "core/file_utils.h"
-#include "core/small_utils.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "targets/windows/win_resource_writer.h"
 #include "targets/windows/win_strings.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/ql_lists.h"
 #include "core/ql_object.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "targets/windows/win_resources.h"
 
 namespace ql {

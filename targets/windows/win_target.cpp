@@ -263,21 +263,6 @@ void TPlatformBinaryTarget::SetPlatform(uint8_t Value) {
 
 // ---- TWindowsResourceBinaryTarget, TVisualBasicBinaryTarget -------------------------------------
 
-int CountCFormatItems(const WideString& Text) {
-  if (!TQlFormatItems::HasCItems(Text)) return 0;
-  TQlFormatItems Items;
-  TQlFormatItems::ParseC(Items, Text);
-  return Items.Count();
-}
-
-void GetCFormatItems(const WideString& Text, std::vector<WideString>& Items) {
-  if (!TQlFormatItems::HasCItems(Text)) return;
-  TQlFormatItems Parsed;
-  TQlFormatItems::ParseC(Parsed, Text);
-  // By index and type: a printf argument's index is its place, so a reordering is a change.
-  AppendFormatItemKeys(Parsed, Items);
-}
-
 AnsiString TWindowsResourceBinaryTarget::GetKindName() const {
   return GetPlatformKind() == 1 ? "Windows CE binary file" : "Windows binary file";
 }
@@ -288,10 +273,13 @@ WideString TWindowsResourceBinaryTarget::GetLocalizedFileName(const WideString& 
   return LocateFile(Dir, GetFileExtensions(), {}, Name);
 }
 
-int TWindowsResourceBinaryTarget::CountFormatItems(const WideString& Text) const { return CountCFormatItems(Text); }
+int TWindowsResourceBinaryTarget::CountFormatItems(const WideString& Text) const {
+  return CountFormatItemsOf(CFormatItems, Text);
+}
 
+// By index and type: a printf argument's index is its place, so a reordering is a change.
 void TWindowsResourceBinaryTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
-  GetCFormatItems(Text, Items);
+  AppendFormatItemKeysOf(CFormatItems, Text, Items);
 }
 
 std::unique_ptr<TChangeFonts> TWindowsResourceBinaryTarget::CreateFonts() const {

@@ -191,8 +191,4 @@ class TVisualBasicBinaryTarget : public TPlatformBinaryTarget {
   void GetFormatItems(const WideString&, std::vector<WideString>&) const override {}
 };
 
-// Printf placeholders of a text: their count, and their texts in order.
-int CountCFormatItems(const WideString& Text);
-void GetCFormatItems(const WideString& Text, std::vector<WideString>& Items);
-
 }  // namespace ql

@@ -5,8 +5,8 @@
 
 #include "core/exceptions.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "targets/xml-source-device/palm_bytes.h"
 #include "targets/xml-source-device/palm_prc.h"
 #include "targets/xml-source-device/xsd_strings.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "targets/xml-source-device/palm_bytes.h"
 #include "targets/xml-source-device/palm_prc.h"
 

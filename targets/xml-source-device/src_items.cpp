@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
+#include "core/file_utils.h"
 #include "core/format.h"
 #include "core/format_items.h"
 #include "core/source_code.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
+#include "core/text_file.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/doc_common.h"
-#include "document/links.h"
-#include "document/rows.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
+#include "document/links.h"
 #include "document/localized_files.h"
+#include "document/rows.h"
 #include "document/source_scanner.h"
-#include "core/small_utils.h"
-#include "core/text_file.h"
-#include "core/file_utils.h"
 #include "targets/xml-source-device/xml_items.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
@@ -440,24 +440,14 @@ TTargetFileData TSourceTarget::GetFileData(int Index) const {
 TElement* TSourceTarget::GetRootElement() const { return GetNodeCount() > 0 ? nullptr : FRoot.get(); }
 
 int TSourceTarget::CountFormatItems(const WideString& Text) const {
-  TFormatItemsTest Has = nullptr;
-  TFormatItemsParser Parse = nullptr;
   switch (FSourceCode->Language) {
-    case sclCpp: Has = &TQlFormatItems::HasCItems; Parse = &TQlFormatItems::ParseC; break;
-    case sclCSharp: Has = &TQlFormatItems::HasNetItems; Parse = &TQlFormatItems::ParseNet; break;
+    case sclCpp: return CountFormatItemsOf(CFormatItems, Text);
+    case sclCSharp: return CountFormatItemsOf(NetFormatItems, Text);
     case sclJava:
-    case sclJavaScript: Has = &TQlFormatItems::HasJavaItems; Parse = &TQlFormatItems::ParseJava; break;
-    case sclPascal: Has = &TQlFormatItems::HasDelphiItems; Parse = &TQlFormatItems::ParseDelphi; break;
+    case sclJavaScript: return CountFormatItemsOf(JavaFormatItems, Text);
+    case sclPascal: return CountFormatItemsOf(DelphiFormatItems, Text);
     default: return 0;
   }
-  if (!Has(Text)) return 0;
-  TQlFormatItems Items;
-  try {
-    Parse(Items, Text);
-  } catch (const Exception&) {
-    return 0;  // braces that hold no placeholder
-  }
-  return Items.Count();
 }
 
 void TSourceTarget::StartScanTask() {

@@ -8,10 +8,10 @@
 
 #include "core/cultures.h"
 #include "core/file_utils.h"
-#include "core/small_utils.h"
 #include "core/format.h"
 #include "core/locale_tables.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "core/text_file.h"
 #include "document/document.h"

@@ -5,8 +5,8 @@
 
 #include "core/exceptions.h"
 #include "core/pictures.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/fields.h"

@@ -7,12 +7,12 @@
 #include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/str_utils.h"
+#include "core/streams.h"
+#include "tm/database/database_strings.h"
 #include "tm/database/password_cipher.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/sql_engine.h"
-#include "tm/database/database_strings.h"
 #include "tm/database/table_folder_engine.h"
 
 namespace ql {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "tm/translation_memories.h"
 

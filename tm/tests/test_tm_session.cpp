@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "tm/database/ql_dataset.h"

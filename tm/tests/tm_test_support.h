@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 

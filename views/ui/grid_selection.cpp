@@ -7,7 +7,7 @@
 
 #include "core/code_pages.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
+#include "core/confirmation.h"
 #include "core/format.h"
-#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/tokenizers.h"
 #include "core/ui/canvas_utils.h"

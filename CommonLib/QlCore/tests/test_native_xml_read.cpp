@@ -3,7 +3,7 @@
 #include "CommonLib/QlCore/native_xml.h"
 #include "CommonLib/QlCore/sd_builders.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 using namespace ql;
 using namespace std::string_literals;

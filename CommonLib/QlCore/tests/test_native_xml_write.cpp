@@ -7,7 +7,7 @@
 
 #include "CommonLib/QlCore/native_xml.h"
 #include "CommonLib/QlCore/sd_builders.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 using namespace ql;
 

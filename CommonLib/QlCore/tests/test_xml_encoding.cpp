@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CommonLib/QlCore/xml_encoding.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 using namespace ql;
 

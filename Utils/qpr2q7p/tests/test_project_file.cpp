@@ -12,7 +12,7 @@
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/scanner_options.h"
 #include "Utils/qpr2q7p/target_tables.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 
 using namespace ql;
 

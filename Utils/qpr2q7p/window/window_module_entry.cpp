@@ -12,6 +12,7 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "Utils/qpr2q7p/window_module.h"
 #include "Utils/qpr2q7p/console_view.h"
+#include "Utils/qpr2q7p/escaped_text.h"
 #include "core/debug_log.h"
 #include "core/ui/widgets/html_help.h"
 

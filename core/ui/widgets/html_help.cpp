@@ -18,7 +18,7 @@
 
 #include "core/core_strings.h"
 #include "core/format.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/ui/font_metrics.h"
 #include "core/ui_locale.h"
 #include "platform/process.h"

@@ -9,7 +9,7 @@
 
 #include "core/code_pages.h"
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/widget_strings.h"
 

@@ -1,6 +1,7 @@
 // The stored forms of the .NET targets: defaults that are computed from the file name, the build
 // flags, older folder classes, what a resource target never stores, the assembly's project file
 // and VCL options, and the culture suffix of localized resource files.
+#include "core/format_items.h"
 #include "net_db_test_support.h"
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_targets.h"
@@ -201,8 +202,8 @@ TEST_F(NetTargets, VersionTextWritesMissingNumbersAsZero) {
   Version.Numbers[1] = 2;
   Version.Numbers[2] = -1;  // "1.2.*"
   EXPECT_EQ(Version.GetText(), "1.2.0.0");
-  EXPECT_EQ(CountNetFormatItems(u"{0} of {1,5:N2}"), 2);
-  EXPECT_EQ(CountNetFormatItems(u"{x}"), 0);
+  EXPECT_EQ(CountFormatItemsOf(NetFormatItems, u"{0} of {1,5:N2}"), 2);
+  EXPECT_EQ(CountFormatItemsOf(NetFormatItems, u"{x}"), 0);
 }
 
 }  // namespace ql::dnjdtest

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/project_language.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "targets/dotnet-java-data/text_file_options.h"

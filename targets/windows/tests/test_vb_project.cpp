@@ -6,16 +6,15 @@
 
 #include <sys/stat.h>
 
-#include "core/small_utils.h"
+#include "document/fields.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/rows.h"
+#include "document/source_scanner.h"
 #include "forms/control_variants.h"
 #include "forms/list_controls.h"
 #include "forms/list_view.h"
 #include "forms/tool_status_bars.h"
-#include "document/fields.h"
-#include "document/rows.h"
-#include "document/source_scanner.h"
 #include "targets/windows/mvb_target.h"
 #include "targets/windows/vb_forms.h"
 #include "targets/windows/vb_options.h"

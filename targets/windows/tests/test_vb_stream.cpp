@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/task.h"
 #include "forms/vb_property.h"
 #include "targets/windows/vb_stream.h"

@@ -2,7 +2,6 @@
 // ancestor classes.
 #include "vcl_vb_test_support.h"
 
-#include "core/small_utils.h"
 #include "document/targets.h"
 #include "targets/windows/vcl_project_files.h"
 

@@ -4,7 +4,7 @@
 // from their defaults.
 #include "vcl_vb_test_support.h"
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/rows.h"

@@ -3,7 +3,7 @@
 // at and away from their defaults read and written back.
 #include "vcl_vb_test_support.h"
 
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/mappings.h"

@@ -1,6 +1,7 @@
 #include "core/enum_names.h"
 #include "core/exceptions.h"
 #include "core/source_code.h"
+#include "core/streams.h"
 #include "document/mappings.h"
 #include "forms/dialog_pictures.h"
 #include "targets/xml-source-device/palm_nodes.h"

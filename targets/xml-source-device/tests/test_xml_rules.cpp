@@ -1,5 +1,6 @@
 #include "core/exceptions.h"
 #include "core/source_code.h"
+#include "core/streams.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"

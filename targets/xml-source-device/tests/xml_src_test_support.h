@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/code_pages.h"
+#include "core/streams.h"
+#include "core/tests/test_peer_tools.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/languages.h"
-#include "core/tests/test_peer_tools.h"
 #include "document/tests/test_rows.h"
 #include "platform/process.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/tests/test_temp_folder.h"
 #include "core/exceptions.h"
+#include "core/streams.h"
+#include "core/tests/test_temp_folder.h"
+#include "tm/database/database_strings.h"
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
-#include "core/small_utils.h"
-#include "tm/database/database_strings.h"
 
 namespace ql {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "core/small_utils.h"
+#include "core/comparisons.h"
 #include "document/tests/test_rows.h"
 #include "views/ui/grid_cells.h"
 #include "views/ui/grid_search.h"

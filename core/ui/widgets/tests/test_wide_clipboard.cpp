@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "core/exceptions.h"
-#include "core/small_utils.h"
+#include "core/streams.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "core/ui/widgets/tests/x11_session.h"
