@@ -52,7 +52,9 @@
 //     text now go out as bytes (about 3,100 instructions a row, callgrind at 20,000 rows) and the
 //     backup is the old file itself under its new name, so the save is 0.5-0.7x the converter's
 //     write: the rest is the kernel's write of the file and the freeing of the older backup
-//     (half the save's CPU), and one repaint while the save starts;
+//     (half the save's CPU), and one repaint while the save starts; the warning of a character
+//     without a code later looked at every text of every row a second time (1,250 instructions a
+//     row, 4,460 against 3,240): the byte writer now notes a row that may hold one as it writes;
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at
 //     most ten times a second); each check copied the row's two texts (22 copies a row) and
 //     scanned them a unit at a time: the checks now read the texts where the fields keep them and

@@ -44,9 +44,11 @@ constexpr TAsciiForms kAsciiForms;
 
 // Units from P to End escaped and in UTF-8 at Out, which has TextRoom of their number. A
 // surrogate without its other half goes out as three bytes, as the text file writes it. With
-// StopAtCodes, nullptr at the first control character or "#".
+// StopAtCodes, nullptr at the first control character or "#". Suspect, when given, is set at a
+// unit that may be unwritable (every such unit takes the unit-by-unit path below).
 template <bool InAttribute, bool StopAtCodes>
-[[gnu::always_inline]] inline char* EncodeEscaped(const WideChar* P, const WideChar* const End, char* Out) {
+[[gnu::always_inline]] inline char* EncodeEscaped(const WideChar* P, const WideChar* const End, char* Out,
+                                                  bool* Suspect) {
   const WideChar* const Begin = P;
   while (P < End) {
     // Sixteen units a step; the last fewer than sixteen in windows that may reach behind P.
@@ -70,6 +72,8 @@ template <bool InAttribute, bool StopAtCodes>
         }
       }
       const WideChar C = *P++;
+      if (Suspect && (C < 0x20 ? C != u'\t' && C != u'\n' && C != u'\r' : C >= 0xD800 && (C < 0xE000 || C >= 0xFFFE)))
+        *Suspect = true;
       if (StopAtCodes && (C < 0x20 || C == u'#')) return nullptr;
       if (C < 0x80) {
         const TUnitForm& Form = kAsciiForms.Of[InAttribute][C];
@@ -121,16 +125,16 @@ void TQlXmlByteWriter::Flush() {
   FFile.WriteEncodedLines(std::string_view(FData, N));
 }
 
-char* TQlXmlByteWriter::PutText(char* Out, WideStringView Value) {
-  return EncodeEscaped<false, false>(Value.data(), Value.data() + Value.size(), Out);
+char* TQlXmlByteWriter::PutText(char* Out, WideStringView Value, bool* Suspect) {
+  return EncodeEscaped<false, false>(Value.data(), Value.data() + Value.size(), Out, Suspect);
 }
 
-char* TQlXmlByteWriter::PutTextWithoutCodes(char* Out, WideStringView Value) {
-  return EncodeEscaped<false, true>(Value.data(), Value.data() + Value.size(), Out);
+char* TQlXmlByteWriter::PutTextWithoutCodes(char* Out, WideStringView Value, bool* Suspect) {
+  return EncodeEscaped<false, true>(Value.data(), Value.data() + Value.size(), Out, Suspect);
 }
 
-char* TQlXmlByteWriter::PutAttributeValue(char* Out, WideStringView Value) {
-  return EncodeEscaped<true, false>(Value.data(), Value.data() + Value.size(), Out);
+char* TQlXmlByteWriter::PutAttributeValue(char* Out, WideStringView Value, bool* Suspect) {
+  return EncodeEscaped<true, false>(Value.data(), Value.data() + Value.size(), Out, Suspect);
 }
 
 std::string TQlXmlByteWriter::AttributeValueBytes(WideStringView Value) {

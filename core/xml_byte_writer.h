@@ -75,13 +75,16 @@ class TQlXmlByteWriter {
     }
     return PutLongNumber(Out, Value);
   }
+  // With Suspect, each of these sets *Suspect where Value holds a unit that XML may refuse (a
+  // control but TAB, LF and CR, half of a surrogate pair, U+FFFE, U+FFFF) and may set it for a
+  // pair: a caller that tells of such texts looks again only at those, in the same pass.
   // Escaped as the file escapes element text.
-  static char* PutText(char* Out, WideStringView Value);
+  static char* PutText(char* Out, WideStringView Value, bool* Suspect = nullptr);
   // PutText, unless Value holds a control character or "#": then nullptr (a caller whose values
   // code those characters codes them first).
-  static char* PutTextWithoutCodes(char* Out, WideStringView Value);
+  static char* PutTextWithoutCodes(char* Out, WideStringView Value, bool* Suspect = nullptr);
   // Escaped as an attribute value an attribute list writes (TAB, LF and CR as references).
-  static char* PutAttributeValue(char* Out, WideStringView Value);
+  static char* PutAttributeValue(char* Out, WideStringView Value, bool* Suspect = nullptr);
   // ` Name="`, Name ASCII: the value follows, then the closing quote.
   template <size_t N>
   static char* PutAttributeStart(char* Out, const char (&Name)[N]) {

@@ -221,11 +221,14 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   for (int I = 0; I < FLinks.Count(); ++I) {
     const auto* Link = FLinks.ItemAs<TLink>(I);
     if (!Link->GetStored() || Link->IsNull() || Link->IsShared()) continue;
-    if (Saving) Link->TellUnwritableText();
     if (Rows && Link->WriteRowBytes(*Rows)) {
+      // The bytes' writer saw every unit of the row's texts: only a row it found suspect is
+      // looked at again, not every text a second time.
+      if (Rows->TakeSuspect() && Saving) Link->TellUnwritableText();
       if (Rows->Out().Size() >= 65536) Rows->Out().Flush();  // the file takes such a block as it is
       continue;
     }
+    if (Saving) Link->TellUnwritableText();
     if (Rows) Rows->Out().Flush();
     Link->SaveToXml(XmlFile);
   }

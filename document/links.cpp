@@ -476,16 +476,16 @@ bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return
 
 WideStringView PlainText(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextRef(); }
 
-[[gnu::noinline]] char* PutCodedFieldText(char* Out, const TField& Field) {
-  return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()));
+[[gnu::noinline]] char* PutCodedFieldText(char* Out, const TField& Field, bool* Suspect) {
+  return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()), Suspect);
 }
 
 // A plain text field's value as its writer gives it (TStringField::EncodeXmlText, then escaped):
 // mostly a text without NUL, "#", TAB, LF or CR, which the codes leave as it is. Out has the
 // room of twice the text's units.
-[[gnu::always_inline]] inline char* PutFieldText(char* Out, const TField& Field) {
-  if (char* End = TQlXmlByteWriter::PutTextWithoutCodes(Out, PlainText(Field))) return End;
-  return PutCodedFieldText(Out, Field);
+[[gnu::always_inline]] inline char* PutFieldText(char* Out, const TField& Field, bool* Suspect) {
+  if (char* End = TQlXmlByteWriter::PutTextWithoutCodes(Out, PlainText(Field), Suspect)) return End;
+  return PutCodedFieldText(Out, Field, Suspect);
 }
 
 }  // namespace
@@ -555,13 +555,14 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   CheckNative();
 
   W& Writer = Rows.Out();
+  bool* const Suspect = Rows.Suspect();
   char* Out = Writer.Reserve(Room);
   // The start tag: WriteAttributes' attributes, each left out at its default as the list leaves it.
   const bool Omit = XmlOmitDefaults();
   Out = W::PutIndent(Out, Depth);
   Out = W::PutAscii(Out, "<row");
   if (!(Omit && FName.empty())) {
-    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName);
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName, Suspect);
     *Out++ = '"';
   }
   if (ClassWritten) {
@@ -569,11 +570,11 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     *Out++ = '"';
   }
   if (OtherId && !(Omit && GetId().empty())) {
-    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "id"), GetId());
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "id"), GetId(), Suspect);
     *Out++ = '"';
   }
   if (!(Omit && Row.GetComment().empty())) {
-    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Row.GetComment());
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Row.GetComment(), Suspect);
     *Out++ = '"';
   }
   const auto PutNumber = [&Out](char* At, int64_t Value) {
@@ -589,12 +590,12 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   if (!(Omit && Row.GetStatus() == rsInUse)) PutNumber(W::PutAttributeStart(Out, "status"), Row.GetStatus());
   *Out++ = '>';
   if (Written.empty()) {
-    Out = W::PutAscii(PutFieldText(Out, *Native), "</row>");
+    Out = W::PutAscii(PutFieldText(Out, *Native, Suspect), "</row>");
     Writer.Commit(Writer.PutLineBreak(Out));
     return true;
   }
   Out = W::PutIndent(Writer.PutLineBreak(Out), Depth + 1);
-  Out = W::PutAscii(PutFieldText(W::PutAscii(Out, "<native>"), *Native), "</native>");
+  Out = W::PutAscii(PutFieldText(W::PutAscii(Out, "<native>"), *Native, Suspect), "</native>");
   Out = Writer.PutLineBreak(Out);
   // Each translation as WriteTextTranslation writes it (an empty text where there is no value).
   for (const TRowBytesWriter::TWritten& Item : Written) {
@@ -603,7 +604,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     Out = W::PutBytes(W::PutAttributeStart(W::PutAscii(Out, "<lang"), "id"), Item.Id);
     *Out++ = '"';
     if (!(Omit && Translation.GetComment().empty())) {
-      Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Translation.GetComment());
+      Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Translation.GetComment(), Suspect);
       *Out++ = '"';
     }
     if (!(Omit && Translation.GetPercent() == 100))
@@ -612,7 +613,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     if (!(Omit && Translation.GetStatus() == tsReady))
       PutNumber(W::PutAttributeStart(Out, "status"), Translation.GetStatus());
     *Out++ = '>';
-    if (const TField* Value = Translation.GetValue()) Out = PutFieldText(Out, *Value);
+    if (const TField* Value = Translation.GetValue()) Out = PutFieldText(Out, *Value, Suspect);
     Out = Writer.PutLineBreak(W::PutAscii(Out, "</lang>"));
   }
   Out = W::PutAscii(W::PutIndent(Out, Depth), "</row>");

@@ -47,6 +47,10 @@ class TRowBytesWriter {
   // document is Document), as the attribute list writes it; kept until the next BeginRow that
   // needs more. The document's languages stay as they are while its links are written.
   std::string_view LanguageId(int Index, const TTranslation& Translation, const TDocument* Document);
+  // Set by the writes of a row whose texts may hold a character without a code (a save then has
+  // TLink::TellUnwritableText look at that row alone); TakeSuspect reads and clears it.
+  bool* Suspect() { return &FSuspect; }
+  bool TakeSuspect() { return std::exchange(FSuspect, false); }
 
  private:
   struct TId {
@@ -59,6 +63,7 @@ class TRowBytesWriter {
   int FDepth;
   std::vector<TId> FIds;  // by translation index
   std::vector<TWritten> FWritten;
+  bool FSuspect = false;
 };
 
 // A value parsed from a form file; the form component model implements it.

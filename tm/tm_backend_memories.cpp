@@ -1,6 +1,8 @@
 #include "tm/tm_backend_memories.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 
 #include "core/format.h"
@@ -8,6 +10,7 @@
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
 #include "tm/database/sql_engine.h"
+#include "tm/tm_schema.h"
 #include "tm/tm_strings.h"
 
 namespace ql {
@@ -330,6 +333,54 @@ void TOdbcTranslationMemory::Open() {
   if (MySql) FDatabase->ExecSQL("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
   FCommittedRead = MySql ? " LOCK IN SHARE MODE" : "";
   TRDBMSTranslationMemory::Open();
+}
+
+namespace {
+
+// The memory's tables against what a dBase table holds: field names of ten characters at most,
+// texts of at most 254, no dates with times, and (made here) no memo or blob fields. The names and
+// types are the memory's stored form on every back-end, so a table that does not fit is not made
+// otherwise; empty when every table fits.
+AnsiString DBaseMisfits(uint8_t Options, const std::function<int(int)>& SizeOf) {
+  std::vector<AnsiString> Names, Texts, Times, Memos;
+  for (const TTmTableDef& Table : TmTableDefs()) {
+    if (!TmTableInMemory(Table, Options)) continue;
+    for (const TTmColumnDef& C : Table.Columns) {
+      const AnsiString Field = AnsiString(Table.Name) + "." + C.Name;
+      if (strlen(C.Name) > 10) Names.push_back(Field);
+      if (C.Type == ftString && SizeOf(C.Size) > 254) Texts.push_back(Field + " (" + std::to_string(SizeOf(C.Size)) + ")");
+      if (C.Type == ftDateTime) Times.push_back(Field);
+      if (C.Type == ftMemo || C.Type == ftBlob) Memos.push_back(Field);
+    }
+  }
+  auto Some = [](const std::vector<AnsiString>& Fields) {
+    AnsiString Text;
+    for (size_t I = 0; I < Fields.size() && I < 3; ++I) Text += (I ? ", " : "") + Fields[I];
+    if (Fields.size() > 3) Text += " and " + std::to_string(Fields.size() - 3) + " more";
+    return Text;
+  };
+  std::vector<AnsiString> Parts;
+  if (!Names.empty()) Parts.push_back("field names longer than the 10 characters a dBase table takes (" + Some(Names) + ")");
+  if (!Texts.empty()) Parts.push_back("texts longer than the 254 characters a dBase field holds (" + Some(Texts) + ")");
+  if (!Times.empty()) Parts.push_back("dates with times, which dBase tables do not hold (" + Some(Times) + ")");
+  if (!Memos.empty()) Parts.push_back("memo and blob fields, which dBase tables are not made with here (" + Some(Memos) + ")");
+  if (Parts.empty()) return {};
+  AnsiString Text = "A translation memory cannot be kept in dBase tables: its tables need ";
+  for (size_t I = 0; I < Parts.size(); ++I) Text += (I == 0 ? "" : I + 1 == Parts.size() ? " and " : "; ") + Parts[I];
+  return Text + ". A folder of Paradox tables can hold one.";
+}
+
+}  // namespace
+
+void TBDETranslationMemory::CreateTables() {
+  if (GetDatabase()->GetDatabaseType() == dtDbase) {
+    const AnsiString Why = DBaseMisfits(FOptions, [this](int Size) { return SizeOf(Size); });
+    if (!Why.empty()) {
+      ReportError(Format(res::STmCannotCreate, {Utf8ToWide(Why)}));
+      return;
+    }
+  }
+  TDatabaseTranslationMemory::CreateTables();
 }
 
 }  // namespace ql

@@ -64,6 +64,8 @@ class TBDETranslationMemory : public TDatabaseTranslationMemory {
   // A commit writes each table it changed back whole: a pair a commit would make every import
   // cost the square of its size.
   bool BatchesPairs() const override { return true; }
+  // In a folder of dBase tables, refused before any table is made, naming what does not fit.
+  void CreateTables() override;
 };
 
 // The server back-ends: rows of the large tables are written and found through statements kept

@@ -739,6 +739,63 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
   SetXmlOmitDefaults(true);
 }
 
+// A character XML refuses is told once for its row, wherever the row holds it, whether the row
+// goes out as bytes or through its writers; characters XML takes, a pair among them, are not.
+TEST_F(ProjectFiles, ASaveTellsOfACharacterWithoutACodeWhereverItsRowHoldsIt) {
+  const fs::path File = Folder / "codes.qpr";
+  WriteBytes(File,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document>\n  <lang id=\"de\"/>\n"
+             "  <target name=\"a.txt\" class=\"TTestFileTarget\" filename=\"a.txt\">\n"
+             "    <node name=\"N\" class=\"TTestNode\">\n"
+             "<row name=\"Before\"><native>b</native><lang id=\"de\">c</lang></row>\n"
+             "<row name=\"R\"><native>n</native><lang id=\"de\">t</lang></row>\n"
+             "<row name=\"After\"><native>a</native><lang id=\"de\">d</lang></row>\n"
+             "    </node>\n  </target>\n</document>\n");
+  enum TPlace { pName, pComment, pNative, pLangComment, pValue };
+  const struct {
+    char16_t Unit;
+    bool Told;
+  } Units[] = {{0x01, true}, {0x0F, true}, {0xFFFE, true}, {0xFFFF, true}, {0xD800, true}, {0xDC00, true},
+               {u'\t', false}, {0x1F, true}, {0xD7FF, false}, {0xE000, false}, {0xFFFD, false}};
+  for (const TPlace Place : {pName, pComment, pNative, pLangComment, pValue})
+    for (const auto& Case : Units)
+      for (const bool Pair : {false, true}) {
+        if (Pair && Case.Unit != 0xD800) continue;
+        SCOPED_TRACE(std::to_string(Place) + " U+" + std::to_string(Case.Unit) + (Pair ? " pair" : ""));
+        auto Document = Load(File.string());
+        TNode& Node = *Document->GetTarget(0)->GetNode(0);
+        TLink& Link = *Node.GetLink(1);
+        TRow& Row = *Link.GetRow();
+        // The unit among enough plain ones that the writer's wide steps pass over them.
+        const WideString Text =
+            u"0123456789abcdefghij" + WideString(1, Case.Unit) + (Pair ? u"\xDE00" : u"") + u"klmnopqrstuvwxyz0123";
+        switch (Place) {
+          case pName: Link.SetNameField(Text); break;
+          case pComment: Row.SetComment(Text); break;
+          case pNative: Row.GetNative()->SetText(Text); break;
+          case pLangComment: Row.GetTranslation(0)->SetComment(Text); break;
+          case pValue: Row.GetTranslation(0)->GetValue()->SetText(Text); break;
+        }
+        // A value codes U+0010 to U+001F; a name or a comment has no codes.
+        const bool Coded = Case.Unit == 0x1F && (Place == pNative || Place == pValue);
+        const bool Told = Case.Told && !Pair && !Coded;
+        std::string Saved[2];
+        for (const bool ByBytes : {true, false}) {
+          GRowsWrittenAsBytes = ByBytes;
+          const int Mark = Task->Log().Count();
+          Document->SaveToFile((Folder / "out.qpr").string());
+          EXPECT_EQ(Document->GetUnwritableCount(), Told ? 1 : 0) << (ByBytes ? "as bytes" : "by its writers");
+          int Lines = 0;
+          for (int I = Mark; I < Task->Log().Count(); ++I)
+            Lines += Task->Log().GetString(I).find(u"has no code in a project file") != WideString::npos;
+          EXPECT_EQ(Lines, Told ? 1 : 0);
+          Saved[ByBytes] = ReadBytes(Folder / "out.qpr");
+        }
+        GRowsWrittenAsBytes = true;
+        EXPECT_EQ(Saved[true], Saved[false]);
+      }
+}
+
 TEST_F(ProjectFiles, ACancelledLoadIsReportedAsCancelled) {
   std::string Rows;
   for (int I = 0; I < 3000; ++I)

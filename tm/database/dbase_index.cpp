@@ -12,6 +12,7 @@
 
 #include "core/str_utils.h"
 #include "tm/database/ql_database.h"
+#include "tm/database/table_folder_files.h"
 
 namespace ql::dbase {
 
@@ -185,10 +186,10 @@ std::vector<TIndexTag> ReadIndexTags(const fs::path& Folder, const AnsiString& T
   std::vector<TIndexTag> Tags;
   std::vector<fs::path> Mdx, Ndx;
   std::error_code E;
-  for (const auto& Entry : fs::directory_iterator(Folder, E)) {
-    if (!Entry.is_regular_file(E) || !IsIndexFileOf(Entry.path().filename().string(), TableName, ProductionIndex))
-      continue;
-    (SameTextAscii(Entry.path().extension().string(), ".mdx") ? Mdx : Ndx).push_back(Entry.path());
+  for (const std::string& Name : tablefolder::NamesStarting(Folder, TableName)) {
+    const fs::path Path = Folder / Name;
+    if (!IsIndexFileOf(Name, TableName, ProductionIndex) || !fs::is_regular_file(Path, E)) continue;
+    (SameTextAscii(Path.extension().string(), ".mdx") ? Mdx : Ndx).push_back(Path);
   }
   if (!Mdx.empty()) ReadMdx(Mdx.front(), FieldNames, Tags);
   std::sort(Ndx.begin(), Ndx.end());

@@ -1,6 +1,7 @@
 #include "tm/database/dbase_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +19,11 @@
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
 #include "tm/database/dbase_index.h"
+#include "tm/database/file_window.h"
 #include "tm/database/ql_database.h"
 #include "tm/database/sql_engine.h"
 #include "tm/database/sqlite_statement.h"
+#include "tm/database/table_folder_files.h"
 
 namespace ql::dbase {
 
@@ -58,8 +61,8 @@ std::string ReadSideWhole(const fs::path& File, const char* What) {
 // folder, a pipe or a device of that name is none: reading it could wait for ever).
 fs::path Sibling(const fs::path& Folder, const AnsiString& Stem, const AnsiString& Extension) {
   std::error_code E;
-  for (const auto& Entry : fs::directory_iterator(Folder, E))
-    if (SameTextAscii(Entry.path().filename().string(), Stem + Extension) && Entry.is_regular_file(E)) return Entry.path();
+  for (const std::string& Name : tablefolder::NamesStarting(Folder, Stem + Extension))
+    if (Name.size() == Stem.size() + Extension.size() && fs::is_regular_file(Folder / Name, E)) return Folder / Name;
   return {};
 }
 
@@ -88,9 +91,13 @@ bool IsTextField(const TField& F) { return (F.Type == 'C' || F.Type == 'V' || F.
 // TDateTime's day 0; those before 1 January 1 and after 31 December 9999 are none.
 constexpr int64_t JulianDayOfDateTimeZero = 2415019, FirstJulianDay = 1721426, LastJulianDay = 5373484;
 
-// A table file in memory with its layout, checked against its bytes.
+// A table file with its layout, checked against its bytes: in memory whole (to be written), or
+// its header alone with its records read through a window of the file as a reader takes them.
 struct TFile {
   std::string Bytes;
+  fs::path Path;
+  uint64_t Size = 0;  // the file's
+  TFileWindow* Window = nullptr;  // the records' when Bytes holds the header alone
   unsigned HeaderLength = 0, RecordLength = 0;
   uint32_t Count = 0;
   int Version = 0;
@@ -108,9 +115,16 @@ struct TFile {
   std::vector<size_t> User;  // the fields a user sees, by index
 
   size_t RecordAt(uint32_t I) const { return HeaderLength + static_cast<size_t>(I) * RecordLength; }
-  bool Deleted(uint32_t I) const { return Bytes[RecordAt(I)] == '*'; }
+  // Record I's bytes from its deletion mark (through the window: valid until another record is read).
+  std::string_view Record(uint32_t I) const {
+    if (!Window) return std::string_view(Bytes).substr(RecordAt(I), RecordLength);
+    const std::string_view R = Window->At(RecordAt(I), RecordLength);
+    if (R.size() != RecordLength) Fail("Cannot read the table " + Path.string() + ": " + strerror(errno ? errno : EIO));
+    return R;
+  }
+  bool Deleted(uint32_t I) const { return Record(I)[0] == '*'; }
   std::string_view Raw(uint32_t I, size_t Field) const {
-    return std::string_view(Bytes).substr(RecordAt(I) + Offsets[Field], static_cast<size_t>(Fields[Field].Length));
+    return Record(I).substr(Offsets[Field], static_cast<size_t>(Fields[Field].Length));
   }
   size_t RecordsEnd() const { return RecordAt(Count); }
   std::vector<TField> UserFields() const {
@@ -128,10 +142,10 @@ struct TFile {
     Byte = static_cast<char>(On ? Byte | (1 << (Bit % 8)) : Byte & ~(1 << (Bit % 8)));
   }
   bool IsNull(uint32_t R, size_t Field) const {
-    return NullFlags >= 0 && Flag(std::string_view(Bytes).substr(RecordAt(R)), Offsets[static_cast<size_t>(NullFlags)], NullBits[Field]);
+    return NullFlags >= 0 && Flag(Record(R), Offsets[static_cast<size_t>(NullFlags)], NullBits[Field]);
   }
   bool IsShort(uint32_t R, size_t Field) const {
-    return NullFlags >= 0 && Flag(std::string_view(Bytes).substr(RecordAt(R)), Offsets[static_cast<size_t>(NullFlags)], ShortBits[Field]);
+    return NullFlags >= 0 && Flag(Record(R), Offsets[static_cast<size_t>(NullFlags)], ShortBits[Field]);
   }
   const char* MemoExtension() const {
     return Dialect == TDialect::FoxPro || Dialect == TDialect::VisualFoxPro ? ".fpt" : ".dbt";
@@ -173,9 +187,12 @@ AnsiString NameInCodePage(const std::string& Raw, int CodePage) {
   Fail("The table " + File.string() + " cannot be read here: " + Why);
 }
 
-TFile Parse(const fs::path& File, std::string Bytes) {
+// Bytes: the file whole, or (Size given) its header alone, as ReadHeader gives it.
+TFile Parse(const fs::path& File, std::string Bytes, std::optional<uint64_t> Size = std::nullopt) {
   TFile F;
   F.Bytes = std::move(Bytes);
+  F.Path = File;
+  F.Size = Size ? *Size : F.Bytes.size();
   auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
   auto NotRead = [&](const AnsiString& Why) { NotReadHere(File, Why); };
   if (F.Bytes.size() < 32) Damaged("its header is cut short");
@@ -183,7 +200,7 @@ TFile Parse(const fs::path& File, std::string Bytes) {
   F.HeaderLength = U16(F.Bytes, 8);
   F.RecordLength = U16(F.Bytes, 10);
   if (F.HeaderLength < 32) Damaged("its header is shorter than a header can be");
-  if (F.HeaderLength > F.Bytes.size()) Damaged("its header is longer than the file");
+  if (F.HeaderLength > F.Size || F.HeaderLength > F.Bytes.size()) Damaged("its header is longer than the file");
   if (F.RecordLength == 0) Damaged("its records have no length");
   F.Version = static_cast<int>(U8(F.Bytes, 0));
   // The first byte names the kind of table, and with it its memo file and its fields' forms.
@@ -248,7 +265,7 @@ TFile Parse(const fs::path& File, std::string Bytes) {
     Offset += static_cast<size_t>(F.Fields[I].Length);
   }
   if (Offset > F.RecordLength) Damaged("its fields are longer than its records");
-  if (F.HeaderLength + static_cast<uint64_t>(F.Count) * F.RecordLength > F.Bytes.size())
+  if (F.HeaderLength + static_cast<uint64_t>(F.Count) * F.RecordLength > F.Size)
     Damaged("its records run past the end of the file");
   // Visual FoxPro's null flags: a bit for each variable field and each nullable field, in order.
   F.NullBits.assign(F.Fields.size(), -1);
@@ -307,11 +324,21 @@ TFile Parse(const fs::path& File, std::string Bytes) {
 struct TMemo {
   enum TForm : uint8_t { mfDBase3, mfDBase4, mfFox };
   fs::path File;
-  std::string Bytes;
+  std::string Bytes;  // the file whole (to be written); empty while read through Window
   bool Present = false;
   TForm Form = mfDBase3;
   unsigned BlockSize = 512;
   bool Grown = false;
+  // Reading alone: the memo file open, read through a window as the records point into it.
+  int Fd = -1;
+  std::optional<TFileWindow> Window;
+
+  TMemo() = default;
+  TMemo(const TMemo&) = delete;
+  TMemo& operator=(const TMemo&) = delete;
+  ~TMemo() {
+    if (Fd >= 0) ::close(Fd);
+  }
 
   static uint32_t Big32(std::string_view B, size_t At) {
     return static_cast<uint32_t>(U8(B, At)) << 24 | U8(B, At + 1) << 16 | U8(B, At + 2) << 8 | U8(B, At + 3);
@@ -320,42 +347,84 @@ struct TMemo {
     for (int I = 0; I < 4; ++I) B[At + static_cast<size_t>(I)] = static_cast<char>(Value >> (24 - 8 * I) & 0xFF);
   }
 
+  uint64_t Size() const { return Window ? Window->Size() : Bytes.size(); }
+  // The bytes [At, At + Length) as far as the file has them (valid until the next call).
+  std::string_view Span(uint64_t At, size_t Length) const {
+    if (Window) return const_cast<TFileWindow&>(*Window).At(At, Length);
+    if (At >= Bytes.size()) return {};
+    return std::string_view(Bytes).substr(static_cast<size_t>(At), Length);
+  }
+
+  // The whole file, to be written.
   void Load(const fs::path& Path, const TFile& Table) {
     File = Path;
     if (Path.empty()) return;
     Bytes = ReadSideWhole(Path, "memo file");
-    if (Bytes.size() < 512) Fail("The memo file " + Path.string() + " is damaged: its header is cut short");
+    TakeForm(Table);
+  }
+  // The file to be read only: its bytes as the records ask for them.
+  void OpenForReading(const fs::path& Path, const TFile& Table) {
+    File = Path;
+    if (Path.empty()) return;
+    Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat St {};
+    if (Fd < 0 || ::fstat(Fd, &St) != 0)
+      Fail("The memo file " + Path.string() + " cannot be read: " + strerror(errno));
+    Window.emplace(Fd, static_cast<uint64_t>(St.st_size));
+    TakeForm(Table);
+  }
+  void TakeForm(const TFile& Table) {
+    const std::string_view Head = Span(0, 512);
+    if (Head.size() < 512) Fail("The memo file " + File.string() + " is damaged: its header is cut short");
     Present = true;
     if (Table.Dialect == TDialect::FoxPro || Table.Dialect == TDialect::VisualFoxPro) {
       Form = mfFox;
-      BlockSize = static_cast<unsigned>(U8(Bytes, 6)) << 8 | U8(Bytes, 7);
+      BlockSize = static_cast<unsigned>(U8(Head, 6)) << 8 | U8(Head, 7);
       if (BlockSize == 0) BlockSize = 512;
       return;
     }
     // dBase III marks its memo file with the byte 3; a dBase IV table's has its block size.
-    Form = Table.Dialect == TDialect::DBase4 && U8(Bytes, 16) != 0x03 ? mfDBase4 : mfDBase3;
+    Form = Table.Dialect == TDialect::DBase4 && U8(Head, 16) != 0x03 ? mfDBase4 : mfDBase3;
     if (Form == mfDBase4) {
-      BlockSize = U16(Bytes, 20);
+      BlockSize = U16(Head, 20);
       if (BlockSize < 64 || BlockSize % 64 != 0) BlockSize = 512;
     }
   }
   std::optional<std::string> Read(uint64_t Block) const {
     if (!Present || Block == 0) return std::nullopt;
-    const uint64_t At = Block * BlockSize;
-    if (At >= Bytes.size()) return std::nullopt;
+    const uint64_t At = Block * BlockSize, Size = this->Size();
+    if (At >= Size) return std::nullopt;
     if (Form == mfFox) {
-      if (Bytes.size() - At < 8) return std::nullopt;
-      const uint32_t Length = Big32(Bytes, At + 4);
-      if (Length > Bytes.size() - At - 8) return std::nullopt;
-      return Bytes.substr(At + 8, Length);
+      if (Size - At < 8) return std::nullopt;
+      const uint32_t Length = Big32(Span(At, 8), 4);
+      if (Length > Size - At - 8) return std::nullopt;
+      return Whole(At + 8, Length);
     }
-    if (Bytes.size() - At >= 8 && U32(Bytes, At) == 0x0008FFFFu) {
-      const uint32_t Length = U32(Bytes, At + 4);
-      if (Length < 8 || Length - 8 > Bytes.size() - At - 8) return std::nullopt;
-      return Bytes.substr(At + 8, Length - 8);
+    if (Size - At >= 8) {
+      const std::string_view Head = Span(At, 8);
+      if (U32(Head, 0) == 0x0008FFFFu) {
+        const uint32_t Length = U32(Head, 4);
+        if (Length < 8 || Length - 8 > Size - At - 8) return std::nullopt;
+        return Whole(At + 8, Length - 8);
+      }
     }
-    const size_t End = Bytes.find('\x1A', At);
-    return Bytes.substr(At, (End == std::string::npos ? Bytes.size() : End) - At);
+    // Up to its end mark, or the end of the file.
+    std::string Text;
+    for (uint64_t From = At; From < Size;) {
+      const std::string_view Part = Span(From, 4096);
+      if (Part.empty()) return std::nullopt;
+      const size_t End = Part.find('\x1A');
+      Text.append(Part.substr(0, End));
+      if (End != std::string_view::npos) break;
+      From += Part.size();
+    }
+    return Text;
+  }
+  // Length bytes at At, all of them (a read cut short is none).
+  std::optional<std::string> Whole(uint64_t At, size_t Length) const {
+    const std::string_view Part = Span(At, Length);
+    if (Part.size() != Length) return std::nullopt;
+    return std::string(Part);
   }
   // A new memo at the end of the file, a text memo of FoxPro's kinds; its block number.
   uint32_t Append(const std::string& Data) {
@@ -997,18 +1066,27 @@ int CodePageOfLanguageDriverByte(int Ldid, AnsiString* Note) {
 
 bool TFileFacts::HasMemo() const { return std::any_of(Fields.begin(), Fields.end(), IsMemoField); }
 
-void CheckFile(const fs::path& File, const std::string& Whole) {
-  if (Whole.size() < 32) Fail("The table " + File.string() + " is damaged: its header is cut short");
-  std::string B = Whole.substr(0, 32);
+std::string ReadHeader(const fs::path& Path, int Fd, uint64_t& Size) {
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0) Fail("Cannot read the table " + Path.string() + ": " + strerror(errno));
+  Size = static_cast<uint64_t>(St.st_size);
+  TFileWindow File(Fd, Size, 0);
+  std::string Header(File.At(0, 32));
+  if (Header.size() == 32) Header = std::string(File.At(0, std::max<size_t>(32, U16(Header, 8))));
+  if (File.Failed()) Fail("Cannot read the table " + Path.string() + ": " + strerror(errno));
+  return Header;
+}
+
+void CheckFile(const fs::path& File, const std::string& Header, uint64_t Size) {
+  if (Header.size() < 32) Fail("The table " + File.string() + " is damaged: its header is cut short");
+  const std::string& B = Header;
   auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
   auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
   const uint64_t Records = U8(4) | U8(5) << 8 | U8(6) << 16 | static_cast<uint64_t>(U8(7)) << 24;
   const unsigned HeaderLength = U8(8) | U8(9) << 8, RecordLength = U8(10) | U8(11) << 8;
-  const uint64_t Size = Whole.size();
   if (HeaderLength < 32) Damaged("its header is shorter than a header can be");
-  if (HeaderLength > Size) Damaged("its header is longer than the file");
+  if (HeaderLength > Size || HeaderLength > B.size()) Damaged("its header is longer than the file");
   if (RecordLength == 0) Damaged("its records have no length");
-  B = Whole.substr(0, HeaderLength);
   // The fields' descriptions up to their end mark; the record's first byte is its deletion mark.
   uint64_t Sum = 1;
   for (size_t At = 32; At + 32 <= HeaderLength && U8(At) != 0x0D; At += 32) Sum += U8(At + 16);
@@ -1016,10 +1094,23 @@ void CheckFile(const fs::path& File, const std::string& Whole) {
   if (HeaderLength + Records * RecordLength > Size) Damaged("its records run past the end of the file");
 }
 
-TFileFacts ReadFacts(const fs::path& File) { return ReadFacts(File, ReadWhole(File)); }
+TFileFacts ReadFacts(const fs::path& File) {
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (Fd < 0) Fail("Cannot read the table " + File.string() + ": " + strerror(errno));
+  uint64_t Size = 0;
+  std::string Header;
+  try {
+    Header = ReadHeader(File, Fd, Size);
+  } catch (...) {
+    ::close(Fd);
+    throw;
+  }
+  ::close(Fd);
+  return ReadFacts(File, std::move(Header), Size);
+}
 
-TFileFacts ReadFacts(const fs::path& File, std::string Bytes) {
-  const TFile Whole = Parse(File, std::move(Bytes));
+TFileFacts ReadFacts(const fs::path& File, std::string Header, uint64_t Size) {
+  const TFile Whole = Parse(File, std::move(Header), Size);
   TFileFacts Facts;
   Facts.Fields = Whole.UserFields();
   Facts.Version = Whole.Version;
@@ -1057,10 +1148,14 @@ AnsiString Declaration(const TField& F) {
   }
 }
 
-void FillMirror(sqlite3* Db, const AnsiString& Table, const fs::path& File, std::string Bytes, int CodePage) {
-  const TFile F = Parse(File, std::move(Bytes));
+void FillMirror(sqlite3* Db, const AnsiString& Table, const fs::path& File, int Fd, int CodePage) {
+  uint64_t Size = 0;
+  std::string Header = ReadHeader(File, Fd, Size);
+  TFile F = Parse(File, std::move(Header), Size);
+  TFileWindow Records(Fd, Size);
+  F.Window = &Records;
   TMemo Memo;
-  if (F.HasMemo()) Memo.Load(Sibling(File.parent_path(), File.stem().string(), F.MemoExtension()), F);
+  if (F.HasMemo()) Memo.OpenForReading(Sibling(File.parent_path(), File.stem().string(), F.MemoExtension()), F);
   AnsiString Insert = "INSERT INTO " + Q(Table) + " (rowid";
   for (size_t I : F.User) Insert += ", " + Q(F.Fields[I].Name);
   Insert += ") VALUES (?";

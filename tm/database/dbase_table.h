@@ -60,13 +60,17 @@ const TLanguageDriverByte* FindLanguageDriverByte(int Ldid);
 // says so, naming the byte (when Note is given).
 int CodePageOfLanguageDriverByte(int Ldid, AnsiString* Note = nullptr);
 
-// Checks a table's header against the file's bytes before anything is read from it: a record
-// count past the file, or fields longer than the record, would have a reader go past its bytes.
-void CheckFile(const std::filesystem::path& File, const std::string& Whole);
+// The header of the table file open as Fd (its first 32 bytes and the fields' descriptions they
+// announce, as far as the file has them), and the file's size.
+std::string ReadHeader(const std::filesystem::path& File, int Fd, uint64_t& Size);
 
-// Reads the header and the fields' descriptions from the bytes of File (or from the file); a header
-// that does not fit the file is refused.
-TFileFacts ReadFacts(const std::filesystem::path& File, std::string Bytes);
+// Checks a table's header against the file's size before anything is read from it: a record
+// count past the file, or fields longer than the record, would have a reader go past its bytes.
+void CheckFile(const std::filesystem::path& File, const std::string& Header, uint64_t Size);
+
+// Reads the header and the fields' descriptions from the header of File (or from the file); a
+// header that does not fit the file is refused.
+TFileFacts ReadFacts(const std::filesystem::path& File, std::string Header, uint64_t Size);
 TFileFacts ReadFacts(const std::filesystem::path& File);
 
 // The SQLite declaration of a field: numbers as exact as their width allows (whole numbers of up
@@ -76,9 +80,9 @@ AnsiString Declaration(const TField& Field);
 
 // Fills the SQLite table Table (made with the declarations of the fields ReadFacts gives, in their
 // order) with the records that are not deleted, each under its record number as its rowid. Texts
-// are turned from the code page into UTF-8. Bytes are File's, already read.
-void FillMirror(sqlite3* Db, const AnsiString& Table, const std::filesystem::path& File, std::string Bytes,
-                int CodePage);
+// are turned from the code page into UTF-8. Fd is File opened and looked at: its records (and the
+// memos they point at) are read forward through a window, never held whole.
+void FillMirror(sqlite3* Db, const AnsiString& Table, const std::filesystem::path& File, int Fd, int CodePage);
 
 // How files are put in place: a new file beside the final one, removed on failure, renamed over it;
 // the files of one write (table, memo file, index files) are renamed as one, so that a writer

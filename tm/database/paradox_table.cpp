@@ -2,18 +2,23 @@
 
 #include <fcntl.h>
 #include <paradox.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "core/code_pages.h"
 #include "core/format.h"
 #include "platform/client_library.h"
 #include "tm/database/database_strings.h"
+#include "tm/database/file_window.h"
 #include "tm/database/table_commit.h"
 #include "tm/database/table_folder_files.h"
 #include "tm/database/table_mirror.h"
@@ -50,6 +55,18 @@ const TPxCalls& Px() {
 
 // A stream in memory for pxlib to write a table into: it seeks back to a block's head and reads
 // it for every record it puts, a system call each on a file (most of a write-back's time).
+// A few records: what pxlib reads or writes between two seeks.
+constexpr size_t StreamBufferBytes = 512;
+
+// A stream on Cookie with a small buffer: pxlib seeks before nearly every read and write (to its
+// header, to a block's head, to the record), and the stream drops its buffer at each seek and
+// fills it anew (without one it would read a byte at a time).
+FILE* OpenCookie(void* Cookie, const char* Mode, const cookie_io_functions_t& Calls, char (&Buffer)[StreamBufferBytes]) {
+  FILE* F = fopencookie(Cookie, Mode, Calls);
+  if (F) setvbuf(F, Buffer, _IOFBF, sizeof Buffer);
+  return F;
+}
+
 struct TMemoryStream {
   std::string Bytes;
   size_t At = 0;
@@ -81,8 +98,111 @@ struct TMemoryStream {
     static_cast<TMemoryStream*>(Self)->Closed = true;
     return 0;
   }
-  FILE* Open() { return fopencookie(this, "w+", cookie_io_functions_t{Read, Write, Seek, Close}); }
+  char Buffer[StreamBufferBytes];
+  static constexpr cookie_io_functions_t Calls{Read, Write, Seek, Close};
+  FILE* Open() { return OpenCookie(this, "w+", Calls, Buffer); }
 };
+
+// The table file as pxlib reads it: a stream of our own that keeps its place and reads through a
+// window of the file. pxlib seeks before each record; a stream of the descriptor would ask the
+// system for its place each time.
+struct TFileStream {
+  explicit TFileStream(TFileWindow Window) : Window(std::move(Window)) {}
+  TFileWindow Window;
+  uint64_t At = 0;
+
+  static ssize_t Read(void* Self, char* Buffer, size_t Size) {
+    auto* S = static_cast<TFileStream*>(Self);
+    const std::string_view Part = S->Window.At(S->At, Size);
+    if (Part.empty() && S->Window.Failed()) {
+      errno = errno ? errno : EIO;
+      return -1;
+    }
+    memcpy(Buffer, Part.data(), Part.size());
+    S->At += Part.size();
+    return static_cast<ssize_t>(Part.size());
+  }
+  static int Seek(void* Self, off64_t* Offset, int Whence) {
+    auto* S = static_cast<TFileStream*>(Self);
+    const off64_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? static_cast<off64_t>(S->At)
+                                                                      : static_cast<off64_t>(S->Window.Size());
+    if (Base + *Offset < 0) return -1;
+    S->At = static_cast<uint64_t>(Base + *Offset);
+    *Offset = static_cast<off64_t>(S->At);
+    return 0;
+  }
+  static int Close(void*) { return 0; }
+  char Buffer[StreamBufferBytes];
+  static constexpr cookie_io_functions_t Calls{Read, nullptr, Seek, Close};
+  FILE* Open() { return OpenCookie(this, "r", Calls, Buffer); }
+};
+// pxlib's own reads, seeks and writes of a stream it was given, served by the stream's cookie
+// functions at once rather than through stdio, which drops its buffer at each of pxlib's seeks and
+// asks for the place anew: while one lives, the document's stream calls go to Cookie. pxlib's
+// caching and deciphering of blocks stay its own (they sit above these calls).
+class TPxDirectIo {
+ public:
+  TPxDirectIo(pxdoc_t* Doc, FILE* Stream, void* Cookie, const cookie_io_functions_t& Calls) : FStream(Stream) {
+    pxstream_t* S = Doc ? Doc->px_stream : nullptr;
+    if (!S || S->s.fp != Stream || fflush(Stream) != 0) return;
+    off64_t At = ftello64(Stream);
+    if (At < 0 || Calls.seek(Cookie, &At, SEEK_SET) != 0) return;
+    Served().push_back({Stream, Cookie, Calls});
+    S->read = &Read;
+    S->seek = &Seek;
+    S->tell = &Tell;
+    if (Calls.write) S->write = &Write;
+  }
+  ~TPxDirectIo() {
+    auto& List = Served();
+    std::erase_if(List, [&](const TEntry& E) { return E.Stream == FStream; });
+  }
+  TPxDirectIo(const TPxDirectIo&) = delete;
+  TPxDirectIo& operator=(const TPxDirectIo&) = delete;
+
+ private:
+  struct TEntry {
+    FILE* Stream;
+    void* Cookie;
+    cookie_io_functions_t Calls;
+  };
+  static std::vector<TEntry>& Served() {
+    thread_local std::vector<TEntry> List;
+    return List;
+  }
+  static const TEntry* Of(pxstream_t* S) {
+    for (const TEntry& E : Served())
+      if (E.Stream == S->s.fp) return &E;
+    return nullptr;
+  }
+  static size_t Read(pxdoc_t*, pxstream_t* S, size_t Bytes, void* Buffer) {
+    const TEntry* E = Of(S);
+    size_t Done = 0;
+    while (E && Done < Bytes) {
+      const ssize_t N = E->Calls.read(E->Cookie, static_cast<char*>(Buffer) + Done, Bytes - Done);
+      if (N <= 0) break;
+      Done += static_cast<size_t>(N);
+    }
+    return Done;
+  }
+  static size_t Write(pxdoc_t*, pxstream_t* S, size_t Bytes, void* Buffer) {
+    const TEntry* E = Of(S);
+    const ssize_t N = E ? E->Calls.write(E->Cookie, static_cast<const char*>(Buffer), Bytes) : -1;
+    return N < 0 ? 0 : static_cast<size_t>(N);
+  }
+  static int Seek(pxdoc_t*, pxstream_t* S, long Offset, int Whence) {
+    const TEntry* E = Of(S);
+    off64_t At = Offset;
+    return E && E->Calls.seek(E->Cookie, &At, Whence) == 0 ? 0 : -1;
+  }
+  static long Tell(pxdoc_t*, pxstream_t* S) {
+    const TEntry* E = Of(S);
+    off64_t At = 0;
+    return E && E->Calls.seek(E->Cookie, &At, SEEK_CUR) == 0 ? static_cast<long>(At) : -1;
+  }
+  FILE* FStream;
+};
+
 // Closes such a stream unless pxlib did.
 struct TStreamCloser {
   FILE* Stream;
@@ -221,10 +341,10 @@ bool LayOutAsVersion(std::string& B, const TTable& T, bool Table) {
 // small blobs (type 3) has after a 12-byte head 64 slots of 5 bytes, the first the blob's offset
 // in the block in 16-byte units.
 struct TBlobFile {
-  std::string Bytes;
+  std::optional<TFileWindow> Window;  // the file, read as the records point into it
   bool Missing = false;  // no blob file beside the table
   enum TResult { brNull, brValue, brDamaged };
-  TResult Read(const char* Field, int Length, std::string& Value) const {
+  TResult Read(const char* Field, int Length, std::string& Value) {
     if (Length < 10) return brDamaged;
     const auto* P = reinterpret_cast<const unsigned char*>(Field + Length - 10);
     const uint32_t Place = P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24;
@@ -235,20 +355,28 @@ struct TBlobFile {
       Value.assign(Field, Size);
       return brValue;
     }
+    const uint64_t Bytes = Window ? Window->Size() : 0;
     const size_t Block = Place & 0xFFFFFF00u, Slot = Place & 0xFFu;
-    if (Block >= Bytes.size()) return brDamaged;
+    if (Block >= Bytes) return brDamaged;
+    const std::string_view Head = Window->At(Block, 1);
+    if (Head.empty()) return brDamaged;
+    const char Kind = Head[0];
     size_t Start;
-    if (Bytes[Block] == 2 && Slot == 0xFF) {
+    if (Kind == 2 && Slot == 0xFF) {
       Start = Block + 9;
-    } else if (Bytes[Block] == 3 && Slot < 64) {
+    } else if (Kind == 3 && Slot < 64) {
       const size_t Entry = Block + 12 + Slot * 5;
-      if (Entry >= Bytes.size()) return brDamaged;
-      Start = Block + static_cast<unsigned char>(Bytes[Entry]) * 16u;
+      if (Entry >= Bytes) return brDamaged;
+      const std::string_view Offset = Window->At(Entry, 1);
+      if (Offset.empty()) return brDamaged;
+      Start = Block + static_cast<unsigned char>(Offset[0]) * 16u;
     } else {
       return brDamaged;
     }
-    if (Start + Size > Bytes.size()) return brDamaged;
-    Value.assign(Bytes, Start, Size);
+    if (Start + Size > Bytes) return brDamaged;
+    const std::string_view Blob = Window->At(Start, Size);
+    if (Blob.size() != Size) return brDamaged;
+    Value.assign(Blob);
     return brValue;
   }
 };
@@ -257,18 +385,32 @@ struct TBlobFile {
 // the chain runs in a circle), reads records where the block heads say, and copies the table name
 // up to its first zero byte. A table is handed to pxlib only when its header, names and chain fit
 // the bytes the file holds; else it is refused as damaged.
-void CheckParadoxFile(const TPxCalls& P, const fs::path& File, const std::string& B) {
+// The data blocks of a table checked below, in the order of their chain, which is the order of
+// its records; Walked is false when the table was left to pxlib's own refusal.
+struct TBlockChain {
+  bool Walked = false;
+  size_t HeaderSize = 0, BlockSize = 0, RecordSize = 0;
+  uint32_t Check = 0;  // the cipher's check value, 0 when the blocks are not enciphered
+  std::vector<size_t> Blocks;
+};
+
+void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whole, std::string& B, TBlockChain& Chain) {
   auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
   auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
   auto U16 = [&](size_t At) { return U8(At) | U8(At + 1) << 8; };
   auto U32 = [&](size_t At) { return static_cast<uint32_t>(U16(At)) | static_cast<uint32_t>(U16(At + 2)) << 16; };
+  const uint64_t FileSize = Whole.Size();
+  B = std::string(Whole.At(0, 0x78));
   if (B.size() < 0x58) Damaged("its header is cut short");
   const unsigned RecordSize = U16(0), HeaderSize = U16(2), Type = U8(4), BlockKb = U8(5), Version = U8(0x39);
   // What pxlib refuses itself is left to its own message.
   if (Type > 8 || BlockKb < 1 || BlockKb > 32 || Version < 3 || Version > 15 || RecordSize == 0 || HeaderSize == 0)
     return;
   if (Type != pxfFileTypIndexDB && Type != pxfFileTypNonIndexDB) Damaged("it is no table but an index");
-  if (HeaderSize > B.size()) Damaged("its header is longer than the file");
+  if (HeaderSize > FileSize) Damaged("its header is longer than the file");
+  // The header whole (at most 64 KiB): the rest of the file is read a block at a time.
+  B = std::string(Whole.At(0, HeaderSize));
+  if (B.size() != HeaderSize) Damaged("its header is cut short");
   const int Fields = static_cast<int16_t>(U16(0x21));
   if (Fields < 1) Damaged("it has no fields");
   // Tables of format 4 and later carry a second part of the header, with the cipher's check value.
@@ -296,26 +438,52 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File, const std::string
   if (Sum > RecordSize) Damaged("its fields are longer than its records");
   // The chain of data blocks: each block present, none twice, its records inside it.
   const size_t BlockSize = BlockKb * 1024u;
-  const size_t Present = (B.size() - HeaderSize) / BlockSize;
+  const size_t Present = static_cast<size_t>((FileSize - HeaderSize) / BlockSize);
   std::vector<bool> Seen(Present + 1);
   std::vector<unsigned char> Block(BlockSize);
   for (size_t Number = U16(0x0E); Number != 0;) {
     if (Number > Present) Damaged("its data blocks run past the end of the file");
     if (Seen[Number]) Damaged("its data blocks run in a circle");
     Seen[Number] = true;
-    memcpy(Block.data(), B.data() + HeaderSize + (Number - 1) * BlockSize, BlockSize);
+    const std::string_view Bytes = Whole.At(HeaderSize + (Number - 1) * BlockSize, BlockSize);
+    if (Bytes.size() != BlockSize) Fail("Cannot read the table " + File.string() + ": " + strerror(errno ? errno : EIO));
+    memcpy(Block.data(), Bytes.data(), BlockSize);
     if (Check != 0) P.px_decrypt_db_block(Block.data(), Block.data(), Check, BlockSize, Number);
     const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
     const long Records = AddedSize / static_cast<int>(RecordSize) + 1;
     if (Records > 0 && 6 + static_cast<size_t>(Records) * RecordSize > BlockSize) Damaged("a data block holds more than fits");
+    Chain.Blocks.push_back(Number);
     Number = Block[0] | Block[1] << 8;
   }
+  Chain.Walked = true;
+  Chain.HeaderSize = HeaderSize, Chain.BlockSize = BlockSize, Chain.RecordSize = RecordSize, Chain.Check = Check;
+}
+
+// The records of a checked table, in order, each handed to Take (false: stop); false when the
+// blocks hold fewer than Count. Read here rather than through pxlib, which looks for each record's
+// block from the first block again.
+bool ForEachRecord(const TPxCalls& P, const TBlockChain& Chain, TFileWindow& File, int Count,
+                   const std::function<void(int, char*)>& Take) {
+  std::vector<unsigned char> Block(Chain.BlockSize);
+  int R = 0;
+  for (const size_t Number : Chain.Blocks) {
+    if (R >= Count) break;
+    const std::string_view Bytes = File.At(Chain.HeaderSize + (Number - 1) * Chain.BlockSize, Chain.BlockSize);
+    if (Bytes.size() != Chain.BlockSize) return false;
+    memcpy(Block.data(), Bytes.data(), Chain.BlockSize);
+    if (Chain.Check != 0) P.px_decrypt_db_block(Block.data(), Block.data(), Chain.Check, Chain.BlockSize, Number);
+    const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
+    const long Records = AddedSize / static_cast<int>(Chain.RecordSize) + 1;
+    for (long I = 0; I < Records && R < Count; ++I, ++R)
+      Take(R, reinterpret_cast<char*>(Block.data()) + 6 + static_cast<size_t>(I) * Chain.RecordSize);
+  }
+  return R == Count;
 }
 
 // Binds one field of a record; false when its memo or blob cannot be read. A field of all zero
 // bytes is null whatever its type: pxlib answers a value for some of them (a time of 00:00:00).
 bool BindParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
-                             int CodePage, const TBlobFile& Blobs) {
+                             int CodePage, TBlobFile& Blobs) {
   if (C.Length <= 0 || std::all_of(Data, Data + C.Length, [](char B) { return B == 0; })) return true;
   long Long = 0;
   short Short = 0;
@@ -531,16 +699,17 @@ AnsiString ProtectedBlobs(const TTable& T) {
 void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   const TPxCalls& P = Px();
   // pxlib reads the file this connection opened and looked at, never the name again.
-  std::string Bytes;
-  if (!ReadAll(Fd, Bytes)) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
-  CheckParadoxFile(P, T.File, Bytes);
-  ::lseek(Fd, 0, SEEK_SET);
-  const int Copy = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-  FILE* Stream = Copy < 0 ? nullptr : ::fdopen(Copy, "rb");
-  if (!Stream) {
-    if (Copy >= 0) ::close(Copy);
-    Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
+  std::string Bytes;  // the header
+  TBlockChain Chain;
+  {
+    TFileWindow Whole(Fd, static_cast<uint64_t>(St.st_size));
+    CheckParadoxFile(P, T.File, Whole, Bytes, Chain);
   }
+  TFileStream File(TFileWindow(Fd, static_cast<uint64_t>(St.st_size)));
+  FILE* Stream = File.Open();
+  if (!Stream) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
   struct TStreamCloser {
     FILE* Stream;
     ~TStreamCloser() { fclose(Stream); }
@@ -557,6 +726,7 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
     }
   } Closer{P, Doc};
   if (P.PX_open_fp(Doc, Stream) < 0) Fail("The table " + T.File.string() + " is no Paradox table: " + PxError);
+  const TPxDirectIo Direct(Doc, Stream, &File, TFileStream::Calls);
   pxhead_t* Head = Doc->px_head;
   T.ParadoxVersion = static_cast<unsigned char>(Bytes[0x39]);
   if (T.ParadoxVersion >= 5 && T.ParadoxVersion <= 12 && Bytes.size() >= 0x5C)
@@ -594,6 +764,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   }
   // The blob file is read here, not by pxlib (its reader of a blob file overruns its stack on
   // files that hold no large blob); a protected one would need deciphering first.
+  struct TFd {
+    int Fd = -1;
+    ~TFd() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } BlobFd;
   TBlobFile Blobs;
   if (HasBlob) {
     if (T.Protected) {
@@ -605,8 +781,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
       T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
       return;
     }
-    if (!ReadSide(With.Folder, T, ".mb", Blobs.Bytes, Exists)) return;
+    if (!OpenSide(With.Folder, T, ".mb", BlobFd.Fd, Exists)) return;
     Blobs.Missing = !Exists;
+    struct stat Blob {};
+    if (BlobFd.Fd >= 0 && ::fstat(BlobFd.Fd, &Blob) != 0)
+      Fail("Cannot read the table " + SideFile(With.Folder, T, ".mb").string() + ": " + strerror(errno));
+    if (BlobFd.Fd >= 0) Blobs.Window.emplace(BlobFd.Fd, static_cast<uint64_t>(Blob.st_size));
   }
   const int KeyCount = Head->px_filetype == pxfFileTypIndexDB ? Head->px_primarykeyfields : 0;
   if (!With.MakeMirror(T, KeyCount)) return;
@@ -620,13 +800,12 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
   std::vector<char> Data(static_cast<size_t>(P.PX_get_recordsize(Doc)));
   const int Records = P.PX_get_num_records(Doc);
   Exec(With.Db, "BEGIN");
-  for (int R = 0; R < Records; ++R) {
-    if (!P.PX_get_record(Doc, R, Data.data())) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+  auto Take = [&](int R, char* Record) {
     int Offset = 0;
     for (int I = 0; I < Count; ++I) {
       const TColumn& C = T.Columns[static_cast<size_t>(I)];
       // A memo lost now would be lost for good by the next write-back: the table is refused.
-      if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs)) {
+      if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Record + Offset, T.CodePage, Blobs)) {
         const bool Memo = C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb;
         const AnsiString What = AnsiString(Memo ? "memo" : "blob") + " of the field '" + C.Name +
                                 "' in record " + std::to_string(R + 1);
@@ -640,6 +819,16 @@ void ReadParadox(TTable& T, int Fd, const TParadoxReading& With) {
     }
     S.Step();
     S.Reset();
+  };
+  if (Chain.Walked && static_cast<int>(Chain.RecordSize) == P.PX_get_recordsize(Doc)) {
+    TFileWindow Blocks(Fd, static_cast<uint64_t>(St.st_size));
+    if (!ForEachRecord(P, Chain, Blocks, Records, Take))
+      Fail("Cannot read the table " + T.File.string() + ": its data blocks hold fewer records than its header counts");
+  } else {
+    for (int R = 0; R < Records; ++R) {
+      if (!P.PX_get_record(Doc, R, Data.data())) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+      Take(R, Data.data());
+    }
   }
   Exec(With.Db, "COMMIT");
 }
@@ -697,6 +886,7 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   if (!Stream || P.PX_create_fp(Doc, Fields, static_cast<int>(Columns.size()), Stream,
                                 KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
     Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+  const TPxDirectIo Direct(Doc, Stream, &Memory, TMemoryStream::Calls);
   if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
   P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
   P.PX_set_tablename(Doc, (T.StoredName.empty() ? T.Name : T.StoredName).c_str());

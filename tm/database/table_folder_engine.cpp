@@ -109,8 +109,13 @@ class TFolderState {
   }
 
   void Open() {
-    Inner = OpenSqliteEngine(":memory:", true);
+    // The mirror is a private database on disk (SQLite removes its file at once, and it goes
+    // with the connection) with a page cache of a few MB: a table of any size is read, and its
+    // rows passed over, in that memory, not held whole.
+    Inner = OpenSqliteEngine("", true);
     Db = SqliteHandle(*Inner);
+    Exec(Db, "PRAGMA cache_size = -4096");
+    Exec(Db, "PRAGMA synchronous = OFF");
     // A write-back that was killed once its new files were complete is completed; the files of
     // one killed before are removed. Neither is ever read as a table.
     // Only a folder with files of a write left to complete or remove is written by connecting.
@@ -120,6 +125,7 @@ class TFolderState {
     {
       TFilesLock Files(Lock, Writer);
       CompleteBrokenWrites();
+      const TFolderListing Listing(Folder);
       for (const std::string& Name : FolderNames(Folder)) {
         if (TempFileWriter(Name) != 0) continue;
         const fs::path P = Folder / Name;
@@ -167,6 +173,7 @@ class TFolderState {
     for (sqlite3_stmt* S = sqlite3_next_stmt(Db, nullptr); S; S = sqlite3_next_stmt(Db, S))
       if (sqlite3_stmt_busy(S)) sqlite3_reset(S);
     TFilesLock Files(Lock, false);
+    const TFolderListing Listing(Folder);
     for (const AnsiString& Key : Stale) Reload(Key);
   }
 
@@ -376,7 +383,7 @@ class TFolderState {
   // and the file the link leads to would keep the old rows).
   void NoteLinks(TTable& T) {
     AnsiString Link = LinkAt(T.File);
-    for (const std::string& Name : FolderNames(Folder)) {
+    for (const std::string& Name : NamesStarting(Folder, T.Name)) {
       if (!Link.empty()) break;
       const fs::path P(Name);
       const bool Side = SameTextAscii(P.stem().string(), T.Name) &&
@@ -419,11 +426,11 @@ class TFolderState {
   }
 
   void LoadDBase(TTable& T, int Fd) {
-    std::string Bytes;
-    if (!ReadAll(Fd, Bytes)) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
-    dbase::CheckFile(T.File, Bytes);
-    // The table is read once, from the file that was looked at and opened.
-    const dbase::TFileFacts Facts = dbase::ReadFacts(T.File, Bytes);
+    uint64_t Size = 0;
+    std::string Header = dbase::ReadHeader(T.File, Fd, Size);
+    dbase::CheckFile(T.File, Header, Size);
+    // The table is read from the file that was looked at and opened.
+    const dbase::TFileFacts Facts = dbase::ReadFacts(T.File, std::move(Header), Size);
     T.Ldid = Facts.Ldid;
     T.CodePage = Facts.CodePage;
     T.ReadingNote = Facts.CodePageNote;
@@ -438,7 +445,7 @@ class TFolderState {
     // one of their names refuses the table, named (memos read as empty would be lost, an index
     // passed over would no longer match the table).
     const bool HasMemo = Facts.HasMemo();
-    for (const std::string& Name : FolderNames(Folder)) {
+    for (const std::string& Name : NamesStarting(Folder, T.Name)) {
       if (!(HasMemo && SameTextAscii(Name, T.Name + T.MemoExtension)) && !dbase::IsIndexFileOf(Name, T.Name, Facts.ProductionIndex))
         continue;
       AnsiString Problem = NotARegularFile(Folder / Name);
@@ -459,7 +466,7 @@ class TFolderState {
     }
     if (T.IndexKey.empty()) T.NoKeyReason = DBaseNoKeyReason(T, Facts.ProductionIndex, Tags, IndexError);
     if (!MakeMirror(T, 0)) return;
-    dbase::FillMirror(Db, T.Name, T.File, std::move(Bytes), T.CodePage);
+    dbase::FillMirror(Db, T.Name, T.File, Fd, T.CodePage);
   }
 
   // ---- writing the files back ----

@@ -1,7 +1,8 @@
 // The engine of a folder of Paradox (.db) or dBase (.dbf) tables, our stand-in for the local
 // tables of the Borland engine. Connecting reads every table of the folder (pxlib for Paradox,
 // loaded at the first connect; our own reader for dBase, dbase_table.h) into an SQLite database
-// in memory, where statements run as on any engine; after each statement that wrote, the tables
+// of the connection's own (on disk, with a small page cache: a table of any size is read in little
+// memory), where statements run as on any engine; after each statement that wrote, the tables
 // it wrote are written back to their files (a new file beside the old one, renamed over it): a
 // Paradox table whole, a dBase table as dBase changes one, only the changed fields and records,
 // so the files always hold what the statements left. Inside a transaction of the engine the

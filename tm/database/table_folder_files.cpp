@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "core/str_utils.h"
 
 namespace ql::tablefolder {
 
@@ -96,8 +99,18 @@ bool ReadSideFile(const fs::path& File, std::string& Bytes, bool& Exists, AnsiSt
   if (!Read) Problem = File.string() + " cannot be read: " + strerror(errno);
   return Read;
 }
-// The names in the folder; entries that cannot be looked at are simply listed by name.
-std::vector<std::string> FolderNames(const fs::path& Folder) {
+bool OpenSideFile(const fs::path& File, int& Fd, bool& Exists, AnsiString& Problem) {
+  Fd = -1;
+  bool Missing = false;
+  Problem = NotARegularFile(File, &Missing);
+  Exists = !Missing;
+  if (Missing || !Problem.empty()) return Problem.empty();
+  Fd = OpenRegularFile(File, Problem);
+  return Fd >= 0;
+}
+
+namespace {
+std::vector<std::string> ListFolder(const fs::path& Folder) {
   std::vector<std::string> Names;
   DIR* Dir = ::opendir(Folder.c_str());
   if (!Dir) return Names;
@@ -110,10 +123,57 @@ std::vector<std::string> FolderNames(const fs::path& Folder) {
   return Names;
 }
 
+thread_local const TFolderListing* Listing = nullptr;
+
+bool StartsWithIgnoringCase(const std::string& Name, const AnsiString& Prefix) {
+  return Name.size() >= Prefix.size() && SameTextAscii(std::string_view(Name).substr(0, Prefix.size()), Prefix);
+}
+}  // namespace
+
+TFolderListing::TFolderListing(const fs::path& Folder) : FFolder(Folder), FNames(ListFolder(Folder)), FOuter(Listing) {
+  FUpper.reserve(FNames.size());
+  for (size_t I = 0; I < FNames.size(); ++I) FUpper.emplace_back(UpperCaseAscii(FNames[I]), I);
+  std::sort(FUpper.begin(), FUpper.end());
+  Listing = this;
+}
+TFolderListing::~TFolderListing() { Listing = FOuter; }
+
+const TFolderListing* TFolderListing::Of(const fs::path& Folder) {
+  for (const TFolderListing* L = Listing; L; L = L->FOuter)
+    if (L->FFolder == Folder) return L;
+  return nullptr;
+}
+
+std::vector<std::string> TFolderListing::Starting(const AnsiString& Prefix) const {
+  const AnsiString Upper = UpperCaseAscii(Prefix);
+  std::vector<size_t> Places;
+  for (auto It = std::lower_bound(FUpper.begin(), FUpper.end(), std::pair<AnsiString, size_t>(Upper, 0));
+       It != FUpper.end() && It->first.compare(0, Upper.size(), Upper) == 0; ++It)
+    Places.push_back(It->second);
+  std::sort(Places.begin(), Places.end());
+  std::vector<std::string> Names;
+  Names.reserve(Places.size());
+  for (size_t I : Places) Names.push_back(FNames[I]);
+  return Names;
+}
+
+// The names in the folder; entries that cannot be looked at are simply listed by name.
+std::vector<std::string> FolderNames(const fs::path& Folder) {
+  if (const TFolderListing* L = TFolderListing::Of(Folder)) return L->Names();
+  return ListFolder(Folder);
+}
+
+std::vector<std::string> NamesStarting(const fs::path& Folder, const AnsiString& Prefix) {
+  if (const TFolderListing* L = TFolderListing::Of(Folder)) return L->Starting(Prefix);
+  std::vector<std::string> Names = ListFolder(Folder);
+  std::erase_if(Names, [&](const std::string& Name) { return !StartsWithIgnoringCase(Name, Prefix); });
+  return Names;
+}
+
 // A file of the folder whose name equals Stem + Extension ignoring case, or the name in that spelling.
 fs::path SiblingFile(const fs::path& Folder, const AnsiString& Stem, const AnsiString& Extension) {
-  for (const std::string& Name : FolderNames(Folder))
-    if (SameTextAscii(Name, Stem + Extension)) return Folder / Name;
+  for (const std::string& Name : NamesStarting(Folder, Stem + Extension))
+    if (Name.size() == Stem.size() + Extension.size()) return Folder / Name;
   return Folder / (Stem + Extension);
 }
 
@@ -127,6 +187,13 @@ fs::path SideFile(const fs::path& Folder, const TTable& T, const AnsiString& Ext
   for (char& C : Spelled) C = Upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(C)))
                                     : static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
   return Folder / (T.Name + Spelled);
+}
+
+bool OpenSide(const fs::path& Folder, TTable& T, const AnsiString& Extension, int& Fd, bool& Exists) {
+  AnsiString Problem;
+  if (OpenSideFile(SiblingFile(Folder, T.Name, Extension), Fd, Exists, Problem)) return true;
+  T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
+  return false;
 }
 
 bool ReadSide(const fs::path& Folder, TTable& T, const AnsiString& Extension, std::string& Bytes, bool& Exists) {

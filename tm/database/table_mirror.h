@@ -1,6 +1,6 @@
-// The SQLite mirror of a folder's tables: each table is read into an SQLite table in memory of
-// its own name, with the key and indexes its files (or its "NAME.qlx") give, and written back
-// from it in the layout the statements left.
+// The SQLite mirror of a folder's tables: each table is read into an SQLite table of its own name
+// in the connection's own database, with the key and indexes its files (or its "NAME.qlx") give,
+// and written back from it in the layout the statements left.
 #pragma once
 
 #include <sqlite3.h>

@@ -242,28 +242,48 @@ TEST(TmAccessFile, NoMemoryIsKeptInARealAccessFile) {
   EXPECT_EQ(testfiles::ReadBytes(File), Bytes);
 }
 
-// dBase tables take field names of ten characters at most and no memo field here: the memory's
-// tables cannot be made, and the creation says why; nothing is left in the folder but the lock
-// file its first write made, which every connection to the folder shares.
+// dBase tables take field names of ten characters at most, texts of 254, no dates with times and
+// (made here) no memo: the memory's tables cannot be made, and the creation says so before any
+// is made, naming the limits and fields of each kind, with or without the fuzzy tables; nothing
+// is left in the folder.
 TEST(TmLocalTables, DBaseFolderCannotHoldAMemory) {
   tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
   RegisterSnowballStemmers();
-  const fs::path Folder = Temp.Path() / "dbase";
-  fs::create_directories(Folder);
-  TQlDatabase Db;
-  Db.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
-  try {
-    CreateTranslationMemory("en", Db, true, tmoFuzzy);
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& E) {
-    const std::string Message = WideToUtf8(E.Message());
-    EXPECT_NE(Message.find("Translation memory could not be created"), std::string::npos) << Message;
-    EXPECT_NE(Message.find("dBase"), std::string::npos) << Message;
+  struct TRow {
+    uint8_t Options;
+    std::vector<std::string> Named, NotNamed;
+  };
+  for (const TRow& Row : {TRow{tmoFuzzy,
+                               {"10 characters", "QLSEGMENTSTEM.DATA (255)", "254 characters", "QLMAPSHEADER.CHANGED",
+                                "QLRULE.LEADINGCHARS", "QLMAP.DATA", "Paradox"},
+                               {}},
+                          TRow{0,
+                               {"10 characters", "QLRULE.LEADINGCHARS", "QLSEGMENT.DATA (255)", "QLRULELIST.CREATED",
+                                "QLSEGMENT.DATA_L"},
+                               {"QLSEGMENTSTEM", "QLMAP"}}}) {
+    SCOPED_TRACE(Row.Options);
+    const fs::path Folder = Temp.Path() / ("dbase" + std::to_string(Row.Options));
+    fs::create_directories(Folder);
+    TQlDatabase Db;
+    Db.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    try {
+      CreateTranslationMemory("en", Db, true, Row.Options);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      const std::string Message = WideToUtf8(E.Message());
+      EXPECT_EQ(Message.rfind("Translation memory could not be created.\rThe server reported: 'A translation memory "
+                              "cannot be kept in dBase tables: its tables need field names longer than",
+                              0),
+                0u)
+          << Message;
+      for (const std::string& Text : Row.Named) EXPECT_NE(Message.find(Text), std::string::npos) << Text << ": " << Message;
+      for (const std::string& Text : Row.NotNamed) EXPECT_EQ(Message.find(Text), std::string::npos) << Text << ": " << Message;
+    }
+    std::vector<std::string> Left;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+      if (Entry.path().filename() != ".ql-tables.lock") Left.push_back(Entry.path().filename().string());
+    EXPECT_EQ(Left, std::vector<std::string>{});
   }
-  std::vector<std::string> Left;
-  for (const auto& Entry : fs::directory_iterator(Folder))
-    if (Entry.path().filename() != ".ql-tables.lock") Left.push_back(Entry.path().filename().string());
-  EXPECT_EQ(Left, std::vector<std::string>{});
 }
 
 // A fuzzy memory made in a folder of Paradox tables, logged in, with its error event collecting

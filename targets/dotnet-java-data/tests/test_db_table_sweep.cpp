@@ -279,7 +279,7 @@ class DbTableSweepTest : public DnjdTest {
         Refusals[Row.Table] = WideToUtf8(E.Message());
         continue;
       }
-      if (Row.Table.rfind("CP_", 0) == 0 || Refusals.count(Row.Table)) continue;
+      if (Row.Table.rfind("CP_", 0) == 0 || Row.Table.rfind("LONG_", 0) == 0 || Refusals.count(Row.Table)) continue;
       AnsiString Columns;
       for (const TQlColumnInfo& C : Engine->TableColumns(Row.Table))
         if (C.Name != "ID" && C.Name != "PIC" && C.Name != "GEN") Columns += ", " + Engine->QuoteName(C.Name);

@@ -25,6 +25,7 @@
 #include "tm/database/ql_provider.h"
 #include "tm/database/table_commit.h"
 #include "tm/database/table_folder_engine.h"
+#include "tm/database/table_folder_files.h"
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
 #include "tm/database/tests/sql_test_rows.h"
@@ -83,6 +84,34 @@ class LocalTablesTest : public ::testing::Test {
   fs::path Folder;
   TQlDatabase Db;
 };
+
+// A folder read against one listing of it finds what it finds without one: a table's files in any
+// spelling, the first of two spellings, prefixes of other names, and nothing for names not there.
+TEST_F(LocalTablesTest, OneListingOfTheFolderFindsWhatTheFolderHolds) {
+  for (const char* Name : {"ITEMS.DBF", "items.dbt", "Items.NDX", "ITEMS_A.ndx", "ITEMSX.DBF", "IT.DBF", "a.dbt", "A.DBT",
+                           "Zeta", "item", "[ITEMS].DBF"})
+    std::ofstream(Folder / Name) << "x";
+  const fs::path Other = Folder / "other";
+  fs::create_directories(Other);
+  std::ofstream(Other / "ITEMS.DBT") << "x";
+  using tablefolder::NamesStarting, tablefolder::SiblingFile;
+  const std::vector<std::string> Prefixes{"ITEMS", "items.DBT", "it", "A.DBT", "a", "zz", "", "[", "ITEMS_", "~"};
+  std::vector<std::vector<std::string>> Listed;
+  std::vector<fs::path> Found;
+  for (const std::string& P : Prefixes) Listed.push_back(NamesStarting(Folder, P));
+  for (const char* Extension : {".DBT", ".ndx", ".mb"}) Found.push_back(SiblingFile(Folder, "items", Extension));
+  EXPECT_EQ(Listed[0], (std::vector<std::string>{"ITEMS.DBF", "ITEMSX.DBF", "ITEMS_A.ndx", "Items.NDX", "items.dbt"}));
+  EXPECT_EQ(Listed[3], (std::vector<std::string>{"A.DBT", "a.dbt"}));
+  EXPECT_EQ(Found, (std::vector<fs::path>{Folder / "items.dbt", Folder / "Items.NDX", Folder / "items.mb"}));
+  EXPECT_EQ(Listed[6].size(), 12u);
+  const tablefolder::TFolderListing Listing(Folder);
+  const tablefolder::TFolderListing OtherListing(Other);
+  for (size_t I = 0; I < Prefixes.size(); ++I) EXPECT_EQ(NamesStarting(Folder, Prefixes[I]), Listed[I]) << Prefixes[I];
+  size_t I = 0;
+  for (const char* Extension : {".DBT", ".ndx", ".mb"}) EXPECT_EQ(SiblingFile(Folder, "items", Extension), Found[I++]);
+  EXPECT_EQ(NamesStarting(Other, "items"), std::vector<std::string>{"ITEMS.DBT"});
+  EXPECT_EQ(tablefolder::FolderNames(Folder), NamesStarting(Folder, ""));
+}
 
 TEST_F(LocalTablesTest, ParadoxTableOfPxlibReadWrittenAndReadBackByPxlib) {
   const std::string File = (Folder / "PRODUCTS.DB").string();

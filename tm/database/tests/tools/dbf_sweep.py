@@ -3,7 +3,8 @@
 #   dbf_sweep.py make FOLDER   for every table type the module writes (dBase III, Clipper, FoxPro,
 #                              Visual FoxPro): a table of every field type it has (ALL_<type>),
 #                              and one of texts and memos for every code page it knows
-#                              (CP_<type>_<language driver byte>), in folders of FOLDER of a few
+#                              (CP_<type>_<language driver byte>), and a long one (LONG_<type>, a
+#                              table, a memo file and a memo longer than a reader's window), in folders of FOLDER of a few
 #                              tables each; and FOLDER/manifest.txt, a line a table: its folder,
 #                              name, type, the language driver byte, then the texts a translation
 #                              writes (a name, a memo), tab-separated
@@ -115,6 +116,8 @@ def all_types_rows(typ, text, memo):
 
 # Tables a folder: a connection reads every table of its folder.
 TABLES_A_FOLDER = 16
+# Records of the long tables (about half a MB of records).
+LONG_RECORDS = 1000
 
 
 def make(folder):
@@ -151,6 +154,18 @@ def make(folder):
             table.close()
             made += 1
             manifest.append((sub, name, typ, code, translation, translation + ' / ' + translation))
+        # A table and a memo file longer than a reader's window, with a memo longer than it too.
+        name = 'LONG_' + typ.upper()
+        sub = place()
+        table = dbf.Table(os.path.join(folder, sub, name + '.dbf'), 'ID N(6,0); NAME C(254); NAME_DE C(254); NOTE M; NOTE_DE M',
+                          dbf_type=typ, codepage='cp1252')
+        table.open(dbf.READ_WRITE)
+        for number in range(1, LONG_RECORDS + 1):
+            note = ('Long memo %d ' % number) * 30000 if number == LONG_RECORDS // 2 else ('Memo %d' % number if number % 7 == 0 else None)
+            table.append((number, 'Name %d ' % number + 'x' * (number % 200), None, note, None))
+        table.close()
+        made += 1
+        manifest.append((sub, name, typ, 0x03, 'Translated name', 'Translated memo'))
     with open(os.path.join(folder, 'manifest.txt'), 'w', encoding='utf-8') as out:
         for line in manifest:
             out.write('\t'.join(str(x) if not isinstance(x, int) else '%d' % x for x in line) + '\n')
