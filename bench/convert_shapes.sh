@@ -184,7 +184,7 @@ for row in "${table[@]}"; do
       read -r _ _ save < <("${run_env[@]}" "$pugixml" --times "$work/after.q7p" "$work/pugixml.xml")
       s_cpu+=("$save")
     done
-    cpu[$name,pugixml]=$(printf '%s\n' "${s_cpu[@]}" | median)
+    cpu[$name,pugixml]=$(printf "%.2f" "$(printf '%s\n' "${s_cpu[@]}" | median)")
     timed "$pugixml" "$work/after.q7p" "$work/pugixml.xml"; peak[$name,pugixml]=$T_PEAK
     rm -f "$work/pugixml.xml"
   fi

@@ -15,6 +15,7 @@
 #include "document/class_aliases.h"
 #include "document/doc_common.h"
 #include "document/document.h"
+#include "document/language_index.h"
 #include "document/document_strings.h"
 #include "document/language_index.h"
 #include "document/fields.h"
@@ -323,6 +324,9 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   FLanguages.Clear();
   SetLanguageIndex(-1);
   ClearNodes();
+  // One index of the languages for all targets: a project of many small targets would otherwise
+  // look each row's languages up in the document again for every target.
+  const TLanguageIndexScope Languages(this);
 
   const TProjectRead Read = ReadOf(*this);
   TProjectStream* const Stream = Read.StreamOf(Tag);

@@ -85,18 +85,13 @@ class TTarget : public TNode {
   virtual void CheckMappings();
   virtual void DocumentRenamed();
 
-  // Names used by the neighbouring subsystems for the same operations. (Their "GetTypeName" of a
-  // target is GetKindName: TItem::GetTypeName is the element type name and keeps that meaning.)
-  int GetPlatform() const { return GetMappingPlatform(); }
-  TQlEncodingFamily GetPreferredEncodingFamily() const { return GetEncodingFamily(); }
-  TQlEncodingFamily GetDefaultEncodingFamily() const { return GetEncodingFamily(); }
-  TQlEncodingFamilies GetNativeEncodings() const { return GetEncodingFamilies(); }
-  WideString GetProjectFileName() const { return GetDefaultProjectFileName(); }
-  bool BuildsMultilingualFile() const { return BuildsWholeMultilingualFile(); }
-  WideString FindFile(const WideString& Dir, const WideString& Name, bool Skip) const {
-    return GetLocalizedFileName(Dir, Name, Skip);
-  }
-  void UpdateFromFile() { InitDefaults(); }
+  // One name per slot, so that an override always lands in it. The Windows, Java and XML
+  // targets' descriptions call some of them otherwise: GetPlatform is GetMappingPlatform,
+  // GetPreferredEncodingFamily and GetDefaultEncodingFamily are GetEncodingFamily,
+  // GetNativeEncodings is GetEncodingFamilies, GetProjectFileName is GetDefaultProjectFileName,
+  // BuildsMultilingualFile is BuildsWholeMultilingualFile, FindFile is GetLocalizedFileName (it
+  // locates the target's own file in a folder) and UpdateFromFile is InitDefaults. Their
+  // GetTypeName of a target is GetKindName: TItem::GetTypeName is the element type name.
 
   // Languages and encodings.
   const AnsiString& GetDefaultLanguage() const { return FDefaultLanguage; }

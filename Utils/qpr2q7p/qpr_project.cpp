@@ -306,8 +306,7 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
       continue;
     }
     const WideString Warning = Format(res::SLanguageOfOneKey, {Utf8ToWide(Language->GetId()), Utf8ToWide(First->second)});
-    Log(res::SWarningCaption, Warning);
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Warning), 2);
+    Warn(Warning);
   }
 
   TXmlNode* Excludes = Root->FindOrNewChild(u"excludes");
@@ -318,9 +317,7 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
     const WideString Text = Native->GetText();
     AddNativeExclude(*Excludes, Text);
     if (HasXmlControlCharacters(Text)) {
-      const WideString Warning =
-          Format(res::SControlCharactersExclude, {EscapeControlCharacters(Text), XmlRefusedText(XmlRefusedKinds({Text}))});
-      Warn(Warning);
+      Warn(Format(res::SControlCharactersExclude, {EscapeControlCharacters(Text), XmlRefusedText(XmlRefusedKinds({Text}))}));
     }
     if (const char16_t Unit = FirstLoneSurrogate(Text))
       WarnLoneSurrogate(Format(res::SExcludedText, {EscapeControlCharacters(Text)}), Unit);

@@ -353,3 +353,25 @@ TEST(LocaleCompare, OrderCaseAndFailure) {
 }
 
 }  // namespace
+
+TEST(Pieces, SplitHead) {
+  struct Row { const char* Name; const char* Text; int Count; const char* Head; const char* Rest; };
+  const Row Rows[] = {
+      {"middle", "abcdef", 2, "ab", "cdef"},
+      {"all", "abc", 3, "abc", ""},
+      {"past_end", "abc", 10, "abc", ""},
+      {"zero", "abc", 0, "", "abc"},
+      {"negative", "abc", -1, "", "abc"},
+  };
+  for (const auto& Rw : Rows) {
+    AnsiString S = Rw.Text, Head = "old";
+    SplitHead(S, Rw.Count, Head);
+    EXPECT_EQ(Head, Rw.Head) << Rw.Name;
+    EXPECT_EQ(S, Rw.Rest) << Rw.Name;
+  }
+  WideString W = u"\u20acuro";
+  WideString WHead;
+  SplitHead(W, 1, WHead);
+  EXPECT_EQ(WHead, u"\u20ac");
+  EXPECT_EQ(W, u"uro");
+}

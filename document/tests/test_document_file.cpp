@@ -360,6 +360,18 @@ TEST_F(ProjectFiles, HandEditedNamesAndIdsSaveAsTheyLoad) {
        {"de"},
        "late.qpr",
        {"<row name=\"late\"", "<row name=\"last\"", ">y</lang>"}},
+      // The targets share what their rows found of the languages: one listed after a target
+      // still takes the translations of the targets that follow it.
+      {"LanguageListedBetweenTargetsTakesTheLaterRows",
+       "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">"
+       "<row name=\"r\"><native>n</native><lang id=\"de\">ad</lang><lang id=\"fr\">af</lang></row></target>"
+       "<lang id=\"fr\"/><target class=\"TTestFileTarget\" filename=\"b.txt\">"
+       "<row name=\"r\"><native>n</native><lang id=\"fr\">bf</lang><lang id=\"de\">bd</lang></row></target>"
+       "</document>",
+       {u"a.txt", u"b.txt"},
+       {"de", "fr"},
+       "between.qpr",
+       {">ad</lang>", ">bf</lang>", ">bd</lang>"}},
   };
   for (const Row& R : Rows) {
     const fs::path File = Folder / (std::string(R.Case) + ".qpr");

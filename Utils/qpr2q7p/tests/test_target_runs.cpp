@@ -257,12 +257,12 @@ TEST_F(TargetRuns, OnlyVclBuiltBinariesAreFound) {
   auto& CBuilder = TargetOf<TCBuilderBinaryTarget>(Document, 0);
   auto& Delphi = TargetOf<TDelphiBinaryTarget>(Document, 1);
   const WideString Folder = Utf8ToWide(Dir.string());
-  EXPECT_EQ(Delphi.FindFile(Folder, u"delphiapp.exe", false), Utf8ToWide((Dir / "delphiapp.exe").string()));
-  EXPECT_EQ(Delphi.FindFile(Folder, u"plain.exe", false), u"") << "no \"DVCLAL\" resource: no VCL binary";
-  EXPECT_EQ(Delphi.FindFile(Folder, u"delphiapp.exe", true), u"") << "the caller skips";
-  EXPECT_EQ(CBuilder.FindFile(Folder, u"cbapp.exe", false), u"") << "no project beside it";
+  EXPECT_EQ(Delphi.GetLocalizedFileName(Folder, u"delphiapp.exe", false), Utf8ToWide((Dir / "delphiapp.exe").string()));
+  EXPECT_EQ(Delphi.GetLocalizedFileName(Folder, u"plain.exe", false), u"") << "no \"DVCLAL\" resource: no VCL binary";
+  EXPECT_EQ(Delphi.GetLocalizedFileName(Folder, u"delphiapp.exe", true), u"") << "the caller skips";
+  EXPECT_EQ(CBuilder.GetLocalizedFileName(Folder, u"cbapp.exe", false), u"") << "no project beside it";
   test::WriteBytes(Dir / "cbapp.bpr", "<PROJECT/>");
-  EXPECT_EQ(CBuilder.FindFile(Folder, u"cbapp.exe", false), Utf8ToWide((Dir / "cbapp.exe").string()));
+  EXPECT_EQ(CBuilder.GetLocalizedFileName(Folder, u"cbapp.exe", false), Utf8ToWide((Dir / "cbapp.exe").string()));
 }
 
 TEST_F(TargetRuns, DelphiBuildTimeIsTheOneOfWhatTheOutputItemsBuild) {
@@ -477,7 +477,7 @@ TEST_F(NetTargetRuns, SatelliteLandsBesideTheProgramWhichRunsInTheLanguage) {
   Assembly.SelectLanguage(0);
   auto& Binary = TargetOf<TNetBinaryTarget>(Assembly);
   Binary.ProjectFile.clear();
-  Binary.UpdateFromFile();
+  Binary.InitDefaults();
   EXPECT_EQ(fs::path(Binary.ProjectFile), Project / "Greeter.csproj");
   EXPECT_EQ(fs::path(Binary.GetOutputFileName()), Satellite);
   EXPECT_DOUBLE_EQ(Binary.GetBuildTime(), GetFileDateTime(Satellite.string(), true));
@@ -491,7 +491,7 @@ TEST_F(NetTargetRuns, NewProjectTargetsTakeTheirDefaultsFromTheProjectFile) {
   fs::rename(Project / "Greeter.csproj", Project / "App.csproj");
   Target->SetFileName((Project / "App.csproj").string());
   EXPECT_EQ(Target->GetDefaultOutputDir(), "") << "no App.exe";
-  Target->UpdateFromFile();
+  Target->InitDefaults();
   EXPECT_EQ(Target->AssemblyName, "Greeter");
   EXPECT_EQ(fs::path(Target->GetLocalizedFile().OutputDir), Program);
   EXPECT_EQ(Target->GetSourceCodeLanguage(), sclCSharp);

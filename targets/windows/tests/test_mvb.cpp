@@ -254,7 +254,7 @@ TEST_F(MobileVb, DevicesOfTheProjectFile) {
   WriteBytes(Folder / "Ppc.vbp", "[AppForge Global]\r\nTargetDevice=PocketPC-ARM\r\n");
   auto Document = NewDocument({"de"});
   TMobileVbTarget* Target = AddTarget(*Document, Folder / "Ppc.vbp");
-  Target->UpdateFromFile();
+  Target->InitDefaults();
   EXPECT_EQ(Target->Device, "PocketPC");
   EXPECT_EQ(Target->Cpu, "ARM");
   // A Palm project is of another device kind than this Pocket PC target.

@@ -92,7 +92,7 @@ TEST_F(VbProjects, FormTargetDeclaresThreeFileTypes) {
   EXPECT_EQ(Target->GetFileData(1).Extension, u"ctl");
   EXPECT_EQ(Target->GetFileData(2).Extension, u"pag");
   EXPECT_THROW(Target->GetFileData(3), EListError);
-  EXPECT_EQ(Target->GetPlatform(), 3);
+  EXPECT_EQ(Target->GetMappingPlatform(), 3);
 }
 
 // ---- MobileVB -----------------------------------------------------------------------------------

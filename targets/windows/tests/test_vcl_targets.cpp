@@ -54,7 +54,7 @@ TEST_F(VclProjects, StoredAttributesAndDefaults) {
   EXPECT_TRUE(Delphi->GetOutputItems() == TOutputItems{oiResourceFile}) << "resource DLLs by default";
   EXPECT_EQ(CBuilder->GetFormOptions(), foScanImages | foSetBiDi | foMirrorForms);
   EXPECT_TRUE(CBuilder->GetOutputItems() == TOutputItems{oiLocalizedFile});
-  EXPECT_EQ(Delphi->GetPlatform(), 1);
+  EXPECT_EQ(Delphi->GetMappingPlatform(), 1);
   EXPECT_TRUE(Delphi->HasVclForms());
   auto* Form = dynamic_cast<TVclForm*>(Delphi->FindNode(u"Forms", nullptr, false)->GetNode(0)->GetRootElement());
   ASSERT_NE(Form, nullptr);

@@ -225,11 +225,11 @@ TEST_F(PeChecks, LinkedBinaries) {
 TEST_F(PeChecks, VisualBasicTargetAcceptsOnlyItsOwnBinaries) {
   Place("vb.exe", MakePe({false, 0, 0, {"msvbvm60.dll"}, {}}));
   auto Target = QlCreate<TVisualBasicBinaryTarget>();
-  EXPECT_FALSE(Target->FindFile(Utf8ToWide(Folder.string()), u"vb.exe", false).empty());
-  EXPECT_TRUE(Target->FindFile(Utf8ToWide(Folder.string()), u"vb.exe", true).empty());
+  EXPECT_FALSE(Target->GetLocalizedFileName(Utf8ToWide(Folder.string()), u"vb.exe", false).empty());
+  EXPECT_TRUE(Target->GetLocalizedFileName(Utf8ToWide(Folder.string()), u"vb.exe", true).empty());
   fs::remove(Folder / "vb.exe");
   Place("c.exe", MakePe({false, 0, 0, {"user32.dll"}, {}}));
-  EXPECT_TRUE(Target->FindFile(Utf8ToWide(Folder.string()), u"c.exe", false).empty());
+  EXPECT_TRUE(Target->GetLocalizedFileName(Utf8ToWide(Folder.string()), u"c.exe", false).empty());
 }
 
 }  // namespace ql::wintest
