@@ -324,9 +324,6 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   FLanguages.Clear();
   SetLanguageIndex(-1);
   ClearNodes();
-  // One index of the languages for all targets: a project of many small targets would otherwise
-  // look each row's languages up in the document again for every target.
-  const TLanguageIndexScope Languages(this);
 
   const TProjectRead Read = ReadOf(*this);
   TProjectStream* const Stream = Read.StreamOf(Tag);
