@@ -26,7 +26,17 @@ TRadControl* TRadUpDown::FindBuddy() const {
 void TRadUpDown::AdjustViewRect(TRect& Rect) const {
   TRadControl::AdjustViewRect(Rect);
   const int32_t Side = GetBuddySide();
-  if (Side != 1 && Side != 2) return;
+  if (Side != 1 && Side != 2) {
+    // A dialog's up-down control of arrows one above the other takes the system's width.
+    constexpr uint32_t UDS_HORZ = 0x40;
+    if (HasWindowStyles() && !(GetWindowStyle() & (UDS_HORZ | WS_MAXIMIZE_STYLE | WS_MINIMIZE_STYLE))) {
+      if (IsInMirroredForm())
+        Rect.Left = Rect.Right - UpDownWidth;
+      else
+        Rect.Right = Rect.Left + UpDownWidth;
+    }
+    return;
+  }
   const TRadControl* Buddy = FindBuddy();
   // Aligned without a buddy, the control keeps its place at the system's width.
   if (!Buddy) {

@@ -85,6 +85,7 @@ class TRadWindowControl : public TRadBlockControl {
 
  public:
   TRadWindowControl();
+  bool HasOwnScrollBars() const override { return true; }
 };
 
 class TRadBorderControl : public TRadWindowControl {

@@ -1,8 +1,10 @@
 #include "forms/dialog_pictures.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/pictures.h"
+#include "core/str_utils.h"
 #include "document/nodes.h"
 #include "document/targets.h"
 #include "forms/forms_strings.h"
@@ -59,6 +61,12 @@ int32_t TRadImagePicture::GetHeight() const {
 
 TGraphic* TRadImagePicture::GetGraphic() const { return nullptr; }
 
+TRect TRadImagePicture::GetGraphicRect() const {
+  const TGraphic* Graphic = GetGraphic();
+  const int32_t Left = GetViewClientLeft(), Top = GetViewClientTop();
+  return {Left, Top, Left + (Graphic ? Graphic->GetWidth() : 0), Top + (Graphic ? Graphic->GetHeight() : 0)};
+}
+
 void TRadImagePicture::AdjustViewRect(TRect& Rect) const {
   TRadCustomPicture::AdjustViewRect(Rect);
   TGraphic* Graphic = GetGraphic();
@@ -78,6 +86,68 @@ WideString TRadIconPicture::GetDisplayName() const { return res::SIconPicture; }
 TGraphic* TRadIconPicture::GetGraphic() const {
   TQlPicture* Picture = FIcon->GetNative();
   return Picture ? Picture->GetGraphic() : nullptr;
+}
+
+namespace {
+constexpr uint32_t SS_REALSIZECONTROL = 0x40, SS_CENTERIMAGE = 0x200, SS_REALSIZEIMAGE = 0x800;
+}
+
+int32_t TRadIconPicture::GetSystemIcon() const {
+  if (!HasWindowStyles() || GetGraphic()) return 0;
+  const WideString& Name = GetIconName();
+  if (Name.size() != 5 || Name.find_first_not_of(u"0123456789") != WideString::npos) return 0;
+  const int32_t Ordinal = std::stoi(WideToUtf8(Name));
+  return Ordinal >= 32512 && Ordinal <= 32518 ? Ordinal : 0;
+}
+
+bool TRadIconPicture::GetIconSize(int32_t& Width, int32_t& Height) const {
+  if (!HasWindowStyles()) return false;
+  const TGraphic* Graphic = GetGraphic();
+  if ((GetWindowStyle() & (SS_CENTERIMAGE | SS_REALSIZECONTROL)) || (!Graphic && !GetSystemIcon())) return false;
+  const bool Real = Graphic && (GetWindowStyle() & SS_REALSIZEIMAGE);
+  const int32_t Edge = 2 * std::max(GetEdgeWidth(), 0);
+  Width = (Real ? Graphic->GetWidth() : SystemIconSize) + Edge;
+  Height = (Real ? Graphic->GetHeight() : SystemIconSize) + Edge;
+  return true;
+}
+
+int32_t TRadIconPicture::GetWidth() const {
+  int32_t Width = 0, Height = 0;
+  if (GetIconSize(Width, Height)) return ScreenToFormX(Width);
+  if (HasWindowStyles()) return TRadCustomPicture::GetWidth();
+  return TRadImagePicture::GetWidth();
+}
+
+int32_t TRadIconPicture::GetHeight() const {
+  int32_t Width = 0, Height = 0;
+  if (GetIconSize(Width, Height)) return ScreenToFormY(Height);
+  if (HasWindowStyles()) return TRadCustomPicture::GetHeight();
+  return TRadImagePicture::GetHeight();
+}
+
+void TRadIconPicture::AdjustViewRect(TRect& Rect) const {
+  if (!HasWindowStyles()) {
+    TRadImagePicture::AdjustViewRect(Rect);
+    return;
+  }
+  TRadCustomPicture::AdjustViewRect(Rect);
+  int32_t Width = 0, Height = 0;
+  if (!GetIconSize(Width, Height)) return;
+  Rect.Right = Rect.Left + Width;
+  Rect.Bottom = Rect.Top + Height;
+}
+
+TRect TRadIconPicture::GetGraphicRect() const {
+  if (!HasWindowStyles()) return TRadImagePicture::GetGraphicRect();
+  const TRect Client = GetViewClientRect();
+  const TGraphic* Graphic = GetGraphic();
+  if (!(GetWindowStyle() & SS_CENTERIMAGE)) return Client;
+  // Centred at the size it is loaded at.
+  const bool Real = Graphic && (GetWindowStyle() & SS_REALSIZEIMAGE);
+  const int32_t W = Real ? Graphic->GetWidth() : SystemIconSize, H = Real ? Graphic->GetHeight() : SystemIconSize;
+  const int32_t Left = Client.Left + (Client.Right - Client.Left) / 2 - W / 2;
+  const int32_t Top = Client.Top + (Client.Bottom - Client.Top) / 2 - H / 2;
+  return {Left, Top, Left + W, Top + H};
 }
 
 void TRadIconPicture::Loaded() {

@@ -55,6 +55,8 @@ class TRadImagePicture : public TRadCustomPicture {
   int32_t GetHeight() const override;
   // New virtual operation: the graphic to show; nullptr for none.
   virtual TGraphic* GetGraphic() const;
+  // Where the graphic is drawn, in view pixels: at its size from the client's top-left corner.
+  virtual TRect GetGraphicRect() const;
 
  protected:
   // The image's own pixels, which the way through dialog units may round away.
@@ -65,16 +67,32 @@ class TRadIconPicture : public TRadImagePicture {
   QL_CLASS(TRadIconPicture, TRadImagePicture)
 
  public:
+  // The system's icon size in pixels.
+  static constexpr int32_t SystemIconSize = 32;
+
   TRadIconPicture();
   WideString GetDisplayName() const override;
   TGraphic* GetGraphic() const override;  // the native icon
   void Loaded() override;  // shares the row of the icon node named IconName
+  // A dialog's icon is loaded at the system's icon size and the control takes that size, unless
+  // it keeps its own (SS_CENTERIMAGE, SS_REALSIZECONTROL: the icon centred or stretched in it) or
+  // the icon's (SS_REALSIZEIMAGE).
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  TRect GetGraphicRect() const override;
+  // The system icon (IDI_APPLICATION 32512 to IDI_SHIELD 32518) a dialog's icon names by its
+  // ordinal where the program has no icon of that name, as the dialog manager loads it; 0 for none.
+  int32_t GetSystemIcon() const;
 
   const WideString& GetIconName() const { return FIconName->GetValue(); }
   void SetIconName(const WideString& Value) { FIconName->SetValue(Value); }
   TPictureLink* GetIconLink() const { return FIcon; }
 
  private:
+  // The size the icon is shown at in pixels (edges included); false where the control keeps its own.
+  bool GetIconSize(int32_t& Width, int32_t& Height) const;
+  void AdjustViewRect(TRect& Rect) const override;
+
   TStringProperty* FIconName;
   TPictureLink* FIcon;
 };

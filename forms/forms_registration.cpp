@@ -35,7 +35,7 @@ const std::vector<const TQlClass*>& ComponentClasses() {
         // Menus.
         Classes<TRadMenuItem, TRadMainMenu, TRadPopupMenu>(),
         // Standard controls.
-        Classes<TRadActionMainMenuBar, TRadActionToolBar, TRadLabel, TRadStaticText, TRadEdit, TRadMemo,
+        Classes<TRadActionMainMenuBar, TRadActionToolBar, TRadLabel, TRadStaticText, TRadLinkLabel, TRadEdit, TRadMemo,
                 TRadRichEdit, TRadButtonEdit, TRadLabeledEdit, TRadSpinEdit, TRadUpDownEdit, TRadIPAddress, TRadPanel,
                 TRadGrid, TRadShape, TRadLine, TRadBevel, TRadScrollBox, TRadCheckListBox, TRadSplitter,
                 TRadControlBar, TRadValueListEditor, TRadColorBox, TRadChart, TRadChartComponent, TRadImage,

@@ -54,6 +54,7 @@ inline constexpr char16_t SActionMainMenuBar[] = u"Action main menu bar";
 inline constexpr char16_t SActionToolBar[] = u"Action tool bar";
 inline constexpr char16_t SLabel[] = u"Label";
 inline constexpr char16_t SStaticText[] = u"Static text";
+inline constexpr char16_t SLinkLabel[] = u"Link label";
 inline constexpr char16_t SEdit[] = u"Edit";
 inline constexpr char16_t SMemo[] = u"Memo";
 inline constexpr char16_t SRichEdit[] = u"Rich edit";

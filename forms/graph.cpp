@@ -307,6 +307,11 @@ int32_t TGraph::TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format
   return FView->MeasureText(Text, Width, Format | DT_CALCRECT, GetCodePage()).cy;
 }
 
+TSize TGraph::TextSizeIn(int32_t Width, int32_t Height, WideStringView Text, uint32_t Format) const {
+  if (!GetLook()) return {};
+  return FView->MeasureTextIn(Text, Width, Height, Format | DT_CALCRECT, GetCodePage());
+}
+
 TSize TGraph::GetTextExtent(WideStringView Text, uint32_t Format) const {
   if (!GetLook()) return {};
   return FView->MeasureText(Text, 0, Format | DT_CALCRECT, GetCodePage());

@@ -66,6 +66,11 @@ class IGraphView {
   virtual TLook* GetLook() const = 0;
   // Text measured through the look in the font on its canvas (DrawText format flags).
   virtual TSize MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) = 0;
+  // As DrawText computes the rectangle (0, 0, Width, Height) for Text: its width and height.
+  virtual TSize MeasureTextIn(WideStringView Text, int32_t Width, int32_t Height, uint32_t Format, uint32_t CodePage) {
+    (void)Height;
+    return MeasureText(Text, Width, Format, CodePage);
+  }
   // The look's frame width for a set of edge flags (1 border, 2 static, 4 client, 8 modal...).
   virtual int32_t GetEdgeWidth(int32_t EdgeFlags) const = 0;
   virtual bool IsSelected(const TGraph* Graph) const = 0;
@@ -268,6 +273,8 @@ class TGraph : public TElement {
 
   // Text measured through the look in the selected project language's code page; 0 without look.
   int32_t TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format) const;
+  // As DrawText computes the rectangle (0, 0, Width, Height) for Text.
+  TSize TextSizeIn(int32_t Width, int32_t Height, WideStringView Text, uint32_t Format) const;
   TSize GetTextExtent(WideStringView Text, uint32_t Format) const;
   int32_t GetTextWidth(WideStringView Text, uint32_t Format) const { return GetTextExtent(Text, Format).cx; }
   int32_t GetTextHeight(WideStringView Text, uint32_t Format) const { return GetTextExtent(Text, Format).cy; }

@@ -2,7 +2,9 @@
 
 #include "core/core_strings.h"
 #include "core/ql_lists.h"
+#include "core/str_utils.h"
 #include "forms/forms_strings.h"
+#include "forms/window_styles.h"
 
 namespace ql {
 
@@ -18,6 +20,12 @@ TRadButtonControl::TRadButtonControl() {
 
 void TRadButtonControl::AdjustSize() {
   TTextLink* Caption = GetTextLink();
+  BoxTop = -1;
+  if (HasWindowStyles()) {
+    AdjustAsDialogControl();
+    return;
+  }
+  Caption->WindowsFormat = 0;
   if (GetWordWrap()) Caption->TextWidth = GetViewWidth() - CheckSize - 5;
   TRadCaptionControl::AdjustSize();
   if (TextSetsWidth()) FitWidthToText(CheckSize + 5);
@@ -26,6 +34,47 @@ void TRadButtonControl::AdjustSize() {
   else
     Caption->TextLeft = GetAlignment() == taRightJustify ? CheckSize + 5 : 0;
   Caption->TextTop = (GetViewHeight() - Caption->TextHeight) / 2;
+}
+
+void TRadButtonControl::AdjustAsDialogControl() {
+  // As a dialog's check box or radio button lays itself out: a push-like one as a push button;
+  // else the square of 13 pixels on the left (on the right with BS_LEFTTEXT or WS_EX_RIGHT), the
+  // label half a "0" beside it, placed by the styles, and the square centred on the label.
+  const uint32_t Style = GetWindowStyle(), ExStyle = GetWindowExStyle();
+  TTextLink* Caption = GetTextLink();
+  uint32_t Format = ButtonTextFormat(Style, ExStyle, false);
+  BoxRight = (Style & BS_LEFTTEXT_STYLE) || (ExStyle & WS_EX_RIGHT_STYLE);
+  if (IsRightToLeft()) {
+    BoxRight = !BoxRight;
+    if (!(Format & DT_CENTER)) Format ^= DT_RIGHT;
+  }
+  Caption->WindowsFormat = Format;
+  TRadCaptionControl::AdjustSize();
+  if (TextSetsWidth()) FitWidthToText(CheckSize + 5);
+  const int32_t W = GetViewClientWidth(), H = GetViewClientHeight();
+  TRect Room{0, 0, W, H};
+  if (!GetPushLike()) {
+    const int32_t Offset = GetTextWidth(u"0", DT_NOPREFIX) / 2;
+    if (BoxRight)
+      Room.Right -= CheckSize + Offset;
+    else
+      Room.Left += CheckSize + Offset;
+  }
+  const TRect Label = Caption->PlaceButtonLabel(Room, Format);
+  if (GetPushLike()) return;
+  int32_t Top = 0, Bottom = H;
+  if (!Caption->GetDisplayText().empty()) Top = Label.Top, Bottom = Label.Bottom;
+  const int32_t Delta = Bottom - Top - CheckSize;
+  if (Style & BS_TOP_STYLE) {
+    Top = Delta > 0 ? Top : Top - (-Delta / 2 + 1);
+  } else if (Style & BS_BOTTOM_STYLE) {
+    Top = Delta > 0 ? Bottom - CheckSize : Bottom + (-Delta / 2 + 1) - CheckSize;
+  } else if (Delta > 0) {
+    Top = Bottom - (Delta / 2 + 1) - CheckSize;
+  } else if (Delta < 0) {
+    Top -= -Delta / 2 + 1;
+  }
+  BoxTop = Top;
 }
 
 WideString TRadCheckBox::GetDisplayName() const { return res::SCheckBox; }
@@ -74,7 +123,11 @@ void TRadCustomListBox::AdjustViewRect(TRect& Rect) const {
   TRadListControl::AdjustViewRect(Rect);
   const int32_t Item = IntegralItemHeight > 0 ? IntegralItemHeight : ItemHeight;
   if (!GetIntegralHeight() || Item <= 0) return;
-  const int32_t Client = Rect.Bottom - Rect.Top - 2 * GetEdgeWidth();
+  // The lines fill what the edges and a sizing or dialog frame leave of the window; there the
+  // system draws a static edge outside a client edge, where the look draws the client edge alone.
+  const TRect Frame = GetWindowFrame();
+  const int32_t Edges = GetEdgeWidth() + (HasWindowStyles() && GetClientEdge() && GetStaticEdge() ? 1 : 0);
+  const int32_t Client = Rect.Bottom - Rect.Top - 2 * Edges - Frame.Top - Frame.Bottom;
   if (Client > Item) Rect.Bottom -= Client % Item;
 }
 
@@ -105,7 +158,9 @@ void TRadCustomComboBox::AdjustSize() {
   TRadListControl::AdjustSize();
   GetHeightLink()->SetReadOnly(GetStyle() != csSimple);
   // Sized first, so that the text is centred in the height the box ends with.
-  if (GetAutoSize() && GetStyle() != csSimple) OverrideHeight(ScreenToFormY(GetEditHeight()));
+  // A ComboBoxEx32 is a pixel taller than the combo box it holds.
+  const int32_t Extra = SameTextAscii(GetTypeName(), "ComboBoxEx32") ? 1 : 0;
+  if (GetAutoSize() && GetStyle() != csSimple) OverrideHeight(ScreenToFormY(GetEditHeight() + Extra));
   TTextLink* Text = GetTextLink();
   Text->TextLeft = 4;
   Text->TextTop = (GetViewClientHeight() - Text->TextHeight) / 2;
@@ -124,6 +179,22 @@ TRadScrollBar::TRadScrollBar() {
 }
 
 WideString TRadScrollBar::GetDisplayName() const { return res::SScrollBar; }
+
+void TRadScrollBar::AdjustViewRect(TRect& Rect) const {
+  TRadControl::AdjustViewRect(Rect);
+  if (!HasWindowStyles()) return;
+  constexpr uint32_t SBS_VERT = 0x1, SBS_TOPALIGN = 0x2, SBS_BOTTOMALIGN = 0x4, SBS_SIZEBOX = 0x8;
+  const uint32_t Style = GetWindowStyle();
+  if (Style & SBS_SIZEBOX) return;
+  const int32_t Size = SystemScrollSize + 1;
+  if (Style & SBS_VERT) {
+    if (Style & SBS_TOPALIGN) Rect.Right = Rect.Left + Size;
+    else if (Style & SBS_BOTTOMALIGN) Rect.Left = Rect.Right - Size;
+  } else {
+    if (Style & SBS_TOPALIGN) Rect.Bottom = Rect.Top + Size;
+    else if (Style & SBS_BOTTOMALIGN) Rect.Top = Rect.Bottom - Size;
+  }
+}
 WideString TRadHorizontalScrollBar::GetDisplayName() const { return res::SHorizontalScrollBar; }
 
 TRadVerticalScrollBar::TRadVerticalScrollBar() {

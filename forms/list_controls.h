@@ -25,8 +25,14 @@ class TRadButtonControl : public TRadCaptionControl {
   bool GetPushLike() const { return FPushLike->GetValue(); }
   void SetPushLike(bool Value) { FPushLike->SetValue(Value); }
   int32_t CheckSize = 13;
+  // A dialog's check box or radio button: the square's top in its client area (-1: centred by
+  // the look) and whether it stands on the right.
+  int32_t BoxTop = -1;
+  bool BoxRight = false;
 
  private:
+  void AdjustAsDialogControl();
+
   TEnumProperty* FAlignment;
   TBooleanProperty* FChecked;
   TBooleanProperty* FPushLike;
@@ -140,6 +146,11 @@ class TRadScrollBar : public TRadControl {
   void SetKind(TScrollBarKind Value) { FKind->SetValue(Value); }
   void SetDefaultKind(TScrollBarKind Value) { FKind->SetDefault(Value); }
   int32_t ArrowSize = 16;
+  bool HasOwnScrollBars() const override { return true; }
+  // A dialog's scroll bar aligned to a side of its rectangle (SBS_TOPALIGN, SBS_BOTTOMALIGN and
+  // their vertical twins) takes the system's scroll-bar size and a pixel, there.
+  void AdjustViewRect(TRect& Rect) const override;
+  static constexpr int32_t SystemScrollSize = 17;
 
  private:
   TEnumProperty* FKind;

@@ -10,6 +10,7 @@
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "forms/window_styles.h"
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/nodes.h"
@@ -60,7 +61,11 @@ TRadComponent* TTextLink::GetComponent() const { return dynamic_cast<TRadCompone
 
 int32_t TTextLink::GetTextLeft() const {
   TRadComponent* Component = GetComponent();
-  return (Component ? Component->GetViewClientLeft() : 0) + TextLeft;
+  if (!Component) return TextLeft;
+  // A mirrored form shows the text's box turned round in the component.
+  if (const TRadControl* Control = Component->AsControl(); Control && Control->IsInMirroredForm())
+    return Component->GetViewClientLeft() + Component->GetViewClientWidth() - TextLeft - TextWidth;
+  return Component->GetViewClientLeft() + TextLeft;
 }
 
 int32_t TTextLink::GetTextTop() const {
@@ -73,13 +78,31 @@ void TTextLink::Measure() {
   if (!Component || !Component->GetLook()) return;
   Component->GetView()->ResetTextCanvas(Component, *this);
   WideString Text = GetDisplayText();
-  if (WordWrap) {
-    TextHeight = Component->TextHeightIn(TextWidth, Text, DT_WORDBREAK);
+  const uint32_t Format = WindowsFormat ? WindowsFormat : ShowAccelChar ? 0 : DT_NOPREFIX;
+  if (WordWrap || (Format & DT_WORDBREAK)) {
+    TextHeight = Component->TextHeightIn(TextWidth, Text, Format | DT_WORDBREAK);
   } else {
-    TSize Size = Component->GetTextExtent(Text, 0);
+    TSize Size = Component->GetTextExtent(Text, Format);
     TextWidth = Size.cx;
     TextHeight = Size.cy;
   }
+}
+
+TSize TTextLink::MeasureIn(int32_t Width, int32_t Height, uint32_t Format) {
+  TRadComponent* Component = GetComponent();
+  if (!Component || !Component->GetLook()) return {};
+  Component->GetView()->ResetTextCanvas(Component, *this);
+  return Component->TextSizeIn(Width, Height, GetDisplayText(), Format);
+}
+
+TRect TTextLink::PlaceButtonLabel(const TRect& Room, uint32_t Format) {
+  const TSize Size = MeasureIn(Room.Right - Room.Left, Room.Bottom - Room.Top, Format);
+  const TRect Label = ButtonLabelRect(Room, Format, Size.cx, Size.cy);
+  TextLeft = Label.Left;
+  TextTop = Label.Top;
+  TextWidth = Size.cx;
+  TextHeight = Size.cy;
+  return Label;
 }
 
 // --- TRadComponent ---

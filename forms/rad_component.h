@@ -49,6 +49,12 @@ class TTextLink : public TStringLink {
   void SetPainted(bool Value) { Painted = Value; }
   // Width and height of the display text (height only, for word wrap); nothing without a look.
   void Measure();
+  // The rectangle DrawText's Format computes for the display text from (0, 0, Width, Height):
+  // the widest line's width and the bottom; 0 x 0 without a look.
+  TSize MeasureIn(int32_t Width, int32_t Height, uint32_t Format);
+  // Measured in Room by Format and set where a button places its label there (ButtonLabelRect);
+  // answers that box.
+  TRect PlaceButtonLabel(const TRect& Room, uint32_t Format);
 
   int32_t TextLeft = 0;
   int32_t TextTop = 0;
@@ -56,6 +62,13 @@ class TTextLink : public TStringLink {
   int32_t TextHeight = 0;
   uint8_t Alignment = 0;  // 0 left, 1 right, 2 centre
   uint8_t Layout = 0;     // 0 top, 1 centre, 2 bottom
+  // The DrawText flags the component's window draws the text with in its box (alignment,
+  // breaks, prefixes, tabs, ellipses), clipped to the component's client area only; 0: the
+  // flags follow Alignment, Layout, WordWrap and ShowAccelChar.
+  uint32_t WindowsFormat = 0;
+  // The window clips its text to the text's box (an edit to its format rectangle), not to its
+  // client area.
+  bool ClipToBox = false;
   bool ShowAccelChar = true;
   bool Painted = true;
   bool WordWrap = false;

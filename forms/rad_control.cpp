@@ -34,6 +34,8 @@ TRadControl::TRadControl() {
   FStaticEdge = AddBooleanProperty(u"StaticEdge", false);
   FTabOrder = AddIntegerProperty(u"TabOrder", 0);
   FTransparent = AddBooleanProperty(u"Transparent", false);
+  FWindowStyle = AddIntegerProperty(u"WindowStyle", 0);
+  FWindowExStyle = AddIntegerProperty(u"WindowExStyle", 0);
 
   FLeft = AddLink<TIntegerLink>(u"Left");
   FTop = AddLink<TIntegerLink>(u"Top");
@@ -107,7 +109,12 @@ void TRadControl::Loaded() {
   UpdateFont();
 }
 
-int32_t TRadControl::GetLeft() const { return FLeft->GetValue(); }
+int32_t TRadControl::GetLeft() const {
+  // In a mirrored form the left edge is counted from the parent's right: the values keep the
+  // template's.
+  if (const TRadComponent* Parent = MirroringParent()) return Parent->GetClientWidth() - FLeft->GetValue() - GetWidth();
+  return FLeft->GetValue();
+}
 int32_t TRadControl::GetTop() const { return FTop->GetValue(); }
 
 int32_t TRadControl::GetWidth() const {
@@ -129,10 +136,27 @@ int32_t TRadControl::GetClientHeight() const {
 bool TRadControl::CanResizeWidth() const { return !FWidth->IsShared(); }
 bool TRadControl::CanResizeHeight() const { return !FHeight->IsShared(); }
 
-int32_t TRadControl::GetInsetLeft() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
-int32_t TRadControl::GetInsetTop() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
-int32_t TRadControl::GetInsetRight() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
-int32_t TRadControl::GetInsetBottom() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
+int32_t TRadControl::GetInsetLeft() const { return GetEdgeWidth() + GetEffectiveBorderWidth() + GetWindowFrame().Left; }
+int32_t TRadControl::GetInsetTop() const { return GetEdgeWidth() + GetEffectiveBorderWidth() + GetWindowFrame().Top; }
+int32_t TRadControl::GetInsetRight() const { return GetEdgeWidth() + GetEffectiveBorderWidth() + GetWindowFrame().Right; }
+int32_t TRadControl::GetInsetBottom() const {
+  return GetEdgeWidth() + GetEffectiveBorderWidth() + GetWindowFrame().Bottom;
+}
+
+TRect TRadControl::GetWindowFrame() const {
+  TRect Frame;
+  if (!HasWindowStyles()) return Frame;
+  constexpr uint32_t WS_THICKFRAME = 0x40000, WS_DLGFRAME = 0x400000, WS_HSCROLL = 0x100000, WS_VSCROLL = 0x200000,
+                     WS_EX_LEFTSCROLLBAR = 0x4000;
+  constexpr int32_t FrameWidth = 3, ScrollSize = 17;
+  const uint32_t Style = GetWindowStyle();
+  if (Style & (WS_THICKFRAME | WS_DLGFRAME)) Frame = {FrameWidth, FrameWidth, FrameWidth, FrameWidth};
+  if (!HasOwnScrollBars()) {
+    if (Style & WS_VSCROLL) (GetWindowExStyle() & WS_EX_LEFTSCROLLBAR ? Frame.Left : Frame.Right) += ScrollSize;
+    if (Style & WS_HSCROLL) Frame.Bottom += ScrollSize;
+  }
+  return Frame;
+}
 
 TColor TRadControl::GetColor() const {
   if (GetParentColor() && GetParent()) return GetParent()->GetColor();
@@ -162,6 +186,34 @@ void TRadControl::ClearUnchangedBounds() {
 
 void TRadControl::AdjustViewRect(TRect& Rect) const {
   TRadComponent::AdjustViewRect(Rect);
+  if (HasWindowStyles() && (GetWindowStyle() & (WS_MAXIMIZE_STYLE | WS_MINIMIZE_STYLE)) && GetParent()) {
+    // A control made maximized fills its parent's client area, its edges beyond it; one made
+    // minimized is the system's minimized strip, in a row along the bottom.
+    // The parent's client area mapped as a whole, as the dialog manager sizes it.
+    const TGraph& Parent = *GetParent();
+    const TRect Client{Parent.GetViewClientLeft(), Parent.GetViewClientTop(),
+                       Parent.GetViewClientLeft() + FormToScreenX(Parent.GetClientWidth()),
+                       Parent.GetViewClientTop() + FormToScreenY(Parent.GetClientHeight())};
+    if (GetWindowStyle() & WS_MINIMIZE_STYLE) {
+      int32_t Before = 0;
+      for (int I = 0; I < GetParent()->GetChildCount() && GetParent()->GetChild(I) != this; ++I)
+        if (const TRadControl* Sibling = GetParent()->GetChild(I)->AsControl();
+            Sibling && Sibling->HasWindowStyles() && (Sibling->GetWindowStyle() & WS_MINIMIZE_STYLE))
+          ++Before;
+      Rect = {Client.Left + Before * MinimizedWidth, Client.Bottom - MinimizedHeight,
+              Client.Left + (Before + 1) * MinimizedWidth, Client.Bottom};
+    } else {
+      const int32_t Edge = std::max(GetEdgeWidth(), 0);
+      Rect = {Client.Left - Edge, Client.Top - Edge, Client.Right + Edge, Client.Bottom + Edge};
+    }
+    return;
+  }
+  if (const TRadComponent* Parent = MirroringParent()) {
+    // Turned round in pixels, as the dialog manager mirrors the control's window.
+    const int32_t Width = Rect.Right - Rect.Left;
+    Rect.Left = Parent->GetViewClientLeft() + Parent->GetViewClientWidth() - FormToScreenX(FLeft->GetValue()) - Width;
+    Rect.Right = Rect.Left + Width;
+  }
   if (UpDownSide == 1) Rect.Left = std::min(Rect.Left + UpDownWidth, Rect.Right);
   else if (UpDownSide == 2) Rect.Right = std::max(Rect.Right - UpDownWidth, Rect.Left);
 }
@@ -237,6 +289,7 @@ void TRadControl::AlignControls() {
 
 void TRadControl::SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
   if (Left == GetLeft() && Top == GetTop() && Width == GetWidth() && Height == GetHeight()) return;
+  if (const TRadComponent* Parent = MirroringParent()) Left = Parent->GetClientWidth() - Left - Width;
   auto Apply = [this](TIntegerLink* Link, int32_t Value) {
     if (Value == Link->GetValue()) return;
     if (!Link->IsNull())
@@ -544,6 +597,17 @@ bool TRadControl::IsAutoBounds() { return GraphSettings().Has(goAutoBounds); }
 bool TRadControl::IsRightToLeft() const {
   TDocument* Document = GetDocument();
   return Document && Document->IsRightToLeft();
+}
+
+bool TRadControl::IsInMirroredForm() const {
+  for (const TGraph* Graph = this; Graph; Graph = Graph->GetParent())
+    if (const auto* Form = dynamic_cast<const TRadForm*>(Graph)) return Form->IsMirrored();
+  return false;
+}
+
+const TRadComponent* TRadControl::MirroringParent() const {
+  auto* Parent = dynamic_cast<const TRadComponent*>(GetParent());
+  return Parent && IsInMirroredForm() ? Parent : nullptr;
 }
 
 TVclScaling TRadControl::GetTargetScaling() const {

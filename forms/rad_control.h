@@ -12,6 +12,10 @@ namespace ql {
 
 // The width in pixels the system gives an up-down control it fits to its buddy.
 inline constexpr int32_t UpDownWidth = 16;
+// The window styles of a child window made maximized or minimized, and the system's size of a
+// minimized window in pixels.
+inline constexpr uint32_t WS_MAXIMIZE_STYLE = 0x01000000, WS_MINIMIZE_STYLE = 0x20000000;
+inline constexpr int32_t MinimizedWidth = 160, MinimizedHeight = 24;
 
 class TRadControl : public TRadComponent {
   QL_CLASS(TRadControl, TRadComponent)
@@ -57,6 +61,9 @@ class TRadControl : public TRadComponent {
 
   // New virtual operations, in slot order.
   virtual int32_t GetDefaultBorderWidth() const;
+  // The control lays out and draws the scroll bars of its window styles itself (an edit, a
+  // list, a scroll bar); for any other the system takes them from its client area.
+  virtual bool HasOwnScrollBars() const { return false; }
   virtual int GetDialogZOrder() const;
   virtual bool GetParentColor() const;
   virtual bool GetParentFont() const;
@@ -96,6 +103,16 @@ class TRadControl : public TRadComponent {
   void SetTransparentDefault(bool Value) { FTransparent->SetDefault(Value); }
   void SetParentColorDefault(bool Value) { FParentColor->SetDefault(Value); }
   void SetParentFontDefault(bool Value) { FParentFont->SetDefault(Value); }
+  // The window styles of a control of a dialog template, as the template gives them: each class
+  // draws by those of its window class that no property of its own stands for. 0 for controls
+  // of other forms.
+  uint32_t GetWindowStyle() const { return static_cast<uint32_t>(FWindowStyle->GetValue()); }
+  uint32_t GetWindowExStyle() const { return static_cast<uint32_t>(FWindowExStyle->GetValue()); }
+  bool HasWindowStyles() const { return FWindowStyle->GetValue() != 0; }
+  void SetWindowStyles(uint32_t Style, uint32_t ExStyle) {
+    FWindowStyle->SetValue(static_cast<int32_t>(Style));
+    FWindowExStyle->SetValue(static_cast<int32_t>(ExStyle));
+  }
 
   // Link accessors (native values).
   int32_t GetNativeLeft() const { return FLeft->GetNative(); }
@@ -168,6 +185,8 @@ class TRadControl : public TRadComponent {
   void FitWidthToText(int32_t Extra);
   static bool IsAutoBounds();
   bool IsRightToLeft() const;
+  // A control of a mirrored form is laid out as in the template and shown turned round.
+  bool IsInMirroredForm() const;
   TVclScaling GetTargetScaling() const;
   void UpdateFont();
   // Edge flags: 1 single border, 2 static edge, 4 client edge, 8 modal frame, 16 transparent,
@@ -176,6 +195,10 @@ class TRadControl : public TRadComponent {
   // The look's edge width for the edge flags; 0 without a look.
   int32_t GetEdgeWidth() const;
   int32_t GetEffectiveBorderWidth() const;
+  // What the system takes around a dialog control's client area by its window styles, in
+  // pixels a side: a sizing or dialog frame, and the scroll bars of a control that has none of
+  // its own.
+  TRect GetWindowFrame() const;
   // The control is the buddy of an up-down control aligned on its left (1) or right (2) side:
   // the system narrows it by the up-down's width. Not stored; set when the dialog is read.
   int UpDownSide = 0;
@@ -196,6 +219,8 @@ class TRadControl : public TRadComponent {
   void SizeChanged(TIntegerLink* Link);
   void ShareRule(TIntegerLink* Link, TIntegerLink* Partner);
   void MirrorLeft(int32_t& Value) const;
+  // The parent a control of a mirrored form is laid out from the right of; nullptr elsewhere.
+  const TRadComponent* MirroringParent() const;
 
   std::unique_ptr<TBrush> FBrush;
   std::unique_ptr<TValueFont> FFont;
@@ -214,6 +239,8 @@ class TRadControl : public TRadComponent {
   TBooleanProperty* FStaticEdge;
   TIntegerProperty* FTabOrder;
   TBooleanProperty* FTransparent;
+  TIntegerProperty* FWindowStyle;
+  TIntegerProperty* FWindowExStyle;
   TIntegerLink* FLeft;
   TIntegerLink* FTop;
   TIntegerLink* FWidth;

@@ -51,6 +51,8 @@ class TRadForm : public TRadControl {
   virtual bool KeepsChildOrder() const { return true; }
   // The registered look class the form editor draws this form with.
   virtual const char* GetLookClassName() const { return "TWindowsLook"; }
+  // The form is laid out and drawn from the right, as a window of right-to-left layout is.
+  virtual bool IsMirrored() const { return false; }
 
   uint64_t GetBorderIcons() const { return FBorderIcons->GetBits(); }
   void SetBorderIcons(uint64_t Value) { FBorderIcons->SetBits(Value); }

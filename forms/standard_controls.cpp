@@ -4,8 +4,10 @@
 
 #include "core/core_strings.h"
 #include "core/ql_lists.h"
+#include "core/str_utils.h"
 #include "forms/button_glyphs.h"
 #include "forms/forms_strings.h"
+#include "forms/window_styles.h"
 
 namespace ql {
 
@@ -46,6 +48,21 @@ void TRadLabel::Loaded() {
 
 void TRadLabel::AdjustSize() {
   TTextLink* Text = GetTextLink();
+  if (HasWindowStyles() && !GetAutoSize()) {
+    // A dialog's static control: its text drawn by its styles in its client area.
+    Text->WindowsFormat = StaticTextFormat(GetWindowStyle(), GetWindowExStyle());
+    Text->TextWidth = GetViewClientWidth();
+    TRadCaptionControl::AdjustSize();
+    if (TextSetsWidth()) FitWidthToText(0);
+    GetLeftLink()->ClearOverride();
+    GetWidthLink()->ClearOverride();
+    GetHeightLink()->ClearOverride();
+    Text->TextLeft = Text->TextTop = 0;
+    Text->TextWidth = GetViewClientWidth();
+    Text->TextHeight = GetViewClientHeight();
+    return;
+  }
+  Text->WindowsFormat = 0;
   if (GetAutoSize()) Text->TextWidth = GetViewClientWidth();
   TRadCaptionControl::AdjustSize();
   if (TextSetsWidth()) FitWidthToText(0);
@@ -78,6 +95,62 @@ TRadStaticText::TRadStaticText() {
 
 WideString TRadStaticText::GetDisplayName() const { return res::SStaticText; }
 
+// --- link labels ---
+
+TRadLinkLabel::TRadLinkLabel() {
+  // Drawn run by run by its own painting, not as one text.
+  GetTextLinkField()->Painted = false;
+}
+
+WideString TRadLinkLabel::GetDisplayName() const { return res::SLinkLabel; }
+
+void TRadLinkLabel::AdjustSize() {
+  TRadLabel::AdjustSize();
+  TTextLink* Text = GetTextLink();
+  Text->TextLeft = Text->TextTop = 0;
+  Text->TextWidth = GetViewClientWidth();
+  Text->TextHeight = GetViewClientHeight();
+  GetCaptionLink()->SetPainted(false);
+  GetTextLinkField()->SetPainted(false);
+}
+
+std::vector<TRadLinkLabel::TRun> TRadLinkLabel::Runs(const WideString& Text) {
+  std::vector<TRun> Result;
+  const auto Add = [&](WideString Part, bool Link) {
+    if (Part.empty()) return;
+    if (!Result.empty() && Result.back().Link == Link)
+      Result.back().Text += Part;
+    else
+      Result.push_back({std::move(Part), Link});
+  };
+  // A mark is "<a" followed by a space or ">", up to its ">"; or "</a>".
+  const auto IsMark = [&](size_t At, bool Closing, size_t& End) {
+    const size_t Name = At + (Closing ? 2 : 1);
+    if (Text.compare(At, Closing ? 2 : 1, Closing ? u"</" : u"<") != 0 || Name >= Text.size()) return false;
+    if (Text[Name] != u'a' && Text[Name] != u'A') return false;
+    if (Name + 1 >= Text.size()) return false;
+    const char16_t After = Text[Name + 1];
+    if (After != u'>' && (Closing || (After != u' ' && After != u'\t'))) return false;
+    End = Text.find(u'>', Name + 1);
+    return End != WideString::npos;
+  };
+  bool InLink = false;
+  WideString Part;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    size_t End = 0;
+    if (Text[I] == u'<' && IsMark(I, InLink, End)) {
+      Add(std::move(Part), InLink);
+      Part.clear();
+      InLink = !InLink;
+      I = End;
+      continue;
+    }
+    Part += Text[I];
+  }
+  Add(std::move(Part), InLink);
+  return Result;
+}
+
 // --- edits ---
 
 TRadCustomEdit::TRadCustomEdit() {
@@ -86,12 +159,81 @@ TRadCustomEdit::TRadCustomEdit() {
   GetTextLinkField()->Painted = true;
 }
 
+TScrollStyle TRadCustomEdit::GetScrollBars() const {
+  if (!HasWindowStyles()) return ssNone;
+  const uint32_t Style = GetWindowStyle();
+  const bool Horizontal = (Style & WS_HSCROLL_STYLE) != 0, Vertical = (Style & WS_VSCROLL_STYLE) != 0;
+  return Horizontal && Vertical ? ssBoth : Vertical ? ssVertical : Horizontal ? ssHorizontal : ssNone;
+}
+
+namespace {
+
+// Faces Windows has only as bitmaps: an edit gives them no margins.
+bool IsBitmapFace(const WideString& Name) {
+  for (const char16_t* Face : {u"MS Sans Serif", u"Helv", u"System", u"Small Fonts", u"Courier", u"Fixedsys",
+                               u"Terminal", u"MS Serif", u"Tms Rmn"})
+    if (SameTextAscii(Name, Face)) return true;
+  return false;
+}
+
+}  // namespace
+
 void TRadCustomEdit::AdjustSize() {
+  TTextLink* Text = GetTextLink();
+  if (HasWindowStyles()) {
+    AdjustAsDialogControl();
+    return;
+  }
+  Text->WindowsFormat = 0;
+  Text->ClipToBox = false;
   TRadWindowControl::AdjustSize();
   // The Text link, unless an action's caption fills the Caption link: the text drawn.
-  TTextLink* Text = GetTextLink();
   Text->TextTop = 1;
   Text->TextLeft = IsRightToLeft() ? GetViewClientWidth() - Text->TextWidth - 1 : 1;
+}
+
+void TRadCustomEdit::AdjustAsDialogControl() {
+  // As a dialog's edit formats its text: inside its edge a pixel in from the sides (and from the
+  // top and bottom where a line has room), the font's margins of half an average letter (not for
+  // bitmap faces, nor where they leave less than two letters), beside the scroll bars; a
+  // multi-line one wraps at that width unless it scrolls sideways, and shows whole lines only.
+  const uint32_t Style = GetWindowStyle();
+  const bool Multiline = (Style & ES_MULTILINE_STYLE) != 0;
+  TTextLink* Text = GetTextLink();
+  constexpr uint32_t ES_UPPERCASE = 0x8, ES_LOWERCASE = 0x10;
+  uint32_t Format = DT_NOPREFIX | DT_EXPANDTABS | DT_EDIT_TEXT | (Style & ES_CENTER_STYLE ? DT_CENTER : 0) |
+                    (Style & ES_RIGHT_STYLE ? DT_RIGHT : 0) | (Style & ES_UPPERCASE ? DT_UPPERCASE_TEXT : 0) |
+                    (Style & ES_LOWERCASE ? DT_LOWERCASE_TEXT : 0);
+  // A password shows an asterisk a letter; a multi-line edit has none.
+  if ((Style & ES_PASSWORD_STYLE) && !Multiline) Format |= DT_PASSWORD_TEXT;
+  // A horizontal scroll bar makes a multi-line edit scroll sideways: its lines are not wrapped.
+  if (!Multiline)
+    Format = (Format & ~DT_EXPANDTABS) | DT_SINGLELINE;
+  else if (!(Style & (ES_AUTOHSCROLL_STYLE | WS_HSCROLL_STYLE)))
+    Format |= DT_WORDBREAK | DT_EDITCONTROL;
+  if (IsRightToLeft() && !(Format & DT_CENTER)) Format ^= DT_RIGHT;
+  Text->WindowsFormat = Format;
+  Text->ClipToBox = true;
+  TRadWindowControl::AdjustSize();
+  const TScrollStyle Bars = GetScrollBars();
+  int32_t Width = GetViewClientWidth() - (Bars == ssVertical || Bars == ssBoth ? 16 : 0);
+  int32_t Height = GetViewClientHeight() - (Bars == ssHorizontal || Bars == ssBoth ? 16 : 0);
+  const int32_t LineHeight = std::max(GetTextHeight(u"0", 0), 1);
+  TRect Room{0, 0, Width, Height};
+  if (GetClientEdge()) {
+    Room.Left = 1, Room.Right = Width - 1;
+    if (Height >= LineHeight + 2) Room.Top = 1, Room.Bottom = Height - 1;
+  }
+  TValueFont Font;
+  if (!GetCanvasFont(Font) || !IsBitmapFace(Font.GetName())) {
+    const int32_t Average = (GetTextWidth(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", DT_NOPREFIX) / 26 + 1) / 2;
+    if (Width >= 2 * (Average / 2) + 2 * Average) Room.Left += Average / 2, Room.Right -= Average / 2;
+  }
+  Room.Right = std::max(Room.Right, Room.Left + 1);
+  Text->TextLeft = Room.Left;
+  Text->TextTop = Room.Top;
+  Text->TextWidth = Room.Right - Room.Left;
+  Text->TextHeight = Multiline ? std::max(1, (Room.Bottom - Room.Top) / LineHeight) * LineHeight : LineHeight;
 }
 
 WideString TRadEdit::GetDisplayName() const { return res::SEdit; }
@@ -238,8 +380,24 @@ TRadButton::TRadButton() {
 WideString TRadButton::GetDisplayName() const { return res::SButton; }
 
 void TRadButton::AdjustSize() {
-  TRadCaptionControl::AdjustSize();
   TTextLink* Text = GetTextLink();
+  if (HasWindowStyles()) {
+    // A dialog's push button: its label placed by its styles, in the face inside a default
+    // button's frame.
+    uint32_t Format = ButtonTextFormat(GetWindowStyle(), GetWindowExStyle(), false);
+    if (IsRightToLeft() && !(Format & DT_CENTER)) Format ^= DT_RIGHT;
+    Text->WindowsFormat = Format;
+    TRadCaptionControl::AdjustSize();
+    if (TextSetsWidth()) FitWidthToText(16);
+    const int32_t Frame = GetDefault() ? 1 : 0;
+    const TRect Room{Frame, Frame, GetViewClientWidth() - Frame, GetViewClientHeight() - Frame};
+    Text->PlaceButtonLabel(Room, Format);
+    GetCaptionLink()->SetPainted(!GetImage());
+    GetTextLinkField()->SetPainted(!GetImage());
+    return;
+  }
+  Text->WindowsFormat = 0;
+  TRadCaptionControl::AdjustSize();
   if (TextSetsWidth()) FitWidthToText(16);
   int32_t W = GetViewWidth(), H = GetViewHeight();
   if (GetWordWrap()) {
@@ -357,9 +515,23 @@ TRadGroupBox::TRadGroupBox() {
 WideString TRadGroupBox::GetDisplayName() const { return res::SGroupBox; }
 
 void TRadGroupBox::AdjustSize() {
+  TTextLink* Text = GetTextLink();
+  if (HasWindowStyles()) {
+    // A dialog's group box: its caption on one line, placed by its styles between 7 pixels in
+    // from either side, the frame half a line down less one pixel.
+    uint32_t Format = ButtonTextFormat(GetWindowStyle(), GetWindowExStyle(), true);
+    if (IsRightToLeft() && !(Format & DT_CENTER)) Format ^= DT_RIGHT;
+    Text->WindowsFormat = Format;
+    TRadControl::AdjustSize();
+    CaptionHeight = GetTextHeight(u"0", 0);
+    FrameTop = CaptionHeight / 2 - 1;
+    Text->PlaceButtonLabel({7, -1, GetViewWidth() - 7, GetViewHeight() + 1}, Format);
+    return;
+  }
+  Text->WindowsFormat = 0;
+  FrameTop = -1;
   TRadControl::AdjustSize();
   CaptionHeight = GetTextHeight(u"0", 0);
-  TTextLink* Text = GetTextLink();
   Text->TextTop = 1;
   Text->TextLeft = IsRightToLeft() ? GetViewWidth() - Text->TextWidth - 8 : 8;
 }

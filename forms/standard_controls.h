@@ -93,6 +93,25 @@ class TRadStaticText : public TRadLabel {
   TEnumProperty* FBevelOuter;
 };
 
+// A text of links (the SysLink control): its text carries the links as <a>...</a>; it draws the
+// text without them, the links' words underlined in the link colour.
+class TRadLinkLabel : public TRadLabel {
+  QL_CLASS(TRadLinkLabel, TRadLabel)
+
+ public:
+  TRadLinkLabel();
+  WideString GetDisplayName() const override;
+  void AdjustSize() override;
+
+  // A run of the text between the link marks, in order.
+  struct TRun {
+    WideString Text;
+    bool Link = false;
+  };
+  // The runs of a text with link marks ("<a href=...>", "</a>", the tag names in any case).
+  static std::vector<TRun> Runs(const WideString& Text);
+};
+
 class TRadCustomEdit : public TRadWindowControl {
   QL_CLASS(TRadCustomEdit, TRadWindowControl)
 
@@ -103,13 +122,15 @@ class TRadCustomEdit : public TRadWindowControl {
   AnsiString GetResourceType() const override { return "edit"; }
   int GetDialogZOrder() const override { return 3; }
   void AdjustSize() override;
-  // New virtual operation: the scroll bars the edit shows.
-  virtual TScrollStyle GetScrollBars() const { return ssNone; }
+  // New virtual operation: the scroll bars the edit shows (a dialog's edit: those of its styles).
+  virtual TScrollStyle GetScrollBars() const;
 
   bool GetReadOnly() const { return FReadOnly->GetValue(); }
   void SetReadOnly(bool Value) { FReadOnly->SetValue(Value); }
 
  private:
+  void AdjustAsDialogControl();
+
   TBooleanProperty* FReadOnly;
 };
 
@@ -455,6 +476,8 @@ class TRadGroupBox : public TRadControl {
   bool IsContainer() const override { return true; }
   void AdjustSize() override;
   int32_t CaptionHeight = 0;
+  // Where the frame starts below the top; -1: half the caption's height.
+  int32_t FrameTop = -1;
 };
 
 class TRadShade : public TRadControl {

@@ -174,4 +174,16 @@ TRadStatusPanel* TRadStatusBar::GetPanel(int Index) const {
 
 TRadStatusPanel* TRadStatusBar::PanelByIndex(int Index) { return AddPanel(Format(u"Panels[%d]", {Index})); }
 
+void TRadStatusBar::AdjustViewRect(TRect& Rect) const {
+  TRadBlockControl::AdjustViewRect(Rect);
+  constexpr uint32_t CCS_NORESIZE = 0x4;
+  if (!HasWindowStyles() || (GetWindowStyle() & CCS_NORESIZE) || !GetParent() ||
+      (GetWindowStyle() & (WS_MAXIMIZE_STYLE | WS_MINIMIZE_STYLE)))
+    return;
+  const TGraph& Parent = *GetParent();
+  const int32_t Left = Parent.GetViewClientLeft(), Bottom = Parent.GetViewClientTop() + FormToScreenY(Parent.GetClientHeight());
+  const int32_t Height = GetTextHeight(u"0", 0) + 7;
+  Rect = {Left, Bottom - Height, Left + FormToScreenX(Parent.GetClientWidth()), Bottom};
+}
+
 }  // namespace ql

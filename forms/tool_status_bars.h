@@ -114,6 +114,9 @@ class TRadStatusBar : public TRadBlockControl {
   TRadStatusPanel* PanelByIndex(int Index);
 
   TRadStatusPanel* CurrentPanel = nullptr;  // not owned
+  // A dialog's status window docks itself along the bottom of its parent, a line of its font
+  // and 7 pixels high, unless CCS_NORESIZE keeps it where the template puts it.
+  void AdjustViewRect(TRect& Rect) const override;
 
  private:
   std::vector<std::unique_ptr<TRadStatusPanel>> FPanels;

@@ -13,7 +13,13 @@
 # as, the controls more than 1 pixel off and the texts whose ink is (every control with
 # DIALOG_PEER_VERBOSE=1) and the counts: exact, within 1 pixel, explained, unexplained; fails
 # when a control is more than 1 pixel off at either scale, but for the differences the
-# comparison knows and explains. QL_DIALOG_PICTURES=FOLDER keeps the editor's pictures.
+# comparison knows and explains. QL_DIALOG_PICTURES=FOLDER keeps each dialog's client area as Wine
+# draws it beside the editor's (FOLDER/SET/DIALOG.png, Wine on the left, the editor at its own units
+# on the right; netpbm joins them).
+# The style fixtures (make_style_fixtures.sh's styles64.exe, made afresh) are dialogs of the styles
+# that change how controls draw; the sweep is make_sweep_scripts.py's resource scripts over every
+# control statement and style bit, compiled by windres. DIALOG_PEER_OUTPUT=FOLDER keeps each set's
+# outputs (SET.wine.txt, SET.own.txt, SET.forced.txt).
 # Not run by CI; Wine comes from `install-deps.sh wine`.
 # Usage: dialog-peer.sh [BUILD_DIR [BINARY...]]
 set -euo pipefail
@@ -64,9 +70,16 @@ EDITOR="$BUILD/Utils/qpr2q7p/ui/ql_dialog_rects"
 
 # One binary: Wine's layout of its dialogs ($1 = the Windows program's arguments), then the
 # editor's at Wine's base units and at its own, into $T/$2.{wine,forced,own}.txt.
+PICTURES="${QL_DIALOG_PICTURES:-}"
+[ -z "$PICTURES" ] || PICTURES="$(cd "$PICTURES" && pwd)"
 compare_set() {
-  local binary="$1" out="$2"
+  local binary="$1" out="$2" folder=""
   shift 2
+  if [ -n "$PICTURES" ]; then
+    folder="$PICTURES/$(basename "$out")"
+    mkdir -p "$folder"
+    set -- -p "Z:${folder//\//\\}" "$@"
+  fi
   wine "$T/dialog_rects.exe" "$@" 2>/dev/null | tr -d '\r' > "$out.wine.txt" || true
   local args=()
   while read -r word dialog; do
@@ -77,8 +90,23 @@ compare_set() {
   : > "$out.forced.txt"
   : > "$out.own.txt"
   [ ${#args[@]} -gt 0 ] || return 0
-  QT_QPA_PLATFORM=xcb "$EDITOR" "$binary" "${args[@]}" > "$out.forced.txt" 2>/dev/null || true
-  QT_QPA_PLATFORM=xcb "$EDITOR" --own "$binary" "${args[@]}" > "$out.own.txt" 2>/dev/null || true
+  QT_QPA_PLATFORM=xcb QL_DIALOG_PICTURES= "$EDITOR" "$binary" "${args[@]}" > "$out.forced.txt" 2>/dev/null || true
+  QT_QPA_PLATFORM=xcb QL_DIALOG_PICTURES="$folder" "$EDITOR" --own "$binary" "${args[@]}" > "$out.own.txt" \
+    2>/dev/null || true
+  [ -n "$folder" ] || return 0
+  local bmp
+  for bmp in "$folder"/*.bmp; do
+    [ -e "$bmp" ] || continue
+    local dialog="${bmp%.bmp}"
+    bmptopnm "$bmp" 2>/dev/null > "$dialog.wine.ppm" || continue
+    if [ -e "${dialog}_own.png" ]; then
+      pngtopnm "${dialog}_own.png" > "$dialog.own.ppm"
+      pnmcat -lr -jtop -white "$dialog.wine.ppm" "$dialog.own.ppm" 2>/dev/null | pnmtopng > "$dialog.png"
+    else
+      pnmtopng "$dialog.wine.ppm" > "$dialog.png"
+    fi
+    rm -f "$bmp" "$dialog.wine.ppm" "$dialog.own.ppm" "${dialog}_own.png"
+  done
 }
 
 SETS=()
@@ -88,12 +116,36 @@ SETS+=("fixtures=$T/fixtures")
 sh "$ROOT/platform/tests/data/pe/make_layout_fixtures.sh" "$T" >/dev/null
 compare_set "$T/layout64.exe" "$T/layout-fixtures" -m "Z:${T//\//\\}\\layout64.exe" -a
 SETS+=("layout-fixtures=$T/layout-fixtures")
+# The style fixtures, made afresh from their script.
+sh "$ROOT/platform/tests/data/pe/make_style_fixtures.sh" "$T" >/dev/null
+compare_set "$T/styles64.exe" "$T/style-fixtures" -m "Z:${T//\//\\}\\styles64.exe" -a
+SETS+=("style-fixtures=$T/style-fixtures")
+# The sweep: resource scripts generated over every control statement and every style bit of each
+# control class, compiled by windres (with its C preprocessor) into one module.
+/usr/bin/python3 "$ROOT/scripts/dialog-peer/make_sweep_scripts.py" "$T/sweep" >/dev/null
+SWEEP_OBJECTS=()
+for script in "$T"/sweep/*.rc; do
+  if (cd "$T/sweep" && x86_64-w64-mingw32-windres "$script" -O coff -o "${script%.rc}.o" 2>"${script%.rc}.err"); then
+    SWEEP_OBJECTS+=("${script%.rc}.o")
+  else
+    echo "sweep: windres refuses $(basename "$script"): $(grep -m1 -v '^$' "${script%.rc}.err")" >&2
+  fi
+done
+if [ ${#SWEEP_OBJECTS[@]} -gt 0 ]; then
+  x86_64-w64-mingw32-ld --dll -s -e 0 "${SWEEP_OBJECTS[@]}" -o "$T/sweep.dll"
+  compare_set "$T/sweep.dll" "$T/sweep" -m "Z:${T//\//\\}\\sweep.dll" -a
+  SETS+=("sweep=$T/sweep")
+fi
 for binary in "${BINARIES[@]}"; do
   name="$(basename "$binary")"
   compare_set "$binary" "$T/$name" -m "Z:${binary//\//\\}" -a
   SETS+=("$name=$T/$name")
 done
 
+if [ -n "${DIALOG_PEER_OUTPUT:-}" ]; then
+  mkdir -p "$DIALOG_PEER_OUTPUT"
+  for set in "${SETS[@]}"; do cp "${set#*=}".*.txt "$DIALOG_PEER_OUTPUT/"; done
+fi
 /usr/bin/python3 - "${SETS[@]}" <<'PY'
 import os
 import sys
@@ -117,6 +169,8 @@ def read(path, has_id, notes=None, faces=None):
             faces[name] = ' '.join(f[1:-1] if f[0] == 'face' else f[1:])
         elif f[0] in ('base', 'units') and name is not None:
             units[name] = (int(f[1]), int(f[2]))
+        elif f[0] == 'absent' and name is not None and notes is not None:
+            notes.append(f'dialog {name} id {f[1]} ({" ".join(f[2:6])}) has no child window')
         elif f[0] == 'control' and name is not None:
             at = 10
             if has_id:
@@ -124,7 +178,8 @@ def read(path, has_id, notes=None, faces=None):
             else:
                 entry = [tuple(map(int, f[1:5])), tuple(map(int, f[5:9])), f[9]]
             ink = tuple(map(int, f[at + 1:at + 7])) if len(f) > at + 6 and f[at] == 'ink' else None
-            dialogs[name].append(tuple(entry) + (ink,))
+            styles = (int(f[f.index('style') + 1], 16), int(f[f.index('style') + 2], 16)) if 'style' in f else (0, 0)
+            dialogs[name].append(tuple(entry) + (ink, styles))
     return dialogs, units
 
 # The faces the editor measures on stand-ins as Wine does.
@@ -136,17 +191,30 @@ STAND_INS = {'ms shell dlg', 'ms shell dlg 2', 'tahoma', 'ms sans serif', 'helv'
 def near(a, b):
     return abs(a - b) <= 1
 
-def known(cls, wine, editor):
+WS_MAXIMIZE, WS_MINIMIZE, WS_THICKFRAME, WS_DLGFRAME, WS_BORDER = 0x01000000, 0x20000000, 0x40000, 0x400000, 0x800000
+SELF_EDGED = ('TRadComboBox', 'TRadIPAddress', 'TRadStatusBar', 'TRadListBox')
+
+def known(cls, wine, editor, styles=(0, 0)):
     x, y, w, h = wine
     ex, ey, ew, eh = editor
-    if cls == 'TRadFramePicture' and near(x, ex) and near(y, ey) and near(w, ew + 2) and h == 2:
+    style = styles[0]
+    if cls == 'TRadFramePicture' and near(x, ex) and near(y, ey) and (
+            (near(w, ew + 2) and h == 2) or (near(h, eh + 2) and w == 2)):
         return ("Wine's static control makes an etched line a static edge, 2 pixels longer than its "
                 'template; the editor keeps the rectangle of the template')
+    if style & (WS_THICKFRAME | WS_DLGFRAME) and not style & WS_MAXIMIZE:
+        return ('a control of a sizing or dialog frame: Wine sizes it by the frame, the editor keeps the '
+                "template's rectangle")
+    if style & (WS_MAXIMIZE | WS_MINIMIZE) and cls in SELF_EDGED:
+        return ('a maximized or minimized control that draws its own edges or keeps its own height: Wine fits '
+                'it as it fits that class, the editor as any other window')
+    if style & WS_BORDER and cls == 'TRadComboBox' and ew == w and eh < h:
+        return 'a ComboBoxEx32 of WS_BORDER: Wine makes it taller by the border, the editor keeps its height'
     return None
 
 def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitute=None):
     mine = list(editor[0].get(dialog, []))
-    for units, rect, ident, ink in wine[0][dialog]:
+    for units, rect, ident, ink, styles in wine[0][dialog]:
         match = next((m for m in mine if m[0] == units), None)
         if match is None:
             print(f'  {dialog} id {ident} {units}: not in the editor ({scale})')
@@ -156,34 +224,38 @@ def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitu
         diff = max(abs(a - b) for a, b in zip(rect, match[1]))
         totals['count'] += 1
         totals['exact'] += diff == 0
-        # A static text drawn in both at the same size: where its ink starts and how wide it is;
-        # not compared where the texts differ (another language of a dialog) or where the look
-        # fills a disabled static's box with the inactive border colour.
+        # A text drawn in both at the same size: where its ink starts and how wide it is; not
+        # compared where the texts differ (another language of a dialog) or where the look fills
+        # a disabled static's box with the inactive border colour. Static texts and the texts of
+        # buttons, check boxes, radio buttons, group boxes and edits are counted apart.
+        kind = 'static' if match[2] == 'TRadLabel' else 'control'
         if texts is not None and ink and match[3] and rect[2] == match[1][2]:
+            drawn = texts[kind]
             width, mine_width = ink[1] - ink[0] + 1, match[3][1] - match[3][0] + 1
             if ink[2] != match[3][2]:
-                texts['other'] += 1
+                drawn['other'] += 1
             elif not match[3][3]:
-                texts['disabled'] += 1
+                drawn['disabled'] += 1
             else:
-                texts['count'] += 1
-                texts['width'] += abs(width - mine_width) <= 1
-                texts['left'] += abs(ink[0] - match[3][0]) <= 1
+                drawn['count'] += 1
+                drawn['width'] += abs(width - mine_width) <= 1
+                drawn['left'] += abs(ink[0] - match[3][0]) <= 1
                 if verbose or abs(width - mine_width) > 1 or abs(ink[0] - match[3][0]) > 1:
                     print(f'  {dialog} id {ident:>5} text ink wine from {ink[0]} {width} px, editor from '
                           f'{match[3][0]} {mine_width} px')
         # At the editor's own units: where a static text's ink starts downwards and how high it is
         # (its lines' pitch and the first line's place), for the same enabled text in both.
         if rows is not None and ink and match[3] and ink[2] == match[3][2] and ink[3] and match[3][3]:
+            lines = rows[kind]
             height, mine_height = ink[5] - ink[4] + 1, match[3][5] - match[3][4] + 1
-            rows['count'] += 1
-            rows['top'] += abs(ink[4] - match[3][4]) <= 1
-            rows['height'] += abs(height - mine_height) <= 1
+            lines['count'] += 1
+            lines['top'] += abs(ink[4] - match[3][4]) <= 1
+            lines['height'] += abs(height - mine_height) <= 1
             if verbose or abs(ink[4] - match[3][4]) > 1 or abs(height - mine_height) > 1:
                 print(f'  {dialog} id {ident:>5} text rows wine from {ink[4]} {height} px, editor from '
                       f'{match[3][4]} {mine_height} px')
         mark = ''
-        reason = (known(match[2], rect, match[1]) or substitute) if diff > 1 else None
+        reason = (known(match[2], rect, match[1], styles) or substitute) if diff > 1 else None
         if reason:
             totals['known'] += 1
             mark = f'   (known: {reason})'
@@ -199,8 +271,14 @@ failed = False
 def tally():
     return dict(count=0, exact=0, within=0, known=0, off=0)
 grand = {'own': tally(), 'wine': tally()}
-grand_texts = dict(count=0, width=0, left=0, other=0, disabled=0)
-all_rows = dict(count=0, top=0, height=0)
+everything = {'own': tally(), 'wine': tally()}
+def text_tally():
+    return dict(count=0, width=0, left=0, other=0, disabled=0)
+def row_tally():
+    return dict(count=0, top=0, height=0)
+KINDS = (('static', 'static texts'), ('control', "other controls' texts"))
+grand_texts = {kind: text_tally() for kind, _ in KINDS}
+all_rows = {kind: row_tally() for kind, _ in KINDS}
 binaries_total = {'dialogs': 0, 'controls': 0}
 for item in sys.argv[1:]:
     label, base = item.split('=', 1)
@@ -211,8 +289,8 @@ for item in sys.argv[1:]:
     fonts = {}
     own = read(base + '.own.txt', False, faces=fonts)
     totals = {'own': tally(), 'wine': tally()}
-    texts = dict(count=0, width=0, left=0, other=0, disabled=0)
-    rows = dict(count=0, top=0, height=0)
+    texts = {kind: text_tally() for kind, _ in KINDS}
+    rows = {kind: row_tally() for kind, _ in KINDS}
     print(f'{label}: {len(wine[0])} dialogs')
     for note in notes:
         print(f' wine: {note} (not compared)')
@@ -233,19 +311,23 @@ for item in sys.argv[1:]:
         print(f'{label} at {name}: {t["count"]} controls compared, {t["exact"]} exact, {t["within"]} within 1 pixel, '
               f'{t["known"]} known differences, {t["off"]} more than 1 pixel off')
         failed |= t['off'] > 0
+        for key in t:
+            everything[scale][key] += t[key]
         if not label.endswith('fixtures'):
             for key in t:
                 grand[scale][key] += t[key]
-    print(f'{label} static texts: {texts["count"]} drawn by both, ink width within 1 pixel for {texts["width"]}, '
-          f'ink start within 1 pixel for {texts["left"]}; not compared: {texts["other"]} of another text, '
-          f'{texts["disabled"]} disabled')
-    print(f"{label} static texts' ink rows at the editor's own units: {rows['count']} texts, {rows['top']} top within "
-          f"1 pixel, {rows['height']} height within 1 pixel")
-    for key in rows:
-        all_rows[key] += rows[key]
-    if not label.endswith('fixtures'):
-        for key in texts:
-            grand_texts[key] += texts[key]
+    for kind, name in KINDS:
+        t, r = texts[kind], rows[kind]
+        print(f'{label} {name}: {t["count"]} drawn by both, ink width within 1 pixel for {t["width"]}, '
+              f'ink start within 1 pixel for {t["left"]}; not compared: {t["other"]} of another text, '
+              f'{t["disabled"]} disabled')
+        print(f"{label} {name}' ink rows at the editor's own units: {r['count']} texts, {r['top']} top within "
+              f"1 pixel, {r['height']} height within 1 pixel".replace("texts'' ink", "texts' ink"))
+        for key in r:
+            all_rows[kind][key] += r[key]
+        if not label.endswith('fixtures'):
+            for key in t:
+                grand_texts[kind][key] += t[key]
     if not label.endswith('fixtures'):
         binaries_total['dialogs'] += len(wine[0])
 if len(sys.argv) > 2:
@@ -254,12 +336,25 @@ if len(sys.argv) > 2:
         t = grand[scale]
         print(f'all binaries at {name}: {t["count"]} controls compared, {t["exact"]} exact, {t["within"]} within 1 '
               f'pixel, {t["known"]} known differences, {t["off"]} more than 1 pixel off')
-    t = grand_texts
-    print(f'all binaries static texts: {t["count"]} drawn by both, ink width within 1 pixel for {t["width"]}, '
-          f'ink start within 1 pixel for {t["left"]}; not compared: {t["other"]} of another text, '
-          f'{t["disabled"]} disabled')
-t = all_rows
-print(f"static texts' ink rows at the editor's own units: {t['count']} texts, {t['top']} top within 1 pixel, "
-      f"{t['height']} height within 1 pixel (binaries and fixtures)")
+    for kind, name in KINDS:
+        t = grand_texts[kind]
+        print(f'all binaries {name}: {t["count"]} drawn by both, ink width within 1 pixel for {t["width"]}, '
+              f'ink start within 1 pixel for {t["left"]}; not compared: {t["other"]} of another text, '
+              f'{t["disabled"]} disabled')
+def share(part, whole):
+    return f'{100.0 * part / whole:.1f}%' if whole else '-'
+for scale, name in (('own', "the editor's own units"), ('wine', "Wine's units")):
+    t = everything[scale]
+    print(f'everything (binaries, fixtures, sweep) at {name}: {t["count"]} controls compared, '
+          f'{t["within"]} within 1 pixel ({share(t["within"], t["count"])}), '
+          f'{t["known"]} known differences, {t["off"]} more than 1 pixel off')
+for kind, name in KINDS:
+    t = all_rows[kind]
+    print(f"everything: {name}' ink top within 1 pixel for {share(t['top'], t['count'])}, height for "
+          f"{share(t['height'], t['count'])} of {t['count']}".replace("texts'' ink", "texts' ink"))
+for kind, name in KINDS:
+    t = all_rows[kind]
+    print(f"{name}' ink rows at the editor's own units: {t['count']} texts, {t['top']} top within 1 pixel, "
+          f"{t['height']} height within 1 pixel (binaries and fixtures)".replace("texts'' ink", "texts' ink"))
 sys.exit(1 if failed else 0)
 PY

@@ -9,6 +9,7 @@
 
 #include "core/ui/font_metrics.h"
 #include "core/ui/windows_faces.h"
+#include "core/ui/windows_text.h"
 
 namespace ql {
 
@@ -67,156 +68,14 @@ void WideTextOut(QPainter& Canvas, int X, int Y, WideStringView Text, uint32_t /
   Canvas.drawText(QPoint(X, Y + MetricsOf(Canvas).ascent()), ToQString(Text));
 }
 
-namespace {
-
-// The text without its prefix marks, as it is drawn: "&x" is x, "&&" is "&".
-QString WithoutPrefixes(const QString& Text) {
-  QString Out;
-  for (qsizetype I = 0; I < Text.size(); ++I) {
-    if (Text[I] == u'&' && I + 1 < Text.size()) ++I;
-    Out += Text[I];
-  }
-  return Out;
-}
-
-// A text drawn as the dialog manager draws it (a face's own bitmaps, without smoothing) is broken
-// into lines where DrawText breaks it: by the widths GDI measures the face with (its hinted
-// outlines), which may be wider than the bitmaps drawn. The lines come back joined by line feeds.
-QString BreakAsMeasured(const QFont& Drawn, const QString& Text, int Width, bool Prefixes) {
-  QFont Measured = Drawn;
-  Measured.setStyleStrategy(QFont::PreferNoShaping);
-  const QFontMetrics Metrics(Measured);
-  const auto Measure = [&](const QString& Line) {
-    return Metrics.horizontalAdvance(Prefixes ? WithoutPrefixes(Line) : Line);
-  };
-  QStringList Lines;
-  for (const QString& Paragraph : QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
-    QString Line;
-    for (const QString& Word : Paragraph.split(u' ')) {
-      const QString Longer = Line.isEmpty() ? Word : Line + u' ' + Word;
-      if (!Line.isEmpty() && Measure(Longer) > Width) {
-        Lines.push_back(Line);
-        Line = Word;
-      } else {
-        Line = Longer;
-      }
-    }
-    Lines.push_back(Line);
-  }
-  return Lines.join(u'\n');
-}
-
-}  // namespace
-
-namespace {
-
-// A line's prefix marks: the text drawn, and the index in it of the letter "&" marks (-1: none).
-QString DrawnLine(const QString& Line, bool Prefixes, int& Marked) {
-  Marked = -1;
-  if (!Prefixes) return Line;
-  QString Out;
-  for (qsizetype I = 0; I < Line.size(); ++I) {
-    if (Line[I] == u'&' && I + 1 < Line.size()) {
-      ++I;
-      if (Line[I] != u'&') Marked = static_cast<int>(Out.size());
-    }
-    Out += Line[I];
-  }
-  return Out;
-}
-
-// Text drawn as DrawText draws it in a Windows font: lines a text height apart, each with its
-// baseline the font's ascent below its top, a marked letter underlined on the row below the
-// baseline; lines placed by the widths GDI measures (the hinted outlines). False for a font
-// without the text metrics of a stand-in.
-bool DrawAsWindows(QPainter& Canvas, const QRect& Room, const QString& Text, uint32_t Format, int& Drawn) {
-  const QFont Font = Canvas.font();
-  int Ascent = 0, LineHeight = 0;
-  // Tab stops are left to the general layout.
-  if (Text.contains(u'\t') ||
-      !WindowsFaceLineMetrics(Font.family(), Font.pixelSize(), Font.bold(), Ascent, LineHeight))
-    return false;
-  const bool Prefixes = !(Format & DT_NOPREFIX);
-  QFont Measured = Font;
-  Measured.setStyleStrategy(QFont::PreferNoShaping);
-  const QFontMetrics Sizes(Measured);
-  QStringList Lines;
-  if (Format & DT_SINGLELINE) {
-    Lines.push_back(Text);
-  } else {
-    QString Broken = (Format & DT_WORDBREAK) ? BreakAsMeasured(Font, Text, Room.width(), Prefixes)
-                                             : QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Lines = Broken.split(u'\n');
-  }
-  int Y = Room.top();
-  if ((Format & DT_SINGLELINE) && (Format & DT_VCENTER))
-    Y = Room.top() + Room.height() / 2 - LineHeight / 2;
-  else if ((Format & DT_SINGLELINE) && (Format & DT_BOTTOM))
-    Y = Room.bottom() + 1 - LineHeight;
-  Canvas.save();
-  if (!(Format & DT_NOCLIP)) Canvas.setClipRect(Room, Qt::IntersectClip);
-  const QColor Ink = Canvas.pen().color();
-  for (const QString& Line : Lines) {
-    int Marked = -1;
-    QString Shown = DrawnLine(Line, Prefixes, Marked);
-    const int Width = Sizes.horizontalAdvance(Shown);
-    int X = Room.left();
-    if (Format & DT_RIGHT)
-      X = Room.right() + 1 - Width;
-    else if (Format & DT_CENTER)
-      X = Room.left() + (Room.width() - Width) / 2;
-    Canvas.drawText(QPoint(X, Y + Ascent), Shown);
-    if (Marked >= 0) {
-      const int From = X + Sizes.horizontalAdvance(Shown.left(Marked));
-      const int To = X + Sizes.horizontalAdvance(Shown.left(Marked + 1)) - 1;
-      if (To > From) Canvas.fillRect(QRect(From, Y + Ascent + 1, To - From, 1), Ink);
-    }
-    Y += LineHeight;
-  }
-  Canvas.restore();
-  Drawn = static_cast<int>(Lines.size()) * LineHeight;
-  return true;
-}
-
-}  // namespace
-
 int WideDrawText(QPainter& Canvas, int Left, int Top, int Width, int Height, WideStringView Text, uint32_t Format,
                  uint32_t CodePage) {
   if (Format & DT_CALCRECT) return WideTextHeight(Canvas, Text, Format, CodePage);
-  const QRect Room(Left, Top, Width, Height);
+  QRect Room(Left, Top, Width, Height);
   QString S = ToQString(Text);
-  const bool AsMeasured = (Canvas.font().styleStrategy() & QFont::NoAntialias) != 0;
-  if (AsMeasured && !S.isEmpty() && !(Format & DT_END_ELLIPSIS)) {
-    int Drawn = 0;
-    if (DrawAsWindows(Canvas, Room, S, Format, Drawn)) return Drawn;
-  }
-  if (AsMeasured && (Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE)) {
-    S = BreakAsMeasured(Canvas.font(), S, Width, !(Format & DT_NOPREFIX));
-    Format &= ~DT_WORDBREAK;
-  }
-  // Centred and right-aligned lines are placed by their measured width too.
-  if (AsMeasured && (Format & (DT_CENTER | DT_RIGHT)) && !S.isEmpty()) {
-    const uint32_t Leftward = Format & ~(DT_CENTER | DT_RIGHT);
-    QFont Measured = Canvas.font();
-    Measured.setStyleStrategy(QFont::PreferNoShaping);
-    const QFontMetrics Sizes(Measured);
-    const QFontMetrics Drawn = MetricsOf(Canvas);
-    const QStringList Lines = (Format & DT_SINGLELINE) ? QStringList{S} : S.split(u'\n');
-    const QRect Box = TextRect(Drawn, Room, Leftward, S);
-    Canvas.save();
-    if (!(Format & DT_NOCLIP)) Canvas.setClipRect(Room, Qt::IntersectClip);
-    int Y = (Format & DT_SINGLELINE) ? Box.top() : Top;
-    for (const QString& Line : Lines) {
-      const int W = Sizes.horizontalAdvance((Format & DT_NOPREFIX) ? Line : WithoutPrefixes(Line));
-      const int X = Left + ((Format & DT_RIGHT) ? Width - W : (Width - W) / 2);
-      const int Wide = std::max(W, Drawn.horizontalAdvance(Line)) + 1;
-      Canvas.drawText(QRect(X, Y, Wide, (Format & DT_SINGLELINE) ? Box.height() : Drawn.height()),
-                      DrawTextQtFlags(Leftward | DT_NOCLIP) & ~Qt::TextWordWrap, Line);
-      Y += Drawn.height();
-    }
-    Canvas.restore();
-    return Box.height();
-  }
+  // A Windows font on its stand-in (ToDrawingFont) is laid out and drawn as DrawText does.
+  if (TWindowsTextFont Windows; !S.isEmpty() && TWindowsTextFont::FromDrawingFont(Canvas.font(), Windows))
+    return WindowsDrawText(&Canvas, Windows, S, Room, Format, Canvas.pen().color());
   const QFontMetrics Metrics = MetricsOf(Canvas);
   if (Format & DT_END_ELLIPSIS) S = Metrics.elidedText(S, Qt::ElideRight, Width, DrawTextQtFlags(Format));
   const QRect Box = TextRect(Metrics, Room, Format, S);

@@ -197,8 +197,9 @@ class TRendererCatalogue : public TFontCatalogue {
 TRendererCatalogue GCatalogue;
 
 // Says once per name which face a dialog font without a metric-compatible stand-in was measured
-// with, so that a layout that differs from the program's can be traced to the font.
-void NoteMeasuredFace(WideStringView FontName, const QFont& Font) {
+// with (the face Wine gives a face the machine lacks, or fontconfig's), so that a layout that
+// differs from the program's can be traced to the font.
+void NoteMeasuredFace(WideStringView FontName, const QString& Family) {
   static std::mutex Lock;
   static std::set<WideString> Noted;
   {
@@ -207,7 +208,7 @@ void NoteMeasuredFace(WideStringView FontName, const QFont& Font) {
   }
   if (!DebugLogRunning()) return;
   DebugLog("Dialog font \"" + WideToUtf8(FontName) + "\" has no metric-compatible face installed: measured with \"" +
-               QFontInfo(Font).family().toStdString() + "\"",
+               Family.toStdString() + "\"",
            2);
 }
 
@@ -217,7 +218,10 @@ void NoteMeasuredFace(WideStringView FontName, const QFont& Font) {
 bool MeasureDialogFont(WideStringView FontName, int PointSize, bool Bold, TDialogBaseUnits& Units) {
   const int Em = std::max(1, static_cast<int>(std::lround(PointSize * ScreenPixelsPerInchY() / 72.0)));
   const QString Name = QString::fromUtf16(FontName.data(), static_cast<qsizetype>(FontName.size()));
-  if (MeasureWindowsFace(Name, Em, Bold, Units.X, Units.Y)) return true;
+  if (MeasureWindowsFace(Name, Em, Bold, Units.X, Units.Y)) {
+    if (const QString Fallback = WindowsFaceFallback(Name); !Fallback.isEmpty()) NoteMeasuredFace(FontName, Fallback);
+    return true;
+  }
   QFont Font(Name);
   Font.setPixelSize(Em);
   Font.setBold(Bold);
@@ -225,7 +229,7 @@ bool MeasureDialogFont(WideStringView FontName, int PointSize, bool Bold, TDialo
   const int Width = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   Units.X = (Width / 26 + 1) / 2;
   Units.Y = Metrics.height();
-  NoteMeasuredFace(FontName, Font);
+  NoteMeasuredFace(FontName, QFontInfo(Font).family());
   return Units.X > 0 && Units.Y > 0;
 }
 

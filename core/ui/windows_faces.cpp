@@ -32,18 +32,29 @@ struct TStandIn {
   bool Wine;                       // in Wine's folder, else in Liberation's
   const char* Regular;
   const char* Bold;  // nullptr: the regular face emboldened, one pixel wider a letter
+  // nullptr: italics are the upright face slanted, as GDI slants a face without italics
+  const char* Italic = nullptr;
+  const char* BoldItalic = nullptr;
 };
 
 // "MS Shell Dlg" and "MS Shell Dlg 2" are Tahoma as Wine substitutes them; "Helv" is MS Sans Serif.
+// "System" is the bold face of the system font, so its bold is itself.
 const TStandIn StandIns[] = {
     {{"MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"}, true, "tahoma.ttf", "tahomabd.ttf"},
     {{"MS Sans Serif", "Helv"}, true, "ms_sans_serif.ttf", nullptr},
     {{"Courier"}, true, "courier.ttf", nullptr},
     {{"Small Fonts"}, true, "small_fonts.ttf", nullptr},
-    {{"Arial"}, false, "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"},
-    {{"Times New Roman"}, false, "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf"},
-    {{"Courier New"}, false, "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"},
+    {{"System"}, true, "system.ttf", "system.ttf"},
+    {{"Arial"}, false, "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
+     "LiberationSans-BoldItalic.ttf"},
+    {{"Times New Roman"}, false, "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf",
+     "LiberationSerif-Italic.ttf", "LiberationSerif-BoldItalic.ttf"},
+    {{"Courier New"}, false, "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationMono-Italic.ttf",
+     "LiberationMono-BoldItalic.ttf"},
 };
+// Where a dialog names a face the machine lacks, Wine's font mapper gives it its default sans-serif
+// face, Arial's stand-in.
+constexpr size_t FallbackStandIn = 5;
 
 // A bitmap size of a face without outlines.
 struct TStrike {
@@ -53,7 +64,7 @@ struct TStrike {
 };
 
 struct TLoadedFace {
-  QString Regular, Bold, Family;
+  QString Regular, Bold, Italic, BoldItalic, Family;
   std::vector<TStrike> Strikes;  // empty for an outline face
   int DrawnPpem = 0;             // the size of a bitmap face that Qt draws: its first
 };
@@ -63,6 +74,9 @@ struct TFaces {
   bool Loaded = false;
   std::vector<TLoadedFace> Faces;  // by StandIns index; Regular empty when not installed
   QStringList StandInOnly;
+  std::map<QString, bool> MachineFamilies;  // by case-folded name
+  // Fonts selected, by face, em height, boldness and slant.
+  std::map<std::tuple<size_t, int, bool, bool>, TWindowsFaceFont> Selected;
   // Base unit, text height and ascent by face, em height and boldness.
   std::map<std::tuple<size_t, int, bool>, std::tuple<int, int, int>> Measured;
 };
@@ -130,7 +144,10 @@ void LoadLocked(TFaces& State) {
         Face.Regular.clear();
       } else {
         Face.Bold = FindFile(StandIn, StandIn.Bold);
-        if (!Face.Bold.isEmpty()) QFontDatabase::addApplicationFont(Face.Bold);
+        if (!Face.Bold.isEmpty() && Face.Bold != Face.Regular) QFontDatabase::addApplicationFont(Face.Bold);
+        // Italics are drawn from their files, not found by family.
+        Face.Italic = FindFile(StandIn, StandIn.Italic);
+        Face.BoldItalic = FindFile(StandIn, StandIn.BoldItalic);
         Face.Strikes = StrikesOf(Face.Regular, Face.DrawnPpem);
         if (!Installed.contains(Face.Family) && !State.StandInOnly.contains(Face.Family))
           State.StandInOnly.push_back(Face.Family);
@@ -140,7 +157,20 @@ void LoadLocked(TFaces& State) {
   }
 }
 
-// The stand-in of Name, installed; nullptr without one.
+// A family installed on the machine (not one the stand-ins brought), compared without regard to
+// case; asked of the font database once per name.
+bool IsMachineFamily(TFaces& State, QStringView Name) {
+  const QString Key = Name.toString().toCaseFolded();
+  if (const auto Known = State.MachineFamilies.find(Key); Known != State.MachineFamilies.end()) return Known->second;
+  bool Found = false;
+  for (const QString& Family : QFontDatabase::families())
+    if (Name.compare(Family, Qt::CaseInsensitive) == 0 && !State.StandInOnly.contains(Family)) Found = true;
+  State.MachineFamilies.emplace(Key, Found);
+  return Found;
+}
+
+// The stand-in of Name, installed; for a face the machine lacks the default sans-serif stand-in;
+// nullptr without one.
 const TLoadedFace* FaceOf(TFaces& State, QStringView Name, size_t& Index) {
   if (!State.Loaded) return nullptr;
   for (size_t I = 0; I < std::size(StandIns); ++I)
@@ -149,7 +179,9 @@ const TLoadedFace* FaceOf(TFaces& State, QStringView Name, size_t& Index) {
         Index = I;
         return State.Faces[I].Regular.isEmpty() ? nullptr : &State.Faces[I];
       }
-  return nullptr;
+  if (Name.isEmpty() || IsMachineFamily(State, Name)) return nullptr;
+  Index = FallbackStandIn;
+  return State.Faces[Index].Regular.isEmpty() ? nullptr : &State.Faces[Index];
 }
 
 // The size a bitmap face is drawn at for an em height, as the dialog manager picks it: the
@@ -247,6 +279,17 @@ bool FindWindowsFace(QStringView Name, int EmPixels, TWindowsFace& Face) {
   return Scale == 1 && Face.PixelSize == Loaded->DrawnPpem;
 }
 
+QString WindowsFaceFallback(QStringView Name) {
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  size_t Index = 0;
+  const TLoadedFace* Loaded = FaceOf(State, Name, Index);
+  return Loaded && Index == FallbackStandIn && !StandIns[Index].Names.empty() &&
+                 Name.compare(QLatin1StringView(StandIns[Index].Names.front()), Qt::CaseInsensitive) != 0
+             ? Loaded->Family
+             : QString();
+}
+
 bool MeasureWindowsFace(QStringView Name, int EmPixels, bool Bold, int& BaseX, int& BaseY) {
   if (EmPixels <= 0) return false;
   TFaces& State = Faces();
@@ -261,29 +304,120 @@ bool MeasureWindowsFace(QStringView Name, int EmPixels, bool Bold, int& BaseX, i
   return true;
 }
 
-bool WindowsFaceLineMetrics(const QString& Family, int PixelSize, bool Bold, int& Ascent, int& Height) {
-  if (PixelSize <= 0 || Family.isEmpty()) return false;
+namespace {
+
+// The OS/2 table's average width at an em height, rounded as the text metrics round it.
+int AverageWidth(const QString& File, int EmPixels) {
+  const QRawFont Raw(File, std::max(EmPixels, 1));
+  const QByteArray Head = Raw.fontTable("head"), Os2 = Raw.fontTable("OS/2");
+  const int UnitsPerEm = Word(Head, 18);
+  if (UnitsPerEm <= 0 || Os2.size() < 4) return std::max(1, EmPixels / 2);
+  return std::max(1, Scaled(Short(Os2, 2), EmPixels, UnitsPerEm));
+}
+
+}  // namespace
+
+namespace {
+
+bool SelectLocked(TFaces& State, size_t Index, const TLoadedFace* Loaded, int EmPixels, bool Bold, bool Italic,
+                  TWindowsFaceFont& Font) {
+  const auto Key = std::make_tuple(Index, EmPixels, Bold, Italic);
+  if (const auto Known = State.Selected.find(Key); Known != State.Selected.end()) {
+    Font = Known->second;
+    return true;
+  }
+  Font = {};
+  Font.Family = Loaded->Family;
+  Font.Bold = Bold;
+  Font.Emboldened = Bold && Loaded->Bold.isEmpty();
+  const QString& Slant = Bold ? Loaded->BoldItalic : Loaded->Italic;
+  Font.Italic = Italic && !Slant.isEmpty();
+  Font.Slanted = Italic && Slant.isEmpty();
+  Font.File = Font.Italic ? Slant : Bold && !Loaded->Bold.isEmpty() ? Loaded->Bold : Loaded->Regular;
+  std::tuple<int, int, int> Measures;
+  if (!Loaded->Strikes.empty()) {
+    const TStrike& Strike = PickStrike(Loaded->Strikes, EmPixels, Font.Scale);
+    Font.Bitmap = true;
+    Font.PixelSize = Strike.Ppem;
+    Font.Ascent = Strike.Ascent * Font.Scale;
+    Font.Height = (Strike.Ascent + Strike.Descent) * Font.Scale;
+    // A bitmap face's average width is that of its small letters, as GDI gives it.
+    const QRawFont Raw(Font.File, Strike.Ppem, QFont::PreferFullHinting);
+    double Small = 0;
+    const QList<QPointF> Advances =
+        Raw.advancesForGlyphIndexes(Raw.glyphIndexesForString(QStringLiteral("abcdefghijklmnopqrstuvwxyz")));
+    for (const QPointF& Advance : Advances) Small += Advance.x();
+    Font.AveCharWidth =
+        (Advances.size() == 26 ? static_cast<int>(std::lround(Small / 26)) : AverageWidth(Font.File, Strike.Ppem)) *
+        Font.Scale;
+  } else {
+    if (!MeasureOnce(State, Index, *Loaded, EmPixels, Bold, Measures)) return false;
+    Font.PixelSize = EmPixels;
+    Font.Height = std::get<1>(Measures);
+    Font.Ascent = std::get<2>(Measures);
+    Font.AveCharWidth = AverageWidth(Font.File, EmPixels);
+  }
+  if (Font.Emboldened) ++Font.AveCharWidth;
+  State.Selected.emplace(Key, Font);
+  return true;
+}
+
+}  // namespace
+
+bool SelectWindowsFace(QStringView Name, int EmPixels, bool Bold, bool Italic, TWindowsFaceFont& Font) {
+  if (EmPixels <= 0) return false;
   TFaces& State = Faces();
   std::lock_guard Guard(State.Lock);
-  if (!State.Loaded) return false;
+  size_t Index = 0;
+  const TLoadedFace* Loaded = FaceOf(State, Name, Index);
+  return Loaded && SelectLocked(State, Index, Loaded, EmPixels, Bold, Italic, Font);
+}
+
+namespace {
+
+// The loaded face of a drawing font's family and the em height of its pixel size (a bitmap face
+// is drawn at one of its sizes, whose em is its ascent); nullptr for a font that is no stand-in.
+const TLoadedFace* DrawnFaceLocked(TFaces& State, const QString& Family, int PixelSize, size_t& Index,
+                                   int& EmPixels) {
+  if (PixelSize <= 0 || Family.isEmpty() || !State.Loaded) return nullptr;
   for (size_t I = 0; I < State.Faces.size(); ++I) {
     const TLoadedFace& Face = State.Faces[I];
     if (Face.Regular.isEmpty() || Face.Family != Family) continue;
-    // A bitmap face is drawn at one of its sizes, which is its em height there.
-    int EmPixels = PixelSize;
+    EmPixels = PixelSize;
     if (!Face.Strikes.empty()) {
       const auto Strike = std::find_if(Face.Strikes.begin(), Face.Strikes.end(),
                                        [&](const TStrike& S) { return S.Ppem == PixelSize; });
-      if (Strike == Face.Strikes.end()) return false;
+      if (Strike == Face.Strikes.end()) return nullptr;
       EmPixels = Strike->Ascent;
     }
-    std::tuple<int, int, int> Measures;
-    if (!MeasureOnce(State, I, Face, EmPixels, Bold, Measures)) return false;
-    Height = std::get<1>(Measures);
-    Ascent = std::get<2>(Measures);
-    return true;
+    Index = I;
+    return &Face;
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool SelectWindowsDrawingFace(const QString& Family, int PixelSize, bool Bold, bool Italic, TWindowsFaceFont& Font) {
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  size_t Index = 0;
+  int EmPixels = 0;
+  const TLoadedFace* Face = DrawnFaceLocked(State, Family, PixelSize, Index, EmPixels);
+  return Face && SelectLocked(State, Index, Face, EmPixels, Bold, Italic, Font);
+}
+
+bool WindowsFaceLineMetrics(const QString& Family, int PixelSize, bool Bold, int& Ascent, int& Height) {
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  size_t Index = 0;
+  int EmPixels = 0;
+  const TLoadedFace* Face = DrawnFaceLocked(State, Family, PixelSize, Index, EmPixels);
+  std::tuple<int, int, int> Measures;
+  if (!Face || !MeasureOnce(State, Index, *Face, EmPixels, Bold, Measures)) return false;
+  Height = std::get<1>(Measures);
+  Ascent = std::get<2>(Measures);
+  return true;
 }
 
 }  // namespace ql

@@ -16,9 +16,19 @@ namespace ql {
 
 namespace {
 
+// Up-down controls: the arrows side by side.
+constexpr uint32_t UDS_HORZ = 0x40;
+
 void PaintUpDown(TRadUpDown& UpDown, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(UpDown);
+  if (UpDown.GetWindowStyle() & UDS_HORZ) {
+    // Side by side, left and right arrows.
+    Call.Look.FillRectangle(B.X, B.Y, B.W, B.H, B.Colour);
+    Call.Look.DrawScrollButton(B.X, B.Y, B.W / 2, B.H, 0, 2);
+    Call.Look.DrawScrollButton(B.X + B.W / 2, B.Y, B.W / 2, B.H, 0, 3);
+    return;
+  }
   Call.Look.DrawUpDown(B.X, B.Y, B.W, B.H, B.Colour);
 }
 
@@ -88,8 +98,9 @@ void PaintMediaPlayer(TRadMediaPlayer& Player, const TPaintCall& Call) {
 void PaintTrackBar(TRadTrackBar& Track, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Track);
+  // A track bar without ticks asks for no tick row (a value beyond the sides' 0 to 2).
   Call.Look.DrawTrackBar(B.X, B.Y, B.W, B.H, B.Colour, Track.GetEnableSelection(), Track.GetOrientation(),
-                         Track.GetTickMarks());
+                         Track.GetTickStyle() == tsNone ? 3 : Track.GetTickMarks());
 }
 
 void PaintProgressBar(TRadProgressBar& Bar, const TPaintCall& Call) {

@@ -38,4 +38,11 @@ void PrepareTextCanvas(TRadComponent& Component, TLook& Look, const TTextLink& L
 // translation, embossed while the component is disabled.
 void PaintTextLink(TRadComponent& Component, TLook& Look, const TTextLink& Link);
 
+// Where a control shown in a view of Width by Height pixels draws its text, drawn by itself
+// without the controls over it: the columns and rows (relative to the control's view rectangle,
+// right and bottom excluded) that hold ink. A static text is drawn whole and its ink is what the
+// look's body colours are not; a button, check box, radio button, group box or edit draws its
+// text alone. False for another control, an empty text, or no ink.
+bool DrawnTextInk(TLook& Look, TRadControl& Control, int Width, int Height, TRect& Ink);
+
 }  // namespace ql

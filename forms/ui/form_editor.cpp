@@ -82,6 +82,7 @@ void TRadFormEditor::SetForm(TRadForm* Form) {
     std::unique_ptr<TLook> Look = Class ? Class->Create() : nullptr;
     if (!Look) Look = std::make_unique<TWindowsLook>();
     Look->Document = Form->GetDocument();
+    Look->Mirrored = Form->IsMirrored();
     SetLook(std::move(Look));
     Form->SetParent(&GetPicture());
     Form->SetView(this);

@@ -263,6 +263,10 @@ TSize TGraphView::MeasureText(WideStringView Text, int32_t Width, uint32_t Forma
   return Size;
 }
 
+TSize TGraphView::MeasureTextIn(WideStringView Text, int32_t Width, int32_t Height, uint32_t Format, uint32_t CodePage) {
+  return FLook ? FLook->TextSizeIn(Width, Height, Text, Format, CodePage) : TSize{};
+}
+
 int32_t TGraphView::GetEdgeWidth(int32_t EdgeFlags) const { return FLook ? FLook->GetEdgeWidth(EdgeFlags) : 0; }
 
 void TGraphView::InvalidateGraph(TGraph*) { update(); }

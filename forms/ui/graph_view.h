@@ -121,6 +121,8 @@ class TGraphView : public TNodeEditor, public IGraphView {
   // Within the scroll ranges.
   void SetScrollPos(int32_t X, int32_t Y);
   TSize MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) override;
+  TSize MeasureTextIn(WideStringView Text, int32_t Width, int32_t Height, uint32_t Format,
+                      uint32_t CodePage) override;
   int32_t GetEdgeWidth(int32_t EdgeFlags) const override;
   bool IsSelected(const TGraph* Graph) const override { return FSelection.IndexOf(Graph) >= 0; }
   void SelectOnly(TGraph* Graph) override;

@@ -11,6 +11,15 @@ template <auto DrawOperation>
 void PaintButtonControl(TRadButtonControl& Button, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Button);
+  if (Button.BoxTop >= 0 && !Button.GetPushLike()) {
+    // A dialog's button: the square where the button's layout put it.
+    const TRect Client = Button.GetViewClientRect();
+    if (!(B.Edges & 0x10)) Call.Look.FillRect(Client, B.Colour);
+    const int32_t Alignment = Button.BoxRight != Button.IsRightToLeft() ? 0 : 1;
+    (Call.Look.*DrawOperation)(Client.Left, Client.Top + Button.BoxTop, Client.Right - Client.Left, Button.CheckSize,
+                               B.Border, B.Colour, B.Edges, Alignment, Button.CheckSize, Button.GetChecked(), false);
+    return;
+  }
   (Call.Look.*DrawOperation)(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Button.GetAlignment(), Button.CheckSize,
                              Button.GetChecked(), Button.GetPushLike());
 }
@@ -18,6 +27,12 @@ void PaintButtonControl(TRadButtonControl& Button, const TPaintCall& Call) {
 void PaintListBox(TRadCustomListBox& List, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(List);
+  // A list box of several columns scrolls sideways: its bar runs along its bottom.
+  constexpr uint32_t LBS_MULTICOLUMN = 0x200;
+  if (List.GetWindowStyle() & LBS_MULTICOLUMN) {
+    Call.Look.DrawBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, 1);
+    return;
+  }
   Call.Look.DrawListBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, List.GetIntegralHeight(), List.ItemHeight);
 }
 

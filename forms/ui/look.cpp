@@ -8,7 +8,7 @@
 
 namespace ql {
 
-bool TLook::IsRightToLeft() const { return Document && Document->IsRightToLeft(); }
+bool TLook::IsRightToLeft() const { return Mirrored || (Document && Document->IsRightToLeft()); }
 
 bool TLook::GetGraphFont(const TGraph&, TFontData&) const { return false; }
 

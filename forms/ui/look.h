@@ -28,6 +28,7 @@ class TLook : public TRender {
 
   // The document whose reading direction the look follows; not owned, may be nullptr.
   TDocument* Document = nullptr;
+  // Mirrored (the form's, TRender) or the document's reading direction.
   bool IsRightToLeft() const;
 
   // Drawing operations, one per control kind. Coordinates are view pixels.

@@ -26,6 +26,10 @@ TSize TLookView::MeasureText(WideStringView Text, int32_t Width, uint32_t Format
   return Size;
 }
 
+TSize TLookView::MeasureTextIn(WideStringView Text, int32_t Width, int32_t Height, uint32_t Format, uint32_t CodePage) {
+  return FLook ? FLook->TextSizeIn(Width, Height, Text, Format, CodePage) : TSize{};
+}
+
 void TLookView::ResetCanvas(const TGraph* Graph) {
   if (Graph) ResetViewCanvas(*Graph);
 }

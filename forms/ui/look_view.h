@@ -31,6 +31,8 @@ class TLookView : public IGraphView {
   int32_t GetVertScrollPos() const override { return 0; }
   TLook* GetLook() const override { return FLook.get(); }
   TSize MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) override;
+  TSize MeasureTextIn(WideStringView Text, int32_t Width, int32_t Height, uint32_t Format,
+                      uint32_t CodePage) override;
   int32_t GetEdgeWidth(int32_t EdgeFlags) const override { return FLook->GetEdgeWidth(EdgeFlags); }
   bool IsSelected(const TGraph*) const override { return false; }
   void SelectOnly(TGraph*) override {}

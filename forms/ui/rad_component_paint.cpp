@@ -5,11 +5,17 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/file_utils.h"
 #include "core/pictures.h"
+#include "core/ui/font_metrics.h"
 #include "core/ui/text_renderer.h"
 #include "document/document.h"
 #include "forms/control_variants.h"
+#include "forms/list_controls.h"
+#include "forms/standard_controls.h"
 #include "forms/forms_strings.h"
 #include "forms/graph_settings.h"
 #include "forms/rad_form.h"
@@ -65,33 +71,89 @@ void PaintTextLink(TRadComponent& Component, TLook& Look, const TTextLink& Link)
   const WideString Text = Link.GetDisplayText();
   if (Text.empty()) return;
   PrepareTextCanvas(Component, Look, Link);
-  uint32_t Format = DT_WORDBREAK;
-  if (!Link.ShowAccelChar) Format |= DT_NOPREFIX;
   const TDocument* Document = Component.GetDocument();
-  if (Document && Document->IsRightToLeft()) {
-    // Left and right swap; a right-aligned text is drawn from the left.
-    if (Link.Alignment == 0) Format |= DT_RIGHT;
-  } else if (Link.Alignment == 1) {
-    Format |= DT_RIGHT;
+  const bool RightToLeft = Document && Document->IsRightToLeft();
+  uint32_t Format = Link.WindowsFormat;
+  if (Format) {
+    // As the control's window draws it: clipped to its client area, not to the text's box.
+    if (RightToLeft && !(Format & DT_CENTER)) Format ^= DT_RIGHT;
+    Format |= DT_NOCLIP;
+  } else {
+    Format = DT_WORDBREAK;
+    if (!Link.ShowAccelChar) Format |= DT_NOPREFIX;
+    if (RightToLeft) {
+      // Left and right swap; a right-aligned text is drawn from the left.
+      if (Link.Alignment == 0) Format |= DT_RIGHT;
+    } else if (Link.Alignment == 1) {
+      Format |= DT_RIGHT;
+    }
+    if (Link.Alignment == 2) Format |= DT_CENTER;
+    if (Link.Layout == 1) Format |= DT_SINGLELINE | DT_VCENTER;
+    if (Link.Layout == 2) Format |= DT_SINGLELINE | DT_BOTTOM;
   }
-  if (Link.Alignment == 2) Format |= DT_CENTER;
-  if (Link.Layout == 1) Format |= DT_SINGLELINE | DT_VCENTER;
-  if (Link.Layout == 2) Format |= DT_SINGLELINE | DT_BOTTOM;
+  QPainter* Canvas = Look.Canvas;
+  if (Link.WindowsFormat && Canvas) {
+    Canvas->save();
+    const TRect Client = Component.GetViewClientRect();
+    Canvas->setClipRect(QRect(Client.Left, Client.Top, Client.Right - Client.Left, Client.Bottom - Client.Top),
+                        Qt::IntersectClip);
+    if (Link.ClipToBox)
+      Canvas->setClipRect(QRect(Link.GetTextLeft(), Link.GetTextTop(), Link.TextWidth, Link.TextHeight),
+                          Qt::IntersectClip);
+  }
   TFontData& Font = Look.GetFont();
   const bool Untranslated = Link.NeedsTranslation();
   if (Untranslated) Font.Color = GraphSettings().UntranslatedFontColor;
   const int32_t Left = Link.GetTextLeft(), Top = Link.GetTextTop();
   if (Component.GetEnabled()) {
     Look.DrawTextIn(Left, Top, Link.TextWidth, Link.TextHeight, Text, Format, 0);
-    return;
+  } else {
+    // Embossed: a highlight copy one pixel right and down, the shadow copy on top.
+    const TColor Shadow = Untranslated ? Font.Color : clBtnShadow;
+    Font.Color = clBtnHighlight;
+    Look.DrawTextIn(Left + 1, Top + 1, Link.TextWidth, Link.TextHeight, Text, Format, 0);
+    Look.GetBrush().Style = bsClear;
+    Font.Color = Shadow;
+    Look.DrawTextIn(Left, Top, Link.TextWidth, Link.TextHeight, Text, Format, 0);
   }
-  // Embossed: a highlight copy one pixel right and down, the shadow copy on top.
-  const TColor Shadow = Untranslated ? Font.Color : clBtnShadow;
-  Font.Color = clBtnHighlight;
-  Look.DrawTextIn(Left + 1, Top + 1, Link.TextWidth, Link.TextHeight, Text, Format, 0);
-  Look.GetBrush().Style = bsClear;
-  Font.Color = Shadow;
-  Look.DrawTextIn(Left, Top, Link.TextWidth, Link.TextHeight, Text, Format, 0);
+  if (Link.WindowsFormat && Canvas) Canvas->restore();
+}
+
+bool DrawnTextInk(TLook& Look, TRadControl& Control, int Width, int Height, TRect& Ink) {
+  const bool Static = dynamic_cast<const TRadLabel*>(&Control) != nullptr;
+  const bool Text = dynamic_cast<const TRadButton*>(&Control) || dynamic_cast<const TRadButtonControl*>(&Control) ||
+                    dynamic_cast<const TRadGroupBox*>(&Control) || dynamic_cast<const TRadCustomEdit*>(&Control);
+  if ((!Static && !Text) || Control.GetTextLink()->GetDisplayText().empty() || Width <= 0 || Height <= 0) return false;
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  Image.fill(ToQColor(clBtnFace));
+  {
+    QPainter Painter(&Image);
+    QPainter* Before = Look.Canvas;
+    Look.Canvas = &Painter;
+    if (Static)
+      PaintAll(Control);
+    else
+      PaintTextLink(Control, Look, *Control.GetTextLink());
+    Look.Canvas = Before;
+  }
+  static const QRgb Body[] = {ToQColor(clBtnFace).rgb(), ToQColor(clBtnShadow).rgb(), ToQColor(clBtnHighlight).rgb(),
+                              ToQColor(cl3DDkShadow).rgb(), ToQColor(cl3DLight).rgb(), ToQColor(clWindow).rgb()};
+  const TRect R = Control.GetViewClientRect();
+  const auto IsInk = [&](int X, int Y) {
+    return std::find(std::begin(Body), std::end(Body), Image.pixel(X, Y) | 0xFF000000u) == std::end(Body);
+  };
+  bool Found = false;
+  for (int Y = std::max(R.Top, 0); Y < std::min(R.Bottom, Height); ++Y)
+    for (int X = std::max(R.Left, 0); X < std::min(R.Right, Width); ++X)
+      if (IsInk(X, Y)) {
+        if (!Found) Ink = {X, Y, X + 1, Y + 1};
+        Found = true;
+        Ink = {std::min(Ink.Left, X), std::min(Ink.Top, Y), std::max(Ink.Right, X + 1), std::max(Ink.Bottom, Y + 1)};
+      }
+  if (!Found) return false;
+  const int32_t Left = Control.GetViewLeft(), Top = Control.GetViewTop();
+  Ink = {Ink.Left - Left, Ink.Top - Top, Ink.Right - Left, Ink.Bottom - Top};
+  return true;
 }
 
 namespace {

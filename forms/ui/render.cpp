@@ -12,6 +12,7 @@
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/windows_text.h"
 #include "forms/rad_property.h"
 #include "forms/ui/drawing_helpers.h"
 
@@ -114,14 +115,29 @@ int32_t WindowsTextHeight(const TFontData& Font, const QFontMetrics& Metrics, in
 
 }  // namespace
 
-int32_t TRender::TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format, uint32_t) {
+TSize TRender::TextSizeIn(int32_t Width, int32_t Height, WideStringView Text, uint32_t Format, uint32_t) {
+  if (TWindowsTextFont Windows; TWindowsTextFont::Find(FFont, Windows)) {
+    QRect Box(0, 0, std::max(Width, 0), std::max(Height, 0));
+    WindowsDrawText(nullptr, Windows, QText(Text), Box, Format | DT_CALCRECT, QColor());
+    return {Box.width(), Box.height()};
+  }
   const QFontMetrics Metrics(ToMeasuringFont(FFont));
-  const QRect Bounds =
-      Metrics.boundingRect(QRect(0, 0, std::max(Width, 0), 0), DrawTextQtFlags(Format), QText(Text));
-  return WindowsTextHeight(FFont, Metrics, Bounds.height());
+  const QRect Bounds = Metrics.boundingRect(QRect(0, 0, std::max(Width, 0), std::max(Height, 0)),
+                                            DrawTextQtFlags(Format), QText(Text));
+  return {Bounds.width(), WindowsTextHeight(FFont, Metrics, Bounds.height())};
+}
+
+int32_t TRender::TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format, uint32_t CodePage) {
+  return TextSizeIn(Width, 0, Text, Format, CodePage).cy;
 }
 
 void TRender::GetTextExtent(WideStringView Text, uint32_t Format, uint32_t, TSize& Size) {
+  if (TWindowsTextFont Windows; TWindowsTextFont::Find(FFont, Windows)) {
+    QRect Box(0, 0, 0, 0);
+    WindowsDrawText(nullptr, Windows, QText(Text), Box, (Format & ~DT_WORDBREAK) | DT_CALCRECT, QColor());
+    Size = {Box.width(), Box.height()};
+    return;
+  }
   const QFontMetrics Metrics(ToMeasuringFont(FFont));
   const QRect Bounds =
       Metrics.boundingRect(QRect(0, 0, 0, 0), DrawTextQtFlags(Format & ~DT_WORDBREAK), QText(Text));
@@ -136,17 +152,40 @@ int32_t TRender::GetTextHeight(WideStringView Text, uint32_t Format, uint32_t Co
 
 void TRender::TextOut(int32_t X, int32_t Y, WideStringView Text, uint32_t) {
   if (!Canvas) return;
+  const QString Q = QText(Text);
+  if (TWindowsTextFont Windows; TWindowsTextFont::Find(FFont, Windows)) {
+    Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FillTextBackground(QRect(X, Y, Windows.Extent(Q), Windows.Height()));
+    Windows.Draw(*Canvas, X, Y, Q, ToQColor(FFont.Color));
+    return;
+  }
   ApplyFont();
   const QFontMetrics Metrics(Canvas->font());
-  const QString Q = QText(Text);
   FillTextBackground(QRect(X, Y, Metrics.horizontalAdvance(Q), Metrics.height()));
   Canvas->drawText(X, Y + Metrics.ascent(), Q);
 }
 
 void TRender::DrawText(const TRect& Rect, WideStringView Text, uint32_t Format, uint32_t CodePage) {
   if (!Canvas) return;
-  ApplyFont();
   const QRect Box(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+  if (TWindowsTextFont Windows; TWindowsTextFont::Find(FFont, Windows)) {
+    // The text's cell, placed as DrawText aligns it, takes an opaque brush first.
+    QRect Cell = Box;
+    WindowsDrawText(nullptr, Windows, QText(Text), Cell, Format | DT_CALCRECT, QColor());
+    int X = Box.left(), Y = Box.top();
+    if (Format & DT_CENTER) X += (Box.width() - Cell.width()) / 2;
+    else if (Format & DT_RIGHT) X += Box.width() - Cell.width();
+    if ((Format & DT_SINGLELINE) && (Format & DT_VCENTER)) Y += (Box.height() - Cell.height()) / 2;
+    else if ((Format & DT_SINGLELINE) && (Format & DT_BOTTOM)) Y += Box.height() - Cell.height();
+    Cell.moveTo(X, Y);
+    if (!(Format & DT_NOCLIP)) Cell &= Box;
+    Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FillTextBackground(Cell);
+    QRect Room = Box;
+    WindowsDrawText(Canvas, Windows, QText(Text), Room, Format, ToQColor(FFont.Color), Mirrored);
+    return;
+  }
+  ApplyFont();
   QRect Cell = Canvas->fontMetrics().boundingRect(Box, DrawTextQtFlags(Format), QText(Text));
   if (!(Format & DT_NOCLIP)) Cell &= Box;
   FillTextBackground(Cell);

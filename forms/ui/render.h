@@ -39,6 +39,9 @@ class TRender {
   // The canvas to draw on; not owned. Pen, brush and font below are ours and are handed to the
   // painter on every call, so whoever shares the painter cannot change what the look draws with.
   QPainter* Canvas = nullptr;
+  // Drawn as on a device context of right-to-left layout: each text laid out from the left and
+  // shown turned round in its rectangle, its letters in their own order.
+  bool Mirrored = false;
 
   QPainter* GetHandle() const { return Canvas; }
   TPen& GetPen() { return FPen; }
@@ -48,6 +51,9 @@ class TRender {
   // Text. Qt draws wide text itself, so the code page only says how the text was meant; it is
   // drawn as it is.
   int32_t TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format, uint32_t CodePage);
+  // The rectangle DrawText computes from (0, 0, Width, Height): the widest line's width and the
+  // bottom (a single line aligned to the bottom or centred keeps its place in the height).
+  TSize TextSizeIn(int32_t Width, int32_t Height, WideStringView Text, uint32_t Format, uint32_t CodePage);
   void GetTextExtent(WideStringView Text, uint32_t Format, uint32_t CodePage, TSize& Size);
   int32_t GetTextHeight(WideStringView Text, uint32_t Format, uint32_t CodePage);
   void TextOut(int32_t X, int32_t Y, WideStringView Text, uint32_t CodePage);

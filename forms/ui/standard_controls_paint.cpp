@@ -29,6 +29,72 @@ void PaintLabel(TRadLabel& Label, const TPaintCall& Call) {
   Call.Look.DrawLabel(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges);
 }
 
+// The runs of a link label broken into lines at spaces by the client's width, each run written
+// after the one before it, the links underlined in the link colour.
+void PaintLinkLabel(TRadLinkLabel& Label, const TPaintCall& Call) {
+  Call.Inherited();
+  TTextLink& Link = *Label.GetTextLink();
+  if (Label.GetStatus() == rsUnused || Link.GetDisplayText().empty()) return;
+  TLook& Look = Call.Look;
+  PrepareTextCanvas(Label, Look, Link);
+  const TFontData Font = Look.GetFont();
+  const TColor Plain = TextColourOf(Link, Font.Color);
+  const TColor Linked = Link.NeedsTranslation() ? Plain : clHotLight;
+  // Pieces: a word with the spaces after it, cut where a link starts or ends.
+  struct TPiece {
+    WideString Text;
+    bool Link;
+  };
+  std::vector<TPiece> Pieces;
+  for (const TRadLinkLabel::TRun& Run : TRadLinkLabel::Runs(Link.GetDisplayText())) {
+    size_t Start = 0;
+    while (Start < Run.Text.size()) {
+      size_t End = Run.Text.find(u' ', Start);
+      End = End == WideString::npos ? Run.Text.size() : Run.Text.find_first_not_of(u' ', End);
+      if (End == WideString::npos) End = Run.Text.size();
+      Pieces.push_back({Run.Text.substr(Start, End - Start), Run.Link});
+      Start = End;
+    }
+  }
+  const auto Width = [&](const WideString& Text) {
+    TSize Size;
+    Look.GetTextExtent(Text, DT_SINGLELINE | DT_NOPREFIX, 0, Size);
+    return Size.cx;
+  };
+  const int32_t Left = Link.GetTextLeft(), Top = Link.GetTextTop(), Room = Link.TextWidth;
+  const int32_t LineHeight = Look.GetTextHeight(u"0", 0, 0);
+  // The lines: a word that does not fit starts the next one; the rest of a word (after a link's
+  // end) stays with it.
+  std::vector<std::vector<TPiece>> Lines(1);
+  WideString Line;
+  bool AfterSpace = false;
+  for (const TPiece& Piece : Pieces) {
+    const size_t Kept = Piece.Text.find_last_not_of(u' ');
+    const WideString Word = Kept == WideString::npos ? WideString() : Piece.Text.substr(0, Kept + 1);
+    if (!Line.empty() && AfterSpace && Width(Line + Word) > Room) Lines.emplace_back(), Line.clear();
+    AfterSpace = Piece.Text.back() == u' ';
+    Line += Piece.Text;
+    // Runs of one kind on a line are written at once.
+    if (!Lines.back().empty() && Lines.back().back().Link == Piece.Link)
+      Lines.back().back().Text += Piece.Text;
+    else
+      Lines.back().push_back(Piece);
+  }
+  Look.GetBrush().Style = bsClear;
+  for (size_t L = 0; L < Lines.size(); ++L) {
+    int32_t X = 0;
+    for (const TPiece& Run : Lines[L]) {
+      Look.GetFont() = Font;
+      Look.GetFont().Color = Run.Link ? Linked : Plain;
+      if (Run.Link) Look.GetFont().Style.Include(fsUnderline);
+      Look.TextOut(Left + X, Top + static_cast<int32_t>(L) * LineHeight, Run.Text, 0);
+      Look.GetFont() = Font;
+      X += Width(Run.Text);
+    }
+  }
+  Look.GetFont() = Font;
+}
+
 void PaintStaticText(TRadStaticText& Text, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Text);
@@ -39,7 +105,9 @@ void PaintStaticText(TRadStaticText& Text, const TPaintCall& Call) {
 void PaintEdit(TRadCustomEdit& Edit, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Edit);
-  Call.Look.DrawEdit(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, static_cast<int32_t>(Edit.GetScrollBars()));
+  // A dialog's read-only edit is drawn on the face colour, as a static is.
+  const TColor Colour = Edit.HasWindowStyles() && Edit.GetReadOnly() ? clBtnFace : B.Colour;
+  Call.Look.DrawEdit(B.X, B.Y, B.W, B.H, B.Border, Colour, B.Edges, static_cast<int32_t>(Edit.GetScrollBars()));
 }
 
 // The square of side client height at the right end of the client area.
@@ -232,7 +300,8 @@ void PaintPictureButton(TRadPictureButton& Button, const TPaintCall& Call) {
 void PaintGroupBox(TRadGroupBox& Group, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Group);
-  Call.Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Group.CaptionHeight / 2);
+  Call.Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges,
+                         Group.FrameTop >= 0 ? Group.FrameTop : Group.CaptionHeight / 2);
 }
 
 void PaintShade(TRadShade& Shade, const TPaintCall& Call) {
@@ -268,6 +337,7 @@ void RegisterStandardControlPainting() {
   RegisterPaintStep<TRadEdgeBar>(gsPaint, PaintEdgeBar);
   RegisterPaintStep<TRadLabel>(gsPaint, PaintLabel);
   RegisterPaintStep<TRadStaticText>(gsPaint, PaintStaticText);
+  RegisterPaintStep<TRadLinkLabel>(gsPaintClient, PaintLinkLabel);
   RegisterPaintStep<TRadCustomEdit>(gsPaint, PaintEdit);
   RegisterPaintStep<TRadButtonEdit>(gsPaint, PaintButtonEdit);
   RegisterPaintStep<TRadSpinEdit>(gsPaint, [](TRadSpinEdit& Edit, const TPaintCall& Call) { PaintSpinEdit(Edit, Call); });

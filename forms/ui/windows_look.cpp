@@ -486,7 +486,8 @@ void TWindowsLook::DrawTrackBar(int32_t X, int32_t Y, int32_t W, int32_t H, TCol
       Channel(X + 8, Y + 2, W - 16, 16);
     else
       Channel(X + 8, Y + 8, W - 16, 4);
-    DrawButtonFace(X + 6, Y, 9, 20, 0);
+    // A mirrored dialog's track bar starts at its right, its thumb there.
+    DrawButtonFace(Mirrored ? X + W - 15 : X + 6, Y, 9, 20, 0);
     if (TickMarks == 0 || TickMarks == 2) TickRow(X + 10, Y + 22, W - 21, false);
     return;
   }
@@ -510,7 +511,9 @@ void TWindowsLook::DrawProgressBar(int32_t X, int32_t Y, int32_t W, int32_t H, T
   if (F == 0.0) return;
   if (Smooth) {
     // A position beyond the range fills the bar and no more.
-    FillRectangle(X + 2, Y + 2, RoundEven((W - 4) * std::clamp(F, 0.0, 1.0)), H - 4, clHighlight);
+    // A mirrored dialog's bar fills from its right.
+    const int32_t Filled = RoundEven((W - 4) * std::clamp(F, 0.0, 1.0));
+    FillRectangle(Mirrored ? X + W - 2 - Filled : X + 2, Y + 2, Filled, H - 4, clHighlight);
     return;
   }
   const int32_t D = (W - 4) / 10 - 2;
@@ -520,7 +523,8 @@ void TWindowsLook::DrawProgressBar(int32_t X, int32_t Y, int32_t W, int32_t H, T
   else
     N = RoundEven((static_cast<double>(Position) - Min) * 10 / (static_cast<double>(Max) - Min));
   N = std::clamp(N, 0, 10);  // never more blocks than the bar holds
-  for (int32_t I = 0, BX = X + 2; I < N; ++I, BX += D + 2) FillRectangle(BX, Y + 2, D, H - 4, clHighlight);
+  for (int32_t I = 0, BX = X + 2; I < N; ++I, BX += D + 2)
+    FillRectangle(Mirrored ? 2 * X + W - BX - D : BX, Y + 2, D, H - 4, clHighlight);
 }
 
 void TWindowsLook::DrawUpDown(int32_t X, int32_t Y, int32_t W, int32_t H, TColor Colour) {

@@ -5,13 +5,15 @@
  * window rectangle in pixels relative to the dialog's client area:
  *   dialog NAME
  *   base BX BY
- *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT [ink FIRST LAST LENGTH ENABLED TOP BOTTOM]
+ *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT [ink FIRST LAST LENGTH ENABLED TOP BOTTOM] style S E
+ *   absent ID X Y CX CY   (an item of which the dialog has no child window)
  * (the ink: the first and last pixel column a static text control draws its text in, the length
  * of its text, whether it is enabled, and the first and last pixel row of its text)
  * A dialog of several languages is taken in the one the converter's reader takes: neutral, else
- * English (United States), else English, else the first.
+ * English (United States), else English, else the first. With -p FOLDER each dialog's client area
+ * as its controls draw it goes to FOLDER\NAME.bmp, for a reader to set beside the editor's.
  * Built with MinGW-w64 and run under Wine by scripts/dialog-peer.sh.
- * Usage: dialog_rects.exe [-m MODULE] (-a | DIALOG...) */
+ * Usage: dialog_rects.exe [-m MODULE] [-p FOLDER] (-a | DIALOG...) */
 #include <windows.h>
 #include <commctrl.h>
 #include <stdio.h>
@@ -20,7 +22,9 @@
 
 static INT_PTR CALLBACK Proc(HWND Dialog, UINT Message, WPARAM W, LPARAM L) {
   (void)Dialog, (void)W, (void)L;
-  return Message == WM_INITDIALOG;
+  /* No control takes the focus: it would be drawn focused (an edit with its text selected). */
+  (void)Message;
+  return FALSE;
 }
 
 /* A string or ordinal field of a template: skipped. */
@@ -51,6 +55,7 @@ static void StandIn(const wchar_t* Name) {
 
 typedef struct {
   int Id, X, Y, CX, CY;
+  DWORD Style, ExStyle;
 } TItem;
 
 /* The items of a DIALOG or DIALOGEX template in template order; the count is returned. A class
@@ -83,11 +88,13 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
       Items[I].X = *(const short*)(Item + 12), Items[I].Y = *(const short*)(Item + 14);
       Items[I].CX = *(const short*)(Item + 16), Items[I].CY = *(const short*)(Item + 18);
       Items[I].Id = *(const int*)(Item + 20);
+      Items[I].ExStyle = *(const DWORD*)(Item + 4), Items[I].Style = *(const DWORD*)(Item + 8);
       P = (const WORD*)(Item + 24);
     } else {
       Items[I].X = *(const short*)(Item + 8), Items[I].Y = *(const short*)(Item + 10);
       Items[I].CX = *(const short*)(Item + 12), Items[I].CY = *(const short*)(Item + 14);
       Items[I].Id = *(const short*)(Item + 16);
+      Items[I].Style = *(const DWORD*)Item, Items[I].ExStyle = *(const DWORD*)(Item + 4);
       P = (const WORD*)(Item + 18);
     }
     if (*P != 0 && *P != 0xFFFF) StandIn((const wchar_t*)P);
@@ -98,13 +105,36 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
   return I;
 }
 
-/* Where a static text control draws its text: the first and last pixel column and row (relative
- * to the control's window) that its own painting, asked for with WM_PRINTCLIENT into a bitmap filled
- * with the dialog's face colour, leaves in another colour; 0 for a control that is no text static
- * or draws nothing. */
+/* A colour the frames and backgrounds of buttons and edits are drawn in. */
+static int IsFrame(const DWORD* Frame, DWORD Pixel) {
+  int F;
+  for (F = 0; F < 8; ++F)
+    if (Frame[F] == Pixel) return 1;
+  return 0;
+}
+
+/* The screen position of a window's client area's top-left corner as the screen shows it (a
+ * mirrored window's client origin is its right edge). */
+static POINT PhysicalOrigin(HWND Window) {
+  RECT Client;
+  POINT A = {0, 0}, B;
+  GetClientRect(Window, &Client);
+  B.x = Client.right, B.y = 0;
+  ClientToScreen(Window, &A);
+  ClientToScreen(Window, &B);
+  if (B.x < A.x) A.x = B.x;
+  return A;
+}
+
+/* Where a control draws its text: the first and last pixel column and row (relative to the
+ * control's window) that its own painting, asked for with WM_PRINTCLIENT into a bitmap filled with
+ * the dialog's face colour, leaves in another colour (a static text), or in a colour that no frame
+ * or background takes (a button, check box, radio button, group box or edit); 0 for any other
+ * control or one that draws nothing. */
 static int InkBox(HWND Child, int* First, int* Last, int* Top, int* Bottom) {
   wchar_t Class[32];
   LONG Style = GetWindowLongW(Child, GWL_STYLE), Type = Style & SS_TYPEMASK;
+  int Text = 0; /* the ink is the text's colour, not any but the face's */
   RECT Client;
   BITMAPINFO Info;
   void* Bits;
@@ -114,9 +144,17 @@ static int InkBox(HWND Child, int* First, int* Last, int* Top, int* Bottom) {
   POINT Origin = {0, 0};
   RECT Window;
   int X, Y, Found = 0;
-  if (!GetClassNameW(Child, Class, 32) || lstrcmpiW(Class, L"Static") != 0) return 0;
-  if (Type != SS_LEFT && Type != SS_CENTER && Type != SS_RIGHT && Type != SS_LEFTNOWORDWRAP && Type != SS_SIMPLE)
+  if (!GetClassNameW(Child, Class, 32)) return 0;
+  if (lstrcmpiW(Class, L"Button") == 0) {
+    Type = Style & BS_TYPEMASK;
+    if (Type == BS_OWNERDRAW || Type == BS_USERBUTTON || (Style & (BS_ICON | BS_BITMAP))) return 0;
+    Text = 1;
+  } else if (lstrcmpiW(Class, L"Edit") == 0) {
+    Text = 1;
+  } else if (lstrcmpiW(Class, L"Static") != 0 || (Type != SS_LEFT && Type != SS_CENTER && Type != SS_RIGHT &&
+                                                   Type != SS_LEFTNOWORDWRAP && Type != SS_SIMPLE)) {
     return 0;
+  }
   if (GetWindowTextLengthW(Child) == 0) return 0;
   GetClientRect(Child, &Client);
   if (Client.right <= 0 || Client.bottom <= 0) return 0;
@@ -141,9 +179,18 @@ static int InkBox(HWND Child, int* First, int* Last, int* Top, int* Bottom) {
     const DWORD* Pixels = (const DWORD*)Bits;
     const COLORREF C = GetSysColor(COLOR_BTNFACE);
     const DWORD Background = (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C);
+    static const int Frames[] = {COLOR_BTNFACE,    COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW,
+                                 COLOR_3DLIGHT,    COLOR_WINDOW,    COLOR_WINDOWFRAME,  COLOR_SCROLLBAR};
+    DWORD Frame[8];
+    int F;
+    for (F = 0; F < 8; ++F) {
+      const COLORREF G = GetSysColor(Frames[F]);
+      Frame[F] = (GetRValue(G) << 16) | (GetGValue(G) << 8) | GetBValue(G);
+    }
+#define IS_INK(P) (Text ? !IsFrame(Frame, (P) & 0xFFFFFF) : ((P) & 0xFFFFFF) != Background)
     for (X = 0; X < Client.right; ++X)
       for (Y = 0; Y < Client.bottom; ++Y)
-        if ((Pixels[Y * Client.right + X] & 0xFFFFFF) != Background) {
+        if (IS_INK(Pixels[Y * Client.right + X])) {
           if (!Found) *First = X;
           *Last = X;
           Found = 1;
@@ -151,7 +198,7 @@ static int InkBox(HWND Child, int* First, int* Last, int* Top, int* Bottom) {
         }
     for (Y = 0; Found && Y < Client.bottom; ++Y)
       for (X = 0; X < Client.right; ++X)
-        if ((Pixels[Y * Client.right + X] & 0xFFFFFF) != Background) {
+        if (IS_INK(Pixels[Y * Client.right + X])) {
           if (*Top < 0) *Top = Y;
           *Bottom = Y;
           break;
@@ -160,14 +207,77 @@ static int InkBox(HWND Child, int* First, int* Last, int* Top, int* Bottom) {
   SelectObject(Dc, Old);
   DeleteObject(Bitmap);
   DeleteDC(Dc);
-  /* Columns and rows of the window: the client area starts inside the control's edges. */
+  /* Columns and rows of the window: the client area starts inside the control's edges. A
+   * mirrored control drew into the bitmap unmirrored: its columns are turned round, as the
+   * screen shows them. */
+  if (GetWindowLongW(Child, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) {
+    int Turned = Client.right - 1 - *First;
+    *First = Client.right - 1 - *Last;
+    *Last = Turned;
+  }
   GetWindowRect(Child, &Window);
-  ClientToScreen(Child, &Origin);
+  Origin = PhysicalOrigin(Child);
   *First += Origin.x - Window.left;
   *Last += Origin.x - Window.left;
   *Top += Origin.y - Window.top;
   *Bottom += Origin.y - Window.top;
   return Found;
+}
+
+/* The dialog's client area as the dialog and its controls draw themselves on the screen, written
+ * as a 24-bit bitmap file. */
+static void SavePicture(HWND Window, const char* Folder, const char* Name) {
+  RECT Client;
+  BITMAPINFO Info;
+  void* Bits;
+  HDC Dc, Screen;
+  HBITMAP Bitmap, Old;
+  char Path[MAX_PATH];
+  FILE* Out;
+  int Row, Stride;
+  GetClientRect(Window, &Client);
+  if (Client.right <= 0 || Client.bottom <= 0) return;
+  ZeroMemory(&Info, sizeof Info);
+  Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+  Info.bmiHeader.biWidth = Client.right;
+  Info.bmiHeader.biHeight = Client.bottom;
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 24;
+  Dc = CreateCompatibleDC(NULL);
+  Bitmap = CreateDIBSection(Dc, &Info, DIB_RGB_COLORS, &Bits, NULL, 0);
+  if (!Bitmap) {
+    DeleteDC(Dc);
+    return;
+  }
+  Old = SelectObject(Dc, Bitmap);
+  /* A child dialog shows in its parent. */
+  if (GetWindowLongW(Window, GWL_STYLE) & WS_CHILD) ShowWindow(GetParent(Window), SW_SHOWNOACTIVATE);
+  SetWindowPos(Window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  RedrawWindow(Window, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Screen = GetDC(Window);
+  /* A mirrored dialog is copied as the screen shows it, not turned round again. */
+  SetLayout(Screen, 0);
+  BitBlt(Dc, 0, 0, Client.right, Client.bottom, Screen, 0, 0, SRCCOPY);
+  ReleaseDC(Window, Screen);
+  GdiFlush();
+  snprintf(Path, sizeof Path, "%s\\%s.bmp", Folder, Name);
+  Out = fopen(Path, "wb");
+  if (Out) {
+    BITMAPFILEHEADER File;
+    Stride = (Client.right * 3 + 3) & ~3;
+    ZeroMemory(&File, sizeof File);
+    File.bfType = 0x4D42;
+    File.bfOffBits = sizeof File + sizeof Info.bmiHeader;
+    File.bfSize = File.bfOffBits + Stride * Client.bottom;
+    Info.bmiHeader.biSizeImage = Stride * Client.bottom;
+    fwrite(&File, sizeof File, 1, Out);
+    fwrite(&Info.bmiHeader, sizeof Info.bmiHeader, 1, Out);
+    for (Row = 0; Row < Client.bottom; ++Row) fwrite((const BYTE*)Bits + Row * Stride, 1, Stride, Out);
+    fclose(Out);
+  }
+  SelectObject(Dc, Old);
+  DeleteObject(Bitmap);
+  DeleteDC(Dc);
 }
 
 static BOOL CALLBACK AddLanguage(HMODULE Module, LPCWSTR Type, LPCWSTR Name, WORD Language, LONG_PTR Param) {
@@ -209,6 +319,7 @@ int main(int Argc, char** Argv) {
   HMODULE Module = GetModuleHandleW(NULL);
   TNames Names = {0};
   int A, Failed = 0;
+  const char* Pictures = NULL;
   InitCommonControlsEx(&Controls);
   LoadLibraryA("riched20.dll");
   StandIn(L"SysLink");
@@ -227,6 +338,8 @@ int main(int Argc, char** Argv) {
         printf("module %s not loaded: error %lu\n", Argv[A], GetLastError());
         return 1;
       }
+    } else if (strcmp(Argv[A], "-p") == 0 && A + 1 < Argc) {
+      Pictures = Argv[++A];
     } else if (strcmp(Argv[A], "-a") == 0) {
       EnumResourceNamesW(Module, (LPCWSTR)RT_DIALOG, AddName, (LONG_PTR)&Names);
     } else if (Names.Count < 512) {
@@ -261,7 +374,7 @@ int main(int Argc, char** Argv) {
       continue;
     }
     MapDialogRect(Window, &Units);
-    ClientToScreen(Window, &Origin);
+    Origin = PhysicalOrigin(Window);
     printf("dialog %s\nbase %ld %ld\n", Text, Units.right, Units.bottom);
     {
       /* The face the dialog's font came out as, for the reader of the output. */
@@ -277,17 +390,35 @@ int main(int Argc, char** Argv) {
       SelectObject(Dc, Old);
       ReleaseDC(Window, Dc);
     }
-    for (Child = GetWindow(Window, GW_CHILD); Child && I < Count; Child = GetWindow(Child, GW_HWNDNEXT), ++I) {
-      RECT R;
-      int First = 0, Last = 0, Top = -1, Bottom = -1;
-      GetWindowRect(Child, &R);
-      printf("control %d %d %d %d %d  %ld %ld %ld %ld", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
-             Items[I].CY, R.left - Origin.x, R.top - Origin.y, R.right - R.left, R.bottom - R.top);
-      if (InkBox(Child, &First, &Last, &Top, &Bottom))
-        printf("  ink %d %d %d %d %d %d", First, Last, GetWindowTextLengthW(Child), IsWindowEnabled(Child) ? 1 : 0,
-               Top, Bottom);
-      printf("\n");
+    {
+      /* Each item's window: the first child of its id not taken yet, in the order the children
+       * stand (the order they were made in); an item the dialog manager made no child window of
+       * (a popup window, a control that refused to be made) is told apart. */
+      HWND Children[512];
+      int Taken[512] = {0}, Made = 0, C;
+      for (Child = GetWindow(Window, GW_CHILD); Child && Made < 512; Child = GetWindow(Child, GW_HWNDNEXT))
+        Children[Made++] = Child;
+      for (I = 0; I < Count; ++I) {
+        RECT R;
+        int First = 0, Last = 0, Top = -1, Bottom = -1;
+        for (C = 0; C < Made && (Taken[C] || (WORD)GetDlgCtrlID(Children[C]) != (WORD)Items[I].Id); ++C) {
+        }
+        if (C == Made) {
+          printf("absent %d %d %d %d %d\n", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX, Items[I].CY);
+          continue;
+        }
+        Taken[C] = 1;
+        Child = Children[C];
+        GetWindowRect(Child, &R);
+        printf("control %d %d %d %d %d  %ld %ld %ld %ld", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
+               Items[I].CY, R.left - Origin.x, R.top - Origin.y, R.right - R.left, R.bottom - R.top);
+        if (InkBox(Child, &First, &Last, &Top, &Bottom))
+          printf("  ink %d %d %d %d %d %d", First, Last, GetWindowTextLengthW(Child), IsWindowEnabled(Child) ? 1 : 0,
+                 Top, Bottom);
+        printf("  style %lx %lx\n", (unsigned long)Items[I].Style, (unsigned long)Items[I].ExStyle);
+      }
     }
+    if (Pictures) SavePicture(Window, Pictures, Text);
     DestroyWindow(Window);
   }
   return Failed;

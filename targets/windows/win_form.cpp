@@ -169,6 +169,8 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
                  {"SysListView32", "TRadListView"},
                  {"SysTabControl32", "TRadTabControl"},
                  {"SysTreeView32", "TRadTreeView"},
+                 {"SysLink", "TRadLinkLabel"},
+                 {"msctls_statusbar32", "TRadStatusBar"},
                  {"BorShade", "TRadShade"}};
     for (const auto& Row : Plain)
       if (SameTextAscii(ClassName, Row.Name)) Class = Row.Class;
@@ -241,6 +243,7 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   Control->SetNativeHeight(cy);
   Control->SetNativeText(Title);
   Control->SetEnabled((AStyle & WS_DISABLED) == 0);
+  Control->SetWindowStyles(AStyle, AExStyle);
   Control->UpDownSide = 0;
 
   // 7. Values of the class.
@@ -248,17 +251,22 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   switch (Kind) {
     case ckButton:
       SetFlag(*Control, u"Default", (AStyle & 0x1F) == 1);
+      if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
       SetFlag(*Control, u"Image", (AStyle & (0x80 | 0x40)) != 0);
       SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
       break;
     case ckCheckBox:
     case ckRadio:
+    case ckGroup:
+      if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
+      if (Kind == ckGroup) break;
       if (AStyle & 0x20) SetProp(*Control, u"Alignment", u"taLeftJustify");
       SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
       SetFlag(*Control, u"PushLike", (AStyle & 0x1000) != 0);
       break;
     case ckEdit:
-      SetFlag(*Control, u"ClientEdge", (AStyle & 0x00800000) != 0);
+      // A hot-key control gives itself a sunken edge.
+      SetFlag(*Control, u"ClientEdge", (AStyle & 0x00800000) != 0 || SameTextAscii(ClassName, "msctls_hotkey32"));
       SetFlag(*Control, u"ReadOnly", (AStyle & 0x800) != 0);
       break;
     case ckStatic:
@@ -281,18 +289,37 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
           if (AStyle & 0x200) SetProp(*Control, u"Layout", u"tlCenter");
       }
       if (AStyle & 0x1000) SetFlag(*Control, u"StaticEdge", true);
+      // The dialog manager gives a control's WS_BORDER the sunken client edge.
+      if (AStyle & WS_BORDER) SetFlag(*Control, u"ClientEdge", true);
       break;
     default:
       if (ComponentClass->Name == std::string_view("TRadComboBox")) {
         SetFlag(*Control, u"AutoSize", true);
-        static const char16_t* const Styles[4] = {nullptr, u"csSimple", u"csDropDown", u"csDropDownList"};
-        if (const uint32_t Style = AStyle & 0xF; Style >= 1 && Style <= 3) SetProp(*Control, u"Style", Styles[Style]);
-        SetFlag(*Control, u"IntegralHeight", (AStyle & 0x400) == 0);
+        // The type is the style's two lowest bits, as the combo box reads them; one of no type (0)
+        // keeps the height it is made with, as a simple one does.
+        static const char16_t* const Styles[4] = {u"csSimple", u"csSimple", u"csDropDown", u"csDropDownList"};
+        SetProp(*Control, u"Style", Styles[AStyle & 3]);
+        // Owner-drawn items have heights of their own: the system cuts nothing then.
+        SetFlag(*Control, u"IntegralHeight", (AStyle & (0x400 | 0x30)) == 0);
       } else if (ComponentClass->Name == std::string_view("TRadListBox")) {
         // LBS_OWNERDRAWVARIABLE items have heights of their own: the system cuts nothing then.
         SetFlag(*Control, u"IntegralHeight", (AStyle & (0x100 | 0x20)) == 0);
         // The list box draws a border as a sunken client edge, and without one no edge at all.
         SetFlag(*Control, u"ClientEdge", (AStyle & WS_BORDER) != 0);
+      } else if (ComponentClass->Name == std::string_view("TRadListView") ||
+                 ComponentClass->Name == std::string_view("TRadTreeView")) {
+        // Sunken only with WS_EX_CLIENTEDGE; a border is a line around it.
+        SetFlag(*Control, u"ClientEdge", false);
+        if (AStyle & WS_BORDER) SetProp(*Control, u"BorderStyle", u"bsSingle");
+        static const char16_t* const Views[4] = {u"vsIcon", u"vsReport", u"vsSmallIcon", u"vsList"};
+        if (ComponentClass->Name == std::string_view("TRadListView")) SetProp(*Control, u"ViewStyle", Views[AStyle & 3]);
+      } else if (ComponentClass->Name == std::string_view("TRadStatusBar")) {
+        // The window places itself; its bounds stay the template's.
+        SetProp(*Control, u"Align", u"alNone");
+      } else if (ComponentClass->Name == std::string_view("TRadLinkLabel")) {
+        // The control keeps the template's size and wraps its text at it.
+        SetFlag(*Control, u"AutoSize", false);
+        SetFlag(*Control, u"WordWrap", true);
       } else if (ComponentClass->Name == std::string_view("TRadScrollBar")) {
         if ((AStyle & 0xF) <= 1) SetProp(*Control, u"Kind", (AStyle & 0xF) == 0 ? u"sbHorizontal" : u"sbVertical");
       } else if (ComponentClass->Name == std::string_view("TRadProgressBar")) {
@@ -348,6 +375,16 @@ void TWinForm::ArrangeZOrder() {
     else
       for (TRadControl* Control : Controls) Control->BringToFront();
   }
+}
+
+bool TWinForm::GetEffectiveFont(const AnsiString& ChildTypeName, TValueFont& Font) const {
+  if (GetFontLink() && !GetFontLink()->IsNull()) return TRadForm::GetEffectiveFont(ChildTypeName, Font);
+  // The system font's cell of 16 pixels is its bitmaps' em of 13: 10 points at 96 dots per inch.
+  Font.SetName(u"System");
+  Font.SetColor(clBlack);
+  Font.SetSize(10);
+  Font.SetStyle(TFontStyles{fsBold});
+  return true;
 }
 
 TDialogBaseUnits TWinForm::GetDialogBaseUnits() const {

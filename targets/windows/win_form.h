@@ -25,6 +25,10 @@ class TWinForm : public TRadForm {
   bool GetBaseUnits(int32_t& BaseX, int32_t& BaseY) const override;
   // Every scan and build takes the order of the template again.
   bool KeepsChildOrder() const override { return false; }
+  // WS_EX_LAYOUTRTL: the dialog manager mirrors the dialog and its controls.
+  bool IsMirrored() const override { return (ExStyle & 0x00400000u) != 0; }
+  // Without a font of its own the dialog draws in the system font (bold, 16 pixels high).
+  bool GetEffectiveFont(const AnsiString& ChildTypeName, TValueFont& Font) const override;
 
   // Stores both and sets the caption, border style and border icons they imply.
   void SetStyles(uint32_t AStyle, uint32_t AExStyle);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/dialog_units.h"
@@ -16,6 +17,7 @@
 #include "core/ui/font_metrics.h"
 #include "core/ui/text_renderer.h"
 #include "core/ui/windows_faces.h"
+#include "core/ui/windows_text.h"
 
 using namespace ql;
 
@@ -36,8 +38,8 @@ bool HaveStandIns() {
 
 // Base units and the 52 letters' width as Wine 8's dialog manager and GDI give them at 96 dots per
 // inch, with Wine's own fonts where Wine looks for them (scripts/dialog-peer.sh sets that up).
-// Drawn: whether the editor draws the size on the stand-in (Qt draws a bitmap face's first size
-// only; other sizes are drawn as before, on fontconfig's face).
+// Drawn: whether Qt draws the size from the stand-in's family (a bitmap face's first size only);
+// the dialog text engine (windows_text.h) draws every size from the stand-in's own strikes.
 struct TWineRow {
   const char16_t* Name;
   int Points;
@@ -319,3 +321,195 @@ TEST(WindowsFaces, TheStandInsStayOutOfTheFontLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fonts as the dialog manager measures them in Wine 8 with Wine's own fonts: GDI's extent of the
+// 52 letters, the text metrics' height and average width (GetTextExtentPoint32, GetTextMetrics);
+// the system font is its 16-pixel cell, a face the machine lacks Wine's default sans-serif one.
+struct TMetricsRow {
+  const char* Name;
+  TFontData Font;
+  int LettersWidth, Height, AveCharWidth;
+};
+
+TFontData FontOf(const char16_t* Name, int Points, TFontStyles Style = {}) {
+  TFontData Font;
+  Font.Name = Name;
+  Font.Size = Points;
+  Font.Style = Style;
+  return Font;
+}
+
+const TMetricsRow MetricsRows[] = {
+    {"Tahoma8", FontOf(u"MS Shell Dlg", 8), 330, 13, 7},
+    {"MSSansSerif8", FontOf(u"MS Sans Serif", 8), 323, 13, 5},
+    {"MSSansSerif10StrikeOfItsOwn", FontOf(u"MS Sans Serif", 10), 405, 16, 7},
+    {"MSSansSerif12StrikeOfItsOwn", FontOf(u"MS Sans Serif", 12), 483, 20, -1},
+    {"SystemFontCell16", FontOf(u"System", 10, {fsBold}), 429, 16, 7},
+    {"MissingFaceOnDefaultSans", FontOf(u"Microsoft Sans Serif", 8), 334, 12, 6},
+    {"ItalicWithoutItalicFace", FontOf(u"MS Shell Dlg", 9, {fsItalic}), 353, 14, 7},
+    {"BoldItalicOfMissingFace", FontOf(u"Segoe UI", 9, {fsBold, fsItalic}), 382, 14, 7},
+};
+
+}  // namespace
+
+// Every size of a stand-in is measured and drawn on it, a bitmap face's other sizes from their
+// own strikes (Qt draws only its first): the letters as wide as Wine measures them, the lines as
+// high, the tab stops as far apart; and drawn taller at a larger size.
+TEST(WindowsFaces, EverySizeIsMeasuredAndDrawnOnItsStandIn) {
+  REQUIRE_STAND_INS();
+  if (!QFile::exists("/usr/share/wine/fonts/system.ttf")) GTEST_SKIP() << "Wine's system font is missing";
+  const QString Letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  for (const TMetricsRow& Row : MetricsRows) {
+    SCOPED_TRACE(Row.Name);
+    TWindowsTextFont Font;
+    ASSERT_TRUE(TWindowsTextFont::Find(Row.Font, Font));
+    EXPECT_EQ(Font.Extent(Letters), Row.LettersWidth);
+    EXPECT_EQ(Font.Height(), Row.Height);
+    if (Row.AveCharWidth > 0) {
+      EXPECT_EQ(Font.AveCharWidth(), Row.AveCharWidth);
+    }
+  }
+  for (const TWineRow& Row : WineRows) {
+    SCOPED_TRACE(RowName(Row));
+    TWindowsTextFont Font;
+    ASSERT_TRUE(TWindowsTextFont::Find(FontOf(Row.Name, Row.Points, Row.Bold ? TFontStyles{fsBold} : TFontStyles{}), Font));
+    EXPECT_EQ(Font.Extent(Letters), Row.LettersWidth);
+    EXPECT_EQ(Font.Height(), Row.Y);
+  }
+  // The bitmaps of 8, 10 and 12 points are three strikes, drawn at their heights.
+  int Before = 0;
+  for (const int Points : {8, 10, 12}) {
+    SCOPED_TRACE(Points);
+    TWindowsTextFont Font;
+    ASSERT_TRUE(TWindowsTextFont::Find(FontOf(u"MS Sans Serif", Points), Font));
+    QImage Image(60, 40, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    {
+      QPainter Canvas(&Image);
+      Font.Draw(Canvas, 0, 0, u"H", Qt::black);
+    }
+    const auto [Top, Bottom] = InkRows(Image);
+    ASSERT_GE(Top, 0);
+    EXPECT_GT(Bottom - Top, Before);
+    Before = Bottom - Top;
+  }
+}
+
+namespace {
+
+// The text drawn by the text engine in black on white in a room Width by 40 pixels, on an image
+// ImageWidth wide where that is wider.
+QImage EngineText(const TFontData& Data, const QString& Text, uint32_t Format, int Width, int ImageWidth = 0) {
+  TWindowsTextFont Font;
+  QImage Image(std::max(Width, ImageWidth), 40, QImage::Format_RGB32);
+  Image.fill(Qt::white);
+  if (!TWindowsTextFont::Find(Data, Font)) return Image;
+  QPainter Canvas(&Image);
+  QRect Room(0, 0, Width, 40);
+  WindowsDrawText(&Canvas, Font, Text, Room, Format, Qt::black);
+  return Image;
+}
+
+}  // namespace
+
+// DrawText's lines as the dialog manager draws a static's or a button's text: each row's image
+// equals the text written as DrawText turns it into lines (tab stops, prefixes, ellipses, breaks
+// at line-break opportunities), as Wine showed them (scripts/dialog-peer.sh, styles64.exe).
+TEST(WindowsFaces, DrawTextTurnsTextIntoLinesAsTheDialogManagerDoes) {
+  REQUIRE_STAND_INS();
+  const TFontData Dialog = FontOf(u"MS Shell Dlg", 8);
+  const QString Path = QStringLiteral("C:\\Program Files\\Quillory\\Projects\\A folder with a long name\\project.qpr");
+  const struct {
+    const char* Name;
+    QString Text;
+    uint32_t Format;
+    int Width;
+    QString Shown;  // the same drawn as it stands
+    uint32_t ShownFormat;
+  } Rows[] = {
+      {"TabStopsAreEightAverageWidths", QStringLiteral("Name:\tValue\tMore"), DT_EXPANDTABS | DT_NOPREFIX, 300,
+       QStringLiteral("Name:"), DT_NOPREFIX},
+      {"NoPrefixShowsTheAmpersands", QStringLiteral("Save && exit"), DT_NOPREFIX, 200, QStringLiteral("Save &&&& exit"),
+       0},
+      {"PathEllipsisKeepsTheLastPart", Path, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOPREFIX, 225,
+       QStringLiteral("C:\\Program Files\\Quillory\\Proj...\\project.qpr"), DT_SINGLELINE | DT_NOPREFIX},
+      {"EndEllipsisCutsTheLetters", Path, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, 225,
+       QStringLiteral("C:\\Program Files\\Quillory\\Projects\\A folde..."), DT_SINGLELINE | DT_NOPREFIX},
+      {"LinesBreakAfterAHyphen", QStringLiteral("of a multi-line edit"), DT_WORDBREAK, 70,
+       QStringLiteral("of a multi-\nline edit"), 0},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const QImage Drawn = EngineText(Dialog, Row.Text, Row.Format, Row.Width);
+    ASSERT_GE(InkRows(Drawn).first, 0);
+    if (QString(Row.Name) == "TabStopsAreEightAverageWidths") {
+      // "Value" at the first stop, 8 x 7 pixels, "More" at the second.
+      const QImage First = EngineText(Dialog, QStringLiteral("Value"), DT_NOPREFIX, 300);
+      const QImage Second = EngineText(Dialog, QStringLiteral("More"), DT_NOPREFIX, 300);
+      EXPECT_EQ(Drawn.copy(56, 0, 50, 40), First.copy(0, 0, 50, 40));
+      EXPECT_EQ(Drawn.copy(112, 0, 50, 40), Second.copy(0, 0, 50, 40));
+      continue;
+    }
+    EXPECT_EQ(Drawn, EngineText(Dialog, Row.Shown, Row.ShownFormat, Row.Width));
+  }
+  // A word longer than the line stays whole on it, unless an edit control breaks it after the
+  // last letter that fits.
+  const QImage Whole = EngineText(Dialog, QStringLiteral("Wwwwwwwwwwww"), DT_WORDBREAK | DT_NOCLIP, 40, 150);
+  const QImage Broken = EngineText(Dialog, QStringLiteral("Wwwwwwwwwwww"), DT_WORDBREAK | DT_EDITCONTROL, 40);
+  EXPECT_EQ(InkLines(Whole), 1);
+  EXPECT_GT(InkColumns(Whole).second, 40);
+  EXPECT_GT(InkLines(Broken), 1);
+  EXPECT_LT(InkColumns(Broken).second, 40);
+  // A single line aligned to the bottom keeps its place in the room it is measured in, as a
+  // button's label is placed.
+  TWindowsTextFont Font;
+  ASSERT_TRUE(TWindowsTextFont::Find(Dialog, Font));
+  QRect Room(0, 0, 100, 20);
+  WindowsDrawText(nullptr, Font, u"Bottom", Room, DT_SINGLELINE | DT_BOTTOM | DT_CALCRECT, Qt::black);
+  EXPECT_EQ(Room.height(), 20);
+  Room = QRect(0, 0, 100, 20);
+  WindowsDrawText(nullptr, Font, u"Top", Room, DT_SINGLELINE | DT_CALCRECT, Qt::black);
+  EXPECT_EQ(Room.height(), 13);
+}
+
+// Letters that a font has none for and letters that join: a control character is the face's
+// glyph for a missing letter, as GDI draws it; Arabic letters join, though the engine draws other
+// scripts letter by letter; a link's letters are underlined a pixel below the baseline.
+TEST(WindowsFaces, ControlCharactersArabicAndUnderlinesAreDrawnAsGdiDraws) {
+  REQUIRE_STAND_INS();
+  const TFontData Dialog = FontOf(u"MS Shell Dlg", 8);
+  TWindowsTextFont Font;
+  ASSERT_TRUE(TWindowsTextFont::Find(Dialog, Font));
+  EXPECT_GT(Font.Extent(u"a\bb"), Font.Extent(u"ab"));
+  const QImage Box = EngineText(Dialog, QStringLiteral("\b"), DT_SINGLELINE, 40);
+  EXPECT_GE(InkRows(Box).first, 0) << "the missing glyph is drawn";
+  // The Arabic word drawn joined differs from its letters drawn one by one.
+  const QString Word = QString::fromUtf16(u"\u0645\u0631\u062D\u0628\u0627");
+  const QImage Joined = EngineText(Dialog, Word, DT_SINGLELINE | DT_NOPREFIX, 100);
+  QImage Apart(100, 40, QImage::Format_RGB32);
+  Apart.fill(Qt::white);
+  {
+    QPainter Canvas(&Apart);
+    // Right to left, as the word is shown.
+    int X = Font.DrawnWidth(Word);
+    for (const QChar Letter : Word) {
+      X -= Font.DrawnWidth(QString(Letter));
+      Font.Draw(Canvas, X, 0, QString(Letter), Qt::black);
+    }
+  }
+  EXPECT_NE(Joined, Apart);
+  TWindowsTextFont Link;
+  ASSERT_TRUE(TWindowsTextFont::Find(FontOf(u"MS Shell Dlg", 8, {fsUnderline}), Link));
+  QImage Underlined(60, 20, QImage::Format_RGB32);
+  Underlined.fill(Qt::white);
+  {
+    QPainter Canvas(&Underlined);
+    Link.Draw(Canvas, 0, 0, u"link", Qt::black);
+  }
+  const int Row = Link.Ascent() + 1;
+  int Inked = 0;
+  for (int X = 0; X < Link.DrawnWidth(u"link"); ++X) Inked += (Underlined.pixel(X, Row) & 0xFFFFFF) == 0;
+  EXPECT_EQ(Inked, Link.DrawnWidth(u"link"));
+}

@@ -118,6 +118,43 @@ const TPixelRow PixelRows[] = {
      [](TWindowsLook& L) { L.DrawProgressBar(10, 10, 104, 20, clBtnFace, 0, 1, INT_MAX, false); }, 106, 20, clHighlight},
     {"smooth progress bar beyond its range: stops inside the bar",
      [](TWindowsLook& L) { L.DrawProgressBar(10, 10, 104, 20, clBtnFace, 0, 10, 1000, true); }, 112, 20, clBtnFace},
+    // A mirrored dialog's bars start at their right.
+    {"mirrored progress bar 50 of 100: the first block at the right",
+     [](TWindowsLook& L) {
+       L.Mirrored = true;
+       L.DrawProgressBar(10, 10, 104, 20, clBtnFace, 0, 100, 50, false);
+     },
+     108, 20, clHighlight},
+    {"mirrored progress bar 50 of 100: no block on the left",
+     [](TWindowsLook& L) {
+       L.Mirrored = true;
+       L.DrawProgressBar(10, 10, 104, 20, clBtnFace, 0, 100, 50, false);
+     },
+     56, 20, clBtnFace},
+    {"mirrored smooth progress bar 50 of 100: starts half-way",
+     [](TWindowsLook& L) {
+       L.Mirrored = true;
+       L.DrawProgressBar(10, 10, 104, 20, clBtnFace, 0, 100, 50, true);
+     },
+     62, 20, clHighlight},
+    {"mirrored smooth progress bar 50 of 100: nothing before",
+     [](TWindowsLook& L) {
+       L.Mirrored = true;
+       L.DrawProgressBar(10, 10, 104, 20, clBtnFace, 0, 100, 50, true);
+     },
+     61, 20, clBtnFace},
+    {"mirrored track bar: the thumb at the right end",
+     [](TWindowsLook& L) {
+       L.Mirrored = true;
+       L.DrawTrackBar(10, 10, 120, 30, clBtnFace, false, 0, 0);
+     },
+     115, 10, cl3DLight},
+    {"mirrored track bar: no thumb at the left",
+     [](TWindowsLook& L) {
+       L.Mirrored = true;
+       L.DrawTrackBar(10, 10, 120, 30, clBtnFace, false, 0, 0);
+     },
+     16, 10, clBtnFace},
     {"track bar with selection: white channel", [](TWindowsLook& L) { L.DrawTrackBar(10, 10, 120, 30, clBtnFace, true, 0, 0); },
      60, 20, clWhite},
     {"track bar: the thumb's face", [](TWindowsLook& L) { L.DrawTrackBar(10, 10, 120, 30, clBtnFace, false, 0, 0); }, 16, 10,

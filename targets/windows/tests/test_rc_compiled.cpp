@@ -6,6 +6,7 @@
 // that scripts/dialog-peer/make_sweep_scripts.py generates over every control statement and
 // every style bit of each control class.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "core/file_utils.h"
@@ -68,7 +69,8 @@ struct TControlLine {
   std::string TypeName;  // the statement of a script's control, the window class of a binary's
   WideString Text;   // line breaks as CR LF
   bool LineFeeds = false;  // the text had line feeds without a carriage return
-  std::string Rest;  // class, rectangle, state and every property
+  uint32_t Style = 0;  // the window style
+  std::string Rest;  // class, rectangle, state and every other property
 };
 
 struct TDialogLines {
@@ -105,8 +107,10 @@ TDialogLines Describe(const TNode& Node, const TWinForm& Form) {
     Line.Text = CrLf(Control->GetDisplayText());
     Line.LineFeeds = Line.Text != Control->GetDisplayText();
     Line.Rest = std::string(Control->ClassName()) + " rect=" + Rect + (Control->GetEnabled() ? "" : " disabled");
+    Line.Style = Control->GetWindowStyle();
     for (int P = 0; P < Control->GetPropertyCount(); ++P) {
       const TProperty* Property = Control->GetProperty(P);
+      if (Property->GetName() == u"WindowStyle") continue;
       Line.Rest += " " + WideToUtf8(Property->GetName()) + "=" + WideToUtf8(Property->GetText());
     }
     Dialog.Controls.push_back(Line);
@@ -116,7 +120,11 @@ TDialogLines Describe(const TNode& Node, const TWinForm& Form) {
   return Dialog;
 }
 
-std::string Full(const TControlLine& Line) { return Line.Key + " " + Line.Rest + " text=" + Shown(Line.Text); }
+std::string Full(const TControlLine& Line) {
+  char Style[16];
+  std::snprintf(Style, sizeof Style, "0x%08x", Line.Style);
+  return Line.Key + " " + Line.Rest + " style=" + Style + " text=" + Shown(Line.Text);
+}
 
 WideString Upper(WideString Text) {
   for (char16_t& C : Text)
@@ -127,8 +135,11 @@ WideString Upper(WideString Text) {
 // Where windres writes what the reader deliberately does not, with the reason (named in the
 // README); nullptr for any other difference.
 const char* KnownDifference(const TControlLine& Script, const TControlLine& Binary) {
-  if (Script.Key != Binary.Key || Script.Rest != Binary.Rest) return nullptr;
-  if (Script.TypeName == "PUSHBOX") return "windres writes no text for PUSHBOX (and type 0xC for BS_PUSHBOX)";
+  if (Script.Key != Binary.Key) return nullptr;
+  if (Script.TypeName == "PUSHBOX" && (Script.Style & 0xF) == 0xA && Binary.Style == (Script.Style & ~0xFu) + 0xC &&
+      Script.Rest == Binary.Rest)
+    return "windres writes no text for PUSHBOX (and type 0xC for BS_PUSHBOX)";
+  if (Script.Style != Binary.Style || Script.Rest != Binary.Rest) return nullptr;
   if (Script.TypeName == "USERBUTTON" && Upper(Script.Text) == Binary.Text)
     return "windres writes a USERBUTTON's text in capitals";
   return nullptr;
@@ -149,7 +160,7 @@ void CompareDialog(const std::string& Name, const TDialogLines& Script, const TD
     ++Result.Controls;
     const TControlLine* A = I < Script.Controls.size() ? &Script.Controls[I] : nullptr;
     const TControlLine* B = I < Binary.Controls.size() ? &Binary.Controls[I] : nullptr;
-    if (A && B && A->Key == B->Key && A->Rest == B->Rest && A->Text == B->Text) {
+    if (A && B && A->Key == B->Key && A->Style == B->Style && A->Rest == B->Rest && A->Text == B->Text) {
       if (B->LineFeeds && !A->LineFeeds)
         ++Result.Explained["a line break reads as CR LF, where windres compiles a line feed alone"];
       else

@@ -174,7 +174,7 @@ TEST_F(DialogResources, ControlsBecomeComponentsOfTheirClasses) {
       {u"101", "2005", "TRadDateTimePicker", "SYSDATETIMEPICK32", 5, 80, 60, 12, "", u"ShowCheckbox", "1"},
       {u"101", "2006", "TRadTabControl", "SYSTABCONTROL32", 100, 80, 90, 30, "Tabs", nullptr, nullptr},
       {u"101", "2007", "TRadUpDown", "MSCTLS_UPDOWN32", 70, 80, 10, 12, "", nullptr, nullptr},
-      {u"101", "2008", "TRadDefaultControl", "SYSLINK", 5, 100, 60, 10, "Link", nullptr, nullptr},
+      {u"101", "2008", "TRadLinkLabel", "SYSLINK", 5, 100, 60, 10, "Link", u"WordWrap", "1"},
       {u"101", "2009", "TRadButton", "BUTTON", 70, 100, 40, 14, "Data", nullptr, nullptr},
       {u"103", "1", "TRadButton", "button", 10, 10, 60, 14, "Go", u"Default", "0"},
   };
@@ -571,11 +571,16 @@ TEST_F(DialogResources, FormValidationsFindOverlapsUnknownClassesMovesAndHotkeys
   RegisterRowValidations();
   RegisterFormValidations();
   // As windres placed them: the combo box's drop-down reaches over the etched line of 100, the
-  // button of 101 reaches into the tab control, and the SysLink class has no mapping.
+  // button of 101 reaches into the tab control; and a class of the program's own, which no
+  // mapping knows, in a free corner of 101.
+  TWinForm& Extended = Dialog(u"101");
+  Extended.AddControl(Extended.GetChildCount(), "QuilloryGauge", 6, 40, 112, 150, 0, 0x50000000, 0, u"Gauge", 2010,
+                      u"");
+  Extended.FinishControls();
   const std::vector<std::string> Scanned = {
       "Overlapping controls: The '100' contains overlapping controls [#STATIC2]",
       "Overlapping controls: The '100' contains overlapping controls [1005]",
-      "Unknown component: The component 'SYSLINK' has not been mapped",
+      "Unknown component: The component 'QuilloryGauge' has not been mapped",
       "Overlapping controls: The '101' contains overlapping controls [2006]",
       "Overlapping controls: The '101' contains overlapping controls [2009]"};
   EXPECT_EQ(FormValidationResults(*Document), Scanned);

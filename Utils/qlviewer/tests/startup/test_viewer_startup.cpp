@@ -30,6 +30,7 @@
 #include "core/locale_tables.h"
 #include "core/task_ui.h"
 #include "core/ui/widgets/html_help.h"
+#include "core/ui/windows_faces.h"
 #include "document/document.h"
 #include "document/editor_factories.h"
 #include "document/field_dialogs.h"
@@ -331,26 +332,35 @@ size_t Occurrences(const std::string& Text, const std::string& Part) {
   return Count;
 }
 
-// A dialog font without a metric-compatible face keeps the measure on the face fontconfig gives
-// for it, and the log says once which face that was (a name no other test measures: the log names
-// each once a process).
+// A dialog font the machine lacks is measured on the face Wine's font mapper gives it (Arial's
+// stand-in), or, without that stand-in, on the face fontconfig gives; the log says once which face
+// that was (a name no other test measures: the log names each once a process).
 TEST(ViewerStartUp, ADialogFontWithoutACompatibleFaceSaysOnceWhichFaceItWasMeasuredWith) {
   ASSERT_TRUE(DebugLogRunning());
   FlushDebugLog();
   const size_t From = ReadLog().size();
   const WideString Name = u"Franklin Gothic Book";
-  QFont Font(QStringLiteral("Franklin Gothic Book"));
-  Font.setPixelSize(12);  // 9 points
-  const QFontMetrics Metrics(Font);
+  QString Family = WindowsFaceFallback(u"Franklin Gothic Book");
   const TDialogBaseUnits First = DialogBaseUnits(Name, 9);
-  EXPECT_EQ(First.Y, Metrics.height());
-  const int Letters = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  EXPECT_EQ(First.X, (Letters / 26 + 1) / 2);
+  if (!Family.isEmpty()) {
+    const TDialogBaseUnits Arial = DialogBaseUnits(u"Arial", 9);
+    EXPECT_EQ(First.X, Arial.X);
+    EXPECT_EQ(First.Y, Arial.Y);
+  } else {
+    QFont Font(QStringLiteral("Franklin Gothic Book"));
+    Font.setPixelSize(12);  // 9 points
+    const QFontMetrics Metrics(Font);
+    EXPECT_EQ(First.Y, Metrics.height());
+    const int Letters =
+        Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(First.X, (Letters / 26 + 1) / 2);
+    Family = QFontInfo(Font).family();
+  }
   const TDialogBaseUnits Again = DialogBaseUnits(Name, 9);
   EXPECT_EQ(Again.X, First.X);
   DialogBaseUnits(Name, 12);
   const std::string Line = "Dialog font \"Franklin Gothic Book\" has no metric-compatible face installed: measured with \"" +
-                           QFontInfo(Font).family().toStdString() + "\"";
+                           Family.toStdString() + "\"";
   FlushDebugLog();
   EXPECT_NE(ReadLog(From).find(Line), std::string::npos) << "the log line: " << Line;
   EXPECT_EQ(Occurrences(ReadLog(From), "Dialog font \"Franklin Gothic Book\""), 1u);

@@ -30,7 +30,9 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/ui/font_metrics.h"
 #include "document/editor_factories.h"
+#include "forms/list_controls.h"
 #include "forms/standard_controls.h"
+#include "forms/ui/component_paint.h"
 #include "forms/ui/look.h"
 #include "forms/ui/painting.h"
 #include "forms/rad_form.h"
@@ -42,45 +44,13 @@ using namespace ql;
 
 namespace {
 
-// The first and last pixel column and row (relative to the control) of a static text's drawn
-// text: the columns and rows of its client area that hold a colour other than the look's body colours, the text
-// drawn by itself as its window draws it, without the controls that overlap it.
+// The first and last pixel column and row (relative to the control) of a control's drawn text.
 bool InkBox(const TRadFormEditor& Editor, TRadControl& Control, int& First, int& Last, int& Top, int& Bottom) {
-  if (!dynamic_cast<const TRadLabel*>(&Control) || Control.GetTextLink()->GetDisplayText().empty()) return false;
-  QImage Image(Editor.size(), QImage::Format_RGB32);
-  Image.fill(ToQColor(clBtnFace));
-  {
-    QPainter Painter(&Image);
-    TLook* Look = Editor.GetLook();
-    if (!Look) return false;
-    Look->Canvas = &Painter;
-    PaintAll(Control);
-    Look->Canvas = nullptr;
-  }
-  static const QRgb Body[] = {ToQColor(clBtnFace).rgb(), ToQColor(clBtnShadow).rgb(), ToQColor(clBtnHighlight).rgb(),
-                              ToQColor(cl3DDkShadow).rgb(), ToQColor(cl3DLight).rgb(), ToQColor(clWindow).rgb()};
-  const TRect R = Control.GetViewClientRect();
-  const auto Ink = [&](int X, int Y) {
-    return std::find(std::begin(Body), std::end(Body), Image.pixel(X, Y) | 0xFF000000u) == std::end(Body);
-  };
-  bool Found = false;
-  for (int X = std::max(R.Left, 0); X < std::min(R.Right, Image.width()); ++X)
-    for (int Y = std::max(R.Top, 0); Y < std::min(R.Bottom, Image.height()); ++Y)
-      if (Ink(X, Y)) {
-        if (!Found) First = X - Control.GetViewLeft();
-        Last = X - Control.GetViewLeft();
-        Found = true;
-        break;
-      }
-  Top = Bottom = -1;
-  for (int Y = std::max(R.Top, 0); Found && Y < std::min(R.Bottom, Image.height()); ++Y)
-    for (int X = std::max(R.Left, 0); X < std::min(R.Right, Image.width()); ++X)
-      if (Ink(X, Y)) {
-        if (Top < 0) Top = Y - Control.GetViewTop();
-        Bottom = Y - Control.GetViewTop();
-        break;
-      }
-  return Found;
+  TLook* Look = Editor.GetLook();
+  TRect Ink;
+  if (!Look || !DrawnTextInk(*Look, Control, Editor.width(), Editor.height(), Ink)) return false;
+  First = Ink.Left, Last = Ink.Right - 1, Top = Ink.Top, Bottom = Ink.Bottom - 1;
+  return true;
 }
 
 void PrintControls(const TGraph& Graph, const TRadForm& Form, const TRadFormEditor& Editor) {
@@ -122,9 +92,12 @@ bool Show(TStorageTarget& Target, const fs::path& Binary, const char* Dialog, in
   TRadForm& Shown = *FormEditor->GetForm();
   FormEditor->resize(std::max(Shown.GetViewRight() + 8, 200), std::max(Shown.GetViewBottom() + 8, 100));
   const QImage Image = FormEditor->grab().toImage();
-  // The pictures the ink was measured on, for a reader of the peer's results.
+  // The dialog's client area, for a reader of the peer's results to set beside Wine's.
   if (const QByteArray Folder = qgetenv("QL_DIALOG_PICTURES"); !Folder.isEmpty())
-    Image.save(QString::fromUtf8(Folder) + '/' + QString::fromUtf8(Dialog) + (Own ? "_own.png" : ".png"));
+    Image
+        .copy(Shown.GetViewClientLeft(), Shown.GetViewClientTop(), Shown.GetViewClientWidth(),
+              Shown.GetViewClientHeight())
+        .save(QString::fromUtf8(Folder) + '/' + QString::fromUtf8(Dialog) + (Own ? "_own.png" : ".png"));
   std::printf("dialog %s\nunits %d %d\n", Dialog, Units.X, Units.Y);
   if (const TValueFont* Font = Form->GetNativeFont(); Font && !Font->GetName().empty())
     std::printf("font %s\n", WideToUtf8(Font->GetName()).c_str());

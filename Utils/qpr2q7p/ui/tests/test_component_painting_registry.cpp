@@ -258,7 +258,7 @@ TEST(ComponentRegistryPainting, EveryVisibleClassPaintsMoreThanItsCaption) {
   // Pages are painted by the tab controls that hold them, never alone.
   const std::set<std::string> Pages = {"TRadTabSheet", "TRadNotebookPage"};
   // Classes whose own painting is their caption and nothing else.
-  const std::set<std::string> TextOnly = {"TRadLabel"};
+  const std::set<std::string> TextOnly = {"TRadLabel", "TRadLinkLabel"};
   // Classes laid out as labels: their text box is the whole control, so all they draw lies in it.
   const std::set<std::string> WholeTextBox = {"TRadStaticText"};
   int Painted = 0;

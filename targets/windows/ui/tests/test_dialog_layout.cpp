@@ -16,7 +16,9 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "forms/list_controls.h"
+#include "forms/ui/component_paint.h"
 #include "forms/ui/form_editor.h"
+#include "forms/ui/painting.h"
 #include "targets/windows/tests/win_test_support.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_dialog.h"
@@ -47,8 +49,9 @@ struct TItem {
 };
 
 // A standard template (DS_SETFONT) with the font and items given, 120 x 80 dialog units.
-std::string DialogTemplate(uint16_t PointSize, const std::u16string& Face, const std::vector<TItem>& Items) {
-  std::string Data = LE32(0x80C80040u) + LE32(0) + LE16(static_cast<uint16_t>(Items.size())) + LE16(0) + LE16(0) +
+std::string DialogTemplate(uint16_t PointSize, const std::u16string& Face, const std::vector<TItem>& Items,
+                           uint32_t ExStyle = 0) {
+  std::string Data = LE32(0x80C80040u) + LE32(ExStyle) + LE16(static_cast<uint16_t>(Items.size())) + LE16(0) + LE16(0) +
                      LE16(120) + LE16(80) + LE16(0) + LE16(0) + Wide(u"") + LE16(PointSize) + Wide(Face);
   for (const TItem& Item : Items) {
     Data = Pad(Data);
@@ -268,7 +271,7 @@ TEST_F(DialogLayout, MessageBoxSizeWithAFaceIsRefusedWithAMessage) {
 // The controls the system sizes itself, at base units of 6 x 13 with an 8-point dialog font
 // whose lines are 13 pixels high.
 TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
-  constexpr uint32_t WS_EX_CLIENTEDGE = 0x200, UDS_AUTOBUDDY = 0x10, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8;
+  constexpr uint32_t WS_EX_CLIENTEDGE = 0x200, WS_EX_STATICEDGE = 0x20000, UDS_AUTOBUDDY = 0x10, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8;
   constexpr uint16_t Static = 0x82, ListBox = 0x83, Edit = 0x81;
   const std::u16string UpDown = u"msctls_updown32";
   // An edit 60 x 20 pixels at (15, 16), and an up-down control after it.
@@ -294,6 +297,12 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
       {"ListBoxBorderIsASunkenEdge", {{0x00800001, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 68}},
       // Without an edge the whole height is items: 81 pixels cut to five items of 16.
       {"ListBoxWithoutBorderIsCutWithoutEdges", {{0x1, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 80}},
+      // A sizing or dialog frame takes 3 pixels a side: 75 pixels cut to four items.
+      {"ListBoxOfASizingFrameIsCutInsideIt", {{0x00040001, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 70}},
+      {"ListBoxOfADialogFrameIsCutInsideIt", {{0x00400001, 0, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 70}},
+      // A static edge outside the sunken one: 75 pixels too.
+      {"ListBoxOfAStaticEdgeAndABorderIsCutInsideBoth",
+       {{0x00800001, WS_EX_STATICEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 70}},
       {"OwnerDrawnListBoxOfVariableItemsKeepsItsHeight",
        {{0x21, WS_EX_CLIENTEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}}, {0, 0, 90, 81}},
       {"ListBoxWithoutIntegralHeightKeepsItsHeight", {{0x101, WS_EX_CLIENTEDGE, 0, 0, 60, 50, 5, ListBox, u"", u""}},
@@ -306,7 +315,7 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
       {"UpDownOnTheRightOfABorderlessBuddy", Bare(UDS_AUTOBUDDY | UDS_ALIGNRIGHT), {15, 16, 44, 20}, {57, 16, 16, 20}},
       {"UpDownOnTheLeftOfABorderlessBuddy", Bare(UDS_AUTOBUDDY | UDS_ALIGNLEFT), {31, 16, 44, 20}, {15, 16, 18, 20}},
       {"UpDownAlignedWithoutABuddyTakesTheSystemsWidth", Spin(UDS_ALIGNRIGHT), {15, 16, 60, 20}, {75, 16, 16, 23}},
-      {"UpDownWithABuddyButNoSideStaysPut", Spin(UDS_AUTOBUDDY), {15, 16, 60, 20}, {75, 16, 15, 23}},
+      {"UpDownWithABuddyButNoSideStaysPutAtTheSystemsWidth", Spin(UDS_AUTOBUDDY), {15, 16, 60, 20}, {75, 16, 16, 23}},
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
@@ -349,6 +358,61 @@ TEST_F(DialogLayout, UpDownKeepsItsBuddyWhenTheProjectIsLoadedAgain) {
   ASSERT_NE(Spin, nullptr);
   EXPECT_EQ(Edit->GetViewWidth(), 44);
   EXPECT_EQ(Spin->GetViewLeft(), Edit->GetViewRight() - 2);
+  Shown.SetForm(nullptr);
+}
+
+// WS_EX_LAYOUTRTL: the dialog manager mirrors the dialog, each control's window counted from
+// the right in pixels and its text laid out from the left and turned round; the template's values
+// stay as they are, and the dialog is written as read.
+TEST_F(DialogLayout, MirroredDialogIsShownTurnedRoundAndWrittenAsRead) {
+  constexpr uint32_t WS_EX_LAYOUTRTL = 0x00400000;
+  const std::string Data = DialogTemplate(8, u"MS Shell Dlg",
+                                          {{0, 0, 5, 10, 50, 8, 5, 0x82, u"", u"Left text"},
+                                           {0x3, 0, 60, 10, 50, 10, 6, 0x80, u"", u"Check"}},
+                                          WS_EX_LAYOUTRTL);
+  RegisterFormPainting();
+  struct TUnregister {
+    ~TUnregister() { UnregisterFormPainting(); }
+  } Unregister;
+  Process(Data);
+  TWinForm& Form = Show(6, 13);
+  EXPECT_TRUE(Form.IsMirrored());
+  // The client is 180 pixels wide: the text's 75 pixels from 8 are 97 to 172.
+  EXPECT_EQ(Pixels(u"5"), (std::vector<int>{180 - 8 - 75, 16, 75, 13}));
+  EXPECT_EQ(Pixels(u"6"), (std::vector<int>{180 - 90 - 75, 16, 75, 16}));
+  auto* Text = dynamic_cast<TRadControl*>(Form.FindInRoot(u"5"));
+  ASSERT_NE(Text, nullptr);
+  EXPECT_EQ(Text->GetLeftLink()->GetValue(), 5) << "the value stays the template's";
+  // A left-aligned text ends at the right edge of its window (its last letter's bearing aside).
+  TRect Ink;
+  ASSERT_TRUE(DrawnTextInk(*Editor->GetLook(), *Text, Editor->width(), Editor->height(), Ink));
+  EXPECT_NEAR(Ink.Right, Text->GetViewWidth(), 1);
+  EXPECT_GT(Ink.Left, 10);
+  EXPECT_EQ(Process(Data, true), Data);
+}
+
+// The window styles are kept with the project: a dialog loaded again draws as the scanned one.
+TEST_F(DialogLayout, WindowStylesAreKeptWithTheProject) {
+  constexpr uint32_t SS_NOPREFIX = 0x80, SS_RIGHT = 0x2;
+  NewDialog();
+  Process(DialogTemplate(8, u"MS Shell Dlg", {{SS_NOPREFIX | SS_RIGHT, 0x20000, 5, 5, 60, 8, 5, 0x82, u"", u"A && B"}}));
+  Target->SetFileName((Folder / "app.exe").string());
+  Document->SaveToFile((Folder / "styles.qpr").string());
+  auto Loaded = QlCreate<TDocument>();
+  Loaded->LoadFromFile((Folder / "styles.qpr").string());
+  TNode* Dialog = Loaded->FindNode(Node->GetNameField(), nullptr, true);
+  ASSERT_NE(Dialog, nullptr);
+  auto* Form = dynamic_cast<TWinForm*>(Dialog->GetRootElement());
+  ASSERT_NE(Form, nullptr);
+  auto* Text = dynamic_cast<TRadControl*>(Form->FindInRoot(u"5"));
+  ASSERT_NE(Text, nullptr);
+  EXPECT_EQ(Text->GetWindowStyle(), 0x50000000u | SS_NOPREFIX | SS_RIGHT);
+  EXPECT_EQ(Text->GetWindowExStyle(), 0x20000u);
+  Form->SetBaseUnits(6, 13);
+  TRadFormEditor Shown;
+  Shown.resize(600, 400);
+  Shown.SetForm(Form);
+  EXPECT_EQ(Text->GetTextLink()->WindowsFormat & (DT_NOPREFIX | DT_RIGHT), DT_NOPREFIX | DT_RIGHT);
   Shown.SetForm(nullptr);
 }
 

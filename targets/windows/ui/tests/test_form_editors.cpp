@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QTest>
 
+#include <map>
+#include <memory>
 #include <set>
+#include <vector>
+
+#include <QFile>
 
 #include "core/file_utils.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
@@ -15,10 +20,12 @@
 #include "document/scan_build.h"
 #include "document/typed_links.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/text_renderer.h"
 #include "forms/dialog_pictures.h"
 #include "forms/list_controls.h"
 #include "forms/ui/form_editor.h"
 #include "forms/ui/menu_editor.h"
+#include "forms/ui/component_paint.h"
 #include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 #include "targets/windows/tests/win_test_support.h"
@@ -241,6 +248,181 @@ TEST_F(LayoutFixtureEditors, DialogFontStyleIsDrawn) {
   EXPECT_GT(BottomRow, TopRow + 5);
   EXPECT_GT(TopStart, BottomStart);
   delete Editor;
+}
+
+// The dialogs of styles64.exe (make_style_fixtures.sh): controls of the styles that change how
+// they draw (multi-line and aligned edits, static texts without prefixes, with tabs, ellipses and
+// borders, aligned buttons, check boxes and group boxes, a mirrored dialog, Arabic, the system
+// font and MS Sans Serif at other sizes, italics, icons, SysLink texts, common controls).
+class StyleFixtureEditors : public LayoutFixtureEditors {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    // The dialogs measure their fonts as the program does: other sizes than 8 points too.
+    test::EnsureOffscreenApp();
+    InitializeTextRenderers();
+    RegisterWindowsLook();
+    RegisterFormPainting();
+    ScanFixture("styles64.exe");
+    Window = std::make_unique<QWidget>();
+    Window->resize(700, 500);
+  }
+  void TearDown() override {
+    FormEditors::TearDown();
+    FinalizeTextRenderers();
+  }
+};
+
+// Each control where Wine's dialog manager puts it and its text where the control draws it, at
+// the editor's own dialog units, within a pixel: what scripts/dialog-peer.sh measured in Wine 8
+// with Wine's own fonts (its window rectangle from the dialog's client area, and the first and
+// last column and row of its text's ink; none for a control without text).
+TEST_F(StyleFixtureEditors, ControlsAndTheirTextsLieWhereWinesDialogManagerPutsThem) {
+  if (!QFile::exists("/usr/share/wine/fonts/tahoma.ttf") || !QFile::exists("/usr/share/wine/fonts/system.ttf") ||
+      !QFile::exists("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"))
+    GTEST_SKIP() << "the stand-in faces are missing (fonts-wine, fonts-liberation)";
+  struct TInk {
+    int First = -1, Last = -1, Top = -1, Bottom = -1;
+  };
+  const struct {
+    const char16_t* Dialog;
+    const char16_t* Id;
+    std::vector<int> Rect;  // left, top, width, height
+    TInk Ink;
+  } Rows[] = {
+      {u"400", u"4001", {11, 11, 180, 65}, {6, 153, 5, 41}},
+      {u"400", u"4002", {203, 11, 177, 65}, {6, 170, 5, 13}},
+      {u"400", u"4003", {11, 85, 180, 65}, {6, 153, 5, 41}},
+      {u"400", u"4004", {203, 85, 177, 49}, {13, 157, 5, 26}},
+      {u"400", u"4005", {11, 158, 180, 49}, {17, 172, 5, 26}},
+      {u"400", u"4006", {203, 141, 177, 49}, {6, 158, 5, 28}},
+      {u"400", u"4007", {11, 215, 120, 20}, {38, 78, 5, 13}},
+      {u"400", u"4008", {143, 215, 120, 20}, {86, 112, 5, 15}},
+      {u"400", u"4009", {270, 215, 110, 20}, {6, 45, 5, 9}},
+      {u"400", u"4010", {11, 244, 120, 20}, {6, 112, 5, 15}},
+      {u"400", u"4011", {143, 244, 237, 26}, {3, 216, 2, 23}},
+      {u"401", u"4101", {11, 11, 150, 13}, {0, 90, 2, 12}},
+      {u"401", u"4102", {195, 11, 150, 13}, {0, 76, 2, 12}},
+      {u"401", u"4103", {11, 33, 225, 13}, {0, 134, 2, 10}},
+      {u"401", u"4104", {11, 54, 150, 13}, {0, 148, 2, 10}},
+      {u"401", u"4105", {195, 54, 150, 26}, {0, 148, 2, 10}},
+      {u"401", u"4106", {11, 89, 225, 13}, {0, 210, 2, 12}},
+      {u"401", u"4107", {11, 109, 225, 13}, {0, 209, 2, 12}},
+      // SS_WORDELLIPSIS: Wine puts an ellipsis before the text as well (README), its ink not compared.
+      {u"401", u"4108", {11, 128, 225, 13}, {}},
+      {u"401", u"4109", {11, 151, 120, 20}, {2, 67, 4, 12}},
+      {u"401", u"4110", {143, 151, 120, 20}, {8, 100, 6, 14}},
+      {u"401", u"4111", {11, 179, 120, 13}, {0, 51, 2, 12}},
+      {u"401", u"4112", {143, 179, 120, 16}, {17, 90, 3, 11}},
+      {u"401", u"4113", {270, 179, 110, 13}, {7, 100, 2, 12}},
+      {u"401", u"4114", {11, 203, 150, 26}, {0, 131, 2, 23}},
+      {u"401", u"4115", {195, 203, 120, 39}, {0, 119, 2, 25}},
+      {u"402", u"4201", {11, 11, 90, 23}, {1, 18, 7, 15}},
+      {u"402", u"4202", {108, 11, 90, 23}, {61, 84, 7, 17}},
+      {u"402", u"4203", {206, 11, 90, 33}, {35, 51, 4, 13}},
+      {u"402", u"4204", {303, 11, 75, 33}, {19, 51, 22, 29}},
+      {u"402", u"4205", {11, 49, 90, 33}, {1, 37, 3, 13}},
+      {u"402", u"4206", {108, 49, 90, 33}, {23, 83, 21, 31}},
+      {u"402", u"4207", {206, 49, 90, 39}, {5, 75, 8, 29}},
+      {u"402", u"4208", {303, 49, 75, 39}, {1, 59, 8, 29}},
+      {u"402", u"4209", {11, 98, 120, 16}, {56, 110, 3, 13}},
+      {u"402", u"4210", {143, 98, 120, 33}, {30, 99, 0, 32}},
+      {u"402", u"4211", {11, 122, 120, 16}, {29, 97, 3, 11}},
+      {u"402", u"4212", {270, 98, 110, 16}, {18, 87, 3, 13}},
+      {u"402", u"4213", {11, 146, 120, 16}, {61, 111, 3, 13}},
+      {u"402", u"4214", {143, 146, 120, 16}, {31, 95, 3, 11}},
+      {u"402", u"4215", {270, 122, 110, 39}, {17, 96, 3, 26}},
+      {u"402", u"4216", {11, 171, 120, 39}, {17, 107, 8, 29}},
+      {u"402", u"4217", {143, 171, 90, 23}, {21, 61, 7, 15}},
+      {u"402", u"4218", {240, 171, 75, 23}, {27, 43, 7, 15}},
+      {u"402", u"4219", {11, 219, 180, 49}, {111, 165, 2, 12}},
+      {u"402", u"4220", {198, 219, 180, 49}, {52, 120, 2, 12}},
+      {u"402", u"4221", {143, 198, 120, 20}, {17, 80, 8, 16}},
+      {u"403", u"4301", {184, 11, 165, 13}, {28, 164, 2, 12}},
+      {u"403", u"4302", {15, 11, 150, 13}, {4, 50, 2, 12}},
+      {u"403", u"4303", {184, 33, 165, 20}, {}},
+      {u"403", u"4304", {90, 33, 75, 23}, {24, 54, 8, 15}},
+      {u"403", u"4305", {229, 62, 120, 16}, {54, 102, 3, 11}},
+      {u"403", u"4306", {45, 62, 120, 16}, {42, 102, 3, 11}},
+      {u"403", u"4307", {184, 85, 165, 65}, {129, 156, 3, 12}},
+      {u"403", u"4308", {15, 85, 150, 52}, {}},
+      {u"403", u"4309", {184, 159, 165, 21}, {}},
+      {u"403", u"4310", {15, 159, 150, 13}, {95, 148, 3, 12}},
+      {u"403", u"4311", {184, 187, 165, 16}, {}},
+      {u"403", u"4312", {15, 187, 150, 24}, {}},
+      {u"403", u"4313", {333, 211, 16, 23}, {}},
+      {u"404", u"4401", {11, 11, 270, 13}, {1, 54, 3, 12}},
+      {u"404", u"4402", {11, 33, 270, 13}, {0, 104, 3, 12}},
+      {u"404", u"4403", {11, 57, 75, 23}, {25, 41, 8, 17}},
+      {u"405", u"4501", {14, 14, 300, 40}, {0, 284, 3, 31}},
+      {u"405", u"4502", {14, 64, 160, 20}, {1, 61, 3, 12}},
+      {u"405", u"4503", {14, 100, 100, 28}, {29, 70, 9, 18}},
+      {u"405", u"4504", {140, 100, 160, 24}, {19, 84, 7, 16}},
+      {u"405", u"4505", {14, 140, 200, 28}, {}},
+      {u"406", u"4601", {14, 14, 300, 40}, {0, 290, 3, 28}},
+      {u"406", u"4602", {14, 64, 160, 20}, {1, 53, 3, 12}},
+      {u"406", u"4603", {14, 100, 100, 28}, {30, 69, 9, 18}},
+      {u"406", u"4604", {140, 100, 160, 24}, {18, 79, 7, 16}},
+      {u"406", u"4605", {14, 140, 200, 20}, {66, 134, 3, 12}},
+      {u"407", u"4701", {16, 18, 338, 50}, {0, 273, 4, 19}},
+      {u"407", u"4702", {16, 80, 180, 25}, {1, 68, 4, 15}},
+      {u"407", u"4703", {16, 125, 113, 35}, {33, 79, 11, 22}},
+      {u"407", u"4704", {158, 175, 225, 25}, {159, 224, 4, 19}},
+      {u"408", u"4801", {12, 12, 74, 25}, {8, 66, 7, 16}},
+      {u"408", u"4802", {96, 12, 74, 25}, {29, 43, 8, 16}},
+      {u"408", u"4803", {180, 12, 84, 25}, {7, 76, 6, 16}},
+      {u"408", u"4804", {275, 12, 88, 25}, {2, 87, 8, 16}},
+      {u"408", u"4805", {12, 49, 210, 35}, {0, 186, 2, 25}},
+      {u"408", u"4806", {12, 91, 105, 18}, {17, 81, 4, 15}},
+      {u"409", u"4901", {12, 12, 420, 18}, {0, 343, 2, 13}},
+      {u"409", u"4902", {12, 35, 175, 35}, {0, 146, 2, 25}},
+      {u"409", u"4903", {210, 35, 88, 25}, {15, 72, 7, 16}},
+      {u"410", u"5001", {11, 11, 180, 33}, {0, 160, 2, 23}},
+      {u"410", u"5002", {11, 52, 75, 23}, {22, 53, 7, 15}},
+      {u"410", u"5003", {105, 52, 120, 20}, {18, 67, 5, 13}},
+      {u"411", u"5101", {11, 11, 180, 30}, {0, 175, 2, 21}},
+      {u"411", u"5102", {11, 48, 75, 21}, {20, 51, 6, 13}},
+      {u"411", u"5103", {105, 48, 120, 18}, {17, 66, 4, 11}},
+      {u"412", u"5201", {11, 11, 60, 65}, {}},
+      {u"412", u"5202", {83, 11, 32, 32}, {}},
+      {u"412", u"5203", {135, 11, 32, 32}, {}},
+      {u"412", u"5204", {188, 11, 32, 32}, {}},
+      {u"412", u"5205", {240, 11, 32, 32}, {}},
+      {u"412", u"5206", {11, 89, 225, 16}, {}},
+      {u"412", u"5207", {11, 114, 165, 33}, {}},
+      {u"412", u"5208", {195, 114, 150, 16}, {}},
+      {u"413", u"5301", {11, 11, 150, 65}, {}},
+      {u"413", u"5302", {173, 11, 150, 65}, {}},
+      {u"413", u"5303", {333, 11, 36, 20}, {}},
+      {u"413", u"5304", {11, 89, 150, 24}, {}},
+      {u"413", u"5305", {173, 89, 23, 81}, {}},
+      {u"413", u"5306", {210, 89, 150, 33}, {}},
+      {u"413", u"5307", {11, 127, 150, 52}, {}},
+      {u"413", u"5308", {11, 203, 150, 22}, {}},
+      {u"413", u"5309", {173, 203, 150, 21}, {}},
+      {u"413", u"5310", {210, 130, 150, 49}, {}},
+  };
+  std::map<std::u16string, std::unique_ptr<TRadFormEditor>> Editors;
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(WideToUtf8(Row.Dialog) + "/" + WideToUtf8(Row.Id));
+    auto& Editor = Editors[Row.Dialog];
+    if (!Editor) Editor.reset(Open(Row.Dialog));
+    ASSERT_NE(Editor, nullptr);
+    const TRadForm& Form = *Editor->GetForm();
+    TRadControl* Shown = Control(*Editor, Row.Id);
+    ASSERT_NE(Shown, nullptr);
+    const std::vector<int> Rect = {Shown->GetViewLeft() - Form.GetViewClientLeft(),
+                                   Shown->GetViewTop() - Form.GetViewClientTop(), Shown->GetViewWidth(),
+                                   Shown->GetViewHeight()};
+    for (size_t I = 0; I < 4; ++I) EXPECT_NEAR(Rect[I], Row.Rect[I], 1) << "rectangle " << I;
+    if (Row.Ink.First < 0) continue;
+    TRect Ink;
+    ASSERT_TRUE(DrawnTextInk(*Editor->GetLook(), *Shown, Editor->width(), Editor->height(), Ink));
+    EXPECT_NEAR(Ink.Left, Row.Ink.First, 1) << "first column";
+    EXPECT_NEAR(Ink.Right - 1, Row.Ink.Last, 1) << "last column";
+    EXPECT_NEAR(Ink.Top, Row.Ink.Top, 1) << "first row";
+    EXPECT_NEAR(Ink.Bottom - 1, Row.Ink.Bottom, 1) << "last row";
+  }
 }
 
 }  // namespace
