@@ -230,7 +230,7 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   Log(res::SReadingProject, FileName);
   CheckProjectFile(FileName);
   try {
-    Document->LoadFromFile(FileNameBytes(FileName));
+    Document->LoadFromFile(FileNameBytes(FileName), TLoadLog(FTask.get()));
   } catch (...) {
     // What the loading met before it failed (the unknown targets of an upgrade that then has
     // none left) explains the failure: said before it.
