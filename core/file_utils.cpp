@@ -598,7 +598,7 @@ int KeepFileReplacing(std::string_view Source, std::string_view Target) {
   // so that it cannot send the old bytes over a file elsewhere. A read-only file there is refused.
   struct stat Kept;
   if (::lstat(Dst.c_str(), &Kept) == 0 && S_ISREG(Kept.st_mode) && !(Kept.st_mode & S_IWUSR)) return EACCES;
-  const int In = ::open(Src.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int In = OpenNonBlocking(Src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (In < 0) return errno;
   struct stat St;
   const int Found = ::fstat(In, &St) == 0 ? 0 : errno;

@@ -12,6 +12,7 @@
 #include "core/core_strings.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "platform/file_replacement.h"
 
 namespace ql {
 
@@ -154,7 +155,7 @@ void TMemoryStream::SaveToFile(const std::filesystem::path& FileName) const {
 
 int OpenRegularFile(const std::filesystem::path& FileName, WideString& Reason, bool ReadWrite) {
   // Without O_NONBLOCK, opening a named pipe waits until something writes to it.
-  const int Fd = ::open(FileName.c_str(), (ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  const int Fd = OpenNonBlocking(FileName.c_str(), (ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (Fd < 0) {
     Reason = Utf8ToWide(std::strerror(errno));
     return -1;

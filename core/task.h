@@ -166,6 +166,22 @@ class TTask {
 TTask* GlobalTask();
 void SetGlobalTask(TTask* Task);
 
+// Where a reader tells what it passed over or read in a way of its own: the log of the task that
+// runs the reading, or none (then nothing is told). Whoever starts the reading hands it over.
+class TLoadLog {
+ public:
+  TLoadLog() = default;
+  explicit TLoadLog(TTask* Task) : FTask(Task) {}
+  TTask* Task() const { return FTask; }
+  explicit operator bool() const { return FTask != nullptr; }
+  void Warning(WideStringView Text) const {
+    if (FTask) FTask->WriteWarning(Text);
+  }
+
+ private:
+  TTask* FTask = nullptr;
+};
+
 // Where the "livelog" setting of the application options comes from (the options install it;
 // without it the task takes the option's default, on).
 void SetLiveLogQuery(std::function<bool()> Query);

@@ -1031,7 +1031,7 @@ bool TQlXmlEntities::IsWebAddress(WideStringView Name) {
 }
 
 void TQlXmlEntities::NoteSkipped(const WideString& What) const {
-  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SXmlExternalSkipped, {What}));
+  (Log ? *Log : TLoadLog(GlobalTask())).Warning(Format(res::SXmlExternalSkipped, {What}));
 }
 
 bool TQlXmlEntities::IsInLocalFolder(const WideString& FileName) const {

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/exceptions.h"
 #include "core/ql_object.h"
+#include "core/task.h"
 #include "core/ql_string.h"
 
 namespace ql {
@@ -189,6 +191,8 @@ class TQlXmlEntities : public TQlObject {
   // A folder whose tree the document's own local DTDs and entities come from: files inside it
   // load even while external documents are refused (empty: none).
   WideString LocalFolder;
+  // Where an external document passed over is told; unset: the process-wide task's log.
+  std::optional<TLoadLog> Log;
   // The kinds the document's reader expanded: references to entities of the other kinds stayed
   // in the texts as written, and Encode writes them back as references.
   TQlXmlEntityKinds ExpandedKinds = XmlExpandAll;

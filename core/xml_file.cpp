@@ -48,7 +48,9 @@ uintptr_t StackLimitOfThread() {
 // What one level of a tree costs the readers that walk it one call per level (a project's nodes
 // being read, converted, shown and freed), with room to spare; sanitizers make frames larger.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t StackPerLevel = 6144;
+// Measured near 7 KB a level with the address checker (its redzones, the error path at the
+// deepest level): 6 KB let a refused project overflow the stack before the refusal.
+constexpr size_t StackPerLevel = 8192;
 #else
 constexpr size_t StackPerLevel = 1536;
 #endif

@@ -43,19 +43,15 @@ void ForEachRow(const TNode& Node, F&& Visit) {
 }
 }  // namespace
 
-namespace {
-thread_local TDocumentSettingsScope* GSettingsScope = nullptr;
-}  // namespace
-
-TDocumentSettingsScope::TDocumentSettingsScope() : FSaved(GSettingsScope) { GSettingsScope = this; }
-TDocumentSettingsScope::~TDocumentSettingsScope() { GSettingsScope = FSaved; }
-
 TDocumentSettings GetDocumentSettings() {
-  if (GSettingsScope && GSettingsScope->FSettings) return *GSettingsScope->FSettings;
   const auto& Query = SettingsQuery();
-  TDocumentSettings Settings = Query ? Query() : TDocumentSettings{};
-  if (GSettingsScope) GSettingsScope->FSettings = Settings;
-  return Settings;
+  return Query ? Query() : TDocumentSettings{};
+}
+
+TDocumentSettings TDocument::ReadingSettings() const {
+  if (!FReading) return GetDocumentSettings();
+  if (!FReadingSettings) FReadingSettings = GetDocumentSettings();
+  return *FReadingSettings;
 }
 
 void SetDocumentSettingsQuery(std::function<TDocumentSettings()> Query) { SettingsQuery() = std::move(Query); }

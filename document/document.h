@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ql_lists.h"
+#include "core/task.h"
 #include "document/doc_common.h"
 #include "document/native_index.h"
 #include "document/nodes.h"
@@ -19,6 +20,7 @@
 namespace ql {
 
 class INodeTreeView;
+struct TProjectRead;
 class IDocumentViewEx;
 class IGrid;
 
@@ -38,21 +40,6 @@ struct TDocumentSettings {
 TDocumentSettings GetDocumentSettings();
 // Installs the query (nullptr: the defaults).
 void SetDocumentSettingsQuery(std::function<TDocumentSettings()> Query);
-// While one lives on this thread (a document being read), GetDocumentSettings asks the options
-// once and answers the same after: a project's many targets do not each ask again.
-class TDocumentSettingsScope {
- public:
-  TDocumentSettingsScope();
-  ~TDocumentSettingsScope();
-  TDocumentSettingsScope(const TDocumentSettingsScope&) = delete;
-  TDocumentSettingsScope& operator=(const TDocumentSettingsScope&) = delete;
-
- private:
-  friend TDocumentSettings GetDocumentSettings();
-  std::optional<TDocumentSettings> FSettings;
-  TDocumentSettingsScope* FSaved;
-};
-
 // A project of an older version whose upgrade this build does not carry yet.
 QL_EXCEPTION_CLASS(EUnsupportedProject, Exception);
 // A file whose root element is not an old project's: the message says what it is instead.
@@ -71,7 +58,7 @@ class EUnplacedElementNotRead : public EElementNotRead {
 // Rethrows the exception in flight unless it is a failure to read the element Tag (which
 // What names) that says nothing of where it stands; such a failure is raised as EElementNotRead
 // with What, where Tag stands and the failure's message. Called from a catch block.
-[[noreturn]] void RaiseElementNotRead(const WideString& What, const TQlXmlTag& Tag);
+[[noreturn]] void RaiseElementNotRead(const TProjectRead& Read, const WideString& What, const TQlXmlTag& Tag);
 
 class TDocument : public TNode {
   QL_CLASS(TDocument, TNode)
@@ -102,6 +89,14 @@ class TDocument : public TNode {
   // Project file. FileName is a stored path (UTF-8, "\" or "/"); it reaches the file system
   // through ToSystemPath.
   void LoadFromFile(const AnsiString& FileName);
+  // The same, with Log's task running the load: its progress, and what the readers pass over or
+  // read in a way of their own, go there (the task the program shows).
+  void LoadFromFile(const AnsiString& FileName, TLoadLog Log);
+  // The load in progress (what its readers meet); nullptr outside one.
+  TProjectRead* Reading() const { return FReading; }
+  // GetDocumentSettings, asked once for the load in progress: a project's many targets do not
+  // each ask the options again.
+  TDocumentSettings ReadingSettings() const;
   // A read-only document writes nothing. The old file is replaced only by a complete new one.
   void SaveToFile(const AnsiString& FileName);
   void Save();
@@ -291,13 +286,15 @@ class TDocument : public TNode {
   TTargetEvent OnTargetRemoving;
 
  private:
-  void LoadTree(const AnsiString& FileName);
+  void LoadTree(const AnsiString& FileName, TLoadLog Log);
   void WriteProject(const AnsiString& FileName);
   IDocumentViewEx* GetViewEx() const;
   IGrid* GetGrid() const;
   void AddTranslationToRows(TNode& Node);
 
   std::unique_ptr<TDocumentBookmark> FBookmark;
+  TProjectRead* FReading = nullptr;
+  mutable std::optional<TDocumentSettings> FReadingSettings;  // while FReading
   std::unordered_map<const TRow*, WideString> FRowPlaces;
   AnsiString FVersion;
   std::unique_ptr<TUndoStack> FUndoStack;

@@ -17,6 +17,7 @@
 #include "document/document.h"
 #include "document/language_index.h"
 #include "document/document_strings.h"
+#include "document/language_index.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/pool_batch.h"
@@ -43,13 +44,13 @@ TDateTime NowForFile() {
 // Restores the state and stops the task whatever way the guarded steps end.
 class TStateGuard {
  public:
-  explicit TStateGuard(TDocument& Document) : FDocument(Document) {}
+  TStateGuard(TDocument& Document, TTask* Task) : FDocument(Document), FTask(Task) {}
   ~TStateGuard() {
     try {
       FDocument.SetState(dsIdle);
     } catch (...) {
     }
-    if (TTask* Task = GlobalTask()) {
+    if (TTask* Task = FTask) {
       try {
         Task->Stop();
       } catch (...) {
@@ -59,13 +60,17 @@ class TStateGuard {
 
  private:
   TDocument& FDocument;
+  TTask* FTask;
 };
 
 }  // namespace
 
 // ---- Loading --------------------------------------------------------------------------------
 
-void TDocument::LoadFromFile(const AnsiString& FileName) {
+void TDocument::LoadFromFile(const AnsiString& FileName) { LoadFromFile(FileName, TLoadLog(GlobalTask())); }
+
+void TDocument::LoadFromFile(const AnsiString& FileName, TLoadLog Log) {
+  TTask* const Task = Log.Task();
   // What is read replaces every node: undo events and validation results pointing at the old
   // rows go first.
   FUndoStack->Clear();
@@ -73,12 +78,12 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
   FRowPlaces.clear();
   SetFileName(FileName);
   SetState(dsLoading);
-  if (TTask* Task = GlobalTask()) Task->Start(res::SLoad, 3, true);
+  if (Task) Task->Start(res::SLoad, 3, true);
   const WideString NotValid = Format(res::SNotValidProject, {FileName});
   {
-    TStateGuard Guard(*this);
+    TStateGuard Guard(*this, Task);
     try {
-      LoadTree(FileName);
+      LoadTree(FileName, Log);
     } catch (const EClassNotFound&) {
       throw;
     } catch (const EUnsupportedProject&) {
@@ -124,9 +129,22 @@ void ReadRest(TQlXmlFile& XmlFile) {
 
 }  // namespace
 
-void TDocument::LoadTree(const AnsiString& FileName) {
-  TTask* Task = GlobalTask();
+void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
+  TTask* const Task = Log.Task();
+  // What the readers of this load meet; the document holds it until the load ends.
+  TLanguageIndex Languages;
+  TProjectRead Read{Log};
+  Read.Languages = &Languages;
+  struct TReading {
+    TDocument& Document;
+    ~TReading() {
+      Document.FReading = nullptr;
+      Document.FReadingSettings.reset();
+    }
+  } Reading{*this};
+  FReading = &Read;
   TQlXmlFile XmlFile;
+  XmlFile.Entities().Log = Log;
   if (Task) {
     Task->BeginSubSteps(100);
     // The task's cancel comes only from what showing a new percentage brings.
@@ -150,9 +168,9 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   // Valid XML that other tools write into a project (a CDATA section, a comment inside a text)
   // reads as the text XML defines, not as an empty one.
   XmlFile.TextAsXml = true;
-  XmlFile.OnDroppedText = [Task](WideStringView Text, int Line, WideStringView Parent) {
-    if (Task && !IsXmlWhiteSpaceOnly(Text))
-      Task->WriteWarning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), MessagePiece(Text)}));
+  XmlFile.OnDroppedText = [Log](WideStringView Text, int Line, WideStringView Parent) {
+    if (Log && !IsXmlWhiteSpaceOnly(Text))
+      Log.Warning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), MessagePiece(Text)}));
   };
   std::unique_ptr<TQlXmlTag> Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
   bool Streamed = false;
@@ -168,8 +186,12 @@ void TDocument::LoadTree(const AnsiString& FileName) {
       // target as it comes, freeing each once read.
       const TPoolAllocateBatch Objects;
       // The stream gives the elements it hands out their lines (the rows go without).
-      const TTagLinesScope Lines;
       TProjectStream Stream(XmlFile);
+      Read.Stream = &Stream;
+      const struct TStreamEnds {
+        TProjectRead& Read;
+        ~TStreamEnds() { Read.Stream = nullptr; }
+      } StreamEnds{Read};
       Stream.ReadHead(*Root, u"target");
       LoadFromTag(Root.get());
       Stream.Close(*Root);
@@ -230,12 +252,12 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   }
   // Bytes that are not UTF-8 in a file read as UTF-8 were read in the code page: a guess at
   // the file's own encoding, which the user should check.
-  if (Task)
-    if (const WideString Note = XmlFile.NotUtf8Note(); !Note.empty()) Task->WriteWarning(Note);
+  if (Log)
+    if (const WideString Note = XmlFile.NotUtf8Note(); !Note.empty()) Log.Warning(Note);
   // The reverse: UTF-8 read in the code page a declaration names turns each of its characters of
   // several bytes into as many others.
-  if (Task)
-    if (const WideString Note = XmlFile.Utf8InCodePageNote(); !Note.empty()) Task->WriteWarning(Note);
+  if (Log)
+    if (const WideString Note = XmlFile.Utf8InCodePageNote(); !Note.empty()) Log.Warning(Note);
   if (Task) {
     Task->EndSubSteps();
     Task->BeginSubSteps(CountNodes(false));
@@ -245,7 +267,7 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   FReadOnly = IsReadOnlyFile(ToSystemPath(FileName).string());
 }
 
-void RaiseElementNotRead(const WideString& What, const TQlXmlTag& Tag) {
+void RaiseElementNotRead(const TProjectRead& Read, const WideString& What, const TQlXmlTag& Tag) {
   try {
     throw;
   } catch (const EClassNotFound&) {
@@ -256,13 +278,13 @@ void RaiseElementNotRead(const WideString& What, const TQlXmlTag& Tag) {
     throw;  // the file's own fault, with its line
   } catch (const EUnplacedElementNotRead& E) {
     // A row says where it stands through the element that holds it.
-    const WideString Line = NearLine(Tag);
+    const WideString Line = Read.NearLine(Tag);
     if (Line.empty()) throw;
     throw EElementNotRead(Format(res::SElementNotReadWithin, {E.What, Tag.Name(), Line, E.Reason}));
   } catch (const EElementNotRead&) {
     throw;
   } catch (const Exception& E) {
-    const WideString Line = NearLine(Tag);
+    const WideString Line = Read.NearLine(Tag);
     if (Line.empty()) throw EUnplacedElementNotRead(What, E.Message());
     throw EElementNotRead(Format(res::SElementNotRead, {What, Line, E.Message()}));
   }
@@ -276,19 +298,17 @@ EUnplacedElementNotRead::EUnplacedElementNotRead(WideString AWhat, WideString AR
 namespace {
 
 // A child of the document element that none of its readers looks for is told of as passed over.
-void PassOverUnknown(const TQlXmlTag& Child) {
-  static constexpr WideStringView Read[] = {u"summary",  u"lang",     u"target",          u"excludedcontexts",
-                                            u"excludes", u"excludednatives", u"excludedvalidations", u"validator",
-                                            u"exchangefiles"};
-  if (std::find(std::begin(Read), std::end(Read), WideStringView(Child.Name())) != std::end(Read)) return;
-  if (TTask* Task = GlobalTask())
-    Task->WriteWarning(Format(res::SSkippedElement, {Child.Name(), NearLine(Child), WideString(u"document")}));
+void PassOverUnknown(const TProjectRead& Read, const TQlXmlTag& Child) {
+  static constexpr WideStringView Known[] = {u"summary",  u"lang",     u"target",          u"excludedcontexts",
+                                             u"excludes", u"excludednatives", u"excludedvalidations", u"validator",
+                                             u"exchangefiles"};
+  if (std::find(std::begin(Known), std::end(Known), WideStringView(Child.Name())) != std::end(Known)) return;
+  Read.Log.Warning(Format(res::SSkippedElement, {Child.Name(), Read.NearLine(Child), WideString(u"document")}));
 }
 
 }  // namespace
 
 void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
-  const TDocumentSettingsScope Settings;
   const TQlXmlAttributes& A = Tag.Attributes();
   FVersion = WideToUtf8(A.ReadString(u"version"));
   UseExcludedChars = A.ReadBoolean(u"useexcludechars", true);
@@ -304,25 +324,23 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   FLanguages.Clear();
   SetLanguageIndex(-1);
   ClearNodes();
-  // One index of the languages for all targets: a project of many small targets would otherwise
-  // look each row's languages up in the document again for every target.
-  const TLanguageIndexScope Languages(this);
 
-  TProjectStream* const Stream = StreamOf(Tag);
+  const TProjectRead Read = ReadOf(*this);
+  TProjectStream* const Stream = Read.StreamOf(Tag);
   // A second target of a name says where the first began.
-  TChildReading Targets{Stream, res::SSecondTarget, true};
+  TChildReading Targets{Read, Stream, res::SSecondTarget, true};
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
     if (Child.Name() == u"lang") {
       if (Pulled) Stream->Whole(*Pulled);
       const auto PassOver = [&] {
-        if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SLanguageWithoutId, {NearLine(Child)}));
+        Read.Log.Warning(Format(res::SLanguageWithoutId, {Read.NearLine(Child)}));
       };
       // A language holds no text: text in its element is passed over, with a word.
-      if (TTask* Task = GlobalTask()) {
+      if (Read.Log) {
         const auto TellText = [&](WideStringView Text) {
           if (!IsXmlWhiteSpaceOnly(Text))
-            Task->WriteWarning(Format(res::SSkippedText, {NearLine(Child), WideString(u"lang"), MessagePiece(Text)}));
+            Read.Log.Warning(Format(res::SSkippedText, {Read.NearLine(Child), WideString(u"lang"), MessagePiece(Text)}));
         };
         TellText(Child.TextView());
         for (const TQlXmlTag* Part : Child.Children())
@@ -335,14 +353,14 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       // with its translations on the next load: such a "lang" is skipped like one without "id".
       if (Language->GetId().empty()) return PassOver();
       if (FindLanguage(Language->GetId()))
-        throw Exception(Format(res::SLanguageTwice, {Utf8ToWide(Language->GetId()), NearLine(Child)}));
+        throw Exception(Format(res::SLanguageTwice, {Utf8ToWide(Language->GetId()), Read.NearLine(Child)}));
       AddLanguage(*Language);
     } else if (Child.Name() == u"target") {
       AnsiString ClassName = WideToUtf8(Child.Attributes().ReadString(u"class"));
       const WideString Name = Child.Attributes().ReadString(u"name");
       if (ClassName.empty()) {
         if (Pulled) Stream->Whole(*Pulled);
-        if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::STargetWithoutClass, {Name, NearLine(Child)}));
+        Read.Log.Warning(Format(res::STargetWithoutClass, {Name, Read.NearLine(Child)}));
         return;
       }
       ClassName = FClassAliases->Map(ClassName);
@@ -363,13 +381,13 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       try {
         Target = QlCast<TTarget>(std::move(Created));
       } catch (...) {
-        RaiseElementNotRead(NotReadWhat.empty() ? What : NotReadWhat, Child);
+        RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, Child);
       }
       // A target read in the order the file stores them goes to the end of the list.
       ReadChildOfClass(std::move(Target), Child, Pulled, Name, Targets, What, NotReadWhat);
     } else {
       if (Pulled) Stream->Whole(*Pulled);
-      PassOverUnknown(Child);
+      PassOverUnknown(Read, Child);
     }
   };
   for (const auto& Child : Tag.Children())
@@ -383,7 +401,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         ReadChild(*Next, Next.get());
       } else {
         const bool IsSummary = !Summary && Next->Name() == u"summary";
-        PassOverUnknown(*Next);
+        PassOverUnknown(Read, *Next);
         Stream->Keep(Tag, std::move(Next));
         if (IsSummary) FSummary->LoadFromXml(&Tag, u"summary");
         Summary = Summary || IsSummary;
@@ -425,7 +443,7 @@ void TDocument::SaveToFile(const AnsiString& FileName) {
   NotifyChange(false);
   bool Written = false;
   {
-    TStateGuard Guard(*this);
+    TStateGuard Guard(*this, GlobalTask());
     TQlXmlFile XmlFile;
     if (Settings.UseBackup) XmlFile.TextFile().SetBackupExtension(ToSystemPath(FileName), "qpr");
     XmlFile.BeginWrite(ToSystemPath(FileName));

@@ -28,7 +28,6 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/fields.h"
-#include "document/language_index.h"
 #include "document/links.h"
 #include "document/name_order.h"
 #include "document/nodes.h"
@@ -70,29 +69,19 @@ bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
   return Items.size() >= 2 && NameIs(Items[0]->Name(), u"class") && NameIs(Items[1]->Name(), u"id");
 }
 
+}  // namespace
+
 // While an item reads its links no class is registered or removed, so the class found for
 // one name serves the following links of that name without another registry look-up.
 struct TLinkClassMemo {
   AnsiString Name;
   const TQlClass* Class = nullptr;
 };
-thread_local TLinkClassMemo* CurrentLinkClassMemo = nullptr;
 
-class TLinkClassMemoScope {
- public:
-  TLinkClassMemoScope() : FOuter(CurrentLinkClassMemo) { CurrentLinkClassMemo = &FMemo; }
-  ~TLinkClassMemoScope() { CurrentLinkClassMemo = FOuter; }
-  TLinkClassMemoScope(const TLinkClassMemoScope&) = delete;
-  TLinkClassMemoScope& operator=(const TLinkClassMemoScope&) = delete;
+namespace {
 
- private:
-  TLinkClassMemo FMemo;
-  TLinkClassMemo* FOuter;
-};
-
-// As CreateByClassName (EClassNotFound for a name not registered).
-std::unique_ptr<TQlObject> CreateLinkObject(const AnsiString& ClassName) {
-  TLinkClassMemo* Memo = CurrentLinkClassMemo;
+// As CreateByClassName (EClassNotFound for a name not registered), through Memo when given.
+std::unique_ptr<TQlObject> CreateLinkObject(const AnsiString& ClassName, TLinkClassMemo* Memo) {
   if (!Memo) return TQlObject::CreateByClassName(ClassName);
   if (!Memo->Class || Memo->Name != ClassName) {
     Memo->Class = nullptr;
@@ -112,18 +101,6 @@ const TClassList& ClassAliasesOf(const TItem& Item) {
   static const TDocumentClassList Shared;
   return Shared;
 }
-
-// --- TRowsReadOnceScope ---
-
-namespace {
-thread_local const TQlXmlTag* GRowsReadOnceTag = nullptr;
-}  // namespace
-
-TRowsReadOnceScope::TRowsReadOnceScope(const TQlXmlTag* Tag) noexcept : FSaved(GRowsReadOnceTag) {
-  GRowsReadOnceTag = Tag;
-}
-
-TRowsReadOnceScope::~TRowsReadOnceScope() { GRowsReadOnceTag = FSaved; }
 
 // --- TItem ---
 
@@ -258,21 +235,31 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   if (Rows) Rows->Out().Flush();
 }
 
-void TItem::ReadFromTag(const TQlXmlTag& Tag) {
+void TItem::ReadFromTag(const TQlXmlTag& Tag) { ReadItem(Tag, false); }
+
+void TItem::ReadItem(const TQlXmlTag& Tag, bool RowsReadOnce) {
   TQlXmlObject::ReadFromTag(Tag);
   TLinkKeyScope LinkKeys(*this);
-  // Reading links changes no language and no class registration.
-  const TLanguageIndexScope Languages(GetDocument());
-  const TLinkClassMemoScope LinkClasses;
-  const TRowsElementScope RowsElement(Tag);
+  // Reading links registers and removes no class.
+  TDocument* const Owner = GetDocument();
+  TLinkClassMemo LinkClasses;
+  // The links read below say where they stand by this element.
+  TProjectRead* const Load = Owner ? Owner->Reading() : nullptr;
+  const struct TRowsElement {
+    TProjectRead* Load;
+    const TQlXmlTag* Saved;
+    ~TRowsElement() {
+      if (Load) Load->RowsElement = Saved;
+    }
+  } RowsElement{Load, Load ? std::exchange(Load->RowsElement, &Tag) : nullptr};
+  const TProjectRead Read = Load ? *Load : ReadOf(*this);
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name: mostly no copy.
   if (const WideStringView Name = Attributes.ReadView(u"name", FName); !SameUnits(Name, FName)) FName.assign(Name);
   FStatus = Attributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse);
   const TQlXmlAttribute* const Status = Attributes.Find(u"status");
   if (Status && !XmlEnumValueReadable(Status->GetValueView(), RowStatusNames()))
-    if (TTask* Task = GlobalTask())
-      Task->WriteWarning(Format(res::SUnreadableNodeStatus, {Tag.Name(), FName, NearLine(Tag), Status->GetValue(),
+    Read.Log.Warning(Format(res::SUnreadableNodeStatus, {Tag.Name(), FName, Read.NearLine(Tag), Status->GetValue(),
                                                              int(FStatus), WideString(RowStatusTexts[FStatus])}));
 
   for (int I = 0; I < FProperties.Count(); ++I) {
@@ -301,26 +288,25 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   const auto MadeHere = [&](const TLink* Link) { return !std::binary_search(Before.begin(), Before.end(), Link); };
   // A second row of a name would mix its texts into the first: it is left out, with a word.
   const auto LeaveOut = [&](const TLink& First, const TQlXmlTag& Second, const WideString& SecondName) {
-    TTask* Task = GlobalTask();
-    if (!Task) return;
+    if (!Read.Log) return;
     const WideString Kept = First.GetContextPath();
     const WideString& FirstName = First.GetName();
     const WideString Path = Kept.size() >= FirstName.size() && Kept.ends_with(FirstName)
                                 ? Kept.substr(0, Kept.size() - FirstName.size()) + SecondName
                                 : SecondName;
-    WideString Where = RowNearLine(Second);
+    WideString Where = Read.RowNearLine(Second);
     if (Where.empty()) {
-      const WideString Line = NearLine(Tag);
+      const WideString Line = Read.NearLine(Tag);
       if (!Line.empty()) Where = Format(res::SWithinElement, {Tag.Name(), Line});
     }
-    Task->WriteWarning(Format(res::SSecondRowLeftOut, {Path, Where, Kept}));
+    Read.Log.Warning(Format(res::SSecondRowLeftOut, {Path, Where, Kept}));
   };
   // A case-sensitive item holds rows whose names differ only in case; their places are noted
   // for readers that key names without regard to case.
   TDocument* const Document = IsCaseSensitive() ? GetDocument() : nullptr;
   std::unordered_map<WideString, std::pair<const TLink*, const TQlXmlTag*>> Folded;
   const auto NoteFolded = [&](const WideString& RowName, const TQlXmlTag& Element) {
-    if (!Document || !ProjectStreaming()) return;
+    if (!Document || !Read.Streaming()) return;
     WideString Key = RowName;
     for (WideChar& C : Key) C = static_cast<WideChar>(u_foldCase(C, U_FOLD_CASE_DEFAULT));
     bool Found;
@@ -331,14 +317,13 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
     if (New || It->second.first == Link) return;
     if (It->second.second) {
       if (const TRow* First = It->second.first->GetRow())
-        Document->NoteRowPlace(First, RowNearLine(*It->second.second));
+        Document->NoteRowPlace(First, Read.RowNearLine(*It->second.second));
       It->second.second = nullptr;  // noted
     }
-    if (const TRow* Row = Link->GetRow()) Document->NoteRowPlace(Row, RowNearLine(Element));
+    if (const TRow* Row = Link->GetRow()) Document->NoteRowPlace(Row, Read.RowNearLine(Element));
   };
   // Taken once: most rows name no class and are made of the item's link class.
   const AnsiString LinkClassName = GetLinkClass()->Name;
-  const bool RowsReadOnce = GRowsReadOnceTag == &Tag;
   for (const auto& ChildPtr : Tag.Children()) {
     const TQlXmlTag& Child = *ChildPtr;
     if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
@@ -357,7 +342,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         Link->LoadFromTag(&Child);
       } else {
         if (ClassName.empty()) ClassName = LinkClassName;
-        CreateLinkByClassAt(Child, ClassName, FieldName, {}, Place);
+        CreateLinkByClassAt(Child, ClassName, FieldName, {}, Place, &LinkClasses);
       }
     } else if (NameIs(Child.Name(), u"row")) {
       // One pass over the attributes (the first of a name counts, as a look-up finds it).
@@ -398,7 +383,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
       // Said as the file has it, not as the link class that would refuse the empty name.
       if (Name.empty()) throw Exception(Format(res::SRowWithoutName, {WideString(Child.Name())}));
       if (!ClassName.empty()) {
-        CreateLinkByClass(Child, ClassAliasesOf(*this).Map(ClassName), Name, StoredId);
+        CreateLinkByClassAt(Child, ClassAliasesOf(*this).Map(ClassName), Name, StoredId, -1, &LinkClasses);
       } else {
         const WideString& Key = Id.empty() ? Name : Id;
         bool Found;
@@ -413,7 +398,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
           ClassName = LinkClassName;
           GetLinkClassName(ClassName, Name);
           // The place searched for holds only for a link filed under the name it was searched by.
-          CreateLinkByClassAt(Child, ClassName, Name, StoredId, &Key == &Name ? Place : -1);
+          CreateLinkByClassAt(Child, ClassName, Name, StoredId, &Key == &Name ? Place : -1, &LinkClasses);
         }
       }
       if (Document) NoteFolded(Name, Child);
@@ -1046,7 +1031,7 @@ void TItem::AddLink(TLink* Link) {
     // named by its context. The empty link a component or item made for itself, which its stored
     // row then joins as the project is read, is the loader's way and stays in the debug log.
     if (!FLinks.ItemAs<TLink>(Index)->IsNull())
-      if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SDuplicateLink, {Link->GetContextPath()}));
+      ReadOf(*this).Log.Warning(Format(res::SDuplicateLink, {Link->GetContextPath()}));
   }
   const int Count = FLinks.Count();
   if (TLinkKeys* Keys = FLinkKeys.get(); Keys && Keys->Refs.size() == static_cast<size_t>(Count) && Keys->HasPending) {
@@ -1204,12 +1189,12 @@ TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Nati
 
 TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
                                 const WideString& Id) {
-  return CreateLinkByClassAt(Tag, ClassName, Name, Id, -1);
+  return CreateLinkByClassAt(Tag, ClassName, Name, Id, -1, nullptr);
 }
 
 TLink* TItem::CreateLinkByClassAt(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
-                                  const WideString& Id, int Place) {
-  std::unique_ptr<TQlObject> Object = CreateLinkObject(ClassName);
+                                  const WideString& Id, int Place, TLinkClassMemo* Classes) {
+  std::unique_ptr<TQlObject> Object = CreateLinkObject(ClassName, Classes);
   // Nearly every link is a string link: known by its type alone, without a cast's search.
   std::unique_ptr<TLink> Owned;
   if (const TQlObject* Made = Object.get(); Made && typeid(*Made) == typeid(TStringLink))

@@ -15,20 +15,7 @@
 
 namespace ql {
 
-// While one lives on a thread, nothing reads the rows of Tag again once TItem::ReadFromTag has
-// read them from it (a node without a root element, which would read the same element again):
-// while the document loads, each row's element is then freed as soon as it is read. A null Tag
-// names no element.
-class TRowsReadOnceScope {
- public:
-  explicit TRowsReadOnceScope(const TQlXmlTag* Tag) noexcept;
-  ~TRowsReadOnceScope();
-  TRowsReadOnceScope(const TRowsReadOnceScope&) = delete;
-  TRowsReadOnceScope& operator=(const TRowsReadOnceScope&) = delete;
-
- private:
-  const TQlXmlTag* FSaved;
-};
+struct TLinkClassMemo;
 
 class TItem : public TQlXmlObject {
   QL_ABSTRACT_CLASS(TItem, TQlXmlObject)
@@ -127,6 +114,10 @@ class TItem : public TQlXmlObject {
   void WriteXliffUnit(TXliffFile& Xliff, TLink* Link) const;
 
  protected:
+  // ReadFromTag. RowsReadOnce: nothing reads Tag's rows again (a node without a root element,
+  // which would read the same element again): while the document loads, each row's element is
+  // then freed as soon as it is read.
+  void ReadItem(const TQlXmlTag& Tag, bool RowsReadOnce);
   void SetNameField(const WideString& Value) { FName = Value; }
   void SetStatusField(TRowStatus Value) { FStatus = Value; }
   TMyList& Links() {
@@ -142,8 +133,9 @@ class TItem : public TQlXmlObject {
   TLink* ExtractLinkAt(int Index);
   // CreateLinkByClass for a Name the reader has just searched for (SearchLinks) and not found:
   // Place is where the search put it, so that attaching the link needs no second search.
+  // Classes: the class last found by name while the item reads its links (nullptr: none kept).
   TLink* CreateLinkByClassAt(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
-                             const WideString& Id, int Place);
+                             const WideString& Id, int Place, TLinkClassMemo* Classes);
   // The binary search of the sorted link list for Name: the index of a link of that name (Found),
   // else the place where one would go.
   // While links wait unsorted it answers those by their index; a link that is not found then

@@ -8,8 +8,6 @@ namespace ql {
 
 namespace {
 
-thread_local TLanguageIndexScope* CurrentScope = nullptr;
-
 // A file may hold any number of made-up ids: only so many are remembered, so that a look-up
 // stays short.
 constexpr size_t MaxKnown = 64;
@@ -37,27 +35,6 @@ int TLanguageIndex::FindAmongKnown(WideStringView Id) const {
   const int Index = FDocument ? FDocument->IndexOfLanguage(Id) : -1;
   if (FKnown.size() < MaxKnown) FKnown.push_back({WideString(Id), Index});
   return Index;
-}
-
-TLanguageIndexScope::TLanguageIndexScope(const TDocument* Document)
-    : FDocument(Document), FOuter(CurrentScope), FShared(this) {
-  if (Document && FOuter && FOuter->FDocument == Document) {
-    FShared = FOuter->FShared;
-    // A language added since the shared index was made: it starts again.
-    TLanguageIndex& Index = FShared->FIndex;
-    if (Index.GetDocument() && Index.GetLanguageCount() != Document->GetLanguageCount()) Index.Fill(*Document);
-  }
-  CurrentScope = this;
-}
-
-TLanguageIndexScope::~TLanguageIndexScope() { CurrentScope = FOuter; }
-
-const TLanguageIndex* TLanguageIndexScope::Current(const TDocument* Document) {
-  TLanguageIndexScope* Scope = CurrentScope;
-  if (!Scope || !Document || Scope->FDocument != Document) return nullptr;
-  TLanguageIndex& Index = Scope->FShared->FIndex;
-  if (!Index.GetDocument()) Index.Fill(*Document);
-  return &Index;
 }
 
 }  // namespace ql

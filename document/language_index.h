@@ -1,6 +1,6 @@
-// The index of a document's language ids for reading many rows at once. An item reading its
-// links holds one for the whole read (reading rows changes no language), so that each row's
-// translations find their languages without the document checking every language again.
+// The index of a document's language ids for reading many rows at once. A project's load holds
+// one for all its rows (TProjectRead::LanguageIndex), so that each row's translations find their
+// languages without the document checking every language again.
 #pragma once
 
 #include <cstring>
@@ -43,25 +43,6 @@ class TLanguageIndex {
   const TDocument* FDocument = nullptr;
   int FLanguageCount = 0;
   mutable std::vector<TEntry> FKnown;  // in the order first asked
-};
-
-// Makes an index of Document's languages (made when first asked for) the one that Current
-// answers with while the scope lasts, on this thread. Scopes nest; a scope inside one of the
-// same document shares its index (a node's items and child nodes read inside the node's scope).
-class TLanguageIndexScope {
- public:
-  explicit TLanguageIndexScope(const TDocument* Document);
-  ~TLanguageIndexScope();
-  TLanguageIndexScope(const TLanguageIndexScope&) = delete;
-  TLanguageIndexScope& operator=(const TLanguageIndexScope&) = delete;
-  // The index of the innermost scope if it is Document's, else nullptr.
-  static const TLanguageIndex* Current(const TDocument* Document);
-
- private:
-  const TDocument* FDocument;
-  TLanguageIndex FIndex;  // filled on first use
-  TLanguageIndexScope* FOuter;
-  TLanguageIndexScope* FShared;  // the scope whose index this one answers with
 };
 
 }  // namespace ql

@@ -334,20 +334,18 @@ void ForEachAttributeName(const TRowAttributes::TFlat& Flat, F&& Each) {
   for (const TQlXmlFlatAttribute& A : Flat.Content.AttributesOf(Flat.Element)) Each(Flat.Content.NameOf(A));
 }
 
-thread_local const TQlXmlTag* GRowsElement = nullptr;
-
 // " (in the element "node" near line N)": where the rows being read stand, as far as it is known.
-WideString WhereRowsStand() {
-  if (!GRowsElement) return {};
-  const WideString Line = NearLine(*GRowsElement);
-  return Line.empty() ? WideString() : Format(res::SWithinElement, {GRowsElement->Name(), Line});
+WideString WhereRowsStand(const TProjectRead& Read) {
+  if (!Read.RowsElement) return {};
+  const WideString Line = Read.NearLine(*Read.RowsElement);
+  return Line.empty() ? WideString() : Format(res::SWithinElement, {Read.RowsElement->Name(), Line});
 }
 
 // Where a row stands: its own line while the project is read element by element, else where the
 // element holding the rows stands.
-WideString WhereRowIs(const TQlXmlTag& Row) {
-  const WideString Line = RowNearLine(Row);
-  return Line.empty() ? WhereRowsStand() : Line;
+WideString WhereRowIs(const TProjectRead& Read, const TQlXmlTag& Row) {
+  const WideString Line = Read.RowNearLine(Row);
+  return Line.empty() ? WhereRowsStand(Read) : Line;
 }
 
 // A status value that stands for no value of Names (read as a stand-in).
@@ -357,8 +355,6 @@ bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
 
 }  // namespace
 
-TRowsElementScope::TRowsElementScope(const TQlXmlTag& Element) : FSaved(GRowsElement) { GRowsElement = &Element; }
-TRowsElementScope::~TRowsElementScope() { GRowsElement = FSaved; }
 
 // ---- TLink ------------------------------------------------------------------------------------
 
@@ -689,7 +685,7 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
       Excluded = A.ReadView(u"excluded") == u"1";
     }
   } catch (...) {
-    RaiseElementNotRead(Format(res::SRowNamed, {GetContextPath()}), Tag);
+    RaiseElementNotRead(ReadOf(GetDocument()), Format(res::SRowNamed, {GetContextPath()}), Tag);
   }
   if (Excluded)
     if (TDocument* Document = GetDocument()) Document->AddExcludedContext(GetContextPath());
@@ -704,12 +700,14 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
   TField* Native = Row.GetNative();
   // The row's document: the row is this link's own (a shared row is not read).
   const TDocument* Document = GetDocument();
+  TProjectRead Outside;
+  const TProjectRead& Read = ReadOf(Document, Outside);
   TRowValueReader Values(Document);
   if (!Flat && !HasChildElements(Tag)) {
     TRowElement Own(Tag);
     if (Native) Values.Read(*Native, Own);
   } else {
-    // The index of the item reading this link, else one of this row's own.
+    // The index of the load reading this link, else one of this row's own.
     const TLanguageIndex* Languages = nullptr;
     TLanguageIndex OwnLanguages;
     int Expected = 0;
@@ -717,10 +715,10 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
     // the row's line (Inner is nil for a row read flat, which holds none).
     const auto TellElementInText = [&](const TQlXmlTag* Inner, const TField* Field, const WideStringView* Id) {
       if (!Inner || !IsPlainTextField(Field)) return;
-      if (TTask* Task = GlobalTask())
-        Task->WriteWarning(Id ? Format(res::SElementInTranslationText,
-                                       {GetContextPath(), WhereRowIs(Tag), Inner->Name(), WideString(*Id)})
-                              : Format(res::SElementInNativeText, {GetContextPath(), WhereRowIs(Tag), Inner->Name()}));
+      if (Read.Log)
+        Read.Log.Warning(Id ? Format(res::SElementInTranslationText,
+                                       {GetContextPath(), WhereRowIs(Read, Tag), Inner->Name(), WideString(*Id)})
+                              : Format(res::SElementInNativeText, {GetContextPath(), WhereRowIs(Read, Tag), Inner->Name()}));
     };
     // A second native, or a second translation into a language, is told and passed over.
     bool NativeRead = false;
@@ -730,8 +728,8 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
                                  const TQlXmlTag* Inner) {
       if (NameIs(Name, u"native")) {
         if (NativeRead) {
-          if (TTask* Task = GlobalTask())
-            Task->WriteWarning(Format(res::SSecondNative, {GetContextPath(), WhereRowIs(Tag), MessagePiece(Child.Text()),
+          if (Read.Log)
+            Read.Log.Warning(Format(res::SSecondNative, {GetContextPath(), WhereRowIs(Read, Tag), MessagePiece(Child.Text()),
                                                            TextOf(Native)}));
           return;
         }
@@ -745,7 +743,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         const WideStringView Id = A.Id.Value;
         if (Id.empty()) return PassOverTranslation(Tag, Id);
         if (!Languages) {
-          Languages = TLanguageIndexScope::Current(Document);
+          Languages = Read.LanguageIndex(*Document);
           if (!Languages) {
             OwnLanguages.Fill(*Document);
             Languages = &OwnLanguages;
@@ -755,16 +753,16 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
         if (TranslationRead.empty()) TranslationRead.resize(static_cast<size_t>(Row.GetTranslationCount()));
         if (TranslationRead[static_cast<size_t>(Index)]) {
-          if (TTask* Task = GlobalTask())
-            Task->WriteWarning(Format(res::SSecondTranslation, {GetContextPath(), WhereRowIs(Tag), WideString(Id),
+          if (Read.Log)
+            Read.Log.Warning(Format(res::SSecondTranslation, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
                                                                 MessagePiece(Child.Text()),
                                                                 TextOf(Row.GetTranslation(Index)->GetValue())}));
           return;
         }
         TranslationRead[static_cast<size_t>(Index)] = true;
         if (!A.Twice.empty())
-          if (TTask* Task = GlobalTask())
-            Task->WriteWarning(Format(res::STranslationAttributeTwice, {GetContextPath(), WhereRowIs(Tag), WideString(Id),
+          if (Read.Log)
+            Read.Log.Warning(Format(res::STranslationAttributeTwice, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
                                                                         WideString(A.Twice), WideString(A.TwiceValue)}));
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
         TellElementInText(Inner, Row.GetTranslation(Index)->GetValue(), &Id);
@@ -773,21 +771,21 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         if (A.Status.Present && !Inner && A.Comment.Value.empty() && Child.Text().empty()) {
           const int Given = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
           const TField* Value = Row.GetTranslation(Index)->GetValue();
-          if (TTask* Task = GlobalTask(); Task && Given != tsNotReady && Value && Value->IsNull())
-            Task->WriteWarning(Format(res::SEmptyTranslationRead, {GetContextPath(), WhereRowIs(Tag), WideString(Id),
+          if (Read.Log && Given != tsNotReady && Value && Value->IsNull())
+            Read.Log.Warning(Format(res::SEmptyTranslationRead, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
                                                                    WideString(A.Status.Value)}));
         }
         if (A.Unknown || A.RowOnly) TellUnknownAttributes(Attributes, TranslationAttributeNames, Id);
-        if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, Values.TranslationStatuses())) {
+        if (Read.Log && IsUnreadable(A.Status, Values.TranslationStatuses())) {
           const int Taken = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
-          Task->WriteWarning(Format(res::SUnreadableTranslationStatus,
-                                    {GetContextPath(), WhereRowIs(Tag), WideString(Id), WideString(A.Status.Value), Taken,
+          Read.Log.Warning(Format(res::SUnreadableTranslationStatus,
+                                    {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id), WideString(A.Status.Value), Taken,
                                      WideString(TranslationStatusTexts[Taken])}));
         }
       } else if (!NameIs(Name, u"lang") && IsPlainTextField(Native)) {
         // A row of text holds its native, old native and translations only.
-        if (TTask* Task = GlobalTask())
-          Task->WriteWarning(Format(res::SUnknownRowElement, {GetContextPath(), WhereRowIs(Tag), WideString(Name)}));
+        if (Read.Log)
+          Read.Log.Warning(Format(res::SUnknownRowElement, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Name)}));
       }
     };
     if (Flat) {
@@ -801,9 +799,9 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         if (!IsElementTag(*ChildTag)) {
           // Text beside the row's elements belongs to none of them.
           if ((ChildTag->Kind == xkText || ChildTag->Kind == xkCData) && !IsXmlWhiteSpaceText(ChildTag->TextView()))
-            if (TTask* Task = GlobalTask())
-              Task->WriteWarning(
-                  Format(res::SLooseRowText, {GetContextPath(), WhereRowIs(Tag), MessagePiece(ChildTag->TextView())}));
+            if (Read.Log)
+              Read.Log.Warning(
+                  Format(res::SLooseRowText, {GetContextPath(), WhereRowIs(Read, Tag), MessagePiece(ChildTag->TextView())}));
           continue;
         }
         TRowElement Child(*ChildTag);
@@ -813,18 +811,18 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
   }
   const TRowAttributes A(Tag.Attributes());
   if (A.Unknown || A.TranslationOnly) TellUnknownAttributes(Tag.Attributes(), RowAttributeNames, {});
-  if (TTask* Task = GlobalTask(); Task && !A.Twice.empty())
-    Task->WriteWarning(Format(res::SRowAttributeTwice, {GetContextPath(), WhereRowIs(Tag), WideString(A.Twice),
+  if (Read.Log && !A.Twice.empty())
+    Read.Log.Warning(Format(res::SRowAttributeTwice, {GetContextPath(), WhereRowIs(Read, Tag), WideString(A.Twice),
                                                         WideString(A.TwiceValue)}));
   // A limit that is no number is none: said, as the translation loses it.
   for (const auto& [Name, Found] : {std::pair{u"chars", &A.Chars}, std::pair{u"pixels", &A.Pixels}})
     if (int32_t Number = 0; Found->Present && !TryStrToInt(Found->Value, Number))
-      if (TTask* Task = GlobalTask())
-        Task->WriteWarning(Format(res::SUnreadableRowNumber, {GetContextPath(), WhereRowIs(Tag), WideString(Name),
+      if (Read.Log)
+        Read.Log.Warning(Format(res::SUnreadableRowNumber, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Name),
                                                               WideString(Found->Value), Int32Of(*Found, 0)}));
-  if (TTask* Task = GlobalTask(); Task && IsUnreadable(A.Status, RowStatusNames())) {
+  if (Read.Log && IsUnreadable(A.Status, RowStatusNames())) {
     const int Taken = XmlEnumValue(A.Status.Value, RowStatusNames(), rsInUse);
-    Task->WriteWarning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Tag), WideString(A.Status.Value),
+    Read.Log.Warning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Read, Tag), WideString(A.Status.Value),
                                                           Taken, WideString(RowStatusTexts[Taken])}));
   }
   const bool Enabled = A.Enabled.Present ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
@@ -837,12 +835,12 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
 template <class TAttributes, size_t N>
 void TLink::TellUnknownAttributes(const TAttributes& Attributes, const WideStringView (&Known)[N],
                                   WideStringView TranslationId) const {
-  TTask* Task = GlobalTask();
-  if (!Task) return;
+  const TProjectRead Read = ReadOf(GetDocument());
+  if (!Read.Log) return;
   ForEachAttributeName(Attributes, [&](WideStringView Name) {
     if (IsOneOf(Name, Known)) return;
-    const WideString Where = WhereRowsStand();
-    Task->WriteWarning(TranslationId.empty()
+    const WideString Where = WhereRowsStand(Read);
+    Read.Log.Warning(TranslationId.empty()
                            ? Format(res::SUnknownRowAttribute, {GetContextPath(), Where, WideString(Name)})
                            : Format(res::SUnknownTranslationAttribute,
                                     {GetContextPath(), Where, WideString(TranslationId), WideString(Name)}));
@@ -850,12 +848,12 @@ void TLink::TellUnknownAttributes(const TAttributes& Attributes, const WideStrin
 }
 
 void TLink::PassOverTranslation(const TQlXmlTag& RowTag, WideStringView Id) const {
-  TTask* Task = GlobalTask();
-  if (!Task) return;
+  const TProjectRead Read = ReadOf(GetDocument());
+  if (!Read.Log) return;
   if (Id.empty())
-    Task->WriteWarning(Format(res::STranslationWithoutLanguage, {GetContextPath(), WhereRowIs(RowTag)}));
+    Read.Log.Warning(Format(res::STranslationWithoutLanguage, {GetContextPath(), WhereRowIs(Read, RowTag)}));
   else
-    Task->WriteWarning(Format(res::STranslationOfNoLanguage, {GetContextPath(), WhereRowIs(RowTag), WideString(Id)}));
+    Read.Log.Warning(Format(res::STranslationOfNoLanguage, {GetContextPath(), WhereRowIs(Read, RowTag), WideString(Id)}));
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {

@@ -128,19 +128,6 @@ class TRareEvent<std::function<R(Args...)>> {
   std::unique_ptr<TBlock> FFunction;
 };
 
-// While an item reads its rows: the element it reads them from, whose line a row's warning names
-// (rows go without lines of their own).
-class TRowsElementScope {
- public:
-  explicit TRowsElementScope(const TQlXmlTag& Element);
-  ~TRowsElementScope();
-  TRowsElementScope(const TRowsElementScope&) = delete;
-  TRowsElementScope& operator=(const TRowsElementScope&) = delete;
-
- private:
-  const TQlXmlTag* FSaved;
-};
-
 class TLink : public TQlXmlObject {
   QL_ABSTRACT_CLASS(TLink, TQlXmlObject)
   QL_POOLED_OBJECTS

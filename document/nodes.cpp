@@ -22,7 +22,6 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/editor_factories.h"
-#include "document/language_index.h"
 #include "document/links.h"
 #include "document/pool_batch.h"
 #include "document/project_stream.h"
@@ -193,23 +192,21 @@ void TNode::WriteChildren(TQlXmlFile& XmlFile) const {
 // the reader that made it named it from the same attribute, unless the node's own reader has
 // renamed it since (a storage target names itself after its file, as saving does again). A raw
 // change would leave the parent's list out of order.
-void TNode::ReadItemPart(const TQlXmlTag& Tag) {
+void TNode::ReadItemPart(const TQlXmlTag& Tag, bool RowsReadOnce) {
   // Mostly the attribute holds the very name the node is filed under: no copy of it is needed.
   const TQlXmlAttribute* Stored = Tag.Attributes().Find(u"name");
   if (Stored && !GetNameField().empty() && Stored->GetValueView() == GetNameField()) {
-    TItem::ReadFromTag(Tag);
+    ReadItem(Tag, RowsReadOnce);
     if (FParent && GetNameField() != Stored->GetValueView()) SetNameField(WideString(Stored->GetValueView()));
     return;
   }
   const WideString Filed = GetNameField();
-  TItem::ReadFromTag(Tag);
+  ReadItem(Tag, RowsReadOnce);
   if (FParent && !Filed.empty()) SetNameField(Filed);
 }
 
 void TNode::ReadFromTag(const TQlXmlTag& Tag) {
-  // Reading nodes changes no language: the rows of this node's items and of all the nodes below
-  // find their languages in one index.
-  const TLanguageIndexScope Languages(GetDocument());
+  const TProjectRead Read = ReadOf(*this);
   ClearContent();
   // Each stored row comes back bound to this node: room for them all at once, one per child of
   // the element (counting the rows would meet every child cold before it is read); what the
@@ -219,11 +216,10 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     // A root element may read this element again; without one its rows are read only here,
     // and each row's element is freed as soon as it is read (a node read from a stream holds
     // its rows' elements whole until then, long texts too).
-    const TQlXmlTag* const Once = GetRootElement() ? nullptr : &Tag;
-    const TRowsReadOnceScope ReadOnce(Once);
+    const bool Once = !GetRootElement();
     std::optional<TQlXmlDoneScope> Done;
-    if (Once && ProjectStreaming()) Done.emplace(Once);
-    ReadItemPart(Tag);
+    if (Once && Read.Streaming()) Done.emplace(&Tag);
+    ReadItemPart(Tag, Once);
   }
   if (FRows.capacity() - FRows.size() > FRows.size() / 8 + 8) FRows.shrink_to_fit();
   const TQlXmlAttributes& Attributes = Tag.Attributes();
@@ -239,9 +235,9 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   AnsiString LastAlias;
   AnsiString LastClassName;
   const TQlClass* LastClass = nullptr;
-  TProjectStream* const Stream = StreamOf(Tag);
+  TProjectStream* const Stream = Read.StreamOf(Tag);
   // A second node of a name says where the first began, where lines are told.
-  TChildReading Children{Stream, res::SSecondNode, false};
+  TChildReading Children{Read, Stream, res::SSecondNode, false};
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
@@ -249,9 +245,8 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     const TTarget* Target = GetTarget();
     if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
-      if (TTask* Task = GlobalTask())
-        Task->WriteWarning(
-            Format(res::SNodeWithoutClass, {Name, NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
+      Read.Log.Warning(
+          Format(res::SNodeWithoutClass, {Name, Read.NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
       return;
     }
     if (LastAlias.empty() || ClassText != LastClassText) {
@@ -291,13 +286,14 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
 
   if (TElement* Root = GetRootElement()) Root->LoadFromXml(&Tag, Root->GetElementName());
   // Read element by element, the reader reports the progress.
-  if (TTask* Task = GlobalTask(); Task && !ProjectStreaming()) Task->SetSubStep(Tag.Ordinal);
+  if (TTask* Task = Read.Log.Task(); Task && !Read.Streaming()) Task->SetSubStep(Tag.Ordinal);
 }
 
 void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
                              const WideString& Name, TChildReading& Reading, const WideString& What,
                              const WideString& NotReadWhat) {
-  const auto NotRead = [&] { RaiseElementNotRead(NotReadWhat.empty() ? What : NotReadWhat, ChildTag); };
+  const TProjectRead& Read = Reading.Read;
+  const auto NotRead = [&] { RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, ChildTag); };
   // Named before it joins the list, so that it is filed once (a duplicate name is refused by
   // SetParent, and the child is freed here).
   try {
@@ -305,11 +301,11 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
     try {
       Owned->SetParent(this);
     } catch (const Exception& E) {
-      const auto First = std::find_if(Reading.Places.begin(), Reading.Places.end(), [&](const auto& Read) {
-        return Read.first == Name || WideCompareText(Read.first, Name) == 0;
+      const auto First = std::find_if(Reading.Places.begin(), Reading.Places.end(), [&](const auto& Seen) {
+        return Seen.first == Name || WideCompareText(Seen.first, Name) == 0;
       });
       if (Name.empty() || First == Reading.Places.end()) throw;
-      const WideString FirstLine = PlaceNearLine(First->second);
+      const WideString FirstLine = Read.PlaceNearLine(First->second);
       throw Exception(E.Message() + Format(Reading.SecondOfName, {Name}) +
                       (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
     }
@@ -317,11 +313,11 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
     NotRead();
   }
   // Where it begins is told only when a second child of its name comes.
-  if (const int32_t Place = NearPlace(ChildTag); !Name.empty() && (Place > 0 || Reading.WithoutLines))
+  if (const int32_t Place = Read.NearPlace(ChildTag); !Name.empty() && (Place > 0 || Reading.WithoutLines))
     Reading.Places.emplace_back(Name, Place);
   TNode* Child = Owned.release();  // the child list holds it now
   try {
-    TellAttributesTwice(ChildTag, What);
+    Read.TellAttributesTwice(ChildTag, What);
     const bool Streamed = Pulled && Reading.Stream->ReadHead(*Pulled, u"node");
     Child->LoadFromTag(&ChildTag);
     if (Streamed) Reading.Stream->Close(ChildTag);

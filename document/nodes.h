@@ -15,6 +15,7 @@
 namespace ql {
 
 class TProjectStream;
+struct TProjectRead;
 
 class TNode : public TItem {
   QL_ABSTRACT_CLASS(TNode, TItem)
@@ -131,6 +132,7 @@ class TNode : public TItem {
   // from one child to the next: where each child read so far begins, so that a second child of
   // a name says where the first is.
   struct TChildReading {
+    const TProjectRead& Read;      // what the parent's reader meets
     TProjectStream* Stream;        // the parent's, when it is read element by element
     const char16_t* SecondOfName;  // added to the refusal of a second child of a name ("%s": the name)
     bool WithoutLines;             // a child is remembered also where no line is told
@@ -189,8 +191,9 @@ class TNode : public TItem {
   void FreeChildAt(int Index);
   // Frees a child that failed half-way through being made, listed or not.
   void DiscardChild(TNode* Child);
-  // The item's reader; out of line to keep the recursive reader's frame small.
-  [[gnu::noinline]] void ReadItemPart(const TQlXmlTag& Tag);
+  // The item's reader; out of line to keep the recursive reader's frame small. RowsReadOnce:
+  // nothing reads Tag's rows again (no root element reads the same element).
+  [[gnu::noinline]] void ReadItemPart(const TQlXmlTag& Tag, bool RowsReadOnce);
   void RenumberChildren();
   void RenumberUnlessBusy();
   void SetEnabledTree(bool Value);

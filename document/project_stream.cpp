@@ -9,13 +9,13 @@
 #include "core/xml_arena.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/document.h"
 #include "document/document_strings.h"
+#include "document/language_index.h"
 
 namespace ql {
 
 namespace {
-
-thread_local TProjectStream* GStream = nullptr;
 
 // Heads read this many streamed elements deep or deeper take no arena of their own: each arena
 // keeps a block of memory until the subtree below its head is read, and nodes nested by the
@@ -33,9 +33,9 @@ struct TOwnArena {
 
 }  // namespace
 
-TProjectStream::TProjectStream(TQlXmlFile& File) : FFile(File), FSaved(GStream) { GStream = this; }
+TProjectStream::TProjectStream(TQlXmlFile& File) : FFile(File) {}
 
-TProjectStream::~TProjectStream() { GStream = FSaved; }
+TProjectStream::~TProjectStream() = default;
 
 std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
   std::unique_ptr<TQlXmlTag> Tag = FFile.PullElement();
@@ -117,61 +117,79 @@ void TProjectStream::Close(const TQlXmlTag& Element) {
   if (TOpen* Open = Find(Element)) FOpen.erase(FOpen.begin() + (Open - FOpen.data()));
 }
 
-namespace {
-thread_local bool GTagLines = false;
-}  // namespace
-
-TTagLinesScope::TTagLinesScope() : FSaved(GTagLines) { GTagLines = true; }
-TTagLinesScope::~TTagLinesScope() { GTagLines = FSaved; }
-
 WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root) {
   const WideString Text = Format(res::SProjectCutOff, {WideString(Root)});
   const int Line = File.LineOfPlace(File.MarkPlace());
   return Line > 0 ? Format(res::SXmlError, {Line, Text}) : Text;
 }
 
-WideString RowNearLine(const TQlXmlTag& Tag) {
-  if (!GTagLines || !GStream || Tag.Ordinal <= 0) return {};
-  const int Line = GStream->LineOf(Tag);
+int TProjectStream::LineOf(const TQlXmlTag& Tag) { return FFile.LineOfPlace(Tag.Ordinal); }
+int TProjectStream::LineOfPlace(int32_t Place) { return FFile.LineOfPlace(Place); }
+
+// ---- TProjectRead ----
+
+WideString TProjectRead::RowNearLine(const TQlXmlTag& Tag) const {
+  if (!Stream || Tag.Ordinal <= 0) return {};
+  const int Line = Stream->LineOf(Tag);
   return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
 }
 
-WideString NearLine(const TQlXmlTag& Tag) {
+WideString TProjectRead::NearLine(const TQlXmlTag& Tag) const {
   // A row is named by the line of the element that holds it (its own goes to RowNearLine).
   if (NameIs(Tag.Name(), u"row")) return {};
   return RowNearLine(Tag);
 }
 
-int32_t NearPlace(const TQlXmlTag& Tag) {
-  if (!GTagLines || !GStream || Tag.Ordinal <= 0 || NameIs(Tag.Name(), u"row")) return 0;
+int32_t TProjectRead::NearPlace(const TQlXmlTag& Tag) const {
+  if (!Stream || Tag.Ordinal <= 0 || NameIs(Tag.Name(), u"row")) return 0;
   return Tag.Ordinal;
 }
 
-WideString PlaceNearLine(int32_t Place) {
-  if (!GTagLines || !GStream || Place <= 0) return {};
-  const int Line = GStream->LineOfPlace(Place);
+WideString TProjectRead::PlaceNearLine(int32_t Place) const {
+  if (!Stream || Place <= 0) return {};
+  const int Line = Stream->LineOfPlace(Place);
   return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
 }
 
-void TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What) {
+void TProjectRead::TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What) const {
+  if (!Log) return;
   const auto Items = Tag.Attributes().Items();
   for (size_t J = 1; J < Items.size(); ++J)
     for (size_t I = 0; I < J; ++I) {
       if (Items[I]->Name() != Items[J]->Name()) continue;
-      if (TTask* Task = GlobalTask())
-        Task->WriteWarning(Format(res::SElementAttributeTwice, {What, NearLine(Tag), Items[J]->Name(),
-                                                                WideString(Items[J]->GetValueView())}));
+      Log.Warning(Format(res::SElementAttributeTwice, {What, NearLine(Tag), Items[J]->Name(),
+                                                       WideString(Items[J]->GetValueView())}));
       break;
     }
 }
 
-int TProjectStream::LineOf(const TQlXmlTag& Tag) { return FFile.LineOfPlace(Tag.Ordinal); }
-int TProjectStream::LineOfPlace(int32_t Place) { return FFile.LineOfPlace(Place); }
-
-TProjectStream* StreamOf(const TQlXmlTag& Element) {
-  return GStream && GStream->IsStreamed(Element) ? GStream : nullptr;
+const TLanguageIndex* TProjectRead::LanguageIndex(const TDocument& Document) const {
+  if (!Languages) return nullptr;
+  if (Languages->GetDocument() != &Document || Languages->GetLanguageCount() != Document.GetLanguageCount())
+    Languages->Fill(Document);
+  return Languages;
 }
 
-bool ProjectStreaming() { return GStream != nullptr; }
+TProjectStream* TProjectRead::StreamOf(const TQlXmlTag& Element) const {
+  return Stream && Stream->IsStreamed(Element) ? Stream : nullptr;
+}
+
+TProjectRead* LoadOf(const TItem& Item) {
+  const TDocument* Document = Item.GetDocument();
+  return Document ? Document->Reading() : nullptr;
+}
+
+TProjectRead ReadOf(const TDocument* Document) {
+  if (const TProjectRead* Load = Document ? Document->Reading() : nullptr) return *Load;
+  return TProjectRead{TLoadLog(GlobalTask())};
+}
+
+const TProjectRead& ReadOf(const TDocument* Document, TProjectRead& Outside) {
+  if (const TProjectRead* Load = Document ? Document->Reading() : nullptr) return *Load;
+  Outside = TProjectRead{TLoadLog(GlobalTask())};
+  return Outside;
+}
+
+TProjectRead ReadOf(const TItem& Item) { return ReadOf(Item.GetDocument()); }
 
 }  // namespace ql

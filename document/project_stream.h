@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "core/ql_string.h"
+#include "core/task.h"
 
 namespace ql {
 
+class TDocument;
+class TItem;
+class TLanguageIndex;
 class TQlXmlFile;
 class TQlXmlTag;
 
@@ -58,42 +62,61 @@ class TProjectStream {
 
   TQlXmlFile& FFile;
   std::vector<TOpen> FOpen;
-  TProjectStream* FSaved;
 };
 
-// While one lives on a thread, the elements of the project that loads there element by element
-// hold their places in their Ordinal (the stream marks them, TQlXmlFile::MarkPlace, the rows of a
-// head too; what elements hold goes without), so that readers passing an element over can say on
-// which line it is.
-class TTagLinesScope {
- public:
-  TTagLinesScope();
-  ~TTagLinesScope();
-  TTagLinesScope(const TTagLinesScope&) = delete;
-  TTagLinesScope& operator=(const TTagLinesScope&) = delete;
+// What the reading of one project hands its readers (TDocument::LoadFromFile makes it, and the
+// document holds it while it reads): where their warnings go and where the elements they read
+// stand.
+struct TProjectRead {
+  // The log of the task that loads: what a reader passes over, or reads in a way of its own,
+  // is told there.
+  TLoadLog Log;
+  // The project read element by element; nullptr while a whole tree is read. The elements it
+  // hands out hold their places in their Ordinal (it marks them, TQlXmlFile::MarkPlace, the rows
+  // of a head too; what elements hold goes without), so that readers passing an element over
+  // can say on which line it is.
+  TProjectStream* Stream = nullptr;
+  // The element whose rows the links being read come from (TItem::ReadFromTag): where a row
+  // stands when its own line is not known.
+  const TQlXmlTag* RowsElement = nullptr;
+  // The index of the document's languages its rows find theirs in (reading rows changes no
+  // language; the document's "lang" elements may come between its targets).
+  TLanguageIndex* Languages = nullptr;
 
- private:
-  bool FSaved;
+  // " near line N" (SNearLine) for an element of this load; else nothing. A row has nothing
+  // here: the messages that name one say where the element holding it stands.
+  WideString NearLine(const TQlXmlTag& Tag) const;
+  // The same for any element, a row too.
+  WideString RowNearLine(const TQlXmlTag& Tag) const;
+  // Where an element other than a row stands, for NearLine's text later in the same load
+  // (PlaceNearLine): counting its line waits until a message needs it. 0 where nothing would be
+  // told.
+  int32_t NearPlace(const TQlXmlTag& Tag) const;
+  WideString PlaceNearLine(int32_t Place) const;
+  // Warns of each attribute of Tag whose name an earlier one has (XML allows a name once; the
+  // readers take the first), naming What holds it and the line.
+  void TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What) const;
+  // The stream when Element is streamed; nullptr otherwise.
+  TProjectStream* StreamOf(const TQlXmlTag& Element) const;
+  // Whether the project is read element by element (nodes then report their progress through
+  // the reader, not by their tags' numbers).
+  bool Streaming() const { return Stream != nullptr; }
+  // The load's index of Document's languages, made again when a language came since; nullptr
+  // outside a load.
+  const TLanguageIndex* LanguageIndex(const TDocument& Document) const;
 };
-// " near line N" for an element of the project loading on this thread (SNearLine); else nothing.
-// A row has nothing here: the messages that name one say where the element holding it stands.
-WideString NearLine(const TQlXmlTag& Tag);
-// The same for any element, a row too.
-WideString RowNearLine(const TQlXmlTag& Tag);
-// Where an element other than a row stands, for NearLine's text later in the same load
-// (PlaceNearLine): counting its line waits until a message needs it. 0 where nothing would be told.
-int32_t NearPlace(const TQlXmlTag& Tag);
-WideString PlaceNearLine(int32_t Place);
-// Warns of each attribute of Tag whose name an earlier one has (XML allows a name once; the
-// readers take the first), naming What holds it and the line.
-void TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What);
+
+// The load of Item's document in progress; nullptr outside one.
+TProjectRead* LoadOf(const TItem& Item);
+// What Item's reader meets: its document's load; outside one (an item read on its own, pasted or
+// imported) nothing streamed, and the process-wide task's log.
+TProjectRead ReadOf(const TItem& Item);
+// The same for what Document's reader meets (nullptr: no document).
+TProjectRead ReadOf(const TDocument* Document);
+// The same without a copy, for readers of every row: Document's load, else Outside, filled.
+const TProjectRead& ReadOf(const TDocument* Document, TProjectRead& Outside);
+
 // "XML error in line N" (the file's last line) and that the file ends before Root is closed.
 WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root);
-
-// The stream of the load in progress on this thread when Element is streamed; nullptr otherwise.
-TProjectStream* StreamOf(const TQlXmlTag& Element);
-// Whether a load on this thread reads its project element by element (nodes then report their
-// progress through the reader, not by their tags' numbers).
-bool ProjectStreaming();
 
 }  // namespace ql

@@ -164,9 +164,10 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
     } catch (const Exception&) {
       Read = false;
     }
-    if (!Read)
-      if (TTask* Task = GlobalTask())
-        Task->WriteWarning(Format(res::SUnreadableTargetDate, {GetNameField(), NearLine(Tag), Date}));
+    if (!Read) {
+      const TProjectRead Load = ReadOf(*this);
+      Load.Log.Warning(Format(res::SUnreadableTargetDate, {GetNameField(), Load.NearLine(Tag), Date}));
+    }
   }
 }
 

@@ -245,9 +245,13 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
   TNode::ReadFromTag(Tag);
   const TQlXmlAttributes& A = Tag.Attributes();
   // The defaults are looked up only for a target that stores none.
+  const auto NativeSetting = [this] {
+    const TDocument* Document = GetDocument();
+    return Document ? Document->ReadingSettings().NativeLanguage : GetDocumentSettings().NativeLanguage;
+  };
   const TQlXmlAttribute* Native = A.Find(u"native");
   FNativeLanguage->SetId(WideToUtf8(Native ? Native->GetValueView()
-                                           : WideStringView(Utf8ToWide(GetDocumentSettings().NativeLanguage))));
+                                           : WideStringView(Utf8ToWide(NativeSetting()))));
   const TQlXmlAttribute* Encoding = A.Find(u"encoding");
   FEncoding = WideToUtf8(Encoding ? Encoding->GetValueView() : WideStringView(Utf8ToWide(GetDefaultNativeEncoding())));
   SetDefaultLanguage(WideToUtf8(A.ReadString(u"defaultlanguage")));

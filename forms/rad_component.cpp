@@ -168,11 +168,11 @@ void TRadComponent::ReadFromTag(const TQlXmlTag& Tag) {
     if (ClassName.empty())
       if (const TQlClass* ChildClass = GetChildClass()) ClassName = ChildClass->Name;
     if (Name.empty() || ClassName.empty()) {
-      if (TTask* Task = GlobalTask()) {
+      if (const TProjectRead Read = ReadOf(*this); Read.Log) {
         const TNode* Node = GetOwnerNode();
         const WideString Where = Node ? Node->GetName() : GetName();
-        Task->WriteWarning(Name.empty() ? Format(res::SComponentWithoutName, {Where, NearLine(*Child)})
-                                        : Format(res::SComponentWithoutClass, {Where, NearLine(*Child), Name}));
+        Read.Log.Warning(Name.empty() ? Format(res::SComponentWithoutName, {Where, Read.NearLine(*Child)})
+                                      : Format(res::SComponentWithoutClass, {Where, Read.NearLine(*Child), Name}));
       }
       continue;
     }

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace ql {
 
@@ -384,6 +386,22 @@ std::vector<fs::path> RemoveStaleReplacementFiles(const fs::path& Target) {
   ::closedir(List);
   ::close(Dir);
   return Removed;
+}
+
+int OpenNonBlocking(const char* Name, int Flags) {
+  int Fd = ::open(Name, Flags | O_NONBLOCK);
+  if (Fd >= 0 || errno != EWOULDBLOCK) return Fd;
+  // The refused open started the lease's break: its holder gives the lease up, or the system
+  // ends it once the break time (lease-break-time, 45 s unless set) is over.
+  long BreakSeconds = 45;
+  if (std::FILE* F = std::fopen("/proc/sys/fs/lease-break-time", "re")) {
+    if (std::fscanf(F, "%ld", &BreakSeconds) != 1) BreakSeconds = 45;
+    std::fclose(F);
+  }
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(BreakSeconds + 1);
+  while ((Fd = ::open(Name, Flags | O_NONBLOCK)) < 0 && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < End)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return Fd;
 }
 
 void SyncFolder(const fs::path& Folder) {

@@ -107,6 +107,13 @@ class TReplacementFile {
 // writer that runs, or whose writer cannot be told (no locks there), stay.
 std::vector<std::filesystem::path> RemoveStaleReplacementFiles(const std::filesystem::path& Target);
 
+// open(2) of Name with Flags and O_NONBLOCK, which never waits on a named pipe. Where another
+// process holds a lease of the file (a save keeping the old file as its backup holds one for a
+// moment), a non-blocking open is refused (EWOULDBLOCK) where a blocking one would wait: it is
+// tried again until the lease ends, at most as long as the system lets a lease outlast its break.
+// The descriptor, or -1 with errno.
+int OpenNonBlocking(const char* Name, int Flags);
+
 // Flushes a folder, so that the names changed in it are kept.
 void SyncFolder(const std::filesystem::path& Folder);
 

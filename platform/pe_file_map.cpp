@@ -24,7 +24,7 @@ namespace {
 
 TMappedFile::TMappedFile(const std::filesystem::path& FileName) {
   // Without O_NONBLOCK, opening a named pipe waits until something writes to it.
-  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int Fd = OpenNonBlocking(FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (Fd < 0) Fail(FileName, "cannot open", errno);
   struct stat St {};
   if (::fstat(Fd, &St) != 0) {

@@ -18,7 +18,7 @@ BUILD="$(cd "$BUILD" && pwd)"
 export QT_QPA_PLATFORM=offscreen
 # The checker's frames are several times larger: a stack as many times larger keeps the room the
 # tests count on (the readers size their nesting limit to the stack); the hard limit stays.
-ulimit -S -s 32768
+ulimit -S -s 49152
 # The checker's own dlopen stands between the programs and the loader, which then searches its
 # library's paths instead of the programs' own (RUNPATH): the modules' folder is named here.
 export LD_LIBRARY_PATH="$BUILD/Utils/qpr2q7p${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"

@@ -551,7 +551,9 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     if (const WideString Reason = NoProjectFileReason(Utf8ToWide(Name)); !Reason.empty()) throw Exception(Reason);
     CheckProjectFile(Utf8ToWide(Name));
     // The shown project stays whole until the new one is read.
-    Document->LoadFromFile(Name);
+    // The load writes to the log the window shows: the process-wide task's, which the window
+    // set up when there was none.
+    Document->LoadFromFile(Name, TLoadLog(GlobalTask()));
   } catch (const ECancelException&) {
     // Escape: nothing to say; what the load took goes back.
     FreeUnreadDocument(std::move(Document));

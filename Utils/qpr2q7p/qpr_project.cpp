@@ -32,6 +32,7 @@
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/fields.h"
+#include "platform/file_replacement.h"
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/rows.h"
@@ -147,7 +148,7 @@ WideString NoProjectFileReason(const WideString& FileName, const WideString& Ful
 }
 
 WideString UnreadableProjectReason(const WideString& FileName) {
-  const int Fd = ::open(FileNameBytes(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int Fd = OpenNonBlocking(FileNameBytes(FileName).c_str(), O_RDONLY | O_CLOEXEC);
   if (Fd < 0) return Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(errno))});
   struct stat St {};
   const bool Empty = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size == 0;
@@ -157,7 +158,7 @@ WideString UnreadableProjectReason(const WideString& FileName) {
 
 void CheckProjectFile(const WideString& FileName) {
   const std::string Name = FileNameBytes(FileName);
-  const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int Fd = OpenNonBlocking(Name.c_str(), O_RDONLY | O_CLOEXEC);
   if (Fd < 0) throw EFOpenError(Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(errno))}));
   struct stat St {};
   unsigned char Head[512];
@@ -229,7 +230,7 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   Log(res::SReadingProject, FileName);
   CheckProjectFile(FileName);
   try {
-    Document->LoadFromFile(FileNameBytes(FileName));
+    Document->LoadFromFile(FileNameBytes(FileName), TLoadLog(FTask.get()));
   } catch (...) {
     // What the loading met before it failed (the unknown targets of an upgrade that then has
     // none left) explains the failure: said before it.

@@ -911,7 +911,8 @@ TEST(XmlReader, NestingLimitFollowsTheThreadsStack) {
       Failure = WideToUtf8(E.Message());
     }
   });
-  EXPECT_GT(Small, 100);
+  // Fewer under the address checker, whose frames are several times larger.
+  EXPECT_GT(Small, 50);
   EXPECT_LT(Small, 1000);
   EXPECT_NE(Failure.find("nested deeper than " + std::to_string(Small) + " levels, the most the stack"), std::string::npos)
       << Failure;

@@ -844,3 +844,148 @@ TEST_F(ProjectFiles, LoadStatusQuestionGoesThroughTheTaskInterface) {
   EXPECT_EQ(Changed->CountTranslationsWithStatus(tsNotReady), 0);
   EXPECT_EQ(Changed->CountTranslationsWithStatus(tsTranslated), Kept->CountTranslationsWithStatus(tsTranslated) + NotReady);
 }
+
+namespace {
+
+std::string LogText(const TTask& Task) {
+  std::string Text;
+  for (int I = 0; I < Task.Log().Count(); ++I) Text += WideToUtf8(Task.Log().GetString(I)) + "\n";
+  return Text;
+}
+
+}  // namespace
+
+// Each reader of a load (the document's, a target's, a node's, an item's, a row's, the XML
+// reader's) tells what it passes over to the log the load was handed, with the line the element
+// stands on where the project is read element by element; the process-wide task hears nothing.
+TEST_F(ProjectFiles, EveryReaderTellsTheLogTheLoadWasHanded) {
+  const std::string Target = "<target class=\"TTestFileTarget\" filename=\"a.txt\" name=\"a\">\n";
+  const struct {
+    const char* Case;
+    std::string Body;
+    std::string Said;
+  } Cases[] = {
+      {"document child", "<document>\n<extra/>\n</document>",
+       "The element \"extra\" near line 2 in the element \"document\" is no part"},
+      {"target without class", "<document>\n<target name=\"t\"/>\n</document>", "Target \"t\" near line 2 has no \"class\""},
+      {"attribute twice", "<document>\n<target class=\"TTestFileTarget\" filename=\"a.txt\" name=\"a\" name=\"b\"/>\n</document>",
+       "near line 2 has the attribute \"name\" twice"},
+      {"node without class", "<document>\n" + Target + "<node name=\"n\"/>\n</target>\n</document>",
+       "Node \"n\" near line 3 of target \"a.txt\" has no \"class\""},
+      {"unknown row attribute",
+       "<document>\n" + Target + "<row name=\"r\" odd=\"1\"><native>x</native></row>\n</target>\n</document>",
+       "(in the element \"target\" near line 2) has the attribute \"odd\", which no row has"},
+      {"second native",
+       "<document>\n" + Target + "<row name=\"r\"><native>x</native><native>y</native></row>\n</target>\n</document>",
+       "near line 3 holds a second native text, \"y\""},
+      {"row in a node",
+       "<document>\n" + Target + "<node class=\"TTestNode\" name=\"n\">\n<row name=\"r\" odd=\"1\"/>\n</node>\n</target>\n"
+       "</document>",
+       "(in the element \"node\" near line 3) has the attribute \"odd\""},
+      {"target date", "<document>\n<target class=\"TTestFileTarget\" filename=\"a.txt\" name=\"a\" date=\"soon\"/>\n</document>",
+       "near line 2 has the date \"soon\""},
+      // A document type is read as a whole tree: no lines there.
+      {"external document", "<!DOCTYPE document SYSTEM \"defs.dtd\">\n<document>\n" + Target + "<node name=\"n\"/>\n"
+       "</target>\n</document>",
+       "defs.dtd\" was not loaded"},
+      {"whole tree", "<!DOCTYPE document>\n<document>\n" + Target + "<node name=\"n\"/>\n</target>\n</document>",
+       "Node \"n\" of target \"a.txt\" has no \"class\""},
+  };
+  for (const auto& C : Cases) {
+    const fs::path File = Folder / "warned.qpr";
+    WriteBytes(File, C.Body);
+    TTask Mine;
+    Mine.Verbose = false;
+    Task->ClearLog();
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+    EXPECT_NE(LogText(Mine).find(C.Said), std::string::npos) << C.Case << ":\n" << LogText(Mine);
+    EXPECT_GT(Mine.Warnings(), 0) << C.Case;
+    EXPECT_EQ(LogText(*Task).find("no part"), std::string::npos) << C.Case << ":\n" << LogText(*Task);
+    EXPECT_EQ(Task->Log().Count(), 0) << C.Case << ":\n" << LogText(*Task);
+    EXPECT_EQ(Document->Reading(), nullptr) << C.Case;
+
+    // A load handed no log tells nobody, and reads the same.
+    auto Quiet = QlCreate<TDocument>();
+    Quiet->LoadFromFile(File.string(), TLoadLog());
+    EXPECT_EQ(Task->Log().Count(), 0) << C.Case << ":\n" << LogText(*Task);
+    EXPECT_EQ(Quiet->GetNodeCount(), Document->GetNodeCount()) << C.Case;
+  }
+}
+
+// What a load hands its readers lives only as long as the load: a load that fails leaves none
+// behind, and a target read on its own afterwards tells the process-wide task.
+TEST_F(ProjectFiles, ATargetReadOutsideALoadTellsTheProcessWideTask) {
+  const fs::path File = Folder / "broken.qpr";
+  WriteBytes(File, "<document>\n<target class=\"TTestFileTarget\" filename=\"a.txt\" name=\"a\">\n<row/>\n</target>\n</document>");
+  TTask Mine;
+  auto Document = QlCreate<TDocument>();
+  EXPECT_ANY_THROW(Document->LoadFromFile(File.string(), TLoadLog(&Mine)));
+  EXPECT_EQ(Document->Reading(), nullptr);
+
+  Task->ClearLog();
+  const fs::path Part = Folder / "target.xml";
+  WriteBytes(Part, "<target name=\"a\" filename=\"a.txt\">\n<node name=\"n\"/>\n</target>");
+  TQlXmlFile Xml;
+  ASSERT_TRUE(Xml.LoadFromFile(Part));
+  auto Target = QlCreate<TTestFileTarget>();
+  Target->SetName(u"a");
+  Target->SetParent(Document.get());
+  const int Before = Mine.Log().Count();
+  Target.release()->LoadFromTag(Xml.Root());
+  EXPECT_NE(LogText(*Task).find("Node \"n\" of target \"a.txt\" has no \"class\""), std::string::npos) << LogText(*Task);
+  EXPECT_EQ(Mine.Log().Count(), Before);
+}
+
+// A project's targets that store no native language take the options' one, asked once a load.
+TEST_F(ProjectFiles, TheOptionsAreAskedOnceALoad) {
+  int Asked = 0;
+  SetDocumentSettingsQuery([&Asked] {
+    ++Asked;
+    TDocumentSettings Settings;
+    Settings.NativeLanguage = "fi";
+    return Settings;
+  });
+  const fs::path File = Folder / "three.qpr";
+  std::string Body = "<document>";
+  for (const char* Name : {"a.txt", "b.txt", "c.txt"})
+    Body += "<target class=\"TTestFileTarget\" filename=\"" + std::string(Name) + "\"/>";
+  WriteBytes(File, Body + "</document>");
+  auto Document = QlCreate<TDocument>();
+  Document->LoadFromFile(File.string());
+  ASSERT_EQ(Document->GetNodeCount(), 3);
+  for (int I = 0; I < 3; ++I) EXPECT_EQ(Document->GetTarget(I)->GetNativeLanguage()->GetId(), "fi");
+  // The readers' one look-up, and the load's own for the load status.
+  EXPECT_EQ(Asked, 2);
+  SetDocumentSettingsQuery(nullptr);
+}
+
+// The rows of a load find their languages in one index, which takes in a language the document's
+// elements list between its targets, read as a whole tree or element by element.
+TEST_F(ProjectFiles, RowsFindALanguageListedBetweenTheTargets) {
+  const std::string Body =
+      "<document><lang id=\"de\"/>"
+      "<target class=\"TTestFileTarget\" filename=\"a.txt\"><row name=\"r\"><native>n</native><lang id=\"de\">d1</lang>"
+      "<lang id=\"fi\">lost</lang></row></target>"
+      "<lang id=\"fi\"/>"
+      "<target class=\"TTestFileTarget\" filename=\"b.txt\"><node class=\"TTestNode\" name=\"n\"><row name=\"r\">"
+      "<native>n</native><lang id=\"fi\">f2</lang><lang id=\"de\">d2</lang></row></node></target></document>";
+  for (const char* Head : {"", "<!DOCTYPE document>"}) {
+    const fs::path File = Folder / "languages.qpr";
+    WriteBytes(File, Head + Body);
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string());
+    ASSERT_EQ(Document->GetLanguageCount(), 2) << Head;
+    const auto Texts = [&](TNode& Node) {
+      const TRow* Row = Node.GetRow(0);
+      std::string Text;
+      for (int I = 0; I < Row->GetTranslationCount(); ++I) {
+        const TField* Value = Row->GetTranslation(I)->GetValue();
+        Text += (Value && !Value->IsNull() ? WideToUtf8(Value->GetText()) : "-") + " ";
+      }
+      return Text;
+    };
+    EXPECT_EQ(Texts(*Document->GetTarget(0)), "d1 - ") << Head << ": no language \"fi\" when the row was read";
+    EXPECT_EQ(Texts(*Document->GetTarget(1)->GetNode(0)), "d2 f2 ") << Head;
+  }
+}

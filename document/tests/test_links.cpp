@@ -975,64 +975,12 @@ TEST_F(Links, LanguageIndexFindsAsTheDocumentDoes) {
       ASSERT_EQ(Document->GetLanguage(2)->GetId(), "fi");
     }
     const TLanguageIndex Index(*Document);
-    const TLanguageIndexScope Scope(Document.get());
-    ASSERT_NE(TLanguageIndexScope::Current(Document.get()), nullptr);
-    EXPECT_EQ(TLanguageIndexScope::Current(nullptr), nullptr);
     for (const WideStringView Id : Ids)
-      for (int Hint = -1; Hint <= 4; ++Hint) {
+      for (int Hint = -1; Hint <= 4; ++Hint)
         EXPECT_EQ(Index.Find(Id, Hint), Document->IndexOfLanguage(Id)) << WideToUtf8(Id) << " " << Hint << " " << Round;
-        EXPECT_EQ(TLanguageIndexScope::Current(Document.get())->Find(Id, Hint), Document->IndexOfLanguage(Id));
-      }
     // More made-up ids than it remembers, then the real ones again.
     for (int I = 0; I < 100; ++I) EXPECT_EQ(Index.Find(Utf8ToWide("x" + std::to_string(I)), I), -1);
     for (const WideStringView Id : Ids) EXPECT_EQ(Index.Find(Id, 0), Document->IndexOfLanguage(Id)) << WideToUtf8(Id);
-  }
-}
-
-// An item's scope inside its node's, and a node's inside its parent's: nested scopes of one
-// document answer from one index, which starts again when a language came in between.
-TEST_F(Links, NestedLanguageScopesShareTheOuterIndex) {
-  enum TOuter { oSame, oOther, oNone };
-  struct Row {
-    const char* Case;
-    TOuter Outer;
-    const char* AddedBetween;  // a language added to the inner document between the scopes
-    bool Shared;
-  };
-  const Row Rows[] = {
-      {"same document", oSame, nullptr, true},
-      {"other document outside", oOther, nullptr, false},
-      {"no document outside", oNone, nullptr, false},
-      {"language added between", oSame, "es", true},
-  };
-  const WideStringView Ids[] = {u"de", u"fi", u"es", u"xx"};
-  for (const Row& R : Rows) {
-    auto Mine = QlCreate<TDocument>();
-    Mine->AddLanguageById("de");
-    Mine->AddLanguageById("fi");
-    auto Other = QlCreate<TDocument>();
-    Other->AddLanguageById("es");
-    TDocument* OuterDocument = R.Outer == oSame ? Mine.get() : R.Outer == oOther ? Other.get() : nullptr;
-    const TLanguageIndexScope Outer(OuterDocument);
-    const TLanguageIndex* OuterIndex = TLanguageIndexScope::Current(OuterDocument);
-    if (OuterIndex) {
-      for (const WideStringView Id : Ids)
-        EXPECT_EQ(OuterIndex->Find(Id, -1), OuterDocument->IndexOfLanguage(Id)) << R.Case;
-    }
-    if (R.AddedBetween) Mine->AddLanguageById(R.AddedBetween);
-    {
-      const TLanguageIndexScope Inner(Mine.get());
-      const TLanguageIndex* InnerIndex = TLanguageIndexScope::Current(Mine.get());
-      ASSERT_NE(InnerIndex, nullptr) << R.Case;
-      EXPECT_EQ(InnerIndex == OuterIndex, R.Shared) << R.Case;
-      if (R.Outer == oOther) {
-        EXPECT_EQ(TLanguageIndexScope::Current(Other.get()), nullptr) << R.Case;
-      }
-      for (const WideStringView Id : Ids)
-        for (int Hint = -1; Hint <= 3; ++Hint)
-          EXPECT_EQ(InnerIndex->Find(Id, Hint), Mine->IndexOfLanguage(Id)) << R.Case << " " << WideToUtf8(Id);
-    }
-    EXPECT_EQ(TLanguageIndexScope::Current(OuterDocument), OuterIndex) << R.Case << ": the outer scope answers again";
   }
 }
 

@@ -276,10 +276,9 @@ class TFormStreamRun {
         if (Size < 0) throw EReadError(res::SReadError);
         Position = AnsiString(1, static_cast<char>(Tag)) + ReadRaw(Size);
       }
-      if (Flags != 0) {
-        WriteByte(0xF0 | Flags);
-        Write(Position);
-      }
+      // Written back even without flags: the class name's length byte after it could read as one.
+      WriteByte(0xF0 | Flags);
+      Write(Position);
       Prefix = (Flags & 1) ? cpInherited : (Flags & 4) ? cpInline : cpObject;
     }
     const AnsiString ClassName = CopyShortString();

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +30,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 
 #include "core/tests/test_locked_folder.h"
+#include "Utils/qpr2q7p/tests/many_rows_project.h"
+#include "platform/tests/pid_namespace.h"
 #include "platform/tests/wait_until.h"
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
@@ -1139,6 +1143,110 @@ TEST(ViewerProgram, SaysWhyTheDebugLogIsOff) {
   if (Viewer > 0) ::kill(Viewer, SIGKILL);
   EXPECT_TRUE(Said) << ReadBytes(Err);
   EXPECT_EQ(ReadBytes(Err).find("qlviewer: The debug log is off"), ReadBytes(Err).rfind("qlviewer: The debug log is off"));
+}
+
+
+// One of the two viewers of ViewerProgram.TwoViewersSaveOneProjectAtOnce, run only as its child
+// (the suite is off otherwise): opens the project QL_SAVER_PROJECT names, makes QL_SAVER_READY,
+// waits for QL_SAVER_GO to exist and saves the project by File > Save QL_SAVER_ROUNDS times.
+TEST(DISABLED_ViewerSaver, SavesTheProjectAgainAndAgain) {
+  const char* Project = std::getenv("QL_SAVER_PROJECT");
+  if (!Project) GTEST_SKIP() << "run by ViewerProgram.TwoViewersSaveOneProjectAtOnce";
+  TTestViewer Viewer;
+  Viewer.show();
+  ASSERT_TRUE(Viewer.OpenProject(std::filesystem::path(Project)));
+  emit Viewer.GetFileMenu()->aboutToShow();
+  QAction* Save = FindMenuEntry(*Viewer.GetFileMenu(), {"&Save"});
+  ASSERT_TRUE(Save && Save->isEnabled());
+  WriteBytes(std::getenv("QL_SAVER_READY"), "");
+  const std::filesystem::path Go = std::getenv("QL_SAVER_GO");
+  ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(Go); }, "the other viewer"));
+  const int Rounds = std::atoi(std::getenv("QL_SAVER_ROUNDS"));
+  for (int Round = 0; Round < Rounds; ++Round) {
+    Viewer.GetDocument()->SetModified(true);
+    Save->trigger();
+    ASSERT_TRUE(Viewer.Errors.empty()) << "save " << Round << ": " << WideToUtf8(Viewer.Errors.front());
+    ASSERT_FALSE(Viewer.GetDocument()->GetModified()) << "save " << Round;
+  }
+}
+
+// Two viewers save one project at once, save after save, the second in a PID namespace of its own
+// (a container, or another machine on a shared folder, whose process ids say nothing here): each
+// keeps its temporary file while it writes (its lock says it runs, whatever its process id),
+// neither removes the other's for a stopped save's, every save succeeds, and the project is whole
+// after them with no temporary file left.
+TEST(ViewerProgram, TwoViewersSaveOneProjectAtOnce) {
+  if (!test::CanMakePidNamespace()) GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
+  const std::filesystem::path Folder = TestFolder();
+  const std::filesystem::path File = Folder / "big.qpr";
+  WriteBytes(File, test::ManyRowsProject());
+  // The project as one save alone writes it, but for the time of the save.
+  const auto Undated = [](const std::string& Text) {
+    return std::regex_replace(Text, std::regex("date=\"[^\"]*\""), "date=\"\"");
+  };
+  std::string Whole;
+  {
+    TTestViewer Viewer;
+    ASSERT_TRUE(Viewer.OpenProject(File));
+    ASSERT_TRUE(Viewer.SaveProject());
+    Whole = Undated(ReadBytes(File));
+  }
+  constexpr int Rounds = 20;
+  const std::filesystem::path Self = std::filesystem::read_symlink("/proc/self/exe");
+  // A viewer as a process of its own (OwnNamespace: the first of a PID namespace of its own), its
+  // temporary folder and output (Name.out, Name.err) its own; the process to wait for.
+  auto Start = [&](const std::string& Name, bool OwnNamespace) {
+    std::vector<std::string> Texts;
+    for (char** E = environ; *E; ++E)
+      if (std::string_view(*E).rfind("TMPDIR=", 0) != 0) Texts.emplace_back(*E);
+    std::filesystem::create_directories(Folder / Name);
+    Texts.push_back("TMPDIR=" + (Folder / Name).string());
+    Texts.push_back("QL_SAVER_PROJECT=" + File.string());
+    Texts.push_back("QL_SAVER_READY=" + (Folder / (Name + ".ready")).string());
+    Texts.push_back("QL_SAVER_GO=" + (Folder / "go").string());
+    Texts.push_back("QL_SAVER_ROUNDS=" + std::to_string(Rounds));
+    std::vector<char*> Env;
+    for (std::string& Text : Texts) Env.push_back(Text.data());
+    Env.push_back(nullptr);
+    const std::string Out = (Folder / (Name + ".out")).string(), Err = (Folder / (Name + ".err")).string();
+    return test::StartChild(
+        [&] {
+          const int I = ::open("/dev/null", O_RDONLY);
+          const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (I < 0 || O < 0 || E < 0) ::_exit(99);
+          ::dup2(I, 0);
+          ::dup2(O, 1);
+          ::dup2(E, 2);
+          char* const Arguments[] = {const_cast<char*>(Self.c_str()), const_cast<char*>("--gtest_also_run_disabled_tests"),
+                                     const_cast<char*>("--gtest_filter=DISABLED_ViewerSaver.*"), nullptr};
+          ::execve(Self.c_str(), Arguments, Env.data());
+          ::_exit(98);
+        },
+        OwnNamespace);
+  };
+  const pid_t Here = Start("here", false), There = Start("there", true);
+  const bool Ready = test::WaitUntil(
+      [&] { return std::filesystem::exists(Folder / "here.ready") && std::filesystem::exists(Folder / "there.ready"); },
+      "both viewers to open the project", std::chrono::seconds(120));
+  WriteBytes(Folder / "go", "");
+  // Each ends by itself: a viewer that waits for the other gives up after its deadline.
+  int HereStatus = 0, ThereStatus = 0;
+  ::waitpid(Here, &HereStatus, 0);
+  ::waitpid(There, &ThereStatus, 0);
+  EXPECT_TRUE(Ready);
+  for (const auto& [Name, Status] : {std::pair<std::string, int>{"here", HereStatus}, {"there", ThereStatus}}) {
+    const std::string Out = ReadBytes(Folder / (Name + ".out"));
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Name << ": " << Status << "\n" << Out << ReadBytes(Folder / (Name + ".err"));
+    EXPECT_NE(Out.find("[  PASSED  ] 1 test"), std::string::npos) << Name << ": " << Out;
+  }
+  const std::string Written = Undated(ReadBytes(File));
+  EXPECT_TRUE(Written == Whole) << "the project is not whole: " << Written.size() << " bytes, not " << Whole.size();
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder)) {
+    const std::string Name = Entry.path().filename().string();
+    EXPECT_FALSE(Name.front() == '.' && Name.ends_with(".tmp")) << "left behind: " << Name;
+  }
+  testfiles::RemoveTestFolder(Folder);
 }
 
 }  // namespace

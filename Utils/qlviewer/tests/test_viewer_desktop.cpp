@@ -169,7 +169,9 @@ TEST_F(ViewerDesktop, TheLanguageColumnsShownComeBackWithTheProject) {
   const std::string Written = FileText(File);
   EXPECT_NE(Written.find("<desktop language=\"fi\">"), std::string::npos) << Written;
 
-  // The next run.
+  // The next run: the window closed first, as the program has one window at a time (the next
+  // one's log sheet would show the task the old one takes with it).
+  Viewer.reset();
   Viewer = std::make_unique<TTestViewer>();
   Viewer->show();
   ASSERT_TRUE(Viewer->OpenProject(Project));
@@ -179,6 +181,7 @@ TEST_F(ViewerDesktop, TheLanguageColumnsShownComeBackWithTheProject) {
   EXPECT_FALSE(Document().GetModified());
 
   // A file of that name that is no desktop file.
+  Viewer.reset();
   Viewer = std::make_unique<TTestViewer>();
   Viewer->show();
   WriteBytes(File, "not a desktop");

@@ -1,7 +1,6 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,9 +18,11 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "Utils/qpr2q7p/tests/many_rows_project.h"
 #include "core/checked_memory.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/tests/test_locked_folder.h"
+#include "platform/tests/pid_namespace.h"
 #include "platform/tests/wait_until.h"
 
 using namespace ql;
@@ -1785,8 +1786,9 @@ TEST_F(ConverterProgram, MissingWindowModuleFallsBackToTheConsole) {
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   std::filesystem::create_directories(Dir / "bin");
   std::filesystem::copy_file(Program, Dir / "bin" / "qpr2q7p");
-  // The module's own folder is not searched: only the program's folder and the system's.
-  const TRun Run = RunProgram(Dir, "DISPLAY=@NODISPLAY@", "a.qpr", "", false, Dir / "bin" / "qpr2q7p");
+  // The module's own folder is not searched: only the program's folder and the system's (nor a
+  // library path a checked build's run names it in).
+  const TRun Run = RunProgram(Dir, "-u LD_LIBRARY_PATH DISPLAY=@NODISPLAY@", "a.qpr", "", false, Dir / "bin" / "qpr2q7p");
   EXPECT_EQ(Run.Status, ceDone) << Run.Out << Run.Err;
   EXPECT_NE(Run.Err.find("The window cannot open (the window module cannot be loaded: libqpr2q7p_window.so: "
                          "cannot open shared object file"),
@@ -1855,24 +1857,9 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
 // neither takes the other's for a stopped conversion's, neither fails for the other, and the new
 // project is whole after every round with no temporary file left.
 TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
-  const pid_t Probe = ::fork();
-  if (Probe == 0) ::_exit(::unshare(CLONE_NEWPID) == 0 ? 0 : 1);
-  int ProbeStatus = 0;
-  ::waitpid(Probe, &ProbeStatus, 0);
-  if (!WIFEXITED(ProbeStatus) || WEXITSTATUS(ProbeStatus) != 0)
-    GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
+  if (!test::CanMakePidNamespace()) GTEST_SKIP() << "no PID namespace may be made here (it needs root or a user namespace)";
   const std::filesystem::path Run = ReachableCopy(Dir / "bin", "");
-  // Large enough that the two writes meet.
-  std::string Project = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\">\n"
-                        "<lang id=\"de\"/>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
-  for (int N = 0; N < 50; ++N) {
-    Project += "<node name=\"Section" + std::to_string(N) + "\" class=\"TIniNode\">\n";
-    for (int R = 0; R < 100; ++R)
-      Project += "<row name=\"Key" + std::to_string(R) + "\"><native>Text " + std::to_string(N) + " " + std::to_string(R) +
-                 "</native><lang id=\"de\" status=\"3\">Wort " + std::to_string(R) + "</lang></row>\n";
-    Project += "</node>\n";
-  }
-  test::WriteBytes(Dir / "big.qpr", Project + "</target>\n</document>\n");
+  test::WriteBytes(Dir / "big.qpr", test::ManyRowsProject());
   const TRun Alone = RunProgram(Dir, "", "big.qpr", "", false, Run);
   ASSERT_EQ(Alone.Status, 0) << Alone.Err;
   // The new project as written alone, but for the time of its log entry.
@@ -1885,21 +1872,14 @@ TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
   // its output in Name.out and Name.err; the process to wait for, whose status is the conversion's.
   auto Start = [&](const std::string& Name, bool OwnNamespace) {
     const std::string Out = (Dir / (Name + ".out")).string(), Err = (Dir / (Name + ".err")).string();
-    const pid_t Pid = ::fork();
-    if (Pid != 0) return Pid;
-    auto Convert = [&] {
-      RedirectChild("/dev/null", Out, Err, Dir);
-      char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
-      ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
-      ::_exit(98);
-    };
-    if (!OwnNamespace) Convert();
-    if (::unshare(CLONE_NEWPID) != 0) ::_exit(97);
-    const pid_t First = ::fork();
-    if (First == 0) Convert();
-    int Status = 0;
-    ::waitpid(First, &Status, 0);
-    ::_exit(WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status));
+    return test::StartChild(
+        [&] {
+          RedirectChild("/dev/null", Out, Err, Dir);
+          char* const Arguments[] = {const_cast<char*>(Run.c_str()), const_cast<char*>("big.qpr"), nullptr};
+          ::execve(Run.c_str(), Arguments, Environment.Pointers.data());
+          ::_exit(98);
+        },
+        OwnNamespace);
   };
   for (int Round = 0; Round < 10; ++Round) {
     SCOPED_TRACE("round " + std::to_string(Round));

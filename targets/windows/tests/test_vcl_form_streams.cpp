@@ -203,6 +203,18 @@ TEST_F(VclFormStreams, InheritedAndInlineComponentsKeepTheirPrefix) {
   EXPECT_EQ(Node->GetForm().GetPrefix(), cpInherited);
 }
 
+// A prefix byte without flags stays in an untranslated build: a class name of 240 characters or
+// more begins with a length byte that reads as a prefix where none is written before it.
+TEST_F(VclFormStreams, APrefixWithoutFlagsIsWrittenBack) {
+  const std::string LongClass = "T" + std::string(244, 'x');
+  const std::string Original = "TPF0" + std::string(1, '\xF0') + Short(LongClass) + Short("Form1") + std::string(2, '\0');
+  Process(Original, false);
+  const std::string Built = Process(Original, true);
+  EXPECT_EQ(Built, Original);
+  TVclFormNode* Again = NewNode(u"AGAIN");
+  EXPECT_NO_THROW(Process(Built, false, Again));
+}
+
 TEST_F(VclFormStreams, TranslatedBuildChangesExactlyTheTranslatedProperties) {
   const std::string Original = FormData("main.bin");
   Process(Original, false);
