@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/db_target_document.h"
 #include "core/ql_lists.h"
 #include "core/task.h"
 #include "document/document.h"
@@ -101,30 +102,7 @@ double PlainSelectSeconds(TQlDatabase& Db) {
 }
 
 std::unique_ptr<TDocument> NewDocument(TQlDatabase& Db, const fs::path& Folder) {
-  auto Document = QlCreate<TDocument>();
-  Document->SetFileName((Folder / "bench.qpr").string());
-  Document->AddLanguageById("de");
-  auto Target = QlCreate<TDatabaseTarget>();
-  TDatabaseTarget* Raw = Target.get();
-  Raw->SetDocument(Document.get());
-  Target.release();
-  Raw->SetName(u"db");
-  TLanguage Native;
-  Native.SetId("en");
-  Raw->SetNativeLanguage(Native);
-  Raw->SetDatabase(Db);
-  auto Table = QlCreate<TQlDatabaseTable>();
-  Table->Name = "BENCH";
-  Table->Method = 1;
-  auto Name = QlCreate<TQlDatabaseField>();
-  Name->Name = "NAME";
-  auto German = QlCreate<TQlDatabaseField>();
-  German->Name = "NAME_DE";
-  German->Lang = "de";
-  Name->AddItem(std::move(German));
-  Table->AddItem(std::move(Name));
-  Raw->GetTables().Add(std::move(Table));
-  return Document;
+  return qlbench::NewDbTargetDocument(Db, Folder / "bench.qpr", "BENCH");
 }
 
 // The scan's time over the plain SELECT's, per database, for the summary after the runs.

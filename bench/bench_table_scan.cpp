@@ -38,6 +38,7 @@ extern "C" {
 
 #include "bench/bench_rounds.h"
 #include "bench/bench_temp_folder.h"
+#include "bench/db_target_document.h"
 #include "bench/table_folder_data.h"
 #include "core/ql_lists.h"
 #include "core/task.h"
@@ -147,31 +148,8 @@ struct TSetup {
 
 std::unique_ptr<TDocument> NewDocument(const fs::path& Folder, TQlDatabaseType Type, TQlDatabase& Db,
                                        TDatabaseTarget*& Target) {
-  auto Document = QlCreate<TDocument>();
-  Document->SetFileName((Folder.parent_path() / "bench.qpr").string());
-  Document->AddLanguageById("de");
   Db.CreateConnection(Type, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
-  auto Made = QlCreate<TDatabaseTarget>();
-  Target = Made.get();
-  Target->SetDocument(Document.get());
-  Made.release();
-  Target->SetName(u"db");
-  TLanguage English;
-  English.SetId("en");
-  Target->SetNativeLanguage(English);
-  Target->SetDatabase(Db);
-  auto Table = QlCreate<TQlDatabaseTable>();
-  Table->Name = "ITEMS";
-  Table->Method = 1;
-  auto Name = QlCreate<TQlDatabaseField>();
-  Name->Name = "NAME";
-  auto German = QlCreate<TQlDatabaseField>();
-  German->Name = "NAME_DE";
-  German->Lang = "de";
-  Name->AddItem(std::move(German));
-  Table->AddItem(std::move(Name));
-  Target->GetTables().Add(std::move(Table));
-  return Document;
+  return qlbench::NewDbTargetDocument(Db, Folder.parent_path() / "bench.qpr", "ITEMS", &Target);
 }
 
 void Rows(const TNode& Node, std::vector<TRow*>& Out) {
