@@ -39,19 +39,7 @@ namespace fs = std::filesystem;
 
 constexpr int kRows = 100000;
 
-struct TSetup {
-  TSetup() {
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
-    RegisterDnjdTargets();
-    Task = std::make_unique<TTask>();
-    Task->Verbose = false;
-    SetGlobalTask(Task.get());
-  }
-  std::unique_ptr<TTask> Task;
-};
+using TSetup = qlbench::TDbTargetSetup;
 
 TSetup& Setup() {
   static TSetup Instance;

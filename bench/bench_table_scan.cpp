@@ -132,19 +132,7 @@ void MakeSqlite(const fs::path& Folder, int Records) {
 
 // ---- the jobs, each in a child process ----
 
-struct TSetup {
-  TSetup() {
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
-    RegisterDnjdTargets();
-    Task = std::make_unique<TTask>();
-    Task->Verbose = false;
-    SetGlobalTask(Task.get());
-  }
-  std::unique_ptr<TTask> Task;
-};
+using TSetup = qlbench::TDbTargetSetup;
 
 std::unique_ptr<TDocument> NewDocument(const fs::path& Folder, TQlDatabaseType Type, TQlDatabase& Db,
                                        TDatabaseTarget*& Target) {

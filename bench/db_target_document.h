@@ -5,12 +5,34 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/ql_lists.h"
+#include "core/task.h"
 #include "document/document.h"
 #include "document/languages.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
 #include "targets/dotnet-java-data/db_target.h"
+#include "targets/dotnet-java-data/dnjd_registration.h"
 #include "tm/database/ql_database.h"
 
 namespace qlbench {
+
+// The classes a database target's project reads and scans with, and a quiet task for its log.
+struct TDbTargetSetup {
+  TDbTargetSetup() {
+    using namespace ql;
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterDnjdTargets();
+    Task = std::make_unique<TTask>();
+    Task->Verbose = false;
+    SetGlobalTask(Task.get());
+  }
+  std::unique_ptr<ql::TTask> Task;
+};
 
 inline std::unique_ptr<ql::TDocument> NewDbTargetDocument(ql::TQlDatabase& Db, const std::filesystem::path& ProjectFile,
                                                           const ql::AnsiString& TableName,
