@@ -198,10 +198,6 @@ def known(cls, wine, editor, styles=(0, 0)):
     x, y, w, h = wine
     ex, ey, ew, eh = editor
     style = styles[0]
-    if cls == 'TRadFramePicture' and near(x, ex) and near(y, ey) and (
-            (near(w, ew + 2) and h == 2) or (near(h, eh + 2) and w == 2)):
-        return ("Wine's static control makes an etched line a static edge, 2 pixels longer than its "
-                'template; the editor keeps the rectangle of the template')
     if style & (WS_THICKFRAME | WS_DLGFRAME) and not style & WS_MAXIMIZE:
         return ('a control of a sizing or dialog frame: Wine sizes it by the frame, the editor keeps the '
                 "template's rectangle")

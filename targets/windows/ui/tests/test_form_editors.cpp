@@ -401,6 +401,20 @@ TEST_F(StyleFixtureEditors, ControlsAndTheirTextsLieWhereWinesDialogManagerPutsT
       {u"413", u"5308", {11, 203, 150, 22}, {}},
       {u"413", u"5309", {173, 203, 150, 21}, {}},
       {u"413", u"5310", {210, 130, 150, 49}, {}},
+      // Etched lines 2 pixels thick and 2 longer than their templates, whatever the template's
+      // other side; an etched frame keeps its template.
+      {u"414", u"5401", {11, 11, 182, 2}, {}},
+      {u"414", u"5402", {203, 11, 179, 2}, {}},
+      {u"414", u"5403", {11, 39, 2, 67}, {}},
+      {u"414", u"5404", {23, 39, 2, 67}, {}},
+      {u"414", u"5405", {63, 39, 90, 65}, {}},
+      // WS_BORDER: the texts inside the sunken edge.
+      {u"414", u"5406", {165, 39, 90, 23}, {20, 62, 7, 15}},
+      {u"414", u"5407", {270, 39, 90, 23}, {25, 58, 7, 15}},
+      {u"414", u"5408", {165, 72, 113, 20}, {19, 110, 5, 13}},
+      {u"414", u"5409", {285, 72, 98, 20}, {19, 88, 5, 13}},
+      {u"414", u"5410", {11, 114, 180, 49}, {10, 83, 4, 14}},
+      {u"414", u"5411", {203, 101, 90, 23}, {21, 61, 7, 15}},
   };
   std::map<std::u16string, std::unique_ptr<TRadFormEditor>> Editors;
   for (const auto& Row : Rows) {
@@ -423,6 +437,45 @@ TEST_F(StyleFixtureEditors, ControlsAndTheirTextsLieWhereWinesDialogManagerPutsT
     EXPECT_NEAR(Ink.Top, Row.Ink.Top, 1) << "first row";
     EXPECT_NEAR(Ink.Bottom - 1, Row.Ink.Bottom, 1) << "last row";
   }
+}
+
+// An etched line drawn thinner than its template is still grabbed where it is drawn, on either of
+// its two rows or columns; its template keeps its size, in the project and in the built file,
+// until the user resizes it: moved, only its place changes.
+TEST_F(StyleFixtureEditors, EtchedLineIsGrabbedWhereItIsDrawnAndKeepsItsTemplate) {
+  bool Skipped = false;
+  const std::vector<std::string> Source = PeerDialogControls(File, 414, Skipped);
+  if (Skipped) GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)";
+  ASSERT_GE(Source.size(), 4u);
+  EXPECT_EQ(Source[0], "5401 7 7 120 1");
+  TRadFormEditor* Editor = Open(u"414");
+  ASSERT_NE(Editor, nullptr);
+  for (const char16_t* Id : {u"5401", u"5402", u"5403", u"5404"}) {
+    TRadControl* Line = Control(*Editor, Id);
+    ASSERT_NE(Line, nullptr);
+    const bool Across = Line->GetViewHeight() == 2;
+    for (int Along : {20, Across ? Line->GetViewWidth() / 2 : Line->GetViewHeight() / 2})
+      for (int Side : {0, 1}) {
+        SCOPED_TRACE(WideToUtf8(Id) + " at " + std::to_string(Along) + ", " + std::to_string(Side));
+        const QPoint At = Across ? QPoint(Line->GetViewLeft() + Along, Line->GetViewTop() + Side)
+                                 : QPoint(Line->GetViewLeft() + Side, Line->GetViewTop() + Along);
+        QTest::mouseClick(Editor, Qt::LeftButton, {}, At);
+        EXPECT_EQ(Editor->GetSelected(), Line);
+      }
+  }
+  TRadControl* Line = Control(*Editor, u"5401");
+  QTest::mouseClick(Editor, Qt::LeftButton, {}, QPoint(Line->GetViewLeft() + 20, Line->GetViewTop()));
+  ASSERT_EQ(Editor->GetSelected(), Line);
+  for (int I = 0; I < 3; ++I) QTest::keyClick(Editor, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(Line->GetLeft(), 10);
+  EXPECT_EQ(Line->GetViewWidth(), 182);
+  EXPECT_EQ(Line->GetViewHeight(), 2);
+  for (const TIntegerLink* Size : {Line->GetWidthLink(), Line->GetHeightLink()}) EXPECT_FALSE(Size->HasTranslation());
+  BuildDocument(*Document, Target, 0);
+  std::vector<std::string> Expected = Source;
+  Expected[0] = "5401 10 7 120 1";
+  EXPECT_EQ(PeerDialogControls(Built(), 414, Skipped), Expected);
+  delete Editor;
 }
 
 }  // namespace
