@@ -478,5 +478,49 @@ TEST_F(StyleFixtureEditors, EtchedLineIsGrabbedWhereItIsDrawnAndKeepsItsTemplate
   delete Editor;
 }
 
+// Etched lines and the sunken edge of WS_BORDER drawn as in Wine's pictures of dialog 414, pixel
+// by pixel in the system colours (relative to each control's rectangle; negative from its right
+// or bottom edge): a line's shadow row and highlight row and nothing beyond them; the edge's
+// shadow and dark shadow rings, light and highlight at the bottom right, the control inside.
+TEST_F(StyleFixtureEditors, EtchedLinesAndSunkenEdgesAreDrawnAsWineDrawsThem) {
+  TRadFormEditor* Editor = Open(u"414");
+  ASSERT_NE(Editor, nullptr);
+  const QImage Image = test::Grab(*Editor);
+  const struct {
+    const char16_t* Id;
+    int X, Y;
+    TColor Colour;
+  } Rows[] = {
+      {u"5401", 0, 0, clBtnShadow},      {u"5401", -2, 0, clBtnShadow},    {u"5401", -1, 0, clBtnHighlight},
+      {u"5401", 0, 1, clBtnHighlight},   {u"5401", 90, 2, clBtnFace},      {u"5402", 90, 0, clBtnShadow},
+      {u"5402", 90, 1, clBtnHighlight},  {u"5402", 90, 2, clBtnFace},      {u"5402", 90, 18, clBtnFace},
+      {u"5404", 0, 30, clBtnShadow},     {u"5404", 1, 30, clBtnHighlight}, {u"5404", 2, 30, clBtnFace},
+      {u"5404", 28, 30, clBtnFace},      {u"5404", 0, -1, clBtnHighlight},
+      // The push button: the sunken edge, then the raised face inside it.
+      {u"5406", 0, 0, clBtnShadow},      {u"5406", 1, 1, cl3DDkShadow},    {u"5406", -1, -1, clBtnHighlight},
+      {u"5406", -2, -2, cl3DLight},      {u"5406", -3, -3, cl3DDkShadow},  {u"5406", -4, -4, clBtnShadow},
+      {u"5406", 10, 0, clBtnShadow},     {u"5406", 0, 10, clBtnShadow},    {u"5406", 10, -1, clBtnHighlight},
+      {u"5406", 10, -2, cl3DLight},      {u"5406", 10, -3, cl3DDkShadow},  {u"5411", 0, 0, clBtnShadow},
+      {u"5411", 1, 1, cl3DDkShadow},     {u"5411", -3, -3, cl3DDkShadow},
+      // The check box and radio button on the face colour inside the edge.
+      {u"5408", 0, 0, clBtnShadow},      {u"5408", 1, 1, cl3DDkShadow},    {u"5408", -1, -1, clBtnHighlight},
+      {u"5408", -2, -2, cl3DLight},      {u"5408", -3, -3, clBtnFace},     {u"5409", 1, 1, cl3DDkShadow},
+      {u"5409", -3, -3, clBtnFace},
+      // The group box's etched frame inside the edge, from its caption's middle row down.
+      {u"5410", 0, 0, clBtnShadow},      {u"5410", 1, 1, cl3DDkShadow},    {u"5410", 2, 2, clBtnFace},
+      {u"5410", 2, 7, clBtnShadow},      {u"5410", 3, 8, clBtnHighlight},  {u"5410", -3, -3, clBtnHighlight},
+      {u"5410", -4, -4, clBtnShadow},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(WideToUtf8(Row.Id) + " (" + std::to_string(Row.X) + ", " + std::to_string(Row.Y) + ")");
+    TRadControl* Shown = Control(*Editor, Row.Id);
+    ASSERT_NE(Shown, nullptr);
+    const int X = Row.X < 0 ? Shown->GetViewRight() + Row.X : Shown->GetViewLeft() + Row.X;
+    const int Y = Row.Y < 0 ? Shown->GetViewBottom() + Row.Y : Shown->GetViewTop() + Row.Y;
+    EXPECT_EQ(QColor(Image.pixel(X, Y)).name().toStdString(), ToQColor(Row.Colour).name().toStdString());
+  }
+  delete Editor;
+}
+
 }  // namespace
 }  // namespace ql::wintest
