@@ -415,6 +415,13 @@ TEST_F(StyleFixtureEditors, ControlsAndTheirTextsLieWhereWinesDialogManagerPutsT
       {u"414", u"5409", {285, 72, 98, 20}, {19, 88, 5, 13}},
       {u"414", u"5410", {11, 114, 180, 49}, {10, 83, 4, 14}},
       {u"414", u"5411", {203, 101, 90, 23}, {21, 61, 7, 15}},
+      // Texts aligned in what their up-down controls leave of them.
+      {u"414", u"5412", {203, 133, 149, 13}, {2, 132, 2, 12}},
+      {u"414", u"5413", {352, 133, 16, 13}, {}},
+      {u"414", u"5414", {219, 156, 149, 13}, {28, 132, 2, 12}},
+      {u"414", u"5415", {203, 156, 16, 13}, {}},
+      {u"414", u"5416", {11, 176, 74, 20}, {32, 41, 6, 13}},
+      {u"414", u"5417", {83, 176, 16, 20}, {}},
   };
   std::map<std::u16string, std::unique_ptr<TRadFormEditor>> Editors;
   for (const auto& Row : Rows) {
