@@ -18,7 +18,7 @@ namespace ql {
 class TTextBlock {
  public:
   // Qt text flags that a block lays out itself: top-left alignment, one line or wrapped at
-  // words, tabs expanded; anything else goes to QPainter::drawText.
+  // words (tabs as spaces); anything else goes to QPainter::drawText.
   static bool Handles(const QString& Text, int QtFlags);
 
   // The text with the canvas's font on the canvas's device.
