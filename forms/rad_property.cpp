@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/scan_build.h"
 #include "document/storage_targets.h"
 #include "document/typed_links.h"
 #include "forms/rad_component.h"
@@ -55,6 +56,11 @@ TDocument* TRadProperty::GetDocument() const {
 bool TRadProperty::IsBuilding() const {
   TDocument* Document = GetDocument();
   return Document && Document->IsBuilding();
+}
+
+TTask* TRadProperty::ScanTask() const {
+  if (const TNode* Node = GetNode()) return ScanTaskOf(*Node);
+  return GlobalTask();
 }
 
 bool TRadProperty::EndsWith(std::string_view Suffix) const {
