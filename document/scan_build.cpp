@@ -286,8 +286,10 @@ void ScanOrBuildTarget(TTarget& Target, int Mode) {
   }
 }
 
-TTask* ScanTaskOf(const TNode& Node) {
-  const TDocument* Document = Node.GetDocument();
+TTask* ScanTaskOf(const TNode& Node) { return ScanTaskOf(&Node); }
+
+TTask* ScanTaskOf(const TNode* Node) {
+  const TDocument* Document = Node ? Node->GetDocument() : nullptr;
   if (TTask* Task = Document ? Document->GetRunTask() : nullptr) return Task;
   return GlobalTask();
 }

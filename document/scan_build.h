@@ -64,6 +64,8 @@ void ScanOrBuildTarget(TTarget& Target, int Mode);
 // process-wide task when Node is scanned outside a run (nullptr when there is none). The targets'
 // scans ask it once at their entry and hand it down.
 TTask* ScanTaskOf(const TNode& Node);
+// The same; the process-wide task for no node.
+TTask* ScanTaskOf(const TNode* Node);
 
 // Asks whether to rescan after a change of settings and, on yes, sends the rescan command.
 void AskRescan();

@@ -58,10 +58,7 @@ bool TRadProperty::IsBuilding() const {
   return Document && Document->IsBuilding();
 }
 
-TTask* TRadProperty::ScanTask() const {
-  if (const TNode* Node = GetNode()) return ScanTaskOf(*Node);
-  return GlobalTask();
-}
+TTask* TRadProperty::ScanTask() const { return ScanTaskOf(GetNode()); }
 
 bool TRadProperty::EndsWith(std::string_view Suffix) const {
   return Name.size() >= Suffix.size() && std::string_view(Name).substr(Name.size() - Suffix.size()) == Suffix;
