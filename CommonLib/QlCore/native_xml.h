@@ -121,6 +121,9 @@ class TXmlElementWriter {
   // control but TAB, LF and CR, U+FFFE, U+FFFF), found in the same pass. Inline, in
   // native_xml_write.h.
   static char* PutValueAt(char* Out, WideStringView Value, bool& Control);
+  // The same, and Lone becomes true when Value holds a surrogate without its other half (put in
+  // as U+FFFD).
+  static char* PutValueAt(char* Out, WideStringView Value, bool& Control, bool& Lone);
   // The bytes PutValueAt writes for Value.
   static std::string EscapedUtf8(WideStringView Value);
   // Different for every writer made in the process (for caches that belong to one writer).
