@@ -298,44 +298,43 @@ bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, 
     Markup += Shape->LongestLang;
   }
   // The controls and lone surrogates are found as the values are escaped.
-  bool Control = Head && Head->Control;
-  bool Replaced = false;
+  uint8_t Found = Head && Head->Control ? XmlFoundControl : 0;
   char* Out = FWriter->ShapeRoom(Markup + Units * 6 + 16);
   Out = PutPiece(Out, Shape->Start);
   if (Head)
     Out = PutPiece(Out, Head->Bytes);
   else if (!Name.Head.empty())
-    Out = TXmlElementWriter::PutValueAt(Out, Name.Head, Control, Replaced);
-  Out = TXmlElementWriter::PutValueAt(Out, Name.Tail, Control, Replaced);
+    Out = TXmlElementWriter::PutValueAt(Out, Name.Head, Found);
+  Out = TXmlElementWriter::PutValueAt(Out, Name.Tail, Found);
   Out = PutPiece(Out, Shape->AfterName[Status < 4 ? Status : 4]);
   if (MaxChars > 0) {
     Out = std::to_chars(Out, Out + 10, MaxChars).ptr;  // digits need no escaping
     Out = PutPiece(Out, Shape->AfterMaxChars);
   }
   if (!Comment.empty()) {
-    Out = TXmlElementWriter::PutValueAt(Out, Comment, Control, Replaced);
+    Out = TXmlElementWriter::PutValueAt(Out, Comment, Found);
     Out = PutPiece(Out, Shape->AfterComment);
   }
-  Out = TXmlElementWriter::PutValueAt(Out, Native, Control, Replaced);
+  Out = TXmlElementWriter::PutValueAt(Out, Native, Found);
   bool HasLang = false;
   for (const TLangText& Lang : Langs) {
     if (Lang.Value.empty()) {  // not written, its comment neither, but told of all the same
-      if (Controls && !Control) Control = HasXmlControlCharacters(Lang.Comment);
+      if (Controls && !(Found & XmlFoundControl) && HasXmlControlCharacters(Lang.Comment)) Found |= XmlFoundControl;
       continue;
     }
     const bool WithComment = !Lang.Comment.empty();
     Out = PutPiece(Out, Shape->LangStart[LangIndex(Lang.Language, HasLang, Lang.Status < 6 ? Lang.Status : 0, WithComment)]);
     if (WithComment) {
-      Out = TXmlElementWriter::PutValueAt(Out, Lang.Comment, Control, Replaced);
+      Out = TXmlElementWriter::PutValueAt(Out, Lang.Comment, Found);
       Out = PutPiece(Out, Shape->AfterLangComment);
     }
-    Out = TXmlElementWriter::PutValueAt(Out, Lang.Value, Control, Replaced);
+    Out = TXmlElementWriter::PutValueAt(Out, Lang.Value, Found);
     HasLang = true;
   }
   Out = PutPiece(Out, Shape->End[HasLang]);
   FWriter->EndShapeAt(Out);
-  if (Controls) *Controls = Control;
-  if (Lone) *Lone = Replaced;
+  if (Controls) *Controls = Found & XmlFoundControl;
+  if (Lone) *Lone = Found & XmlFoundLone;
   return true;
 }
 
