@@ -327,6 +327,26 @@ TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
   }
 }
 
+namespace {
+
+// Rows written in UTF-8 (from their shapes) or in UTF-16 (element by element), with what their
+// writer told of each.
+struct TToldRows {
+  size_t Shaped;
+  std::vector<bool> Controls, Lones;
+};
+TToldRows WriteTelling(const std::vector<TRowCase>& Rows, bool Utf16) {
+  TNativeXml Made(u"xml");
+  if (Utf16) Made.SetEncodingName(u"UTF-16");
+  auto Source = std::make_unique<TRowCases>(Rows, std::vector<WideString>{u"de", u"fi"});
+  const TRowCases& Written = *Source;
+  Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
+  SavedToMemory(Made, Utf16);
+  return {Written.Shaped, Written.Controls, Written.Lones};
+}
+
+}  // namespace
+
 // A row's writer tells whether any of its texts holds a unit that XML 1.0 cannot hold, found as
 // it escapes them from its shape and by a search where it writes element by element: a control
 // but TAB, LF and CR, U+FFFE and U+FFFF, in any text at any place (the comment of a "lang" that is
@@ -358,12 +378,7 @@ TEST(ProjectFileRows, TellWhetherTheirTextsHoldControls) {
   for (const auto& C : Cases) Rows.push_back(C.Row);
   for (const bool Utf16 : {false, true}) {  // from shapes, element by element
     SCOPED_TRACE(Utf16 ? "utf16" : "utf8");
-    TNativeXml Made(u"xml");
-    if (Utf16) Made.SetEncodingName(u"UTF-16");
-    auto Source = std::make_unique<TRowCases>(Rows, std::vector<WideString>{u"de", u"fi"});
-    TRowCases& Written = *Source;
-    Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
-    SavedToMemory(Made, Utf16);
+    const TToldRows Written = WriteTelling(Rows, Utf16);
     EXPECT_EQ(Written.Shaped, Utf16 ? 0u : Rows.size());
     ASSERT_EQ(Written.Controls.size(), Rows.size());
     for (size_t I = 0; I < Rows.size(); ++I) EXPECT_EQ(Written.Controls[I], Cases[I].Controls) << Cases[I].Name;
@@ -404,12 +419,7 @@ TEST(ProjectFileRows, TellWhetherTheirTextsHoldLoneSurrogates) {
   for (const auto& C : Cases) Rows.push_back(C.Row);
   for (const bool Utf16 : {false, true}) {
     SCOPED_TRACE(Utf16 ? "utf16" : "utf8");
-    TNativeXml Made(u"xml");
-    if (Utf16) Made.SetEncodingName(u"UTF-16");
-    auto Source = std::make_unique<TRowCases>(Rows, std::vector<WideString>{u"de", u"fi"});
-    TRowCases& Written = *Source;
-    Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
-    SavedToMemory(Made, Utf16);
+    const TToldRows Written = WriteTelling(Rows, Utf16);
     EXPECT_EQ(Written.Shaped, Utf16 ? 0u : Rows.size());
     ASSERT_EQ(Written.Lones.size(), Rows.size());
     for (size_t I = 0; I < Rows.size(); ++I)
