@@ -289,6 +289,7 @@ bool ParseTime(const AnsiString& Text, int64_t& Millis) {
 
 // Texts of the table in its code page; one the code page cannot hold is refused, not changed.
 AnsiString ToCodePage(const AnsiString& Utf8, int CodePage, const TTable& Table) {
+  if (IsAscii(Utf8) && KeepsAscii(CodePage)) return Utf8;
   const WideString Wide = Utf8ToWide(Utf8);
   const AnsiString Bytes = WideToAnsi(Wide, static_cast<uint32_t>(CodePage));
   if (AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)) != Wide)
@@ -297,6 +298,7 @@ AnsiString ToCodePage(const AnsiString& Utf8, int CodePage, const TTable& Table)
   return Bytes;
 }
 AnsiString FromCodePage(std::string_view Bytes, int CodePage) {
+  if (IsAscii(Bytes) && KeepsAscii(CodePage)) return AnsiString(Bytes);
   return WideToUtf8(AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)));
 }
 

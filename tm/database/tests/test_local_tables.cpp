@@ -188,11 +188,13 @@ TEST_F(LocalTablesTest, WrittenParadoxTableIsTheTablePxlibWritesOfTheSameRecords
       ASSERT_GE(Bytes.size(), HeaderSize);
       EXPECT_TRUE(Bytes.compare(HeaderSize, std::string::npos, Expected, HeaderSize) == 0) << "the data blocks differ";
       // pxlib's pointers: two in the first part of the header, the table name's and the field
-      // names' after the field types; and a byte it leaves as its memory held it.
+      // names' after the field types; a byte it leaves as its memory held it; and the time of
+      // the write.
       for (std::string* B : {&Bytes, &Expected}) {
         B->replace(0x16, 8, 8, '\0');
         B->replace(0x30, 8, 8, '\0');
         (*B)[0x55] = '\0';
+        B->replace(0x60, 4, 4, '\0');
         B->replace(0x78 + 2 * Fields, 4 * (Fields + 1), 4 * (Fields + 1), '\0');
       }
       EXPECT_EQ(Bytes.substr(0, HeaderSize), Expected.substr(0, HeaderSize));
@@ -667,6 +669,34 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
   Db.Disconnect();
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+}
+
+// Deferred writes change the rows in one go: a statement that fails among them, a transaction of
+// the caller's begun and rolled back meanwhile, and a table made meanwhile leave the other writes
+// standing, and Drain writes them all; until then the files keep their rows.
+TEST_F(LocalTablesTest, DeferredWritesOutlastFailuresTransactionsAndNewTablesAmongThem) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  const std::string Before = Peer({dbtest::PxTableTool(), "dump", File});
+  Connect(dtParadox);
+  Engine().DeferWrites(true);
+  Exec("UPDATE PRODUCTS SET NOTE = 'a' WHERE ID = 2");
+  EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (1, 'Again')"); }), "no failure");
+  Exec("UPDATE PRODUCTS SET NOTE = 'c' WHERE ID = 1");
+  Engine().StartTransaction();
+  Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 3");
+  Engine().Rollback();
+  Exec("UPDATE PRODUCTS SET NAME_DE = 'Birne' WHERE ID = 2");
+  Db.ExecSQL("CREATE TABLE EXTRA (ID INTEGER)");
+  Exec("INSERT INTO EXTRA (ID) VALUES (7)");
+  Exec("UPDATE PRODUCTS SET NAME_DE = 'Apfel' WHERE ID = 1");
+  EXPECT_EQ(Rows("SELECT ID, NOTE, NAME_DE FROM PRODUCTS ORDER BY ID"), "1|c|Apfel\n2|a|Birne\n3|-|Pflaume\n");
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+  Engine().Drain();
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|Apfel|c\n2|P\u00e9ar|Birne|a\n3|Plum|Pflaume|-\n");
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT ID FROM EXTRA"), "7\n");
 }
 
 // Statements inside one transaction of the engine, as a memory's batch runs them: each table they
