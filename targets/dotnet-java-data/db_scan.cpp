@@ -1241,7 +1241,10 @@ bool TDatabaseTarget::PrepareScan(int Mode, int& StepCount) {
     Db.Disconnect();
     throw;
   }
-  Db.Disconnect();
+  // A folder of Paradox or dBase tables reads every table as it connects: the connection that
+  // counted the rows stays for the scan that follows (Scan connects only when not connected, and
+  // closes the connection as it ends).
+  if (!(Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde)) Db.Disconnect();
   return true;
 }
 
