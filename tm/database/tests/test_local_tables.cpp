@@ -652,7 +652,8 @@ TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
   Odbc.WriteDataSources("");
 }
 
-// A run of deferred writes rewrites its tables once: at Drain, or when the connection closes.
+// A run of deferred writes rewrites its tables once: at Drain, or when the connection closes;
+// until then the files keep their rows.
 TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
   const std::string File = (Folder / "PRODUCTS.DB").string();
   Peer({dbtest::PxTableTool(), "create", File, "-"});
@@ -667,22 +668,14 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|-\n");
   Exec("UPDATE PRODUCTS SET NOTE = 'b' WHERE ID = 3");
   Db.Disconnect();
-  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
-            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
-}
-
-// Deferred writes change the rows in one go: a statement that fails among them, a transaction of
-// the caller's begun and rolled back meanwhile, and a table made meanwhile leave the other writes
-// standing, and Drain writes them all; until then the files keep their rows.
-TEST_F(LocalTablesTest, DeferredWritesOutlastFailuresTransactionsAndNewTablesAmongThem) {
-  const std::string File = (Folder / "PRODUCTS.DB").string();
-  Peer({dbtest::PxTableTool(), "create", File, "-"});
-  const std::string Before = Peer({dbtest::PxTableTool(), "dump", File});
+  const std::string Written = Peer({dbtest::PxTableTool(), "dump", File});
+  EXPECT_EQ(Written, "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+  // Among deferred writes, a statement that fails, a transaction of the caller's begun and rolled
+  // back, and a table made leave the other writes standing, and Drain writes them all.
   Connect(dtParadox);
   Engine().DeferWrites(true);
-  Exec("UPDATE PRODUCTS SET NOTE = 'a' WHERE ID = 2");
-  EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (1, 'Again')"); }), "no failure");
   Exec("UPDATE PRODUCTS SET NOTE = 'c' WHERE ID = 1");
+  EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (1, 'Again')"); }), "no failure");
   Engine().StartTransaction();
   Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 3");
   Engine().Rollback();
@@ -690,11 +683,11 @@ TEST_F(LocalTablesTest, DeferredWritesOutlastFailuresTransactionsAndNewTablesAmo
   Db.ExecSQL("CREATE TABLE EXTRA (ID INTEGER)");
   Exec("INSERT INTO EXTRA (ID) VALUES (7)");
   Exec("UPDATE PRODUCTS SET NAME_DE = 'Apfel' WHERE ID = 1");
-  EXPECT_EQ(Rows("SELECT ID, NOTE, NAME_DE FROM PRODUCTS ORDER BY ID"), "1|c|Apfel\n2|a|Birne\n3|-|Pflaume\n");
-  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+  EXPECT_EQ(Rows("SELECT ID, NOTE, NAME_DE FROM PRODUCTS ORDER BY ID"), "1|c|Apfel\n2|a|Birne\n3|b|Pflaume\n");
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Written);
   Engine().Drain();
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
-            "keys=1 codepage=1252 protected=0\n1|Apple|Apfel|c\n2|P\u00e9ar|Birne|a\n3|Plum|Pflaume|-\n");
+            "keys=1 codepage=1252 protected=0\n1|Apple|Apfel|c\n2|P\u00e9ar|Birne|a\n3|Plum|Pflaume|b\n");
   Connect(dtParadox);
   EXPECT_EQ(Rows("SELECT ID FROM EXTRA"), "7\n");
 }
