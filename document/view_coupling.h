@@ -27,6 +27,8 @@ class INodeTreeView {
   // itself when not even the first name is found).
   virtual void SelectPath(const std::vector<WideString>& Path) = 0;
   virtual void Repaint() = 0;
+  // Node's row alone, where it shows.
+  virtual void RepaintNode(const TNode& /*Node*/) { Repaint(); }
   // Recomputes the content width and the scroll bars.
   virtual void UpdateContentWidth() = 0;
   virtual void SetEnabled(bool Value) = 0;

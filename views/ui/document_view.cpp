@@ -307,6 +307,8 @@ void TDocumentView::RefreshEditor() {
   FFrame->update();
 }
 
+void TDocumentView::RefreshNodeEditor() { GetNodeEdit()->Refresh(); }
+
 void TDocumentView::RepaintNodeView() { FPage->GetNodeInfoView()->update(); }
 
 IStatusView* TDocumentView::GetStatusView() { return FPage->GetStatusView(); }

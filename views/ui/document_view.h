@@ -153,6 +153,7 @@ class TDocumentView : public TFrameControl, public IDocumentView, public IDocume
   IGrid* GetGrid() override { return &GetNodeGrid()->DocumentLink(); }
   void ShowNode(TNode* Node) override { SetNode(Node); }
   void Refresh() override { RefreshEditor(); }
+  void RefreshNodeEditor() override;
   IInfoPage* GetInfoPage() override { return FPage; }
   void RepaintNodeView() override;
   IStatusView* GetStatusView() override;
