@@ -316,7 +316,7 @@ void TDocument::SetState(uint8_t Value) {
   if (IDocumentViewEx* View = GetViewEx()) {
     if (INodeTreeView* Tree = View->GetNodeTreeView()) Tree->SetEnabled(FState == dsIdle);
     View->SetGridEnabled(FState == dsIdle);
-    View->Repaint();
+    View->RepaintState();
   }
   NotifyChange(true);
 }

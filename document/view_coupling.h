@@ -41,6 +41,8 @@ class IDocumentViewEx {
   virtual INodeTreeView* GetNodeTreeView() = 0;
   // The whole view repaints.
   virtual void Repaint() = 0;
+  // What shows whether the document is busy repaints (the default: the whole view).
+  virtual void RepaintState() { Repaint(); }
   // The grid accepts input (the tree's switch is INodeTreeView::SetEnabled).
   virtual void SetGridEnabled(bool Value) = 0;
   // An information box with one OK button.

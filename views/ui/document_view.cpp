@@ -320,6 +320,13 @@ void TDocumentView::Repaint() {
   FPage->currentWidget()->update();
 }
 
+void TDocumentView::RepaintState() {
+  // The grid's rows look the same busy or not: its headers say it.
+  FFrame->GetTree()->update();
+  GetNodeGrid()->UpdateHeaders();
+  FPage->currentWidget()->update();
+}
+
 void TDocumentView::SetGridEnabled(bool Value) {
   GetNodeGrid()->setEnabled(Value);
   if (!FDocument) return;

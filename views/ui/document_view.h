@@ -160,6 +160,7 @@ class TDocumentView : public TFrameControl, public IDocumentView, public IDocume
   // IDocumentViewEx
   INodeTreeView* GetNodeTreeView() override { return FFrame->GetTree(); }
   void Repaint() override;
+  void RepaintState() override;
   // Also where a shown document starts and ends loading again: loading frees every node, so the
   // view first lets go of them (the bookmark keeps the place by names) and finds it again after.
   void SetGridEnabled(bool Value) override;

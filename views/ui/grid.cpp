@@ -1,5 +1,6 @@
 #include "views/ui/grid.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -944,7 +945,21 @@ void TGrid::resizeEvent(QResizeEvent* Event) {
   UpdateColumns();
 }
 
+void TGrid::UpdateHeaders() {
+  const QRect Client = ClientRect();
+  update(QRect(Client.left(), Client.top(), Client.width(), GetHeaderHeight()).intersected(Client));
+}
+
 void TGrid::changeEvent(QEvent* Event) {
+  // Qt repaints the whole grid as it is enabled or disabled: only the headers change.
+  if (Event->type() == QEvent::EnabledChange) {
+    UpdateHeaders();
+    QAccessible::State State;
+    State.disabled = true;
+    QAccessibleStateChangeEvent Changed(this, State);
+    QAccessible::updateAccessibility(&Changed);
+    return;
+  }
   TMyScrollControl::changeEvent(Event);
   if (Event->type() == QEvent::FontChange) {
     UpdateColumns();

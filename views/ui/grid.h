@@ -97,6 +97,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Repaints the rows First to Last (in either order) where they show now; nothing of them
   // shows: nothing.
   void UpdateRowSpan(int First, int Last);
+  // The column headers alone (a disabled grid greys their captions, nothing else).
+  void UpdateHeaders();
   void RowChanged(TRow* Row);
   // A row's values changed: its height is measured again and the row is noted for those who
   // keep figures of the rows (the translated rows counted).

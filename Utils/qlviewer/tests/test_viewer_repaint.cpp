@@ -1,6 +1,6 @@
 // What the viewer's grid shows after an edit, its undo and its redo: the rows that changed are
 // painted anew, the rows a scroll keeps are moved by their pixels, and the window then shows what a
-// paint of the whole grid shows; nothing else of the grid is painted.
+// paint of the whole grid shows; nothing else of the grid is painted (a save paints no row).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -192,6 +192,13 @@ TEST_F(ViewerRepaintTest, EditsUndoAndRedoRepaintTheRowsTheyChange) {
     EXPECT_TRUE(Screen == WholePaint());
   }
   EXPECT_EQ(Shown(Next.c_str()), "");
+  // A save greys the headers while it runs; the rows look the same busy or not, but for the
+  // current cell, which the focus leaves as the grid is disabled.
+  Log.Take();
+  ASSERT_TRUE(Viewer->SaveProject());
+  QApplication::processEvents();
+  EXPECT_LE(RowsIn(Log.Take()), 1);
+  EXPECT_TRUE(OnScreen() == WholePaint());
 }
 
 // A commit that translates a row of the same native elsewhere shows that row too.
