@@ -12,7 +12,8 @@
 # Then the edits, in the viewer itself (bench_viewer_tasks --show, on the same display) and in both
 # peers, each in a fresh process driven by xdotool alike: EDITS (default 20) times a letter typed
 # into the current entry's translation and committed, the program's own key moving to the next
-# entry (the viewer: Return; Linguist: Ctrl+Return, "Done and Next"; Lokalize: Page Down); then
+# entry (the viewer: Return; Linguist: Ctrl+Return, "Done and Next", then Ctrl+Shift+J, "Next": its
+# entries are done already, so that "Done and Next" alone stays; Lokalize: Page Down); then
 # EDITS times its undo key, then EDITS times its redo key. A figure is the CPU the process used
 # from the first key until it was idle again, by the keys sent (commit_ms: the letter and the
 # commit; undo_ms, redo_ms). Linguist's Ctrl+Z undoes only the text of its open editor, not a
@@ -60,8 +61,8 @@ launch() {
   done
 }
 
-# keys_ms NAME FIGURE COUNT KEYS...: each of COUNT rounds sends KEYS (xdotool "type:TEXT" or a
-# key); prints the CPU of the rounds by round, in milliseconds.
+# keys_ms NAME FIGURE COUNT KEYS...: each of COUNT rounds sends KEYS (xdotool "type:TEXT", or keys
+# apart by blanks); prints the CPU of the rounds by round, in milliseconds.
 keys_ms() {
   local name=$1 figure=$2 count=$3 before after
   shift 3
@@ -70,7 +71,7 @@ keys_ms() {
     for keys in "$@"; do
       case "$keys" in
         type:*) xdotool type --delay 30 "${keys#type:}" ;;
-        *) xdotool key --delay 30 "$keys" ;;
+        *) xdotool key --delay 30 $keys ;;
       esac
     done
   done
@@ -79,11 +80,13 @@ keys_ms() {
     "$( [ "$name" = viewer ] && echo '<=linguist' || echo peer)"
 }
 
-# edits NAME FILE PREPARE COMMIT UNDO REDO COMMAND...: PREPARE ("-", "key:KEYS" or "click:X,Y")
-# puts the keys into the first entry's translation; UNDO and REDO "-" when the program has none.
+# edits NAME FILE PREPARE COMMIT UNDO REDO SAVED COMMAND...: PREPARE ("-", "key:KEYS" or
+# "click:X,Y") puts the keys into the first entry's translation; UNDO and REDO "-" when the program
+# has none. Ctrl+S then saves SAVED, and the standard error says how many of its translations
+# hold an "x" (the generated ones hold none), which tells that the keys did what they are for.
 edits() {
-  local name=$1 file=$2 prepare=$3 commit=$4 undo=$5 redo=$6 count=${EDITS:-20}
-  shift 6
+  local name=$1 file=$2 prepare=$3 commit=$4 undo=$5 redo=$6 saved=$7 count=${EDITS:-20}
+  shift 7
   launch "$@" "$file"
   settle "$PID" >/dev/null
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
@@ -94,6 +97,9 @@ edits() {
   keys_ms "$name" commit "$count" type:x "$commit"
   [ "$undo" = - ] || keys_ms "$name" undo "$count" "$undo"
   [ "$redo" = - ] || keys_ms "$name" redo "$count" "$redo"
+  xdotool key ctrl+s
+  settle "$PID" >/dev/null || true
+  echo "$name: $(grep -c -E '(<lang id="de"[^>]*>|<translation[^>]*>)[^<]*x|^msgstr ".*x' "$saved" || true) translations with the letter after $count commits, undos and redos" >&2
   kill "$PID" 2>/dev/null || true
   wait "$PID" 2>/dev/null || true
 }
@@ -148,12 +154,12 @@ fi
 for file in "$WORK/tasks_$ROWS.ts" "$WORK/tasks_$ROWS.po" "$WORK/tasks_$ROWS.qpr"; do cp "$file.orig" "$file"; done
 if [ -z "${ONLY_LOKALIZE:-}" ]; then
   VIEWER="${VIEWER:-$ROOT/build/bench/bench_viewer_tasks}"
-  edits viewer "--show=$WORK/tasks_$ROWS.qpr" - Return ctrl+z ctrl+y "$VIEWER"
+  edits viewer "--show=$WORK/tasks_$ROWS.qpr" - Return ctrl+z ctrl+y "$WORK/tasks_$ROWS.qpr" "$VIEWER"
   # Linguist's first Ctrl+Return puts its editor's focus into the translation.
-  edits linguist "$WORK/tasks_$ROWS.ts" key:ctrl+Return ctrl+Return - - /usr/lib/qt6/bin/linguist
+  edits linguist "$WORK/tasks_$ROWS.ts" key:ctrl+Return "ctrl+Return ctrl+shift+j" - - "$WORK/tasks_$ROWS.ts" /usr/lib/qt6/bin/linguist
 fi
 if command -v dbus-run-session >/dev/null; then
-  edits lokalize "$WORK/tasks_$ROWS.po" click:400,240 Page_Down ctrl+z ctrl+shift+z dbus-run-session -- lokalize
+  edits lokalize "$WORK/tasks_$ROWS.po" click:400,240 Page_Down ctrl+z ctrl+shift+z "$WORK/tasks_$ROWS.po" dbus-run-session -- lokalize
 else
-  edits lokalize "$WORK/tasks_$ROWS.po" click:400,240 Page_Down ctrl+z ctrl+shift+z lokalize
+  edits lokalize "$WORK/tasks_$ROWS.po" click:400,240 Page_Down ctrl+z ctrl+shift+z "$WORK/tasks_$ROWS.po" lokalize
 fi
