@@ -1129,18 +1129,21 @@ TEST(ViewerProgram, SaysWhyTheDebugLogIsOff) {
   if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + Program.string() + "'").c_str()) != 0)
     GTEST_SKIP() << "the user nobody cannot reach " << Program;
   const std::filesystem::path Err = Temp / "err.txt", Pid = Temp / "pid.txt";
+  // One shell runs it, and the cd stands apart from the backgrounded command, so $! is the
+  // viewer's own process and the test can stop it (a shell around it would expand $! to nothing).
   const std::string Command = "cd '" + Temp.string() +
-                              "' && env -u HOME -u DISPLAY -u WAYLAND_DISPLAY -u XDG_STATE_HOME QT_QPA_PLATFORM=offscreen "
+                              "' || exit 1; env -u HOME -u DISPLAY -u WAYLAND_DISPLAY -u XDG_STATE_HOME QT_QPA_PLATFORM=offscreen "
                               "TMPDIR='" + Temp.string() + "' setpriv --reuid=65534 --regid=65534 --clear-groups '" +
                               Program.string() + "' >/dev/null 2>'" + Err.string() + "' </dev/null & echo $! >'" +
                               Pid.string() + "'";
-  ASSERT_EQ(std::system(("sh -c \"" + Command + "\"").c_str()), 0);
+  ASSERT_EQ(std::system(Command.c_str()), 0);
   const std::string Line = "qlviewer: The debug log is off for this run (the folder " + (Temp / "quillory-65534").string() +
                            " is not this user's own";
   const ::testing::AssertionResult Said =
       test::WaitUntil([&] { return ReadBytes(Err).find(Line) != std::string::npos; }, "the viewer's line " + Line);
   const pid_t Viewer = static_cast<pid_t>(std::atol(ReadBytes(Pid).c_str()));
   if (Viewer > 0) ::kill(Viewer, SIGKILL);
+  EXPECT_GT(Viewer, 0) << "no process id of the viewer to stop";
   EXPECT_TRUE(Said) << ReadBytes(Err);
   EXPECT_EQ(ReadBytes(Err).find("qlviewer: The debug log is off"), ReadBytes(Err).rfind("qlviewer: The debug log is off"));
 }
