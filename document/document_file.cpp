@@ -373,18 +373,21 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         throw EClassNotFound(File.empty() ? Format(res::SUnknownTargetKind, {Name, Utf8ToWide(ClassName)})
                                           : Format(res::SUnknownTargetKindOfFile, {Name, File, Utf8ToWide(ClassName)}));
       }
-      const WideString What = Format(res::STargetNamed, {Name});
+      const auto What = [&] { return Format(res::STargetNamed, {Name}); };
       // A target without a name is told of by its file.
-      const WideString NotReadWhat =
-          Name.empty() ? Format(res::STargetNamed, {Child.Attributes().ReadString(u"filename")}) : WideString();
+      const auto NotReadWhat = [&] {
+        return Name.empty() ? Format(res::STargetNamed, {Child.Attributes().ReadString(u"filename")}) : WideString();
+      };
       std::unique_ptr<TTarget> Target;
       try {
         Target = QlCast<TTarget>(std::move(Created));
       } catch (...) {
-        RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, Child);
+        const WideString Named = NotReadWhat();
+        RaiseElementNotRead(Read, Named.empty() ? What() : Named, Child);
       }
       // A target read in the order the file stores them goes to the end of the list.
-      ReadChildOfClass(std::move(Target), Child, Pulled, Name, Targets, What, NotReadWhat);
+      const TLazyText NotReadText(NotReadWhat);
+      ReadChildOfClass(std::move(Target), Child, Pulled, Name, Targets, What, &NotReadText);
     } else {
       if (Pulled) Stream->Whole(*Pulled);
       PassOverUnknown(Read, Child);

@@ -263,8 +263,8 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
-    ReadChildOfClass(std::move(Owned), ChildTag, Pulled, Name, Children,
-                     Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}));
+    const auto What = [&] { return Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}); };
+    ReadChildOfClass(std::move(Owned), ChildTag, Pulled, Name, Children, What);
   };
   for (const auto& ChildPtr : Tag.Children())
     if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && NameIs(ChildPtr->Name(), u"node"))
@@ -290,10 +290,13 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
-                             const WideString& Name, TChildReading& Reading, const WideString& What,
-                             const WideString& NotReadWhat) {
+                             const WideString& Name, TChildReading& Reading, const TLazyText& What,
+                             const TLazyText* NotReadWhat) {
   const TProjectRead& Read = Reading.Read;
-  const auto NotRead = [&] { RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, ChildTag); };
+  const auto NotRead = [&] {
+    WideString Named = NotReadWhat ? (*NotReadWhat)() : WideString();
+    RaiseElementNotRead(Read, Named.empty() ? What() : Named, ChildTag);
+  };
   // Named before it joins the list, so that it is filed once (a duplicate name is refused by
   // SetParent, and the child is freed here).
   try {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/lazy_text.h"
 #include "core/ql_string.h"
 #include "core/task.h"
 
@@ -95,7 +96,7 @@ struct TProjectRead {
   WideString PlaceNearLine(int32_t Place) const;
   // Warns of each attribute of Tag whose name an earlier one has (XML allows a name once; the
   // readers take the first), naming What holds it and the line.
-  void TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What) const;
+  void TellAttributesTwice(const TQlXmlTag& Tag, const TLazyText& What) const;
   // The stream when Element is streamed; nullptr otherwise.
   TProjectStream* StreamOf(const TQlXmlTag& Element) const;
   // Whether the project is read element by element (nodes then report their progress through

@@ -249,11 +249,11 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
     const TDocument* Document = GetDocument();
     return Document ? Document->ReadingSettings().NativeLanguage : GetDocumentSettings().NativeLanguage;
   };
+  // The settings' texts are taken as they are, not through a wide copy.
   const TQlXmlAttribute* Native = A.Find(u"native");
-  FNativeLanguage->SetId(WideToUtf8(Native ? Native->GetValueView()
-                                           : WideStringView(Utf8ToWide(NativeSetting()))));
+  FNativeLanguage->SetId(Native ? WideToUtf8(Native->GetValueView()) : NativeSetting());
   const TQlXmlAttribute* Encoding = A.Find(u"encoding");
-  FEncoding = WideToUtf8(Encoding ? Encoding->GetValueView() : WideStringView(Utf8ToWide(GetDefaultNativeEncoding())));
+  FEncoding = Encoding ? WideToUtf8(Encoding->GetValueView()) : GetDefaultNativeEncoding();
   SetDefaultLanguage(WideToUtf8(A.ReadString(u"defaultlanguage")));
   SetOutputItems(GetDefaultOutputItems());
   if (A.Find(u"outputitems")) {

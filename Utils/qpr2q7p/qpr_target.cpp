@@ -150,15 +150,22 @@ class TQPRRowIndex {
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
   // By key, one per key (the first language of it); shared by the project's targets.
-  std::shared_ptr<const std::vector<TLanguageEntry>> Languages = std::make_shared<const std::vector<TLanguageEntry>>();
+  std::shared_ptr<const std::vector<TLanguageEntry>> Languages = NoLanguages();
+  // One list of no languages for every index that has none of its own.
+  static const std::shared_ptr<const std::vector<TLanguageEntry>>& NoLanguages() {
+    static const auto None = std::make_shared<const std::vector<TLanguageEntry>>();
+    return None;
+  }
   // The translations of the row being written, one per language.
   mutable std::vector<TLangText> LangTexts;
   mutable std::vector<WideString> Copies;
-  // Told the name of each row written whose texts hold characters XML 1.0 cannot (the writer
-  // puts them in as they are, NUL as "&null;").
-  std::function<void(WideStringView RowName, int Kinds)> OnControlCharacters;
-  // Told the name of each row written whose texts hold a lone surrogate, with the first.
-  std::function<void(WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
+  // Told the target's name and the name of each row written whose texts hold characters XML
+  // 1.0 cannot (the writer puts them in as they are, NUL as "&null;").
+  std::function<void(const WideString& TargetName, WideStringView RowName, int Kinds)> OnControlCharacters;
+  // Told the same of each row written whose texts hold a lone surrogate, with the first.
+  std::function<void(const WideString& TargetName, WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
+  // The target's name for the reports.
+  WideString TargetName;
   // The first lone surrogate among the texts of a row (its translations' comments only where
   // their "lang" is written); 0 for none.
   static char16_t LoneSurrogateOf(std::initializer_list<WideStringView> Texts) {
@@ -208,8 +215,8 @@ class TQPRRowIndex {
       if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
       AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
     }
-    if (Control && OnControlCharacters) OnControlCharacters(Values.Name, RefusedKinds(Row, Values.Name));
-    if (Lone) OnLoneSurrogate(Values.Name, Lone);
+    if (Control && OnControlCharacters) OnControlCharacters(TargetName, Values.Name, RefusedKinds(Row, Values.Name));
+    if (Lone) OnLoneSurrogate(TargetName, Values.Name, Lone);
   }
 
   // The same row written straight through Writer (made for this index's languages).
@@ -242,14 +249,14 @@ class TQPRRowIndex {
                     LangTexts, OnControlCharacters ? &Controls : nullptr, Head ? &Head->Escaped : nullptr);
     if (Controls) {
       const WideString Joined = Name.Joined();
-      OnControlCharacters(Joined, RefusedKinds(Row, Joined));
+      OnControlCharacters(TargetName, Joined, RefusedKinds(Row, Joined));
     }
     if (OnLoneSurrogate) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
       char16_t Lone = Head && Head->Lone ? Head->Lone : LoneSurrogateOf({Name.Tail, Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
-      if (Lone) OnLoneSurrogate(Name.Joined(), Lone);
+      if (Lone) OnLoneSurrogate(TargetName, Name.Joined(), Lone);
     }
   }
   // A head of names as the rows that share it are written, made for the last one met (a node's
@@ -348,26 +355,29 @@ void AddTargetOptions(TXmlNode& Options, ConverterKind Kind, WideStringView Name
 // more than once).
 class TSharedRowSource : public TXmlChildSource {
  public:
-  explicit TSharedRowSource(std::shared_ptr<TRowSource> Rows) : FRows(std::move(Rows)) {}
+  explicit TSharedRowSource(std::shared_ptr<const TRowSource> Rows) : FRows(std::move(Rows)) {}
   size_t Count() const override { return FRows->Count(); }
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FRows->AppendChild(Number, Parent); }
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override { return FRows->WriteChild(Number, Writer); }
 
  private:
-  std::shared_ptr<TRowSource> FRows;
+  std::shared_ptr<const TRowSource> FRows;
 };
 
 // The "options" and "stringdata" of a "target" element, made only while it is written: a project
-// of many small targets then holds no tree of options for each of them.
-class TTargetChildren : public TXmlChildSource {
+// of many small targets then holds no tree of options for each of them. Its rows are held in
+// the same piece of memory (shared with each "stringdata" element made from them).
+class TTargetChildren : public TXmlChildSource, public std::enable_shared_from_this<TTargetChildren> {
  public:
-  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::shared_ptr<TRowSource> Rows,
+  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::unique_ptr<TQPRRowIndex> Index,
                   std::shared_ptr<TRowWriterCache> Shared)
-      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRows(std::move(Rows)), FShared(std::move(Shared)) {}
+      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRowSource(std::move(Index), Shared),
+        FShared(std::move(Shared)) {}
   size_t Count() const override { return 2; }
   void AppendChild(size_t Number, TXmlNode& Parent) const override {
     if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
-    Parent.NewChild(u"stringdata")->SetChildSource(std::make_unique<TSharedRowSource>(FRows));
+    Parent.NewChild(u"stringdata")
+        ->SetChildSource(std::make_unique<TSharedRowSource>(std::shared_ptr<const TRowSource>(shared_from_this(), FRows)));
   }
   // The options straight through the writer: no tree of them is made and freed for each target.
   // Only the file name differs between targets of a kind: the markup around it is found once.
@@ -434,7 +444,8 @@ class TTargetChildren : public TXmlChildSource {
   ConverterKind FKind;
   WideString FName;
   TKeyFileSyntax FSyntax;
-  std::shared_ptr<TRowSource> FRows;
+  TRowSource FRowSource;
+  const TRowSource* const FRows = &FRowSource;
   std::shared_ptr<TRowWriterCache> FShared;
   mutable std::vector<std::string> FOwnPieces;
 };
@@ -505,8 +516,21 @@ class TTargetSource : public TXmlChildSource {
 
 // ---- TQPRTarget ----
 
+namespace {
+
+// The target's path from its document (TNode::GetName): right under the document, its caption
+// alone, without the path's turning round.
+WideString TargetPath(const TTarget& Target) {
+  const TDocument* Document = Target.GetDocument();
+  if (Document && Target.GetParent() == static_cast<const TNode*>(Document))
+    return Target.UsesInPath(&Target) ? Target.GetCaption() : WideString();
+  return Target.GetName();
+}
+
+}  // namespace
+
 TQPRTarget::TQPRTarget(TTarget& Target)
-    : FTarget(Target), FName(Target.GetName()), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
+    : FTarget(Target), FName(TargetPath(Target)), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
 
 TQPRTarget::~TQPRTarget() = default;
 
@@ -535,18 +559,28 @@ WideString TQPRTarget::GetNewKind() const {
   return Scanner == u"Text" ? WideString(res::SCustomTextKind) : Scanner;
 }
 
-std::string TQPRTarget::GetScannerGuid() const { return FLutRow < 0 ? std::string() : TargetRowScannerGuid(FLutRow); }
+const std::string& TQPRTarget::GetScannerGuid() const {
+  static const std::string None;
+  return FLutRow < 0 ? None : TargetRowScannerGuid(FLutRow);
+}
 
 void TQPRTarget::CollectRows() {
   auto Index = std::make_unique<TQPRRowIndex>();
   const TDocument* Document = FTarget.GetDocument();
   if (Document && Document->GetLanguageCount() > 0) {
-    std::vector<const TLanguage*> Of;
-    for (int I = 0; I < Document->GetLanguageCount(); ++I) Of.push_back(Document->GetLanguage(I));
     TRowWriterCache::TLanguages* Shared = RowWriters ? RowWriters->Languages.get() : nullptr;
-    if (Shared && Shared->Document == Document && Shared->Of == Of) {
+    // The languages the targets before this one found, while the document lists the same.
+    const auto SameLanguages = [&] {
+      if (Shared->Document != Document || Shared->Of.size() != size_t(Document->GetLanguageCount())) return false;
+      for (size_t I = 0; I < Shared->Of.size(); ++I)
+        if (Shared->Of[I] != Document->GetLanguage(int(I))) return false;
+      return true;
+    };
+    if (Shared && SameLanguages()) {
       Index->Languages = Shared->Entries;
     } else {
+      std::vector<const TLanguage*> Of;
+      for (int I = 0; I < Document->GetLanguageCount(); ++I) Of.push_back(Document->GetLanguage(I));
       auto Languages = std::make_shared<std::vector<TQPRRowIndex::TLanguageEntry>>();
       for (int I = 0; I < Document->GetLanguageCount(); ++I) {
         const TLanguage* Language = Of[size_t(I)];
@@ -675,7 +709,7 @@ WideString TQPRTarget::PathOf(const TNode& Node) const {
 }
 
 TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
-  const std::string Guid = GetScannerGuid();
+  const std::string& Guid = GetScannerGuid();
   if (!Targets || Guid.empty()) return nullptr;
   TXmlNode* Element = AddTargetElement(*Targets, Guid);
   AddTargetOptions(*Element->NewChild(u"options"), GetKind(), FName,
@@ -685,7 +719,7 @@ TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
 
 void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
   if (Streamed) {
-    const std::string Guid = GetScannerGuid();
+    const std::string& Guid = GetScannerGuid();
     if (!Targets || Guid.empty() || !FIndex) return;
     SetRowReports();
     // All of a project's targets are one source of "target" elements under Targets.
@@ -697,7 +731,7 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     }
     Source->Add(FLutRow, std::make_shared<const TTargetChildren>(
                              GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
-                             std::make_shared<TRowSource>(std::move(FIndex), RowWriters), RowWriters));
+                             std::move(FIndex), RowWriters));
     return;
   }
   TXmlNode* StringData = WriteTargetElement(Targets);
@@ -708,14 +742,10 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
 }
 
 void TQPRTarget::SetRowReports() {
-  if (OnControlCharacters)
-    FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row, int Kinds) {
-      Report(Name, Row, Kinds);
-    };
-  if (OnLoneSurrogate)
-    FIndex->OnLoneSurrogate = [Report = OnLoneSurrogate, Name = FName](WideStringView Row, char16_t Unit) {
-      Report(Name, Row, Unit);
-    };
+  if (!OnControlCharacters && !OnLoneSurrogate) return;
+  FIndex->OnControlCharacters = OnControlCharacters;
+  FIndex->OnLoneSurrogate = OnLoneSurrogate;
+  FIndex->TargetName = FName;
 }
 
 void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned) const {

@@ -71,7 +71,7 @@ class TQPRTarget {
   WideString GetOldKind() const;
   // The scanner name, "CustomText" for the text scanner; empty without a look-up row.
   WideString GetNewKind() const;
-  std::string GetScannerGuid() const;
+  const std::string& GetScannerGuid() const;
 
   // Indexes the target's string rows by converted name: the first old row of a name gives the
   // row's values and, per project language, its translation; the project's languages are
