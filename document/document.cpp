@@ -502,9 +502,10 @@ void TDocument::MarkChangedFonts(TChangeFonts& Fonts) {
 // ---- Targets --------------------------------------------------------------------------------
 
 TTarget* TDocument::GetTarget(int Index) const {
-  auto* Target = dynamic_cast<TTarget*>(GetNode(Index));
-  if (!Target) throw EInvalidCast(res::SInvalidCast);
-  return Target;
+  // Known by its class, as the ancestors of a node are, without a cast's search.
+  TNode* Node = GetNode(Index);
+  if (!Node || !Node->InheritsFrom(TTarget::StaticClass())) throw EInvalidCast(res::SInvalidCast);
+  return static_cast<TTarget*>(Node);
 }
 
 TTarget* TDocument::GetFirstTarget() const { return GetNodeCount() > 0 ? GetTarget(0) : nullptr; }

@@ -356,7 +356,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         throw Exception(Format(res::SLanguageTwice, {Utf8ToWide(Language->GetId()), Read.NearLine(Child)}));
       AddLanguage(*Language);
     } else if (Child.Name() == u"target") {
-      AnsiString ClassName = WideToUtf8(Child.Attributes().ReadString(u"class"));
+      AnsiString ClassName = WideToUtf8(Child.Attributes().ReadView(u"class"));
       const WideString Name = Child.Attributes().ReadString(u"name");
       if (ClassName.empty()) {
         if (Pulled) Stream->Whole(*Pulled);

@@ -150,7 +150,7 @@ void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
 }
 
 void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
-  const AnsiString Stored = WideToUtf8(Tag.Attributes().ReadString(u"filename"));
+  const AnsiString Stored = WideToUtf8(Tag.Attributes().ReadView(u"filename"));
   const TDocument* Document = GetDocument();
   SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
   TRadTarget::ReadFromTag(Tag);

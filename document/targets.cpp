@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <typeinfo>
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -273,7 +274,12 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
   }
 }
 
-TDocument* TTarget::GetDocument() const { return dynamic_cast<TDocument*>(GetParent()); }
+TDocument* TTarget::GetDocument() const {
+  TNode* Parent = GetParent();
+  // Nearly always a document itself, known by its type without a cast's search.
+  if (Parent && typeid(*Parent) == typeid(TDocument)) return static_cast<TDocument*>(Parent);
+  return dynamic_cast<TDocument*>(Parent);
+}
 
 void TTarget::FillPopupMenu(TQlPopupMenu& Menu) {
   TNode::FillPopupMenu(Menu);

@@ -247,10 +247,8 @@ void TConsoleConverterView::AddTargetRow(const TTargetInfo& Info) {
     // Ends in a tab: the count after it joins no line break of the kinds.
     FLineKinds = ConsoleText(u"#\t" + Info.OldKind + u"\t" + Info.NewKind + u"\t");
   }
-  std::string Line = FLineKinds;
-  Line += std::to_string(Info.Rows);
-  Line += '\n';
-  PutOut(Line);
+  PutOut(FLineKinds);
+  PutOut(std::to_string(Info.Rows) + '\n');
 }
 
 void TConsoleConverterView::ProcessMessages() { PutOut({}, true); }

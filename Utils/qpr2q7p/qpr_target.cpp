@@ -131,6 +131,12 @@ class TNameStore {
   char16_t* FEnd = nullptr;
 };
 
+struct TRowWriterCache::TRowTexts {
+  std::vector<TLangText> LangTexts;
+  // The texts of fields that are not plain strings, one per value.
+  std::vector<WideString> Copies;
+};
+
 // The index entries of one target sorted by key; the entries of one key (old rows that convert
 // to the same name) stay in the order met, the first of them giving the row whole.
 class TQPRRowIndex {
@@ -156,9 +162,6 @@ class TQPRRowIndex {
     static const auto None = std::make_shared<const std::vector<TLanguageEntry>>();
     return None;
   }
-  // The translations of the row being written, one per language.
-  mutable std::vector<TLangText> LangTexts;
-  mutable std::vector<WideString> Copies;
   // Told the target's name and the name of each row written whose texts hold characters XML
   // 1.0 cannot (the writer puts them in as they are, NUL as "&null;").
   std::function<void(const WideString& TargetName, WideStringView RowName, int Kinds)> OnControlCharacters;
@@ -177,6 +180,14 @@ class TQPRRowIndex {
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
     const size_t N = Names.size();
+    if (N < 2) {  // in order as it stands (a target of one row): nothing to sort
+      Order.assign(N, 0);
+      Starts.clear();
+      Starts.reserve(N + 1);
+      if (N) Starts.push_back(0);
+      Starts.push_back(static_cast<uint32_t>(N));
+      return;
+    }
     TNameOrder Keyed = Keys.Sort(Names);
     Order = std::move(Keyed.Order);
     Starts.clear();
@@ -219,11 +230,13 @@ class TQPRRowIndex {
     if (Lone) OnLoneSurrogate(TargetName, Values.Name, Lone);
   }
 
-  // The same row written straight through Writer (made for this index's languages).
-  void WriteRow(size_t Number, TRowElementWriter& Writer) const {
+  // The same row written straight through Writer (made for this index's languages), its texts
+  // gathered in Texts.
+  void WriteRow(size_t Number, TRowElementWriter& Writer, TRowWriterCache::TRowTexts& Texts) const {
     const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
-    // Copies hold the texts of fields that are not plain strings, one per value.
+    std::vector<TLangText>& LangTexts = Texts.LangTexts;
+    std::vector<WideString>& Copies = Texts.Copies;
     const size_t Count = Languages->size();
     if (LangTexts.size() != Count) {
       LangTexts.assign(Count, TLangText{});
@@ -329,7 +342,13 @@ class TRowSource : public TXmlChildSource {
       FRows = Rows.get();
       FRowsFor = Writer.Serial();
     }
-    FIndex->WriteRow(Number, *FRows);
+    if (!FShared) {
+      if (!FOwnTexts) FOwnTexts = std::make_unique<TRowWriterCache::TRowTexts>();
+      FIndex->WriteRow(Number, *FRows, *FOwnTexts);
+      return true;
+    }
+    if (!FShared->Texts) FShared->Texts = std::make_unique<TRowWriterCache::TRowTexts>();
+    FIndex->WriteRow(Number, *FRows, *FShared->Texts);
     return true;
   }
 
@@ -340,6 +359,7 @@ class TRowSource : public TXmlChildSource {
   mutable std::unique_ptr<TRowElementWriter> FOwnRows;
   mutable TRowElementWriter* FRows = nullptr;
   mutable uint64_t FRowsFor = 0;
+  mutable std::unique_ptr<TRowWriterCache::TRowTexts> FOwnTexts;
 };
 
 // The scanner's options of a target of Kind named Name.
@@ -527,10 +547,20 @@ WideString TargetPath(const TTarget& Target) {
   return Target.GetName();
 }
 
+// The look-up row of a target's kind. Kind names are ASCII: widened into room kept from one
+// target to the next, with no text made for each.
+int KindRow(const AnsiString& Kind) {
+  if (!std::all_of(Kind.begin(), Kind.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+    return FindTargetRow(Utf8ToWide(Kind));
+  thread_local WideString Wide;
+  Wide.assign(Kind.begin(), Kind.end());
+  return FindTargetRow(Wide);
+}
+
 }  // namespace
 
 TQPRTarget::TQPRTarget(TTarget& Target)
-    : FTarget(Target), FName(TargetPath(Target)), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
+    : FTarget(Target), FName(TargetPath(Target)), FLutRow(KindRow(Target.GetKindName())) {}
 
 TQPRTarget::~TQPRTarget() = default;
 

@@ -40,6 +40,9 @@ struct TRowWriterCache {
   // The document's languages in key order, found once for its targets.
   struct TLanguages;
   std::unique_ptr<TLanguages> Languages;
+  // The texts of the row being written, one per language: room the targets' rows take in turn.
+  struct TRowTexts;
+  std::unique_ptr<TRowTexts> Texts;
   // The markup of the targets' "options" around their file name, per kind and writer.
   struct TOptionsShape {
     const TNativeXml* Settings;
