@@ -1105,16 +1105,7 @@ void TQlXmlTag::TakeApartContent() noexcept {
   if (Work.capacity() <= KeptWork) Spare = std::move(Work);
 }
 
-namespace {
-thread_local const TQlXmlTag* GDoneRoot = nullptr;
-}  // namespace
-
-TQlXmlDoneScope::TQlXmlDoneScope(const TQlXmlTag* Root) noexcept : FSaved(GDoneRoot) { GDoneRoot = Root; }
-
-TQlXmlDoneScope::~TQlXmlDoneScope() { GDoneRoot = FSaved; }
-
-void XmlDoneWith(const TQlXmlTag& Tag) noexcept {
-  const TQlXmlTag* const Root = GDoneRoot;
+void XmlDoneWith(const TQlXmlTag* Root, const TQlXmlTag& Tag) noexcept {
   if (!Root || &Tag == Root) return;
   for (const TQlXmlTag* Up = Tag.Owner(); Up; Up = Up->Owner())
     if (Up == Root) {

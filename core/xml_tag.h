@@ -767,23 +767,11 @@ class TQlXmlTag : public TQlXmlItem {
 inline bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
 inline bool IsElementNamed(const TQlXmlTag& Tag, WideStringView Name) { return IsElementTag(Tag) && Tag.Name() == Name; }
 
-// While one lives on a thread, whoever reads the tree under Root and is done with an element of
-// it may say so with XmlDoneWith: the element's content is taken apart then, while it is still in
-// the cache, instead of with the tree, which would meet it cold. A reader that builds objects from
-// a large tree it then frees (a project that loads) walks its memory once instead of twice.
-class TQlXmlDoneScope {
- public:
-  explicit TQlXmlDoneScope(const TQlXmlTag* Root) noexcept;
-  ~TQlXmlDoneScope();
-  TQlXmlDoneScope(const TQlXmlDoneScope&) = delete;
-  TQlXmlDoneScope& operator=(const TQlXmlDoneScope&) = delete;
-
- private:
-  const TQlXmlTag* FSaved;
-};
-
-// Tag's attributes and children are taken apart (TakeApartContent) when Tag lies below the root
-// of this thread's TQlXmlDoneScope; nothing happens otherwise. Nothing may read them afterwards.
-void XmlDoneWith(const TQlXmlTag& Tag) noexcept;
+// Whoever reads the tree under Root and is done with an element Tag of it may say so: Tag's
+// attributes and children are taken apart then, while they are still in the cache, instead of with
+// the tree, which would meet them cold. A reader that builds objects from a large tree it then
+// frees (a project that loads) walks its memory once instead of twice. Nothing happens when Root
+// is nullptr, is Tag itself or is no ancestor of Tag; nothing may read Tag's content afterwards.
+void XmlDoneWith(const TQlXmlTag* Root, const TQlXmlTag& Tag) noexcept;
 
 }  // namespace ql

@@ -232,8 +232,9 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
       // The project's objects, by the hundred thousand, cut from runs of slabs this thread holds.
       const TPoolAllocateBatch Objects;
       // The rows are read once: each one's element is freed as soon as it is read.
-      const TQlXmlDoneScope Done(Root.get());
+      Read.Tree = Root.get();
       LoadFromTag(Root.get());
+      Read.Tree = nullptr;
     } else if (Root && Root->Name() == u"PROJECT") {
       const WideString Stored = Root->ReadChildText(u"VERSION");
       const WideString Version = Stored.empty() ? WideString(u"5") : Stored;

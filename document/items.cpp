@@ -235,9 +235,9 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   if (Rows) Rows->Out().Flush();
 }
 
-void TItem::ReadFromTag(const TQlXmlTag& Tag) { ReadItem(Tag, false); }
+void TItem::ReadFromTag(const TQlXmlTag& Tag) { ReadItem(Tag, nullptr); }
 
-void TItem::ReadItem(const TQlXmlTag& Tag, bool RowsReadOnce) {
+void TItem::ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
   TQlXmlObject::ReadFromTag(Tag);
   TLinkKeyScope LinkKeys(*this);
   // Reading links registers and removes no class.
@@ -403,7 +403,7 @@ void TItem::ReadItem(const TQlXmlTag& Tag, bool RowsReadOnce) {
       }
       if (Document) NoteFolded(Name, Child);
       // Read for good: while the document loads, the element is freed now, while it is in the cache.
-      if (RowsReadOnce) XmlDoneWith(Child);
+      XmlDoneWith(DoneRoot, Child);
     }
   }
 }

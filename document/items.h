@@ -114,10 +114,10 @@ class TItem : public TQlXmlObject {
   void WriteXliffUnit(TXliffFile& Xliff, TLink* Link) const;
 
  protected:
-  // ReadFromTag. RowsReadOnce: nothing reads Tag's rows again (a node without a root element,
-  // which would read the same element again): while the document loads, each row's element is
-  // then freed as soon as it is read.
-  void ReadItem(const TQlXmlTag& Tag, bool RowsReadOnce);
+  // ReadFromTag. DoneRoot: the tree (or streamed element) that Tag lies in when nothing reads
+  // Tag's rows again (a node without a root element, which would read the same element again,
+  // in a load): each row's element is then freed as soon as it is read. nullptr: none is.
+  void ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot);
   void SetNameField(const WideString& Value) { FName = Value; }
   void SetStatusField(TRowStatus Value) { FStatus = Value; }
   TMyList& Links() {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -192,16 +191,16 @@ void TNode::WriteChildren(TQlXmlFile& XmlFile) const {
 // the reader that made it named it from the same attribute, unless the node's own reader has
 // renamed it since (a storage target names itself after its file, as saving does again). A raw
 // change would leave the parent's list out of order.
-void TNode::ReadItemPart(const TQlXmlTag& Tag, bool RowsReadOnce) {
+void TNode::ReadItemPart(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
   // Mostly the attribute holds the very name the node is filed under: no copy of it is needed.
   const TQlXmlAttribute* Stored = Tag.Attributes().Find(u"name");
   if (Stored && !GetNameField().empty() && Stored->GetValueView() == GetNameField()) {
-    ReadItem(Tag, RowsReadOnce);
+    ReadItem(Tag, DoneRoot);
     if (FParent && GetNameField() != Stored->GetValueView()) SetNameField(WideString(Stored->GetValueView()));
     return;
   }
   const WideString Filed = GetNameField();
-  ReadItem(Tag, RowsReadOnce);
+  ReadItem(Tag, DoneRoot);
   if (FParent && !Filed.empty()) SetNameField(Filed);
 }
 
@@ -212,15 +211,10 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   // the element (counting the rows would meet every child cold before it is read); what the
   // other children took is given back once the rows are in.
   FRows.reserve(FRows.size() + Tag.Children().size());
-  {
-    // A root element may read this element again; without one its rows are read only here,
-    // and each row's element is freed as soon as it is read (a node read from a stream holds
-    // its rows' elements whole until then, long texts too).
-    const bool Once = !GetRootElement();
-    std::optional<TQlXmlDoneScope> Done;
-    if (Once && Read.Streaming()) Done.emplace(&Tag);
-    ReadItemPart(Tag, Once);
-  }
+  // A root element may read this element again; without one its rows are read only here, and
+  // each row's element is freed as soon as it is read (a node read from a stream holds its rows'
+  // elements whole until then, long texts too).
+  ReadItemPart(Tag, GetRootElement() ? nullptr : Read.Streaming() ? &Tag : Read.Tree);
   if (FRows.capacity() - FRows.size() > FRows.size() / 8 + 8) FRows.shrink_to_fit();
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   FEnabled = Attributes.ReadBoolean(u"enabled", true);

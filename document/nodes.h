@@ -193,9 +193,9 @@ class TNode : public TItem {
   void FreeChildAt(int Index);
   // Frees a child that failed half-way through being made, listed or not.
   void DiscardChild(TNode* Child);
-  // The item's reader; out of line to keep the recursive reader's frame small. RowsReadOnce:
-  // nothing reads Tag's rows again (no root element reads the same element).
-  [[gnu::noinline]] void ReadItemPart(const TQlXmlTag& Tag, bool RowsReadOnce);
+  // The item's reader; out of line to keep the recursive reader's frame small. DoneRoot: as
+  // TItem::ReadItem's.
+  [[gnu::noinline]] void ReadItemPart(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot);
   void RenumberChildren();
   void RenumberUnlessBusy();
   void SetEnabledTree(bool Value);

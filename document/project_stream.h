@@ -77,6 +77,9 @@ struct TProjectRead {
   // of a head too; what elements hold goes without), so that readers passing an element over
   // can say on which line it is.
   TProjectStream* Stream = nullptr;
+  // The whole tree being read, whose elements their readers free once read (XmlDoneWith);
+  // nullptr while the project is streamed.
+  const TQlXmlTag* Tree = nullptr;
   // The element whose rows the links being read come from (TItem::ReadFromTag): where a row
   // stands when its own line is not known.
   const TQlXmlTag* RowsElement = nullptr;

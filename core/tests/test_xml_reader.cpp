@@ -1597,7 +1597,7 @@ TEST(XmlReader, FlatContentBecomesTheChildrenForAnyoneWhoAsks) {
   {
     auto Row = Pull(true);
     EXPECT_FALSE(Row->IsEmpty());
-    XmlDoneWith(*Row);  // outside a scope: nothing is taken apart
+    XmlDoneWith(nullptr, *Row);  // no tree named: nothing is taken apart
     EXPECT_NE(Row->FlatContent(), nullptr);
     Row->TakeApartContent();
     EXPECT_EQ(Row->FlatContent(), nullptr);

@@ -287,15 +287,15 @@ TEST(XmlTag, TakingTreesApartGivesTheirArenasBack) {
   EXPECT_TRUE(XmlReleasePool());
 }
 
-// Elements a reader is done with, taken apart early while a scope names their tree: only those
-// below the scope's root lose their attributes and children (of every kind the teardown meets),
-// the rest of the tree stays as it was, and once the file is gone so is the arena.
-TEST(XmlTag, ElementsDoneWithAreTakenApartOnlyBelowTheScopesRoot) {
+// Elements a reader is done with, taken apart early when it names their tree: only those below
+// the root named lose their attributes and children (of every kind the teardown meets), the rest
+// of the tree stays as it was, and once the file is gone so is the arena.
+TEST(XmlTag, ElementsDoneWithAreTakenApartOnlyBelowTheRootNamed) {
   const std::string LongName(80, 'n'), HeapText(300, 'h');
   const struct {
     const char* Name;
     std::string Body;  // one element, with content
-    const char* Scope;  // "tree": this tree's root; "other": another tree's; "none"; "self": the element's own
+    const char* Scope;  // the root named: "tree": this tree's; "other": another tree's; "none"; "self": the element itself
   } Rows[] = {
       {"attributes", "<a k=\"v\" l=\"a value longer than seven\"/>", "tree"},
       {"attribute_of_the_heap", "<a k=\"" + HeapText + "\">t</a>", "tree"},
@@ -326,10 +326,7 @@ TEST(XmlTag, ElementsDoneWithAreTakenApartOnlyBelowTheScopesRoot) {
                                                                         : nullptr;
         const int Attributes = Child->Attributes().Count(), Children = Child->GetChildCount();
         ASSERT_GT(Attributes + Children, 0);
-        {
-          const TQlXmlDoneScope Done(ScopeRoot);
-          XmlDoneWith(*Child);
-        }
+        XmlDoneWith(ScopeRoot, *Child);
         EXPECT_EQ(Child->Name(), u"a");
         EXPECT_EQ(Child->Attributes().Count(), Taken ? 0 : Attributes);
         EXPECT_EQ(Child->GetChildCount(), Taken ? 0 : Children);
@@ -340,8 +337,8 @@ TEST(XmlTag, ElementsDoneWithAreTakenApartOnlyBelowTheScopesRoot) {
         EXPECT_EQ(Child->Attributes().ReadString(u"k"), u"v");
         EXPECT_EQ(Child->GetChildCount(), 1);
       }
-      // Outside a scope nothing more happens.
-      XmlDoneWith(*Root->GetChild(1));
+      // Without a tree named nothing more happens.
+      XmlDoneWith(nullptr, *Root->GetChild(1));
       EXPECT_EQ(Root->GetChild(1)->GetChildCount(), 1);
     }
     EXPECT_EQ(XmlArenasAlive(), Alive);
