@@ -7,11 +7,14 @@
 //                 Descending, then No Sorting, each (the median of the two sorts)
 //   open_s        File > Open of the project while another one is shown
 //   save_s        File > Save
+//   validate_s    Project > Validate over every row
+//   tree_key_ms   Down in the project tree, which shows the next node's rows (the median of ten)
 // It also writes the same rows for the peers (bench/viewer_peers.sh measures them there): a Qt
 // Linguist file (".ts", German) and a gettext file (".po", German) beside the project.
 //   bench_viewer_tasks --rows=N --work=FOLDER
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Utils/qlviewer/viewer_strings.h"
 #include "Utils/qlviewer/viewer_window.h"
@@ -30,6 +34,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/rows.h"
+#include "document/ui/node_tree.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
 
@@ -199,11 +204,29 @@ int main(int argc, char** argv) {
   const double SaveSeconds = Cpu([&] { Save->trigger(); });
   if (Window.Errors) Fail("the save failed");
 
+  QAction* Validate = FindAction(*Window.GetProjectMenu(), res::SViewerValidate);
+  if (!Validate) Fail("no Project > Validate");
+  const double ValidateSeconds = Cpu([&] { Validate->trigger(); });
+
+  TNodeTree& Tree = *Window.GetView()->GetTree();
+  Tree.setFocus();
+  Document.SelectNode(&Document);
+  QApplication::processEvents();
+  std::vector<double> Keys;
+  for (int I = 0; I < 10; ++I)
+    Keys.push_back(Cpu([&] {
+      QKeyEvent Press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier), Release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+      QApplication::sendEvent(&Tree, &Press);
+      QApplication::sendEvent(&Tree, &Release);
+    }));
+
   Line("print_pdf_s", Rows, PrintSeconds, "s", "<=5");
   Line("sort_s", Rows, (Ascending + Descending) / 2, "s", "<=peer");
   Line("unsort_s", Rows, Unsorted, "s", "<=peer");
   Line("open_s", Rows, OpenSeconds, "s", "<=peer");
   Line("save_s", Rows, SaveSeconds, "s", "<=peer");
+  Line("validate_s", Rows, ValidateSeconds, "s", "<=peer");
+  Line("tree_key_ms", Rows, qlbench::Median(Keys) * 1000, "ms", "<=peer");
   std::fprintf(stderr, "pdf: %lld bytes\n", static_cast<long long>(std::filesystem::file_size(Window.PdfAnswer)));
   return 0;
 }

@@ -6,7 +6,8 @@
 # has been idle for two seconds with its window shown (open); a click on a column's header until
 # idle again (sort: Linguist's context list, Lokalize's target column, every row); Ctrl+S after one
 # change (Linguist: Ctrl+Return marks the first entry; Lokalize: a letter typed into its target)
-# until idle again (save, counted only when the file changed). One line per figure, tab-separated
+# until idle again (save, counted only when the file changed); ten Down keys in the list the click
+# focused, until idle again, a tenth of it (key). One line per figure, tab-separated
 # as bench_viewer_tasks prints them. Not run by the tests; the peers come from Debian
 # (`scripts/install-deps.sh peers`).
 #   bench/viewer_peers.sh WORK_FOLDER [ROWS]
@@ -51,12 +52,18 @@ peer() {
     done
     sleep 0.1
   done
-  local opened sorted changed saved before
+  local opened sorted stepped changed saved before
   opened=$(settle "$pid")
   printf '%s_open_s\t%s\t%s\ts\tpeer\n' "$name" "$ROWS" "$opened"
   xdotool mousemove "$sort_x" "$sort_y" click 1
   sorted=$(settle "$pid")
   printf '%s_sort_s\t%s\t%s\ts\tpeer\n' "$name" "$ROWS" "$(echo "$sorted - $opened" | bc -l)"
+  # Ten times Down in the list the click left the focus in (Linguist's contexts, Lokalize's
+  # entries), each showing the next item's text.
+  xdotool key --delay 100 Down Down Down Down Down Down Down Down Down Down
+  stepped=$(settle "$pid")
+  printf '%s_key_ms\t%s\t%s\tms\tpeer\n' "$name" "$ROWS" "$(echo "($stepped - $sorted) * 100" | bc -l)"
+  sorted=$stepped
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   case "$change" in
     key:*) xdotool key "${change#key:}" ;;

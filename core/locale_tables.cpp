@@ -1,7 +1,9 @@
 #include "core/locale_tables.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/str_utils.h"
@@ -405,10 +407,9 @@ uint32_t CodePageOfCharset(uint8_t Charset) {
 
 uint8_t CharsetOfScript(uint8_t Script) { return CharsetOfCodePage(DefaultCodePageOfScript(Script)); }
 
-const TQlFontSignatureData& GetLocaleFontCharset(uint32_t Lcid) {
-  // The machine's locale signature stands here as the ANSI code page it gives the locale; the
-  // locale table's charset answers for a locale the machine does not know.
-  Lcid &= 0xFFFF;
+namespace {
+
+const TQlFontSignatureData& LookUpLocaleFontCharset(uint32_t Lcid) {
   uint32_t CodePage = 0;
   std::u16string Answer = PlatformGetLocaleInfo(Lcid, LOCALE_IDEFAULTANSICODEPAGE);
   if (!Answer.empty()) {
@@ -420,6 +421,23 @@ const TQlFontSignatureData& GetLocaleFontCharset(uint32_t Lcid) {
     for (const TQlFontSignatureData& E : GFontSignatures)
       if (E.CodePage == CodePage) return E;
   return GFontSignatures[0];
+}
+
+}  // namespace
+
+const TQlFontSignatureData& GetLocaleFontCharset(uint32_t Lcid) {
+  // The machine's locale signature stands here as the ANSI code page it gives the locale; the
+  // locale table's charset answers for a locale the machine does not know. Both are fixed for
+  // the run, and views ask for every cell they paint (a language's direction).
+  Lcid &= 0xFFFF;
+  // The default locales follow the machine's settings, which may change.
+  if ((Lcid & 0x3FF) == 0) return LookUpLocaleFontCharset(Lcid);
+  static std::mutex Guard;
+  static std::unordered_map<uint32_t, const TQlFontSignatureData*> Known;
+  const std::lock_guard<std::mutex> Lock(Guard);
+  const auto [At, Added] = Known.try_emplace(Lcid, nullptr);
+  if (Added) At->second = &LookUpLocaleFontCharset(Lcid);
+  return *At->second;
 }
 
 uint8_t CharsetOfLocale(uint32_t Lcid) { return GetLocaleFontCharset(Lcid).Charset; }

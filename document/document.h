@@ -126,6 +126,9 @@ class TDocument : public TNode {
   void SetProcessMode(uint8_t Value) { FProcessMode = Value; }
   uint8_t GetOutputItem() const { return FOutputItem; }
   void SetOutputItem(uint8_t Value) { FOutputItem = Value; }
+  // The task the scan or build in progress reports to; nullptr outside one.
+  TTask* GetRunTask() const { return FRunTask; }
+  void SetRunTask(TTask* Task) { FRunTask = Task; }
   bool IsBusy() const { return FState == dsProcessing || FState == dsLoading; }
   bool IsBuilding() const { return FState == dsProcessing && FProcessMode == pmBuild; }
   bool IsLoading() const { return FState == dsLoading; }
@@ -316,6 +319,7 @@ class TDocument : public TNode {
   uint64_t FFolderSerial = 0;
   std::unique_ptr<TLanguage> FNativeLanguage;
   uint8_t FOutputItem = 0;
+  TTask* FRunTask = nullptr;
   int32_t FSelectedLanguageIndex = -1;
   int32_t FRelatedLanguageIndex = -1;
   TMyList FLanguages;  // owning TLanguage, unsorted

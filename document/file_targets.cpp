@@ -18,6 +18,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/languages.h"
+#include "document/scan_build.h"
 
 namespace ql {
 
@@ -230,7 +231,7 @@ WideString TFileTarget::GetExcludeTag(int Index) const { return TagAt(FExcludeTa
 
 bool TFileTarget::CopyFile(const AnsiString& Source, const AnsiString& Dest) {
   const AnsiString DestDir = StoredFileDir(Dest);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   if (Task) Task->WriteFmt(res::SCopyingFile, {Source, Dest});
   bool Copied = false;
   try {

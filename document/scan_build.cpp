@@ -136,14 +136,20 @@ const TScanHooks& GetScanHooks() { return Hooks(); }
 uint16_t RescanCommandId() { return 0; }
 
 void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex,
-                 std::span<const TTarget* const> Skip) {
+                 std::span<const TTarget* const> Skip, TTask& Task) {
   Document.PostEdit();
   Document.GetUndoStack().Clear();
   int StepCount = 5 * TargetCount(Document);
   if (Mode == 1 && LanguageIndex == -1) StepCount *= Document.GetLanguageCount();
 
-  TRunTask Task;
-  Task->Start(Mode == 0 ? res::SScan : res::SBuild, StepCount, true);
+  // The targets reach the run's task through their document while the run lasts.
+  struct TRunTaskOf {
+    TDocument& Document;
+    TTask* Saved;
+    ~TRunTaskOf() { Document.SetRunTask(Saved); }
+  } RunTaskOf{Document, Document.GetRunTask()};
+  Document.SetRunTask(&Task);
+  Task.Start(Mode == 0 ? res::SScan : res::SBuild, StepCount, true);
   try {
     if (TValidator* Validator = Document.GetValidator()) Validator->ClearResults();
     Document.SaveBookmark();
@@ -163,7 +169,7 @@ void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageInd
       }
       if (Mode == 1 && LanguageIndex == -1) {
         for (int L = 0; L < Document.GetLanguageCount(); ++L) {
-          if (L > 0) Task->WriteLn();
+          if (L > 0) Task.WriteLn();
           Pass(Document, Mode, Target, LanguageIndex, L, Skip);
         }
       } else {
@@ -183,12 +189,18 @@ void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageInd
     Document.SetLanguageIndex(Selected);
     Document.RestoreBookmark();
     Document.RefreshView();
-    WriteStatusSummary(Document, *Task);
+    WriteStatusSummary(Document, Task);
   } catch (...) {
-    Task->Stop();
+    Task.Stop();
     throw;
   }
-  Task->Stop();
+  Task.Stop();
+}
+
+void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex,
+                 std::span<const TTarget* const> Skip) {
+  TRunTask Task;
+  ScanOrBuild(Document, Mode, Target, LanguageIndex, Skip, *Task);
 }
 
 void ScanDocument(TDocument& Document, TTarget* Target) {
@@ -226,7 +238,7 @@ void BuildTargetCommand(TTarget& Target) {
 void ScanOrBuildTarget(TTarget& Target, int Mode) {
   TDocument* Document = Target.GetDocument();
   if (!Document || Document->GetState() != dsProcessing) throw Exception(res::SNotInScanMode);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(Target);
   int StepCount = 100;
   try {
     Target.StartScanTask();
@@ -272,6 +284,14 @@ void ScanOrBuildTarget(TTarget& Target, int Mode) {
       Task->WriteException(E);
     }
   }
+}
+
+TTask* ScanTaskOf(const TNode& Node) { return ScanTaskOf(&Node); }
+
+TTask* ScanTaskOf(const TNode* Node) {
+  const TDocument* Document = Node ? Node->GetDocument() : nullptr;
+  if (TTask* Task = Document ? Document->GetRunTask() : nullptr) return Task;
+  return GlobalTask();
 }
 
 void AskRescan() {

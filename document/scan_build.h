@@ -13,6 +13,8 @@
 
 namespace ql {
 
+class TTask;
+
 // Settings of the application options the driver reads ("autoclearnewstatus",
 // "autoclearchangedstatus", "autotranslateduplicates", "autorescan"). The options install the
 // query; without it these defaults hold.
@@ -43,6 +45,10 @@ uint16_t RescanCommandId();
 // The targets in Skip are passed over.
 void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex,
                  std::span<const TTarget* const> Skip = {});
+// The same run reported to Task: its progress, captions and what every target's scan or build
+// tells go there. The form above hands the process-wide task (one made for the run when none).
+void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex,
+                 std::span<const TTarget* const> Skip, TTask& Task);
 void ScanDocument(TDocument& Document, TTarget* Target);
 void ScanAll(TDocument& Document, std::span<const TTarget* const> Skip = {});
 void BuildDocument(TDocument& Document, TTarget* Target, int LanguageIndex);
@@ -53,6 +59,13 @@ void BuildTargetCommand(TTarget& Target);
 
 // One target's scan or build inside a run; raises "Document is not in a scan mode" outside one.
 void ScanOrBuildTarget(TTarget& Target, int Mode);
+
+// Where the scan or build of Node's target reports: the task of its document's run, or the
+// process-wide task when Node is scanned outside a run (nullptr when there is none). The targets'
+// scans ask it once at their entry and hand it down.
+TTask* ScanTaskOf(const TNode& Node);
+// The same; the process-wide task for no node.
+TTask* ScanTaskOf(const TNode* Node);
 
 // Asks whether to rescan after a change of settings and, on yes, sends the rescan command.
 void AskRescan();

@@ -1,3 +1,4 @@
+#include "document/scan_build.h"
 #include "document/source_scanner.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ void TSourceScanner::CheckOutput(const WideString& Text, int32_t Line) {
   if (Line == FWarnedLine) return;
   FWarnedLine = Line;
   const uint32_t CodePage = OutputFile->GetCodePage() ? OutputFile->GetCodePage() : SystemSettings().AnsiCodePage;
-  if (TTask* T = GlobalTask()) T->WriteWarningFmt(res::SSourceTextNotInCodePage, {Line, static_cast<int32_t>(CodePage)});
+  if (TTask* T = ScanTaskOf(Target)) T->WriteWarningFmt(res::SSourceTextNotInCodePage, {Line, static_cast<int32_t>(CodePage)});
 }
 
 WideString TSourceScanner::FitLiteral(const WideString& Literal, int32_t Line) {

@@ -175,7 +175,7 @@ void TStorageTarget::EndScan() {
   TRadTarget::EndScan();
   const TDateTime Time = GetFileDateTime(FileName, true);
   if (ScanDate != 0) {
-    if (TTask* Task = GlobalTask()) {
+    if (TTask* Task = ScanTaskOf(*this)) {
       if (Time > ScanDate)
         Task->WriteNoteFmt(res::SFileChangedSinceScan, {FileName});
       else if (Time < ScanDate)

@@ -344,7 +344,7 @@ void TTarget::SetOutputItems(TOutputItems) {}
 void TTarget::DocumentChanged() {}
 
 void TTarget::StartScanTask() {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   if (!Task) return;
   if (GetIndex() > 0) Task->WriteLn({});
   Task->WriteLn(GetScanCaption());

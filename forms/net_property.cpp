@@ -225,7 +225,7 @@ void TNetProperty::ReadPicture(TPictureLink& Link) {
   const bool Loaded = Picture.TryLoadFromStream(Stream);
   if (Loaded) {
     Link.SetNative(Picture);
-  } else if (TTask* Task = GlobalTask()) {
+  } else if (TTask* Task = ScanTask()) {
     const TRadComponent* Owner = GetComponent();
     Task->WriteWarningFmt(res::SUnknownImageFormat, {Owner ? Owner->GetNameField() : WideString(), Utf8ToWide(Name)});
   }

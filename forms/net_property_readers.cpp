@@ -66,7 +66,7 @@ void ReadNetItems(TRadListView& View, TNetProperty& P) {
       Error = Scanner.GetLastError();
     } catch (const std::exception&) {
     }
-    if (TTask* Task = GlobalTask()) Task->AppendWarningFmt(res::SNetListViewItemsFailed, {Error});
+    if (TTask* Task = P.ScanTask()) Task->AppendWarningFmt(res::SNetListViewItemsFailed, {Error});
     Scanner.SetFailed(nsfListViewItems);
   }
   P.SetHandled();
@@ -94,7 +94,7 @@ void ReadNetNodes(TRadTreeView& View, TNetProperty& P) {
     ReadNetNode(Scanner, *View.NodeByIndex(P.ItemIndex), P.IsBuilding(), 0);
     if (P.IsBuilding()) P.SetDataValue(WideToUtf8(Scanner.GetTreeNodeData()));
   } catch (const std::exception&) {
-    if (TTask* Task = GlobalTask()) Task->AppendWarning(res::SNetTreeViewNodesFailed);
+    if (TTask* Task = P.ScanTask()) Task->AppendWarning(res::SNetTreeViewNodesFailed);
     Scanner.SetFailed(nsfTreeNodes);
   }
   P.SetHandled();

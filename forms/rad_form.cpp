@@ -10,6 +10,7 @@
 #include "document/fields.h"
 #include "document/nodes.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "forms/control_variants.h"
 #include "forms/forms_strings.h"
 #include "forms/rad_menus.h"
@@ -242,7 +243,7 @@ void TRadForm::RemoveStaleComponents() {
 void TRadForm::ReportUnknownComponents(TDocument& Document) {
   std::vector<TUnknownComponent> List;
   CollectUnknownInNodes(Document, List);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(Document);
   if (List.empty() || !Task) return;
   Task->WriteLn();
   for (const TUnknownComponent& Unknown : List) {

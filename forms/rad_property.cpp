@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/scan_build.h"
 #include "document/storage_targets.h"
 #include "document/typed_links.h"
 #include "forms/rad_component.h"
@@ -56,6 +57,8 @@ bool TRadProperty::IsBuilding() const {
   TDocument* Document = GetDocument();
   return Document && Document->IsBuilding();
 }
+
+TTask* TRadProperty::ScanTask() const { return ScanTaskOf(GetNode()); }
 
 bool TRadProperty::EndsWith(std::string_view Suffix) const {
   return Name.size() >= Suffix.size() && std::string_view(Name).substr(Name.size() - Suffix.size()) == Suffix;

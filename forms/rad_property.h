@@ -14,6 +14,7 @@
 namespace ql {
 
 class TRadComponent;
+class TTask;
 class TFontLink;
 class TImeLink;
 class TImeModes;
@@ -64,6 +65,9 @@ class TRadProperty : public TParameter {
   TDocument* GetDocument() const;
   // The document builds localized files (components write translations back only then).
   bool IsBuilding() const;
+  // Where what reading the property meets is told: the scan or build of its node's target, or
+  // the process-wide task for a property of no node.
+  TTask* ScanTask() const;
   // Name ends with Suffix (case-sensitive).
   bool EndsWith(std::string_view Suffix) const;
   // The font set of the component's target; nullptr when the target keeps none.

@@ -11,6 +11,7 @@
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/text_blocks.h"
 #include "core/ui/widgets/printer.h"
 #include "document/languages.h"
 #include "document/typed_fields.h"
@@ -195,18 +196,20 @@ WideString ShowHiddenCharacters(WideStringView Text) {
 
 int MeasureWrappedText(QPainter& Canvas, WideStringView Text, uint32_t Format, int Width) {
   if (Text.empty()) return 0;
-  const QFontMetrics Metrics = MetricsOf(Canvas);
-  return Metrics.boundingRect(QRect(0, 0, std::max(Width, 1), 0), QtWrapFlags(Format), ToQString(Text)).height();
+  const QString S = ToQString(Text);
+  Width = std::max(Width, 1);
+  if (const auto Block = CanvasTextBlock(Canvas, S, QtWrapFlags(Format), Width)) return Block->Height();
+  return MetricsOf(Canvas).boundingRect(QRect(0, 0, Width, 0), QtWrapFlags(Format), S).height();
 }
 
 void DrawWrappedText(QPainter& Canvas, WideStringView Text, uint32_t Format, int Left, int Top, int Width,
                      int Height) {
   if (Text.empty() || Width <= 0 || Height <= 0) return;
   const QRect Room(Left, Top, Width, Height);
-  Canvas.save();
-  Canvas.setClipRect(Room, Qt::IntersectClip);
-  Canvas.drawText(Room, QtWrapFlags(Format), ToQString(Text));
-  Canvas.restore();
+  const QString S = ToQString(Text);
+  // drawText clips to the room itself where the text does not fit it.
+  if (const auto Block = CanvasTextBlock(Canvas, S, QtWrapFlags(Format), Width)) return Block->Draw(Canvas, Room);
+  Canvas.drawText(Room, QtWrapFlags(Format), S);
 }
 
 int MeasureField(const TField& Field, QPainter& Canvas, int Width, const TLanguage* Language, int Flags) {

@@ -12,6 +12,7 @@
 #include "document/links.h"
 #include "document/project_targets.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 
 namespace ql {
 
@@ -230,7 +231,7 @@ void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOption
   TTarget* Target = Node.GetTarget();
   const TDocument* Document = Node.GetDocument();
   const bool Building = DocumentBuilds(Node);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(Node);
 
   AnsiString OutputFileName;
   if (Building) {

@@ -29,6 +29,7 @@
 #include "document/localized_files.h"
 #include "document/pool_batch.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/typed_fields.h"
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
@@ -523,14 +524,10 @@ struct TWriter {
   }
 };
 
-// While a Build's writes to a folder of tables wait for the end of each table's run, so does the
-// run's summary: it is written once the table is written back, never before a refusal.
-thread_local WideString* HeldSummary = nullptr;
-
 // The state of one table run.
 struct TRun {
   TRun(TDatabaseTableNode& ANode, TQlDatabase& ADb, TQlDatabaseTable& ATable, int AMode)
-      : Node(ANode), Db(ADb), Table(ATable), Mode(AMode), Task(GlobalTask()) {
+      : Node(ANode), Db(ADb), Table(ATable), Mode(AMode), Task(ScanTaskOf(ANode)) {
     Target = dynamic_cast<TDatabaseTarget*>(Node.GetTarget());
     if (TDocument* Document = Node.GetDocument()) Selected = Document->GetCurrentLanguage();
     if (Target && Target->GetNativeLanguage()) NativeCodePage = static_cast<uint32_t>(Target->GetNativeLanguage()->GetCodePage());
@@ -594,8 +591,8 @@ struct TRun {
     if (Keyless) Text += Format(res::SDbKeylessRows, {Keyless});
     if (Skipped) Text += Format(res::SDbSkippedRows, {Skipped});
     if (Added) Text += Format(res::SDbAddedRows, {Added});
-    if (HeldSummary && Mode == 1) {
-      *HeldSummary += Text;
+    if (Node.HeldSummary && Mode == 1) {
+      *Node.HeldSummary += Text;
       return;
     }
     Task->Write(Text);
@@ -1141,8 +1138,7 @@ struct TRun {
 
 // The database layer's messages name what to mend: they are logged as they stand, without the
 // name of their exception class in front.
-void LogDatabaseFailure(const Exception& E) {
-  TTask* Task = GlobalTask();
+void LogDatabaseFailure(TTask* Task, const Exception& E) {
   if (!Task || dynamic_cast<const ECancelException*>(&E)) return;
   Task->WriteErrorFmt(u"%s", {E.Message()});
 }
@@ -1235,7 +1231,7 @@ bool TDatabaseTarget::PrepareScan(int Mode, int& StepCount) {
   } catch (const QlDBException& E) {
     // Not connected: the scan driver says the scan was cancelled, after the reason.
     Db.Disconnect();
-    LogDatabaseFailure(E);
+    LogDatabaseFailure(ScanTaskOf(*this), E);
     return false;
   } catch (...) {
     Db.Disconnect();
@@ -1251,7 +1247,7 @@ void TDatabaseTarget::Scan(int Mode) {
     for (int I = 0; I < GetNodeCount(); ++I)
       if (auto* Node = dynamic_cast<TDatabaseTableNode*>(GetNode(I))) Node->KeepUsed();
   if (GetTableCount() == 0) return;
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   TQlDatabase& Db = GetDatabase();
   if (Mode == 1) RefuseAccessWrite(Db);
   TDocument* Document = GetDocument();
@@ -1263,7 +1259,7 @@ void TDatabaseTarget::Scan(int Mode) {
     try {
       Db.Disconnect();
     } catch (const QlDBException& E) {
-      LogDatabaseFailure(E);
+      LogDatabaseFailure(Task, E);
       if (Task) Task->WriteLn(res::SDbInterrupted);
     }
     if (Copy) Copy->Disconnect();
@@ -1298,9 +1294,10 @@ void TDatabaseTarget::Scan(int Mode) {
             Task->WriteWarningFmt(res::SDbReadingNote, {Utf8ToWide(Table.Name), Utf8ToWide(Note)});
         WideString Held;
         struct THold {
-          THold(WideString* Held) { HeldSummary = Held; }
-          ~THold() { HeldSummary = nullptr; }
-        } Hold(Deferring ? &Held : nullptr);
+          TDatabaseTableNode& Node;
+          ~THold() { Node.HeldSummary = nullptr; }
+        } Hold{*Node};
+        Node->HeldSummary = Deferring ? &Held : nullptr;
         try {
           switch (Table.Method) {
             case 1: Node->ProcessColumnsPerLanguage(Mode, Db, RescanAction, Table); break;
@@ -1324,7 +1321,7 @@ void TDatabaseTarget::Scan(int Mode) {
             }
           }
         } catch (const Exception& E) {
-          LogDatabaseFailure(E);
+          LogDatabaseFailure(Task, E);
           if (Task) Task->WriteLn(res::SDbInterrupted);
         }
       }

@@ -194,6 +194,10 @@ class TDatabaseTableNode : public TDatabaseNode {
   void KeepUsed();
 
   bool UsesTableDataset = false;  // not stored
+  // Not stored: while a build's writes to a folder of tables wait for the end of each table's
+  // run, so does the run's summary, gathered here; the target writes it once the table is written
+  // back, never before a refusal.
+  WideString* HeldSummary = nullptr;
 };
 
 class TDatabaseFieldNode : public TDatabaseNode {

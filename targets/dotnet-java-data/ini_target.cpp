@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/links.h"
+#include "document/scan_build.h"
 #include "targets/dotnet-java-data/bundle_targets.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 
@@ -139,7 +140,7 @@ TTargetFileData TIniTarget::GetFileData(int Index) const {
 }
 
 void TIniTarget::StartScanTask() {
-  if (TTask* Task = GlobalTask()) Task->WriteLn();
+  if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn();
 }
 
 bool TIniTarget::PrepareScan(int, int& StepCount) {
@@ -149,7 +150,7 @@ bool TIniTarget::PrepareScan(int, int& StepCount) {
 }
 
 void TIniTarget::Scan(int) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const bool Building = DocumentBuilds(*this);
   const AnsiString Output = Building ? GetOutputFileName() : AnsiString();
   if (Task) {

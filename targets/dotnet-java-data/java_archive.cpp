@@ -20,6 +20,7 @@
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/languages.h"
+#include "document/scan_build.h"
 #include "document/typed_links.h"
 #include "platform/client_library.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
@@ -316,7 +317,7 @@ bool TJavaBinaryTarget::PrepareScan(int, int& StepCount) {
 }
 
 void TJavaBinaryTarget::Scan(int) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const bool Building = DocumentBuilds(*this);
   const AnsiString Localized = Building ? GetLocalizedFile().GetOwnerLocalizedFileName() : AnsiString();
   // A folder of our own for every scan: nothing else can be in it or point out of it.

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/file_targets.h"
 #include "document/languages.h"
+#include "document/scan_build.h"
 
 namespace ql {
 
@@ -244,7 +245,7 @@ void ScanJavaListBundle(TNode& Node, const AnsiString& FileName, TBundleOptions 
   TTarget* Target = Node.GetTarget();
   const TDocument* Document = Node.GetDocument();
   const bool Building = DocumentBuilds(Node);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(Node);
 
   AnsiString OutputFileName;
   if (Building) {

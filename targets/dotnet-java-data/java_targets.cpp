@@ -11,6 +11,7 @@
 #include "core/task.h"
 #include "document/document.h"
 #include "document/languages.h"
+#include "document/scan_build.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/java_list_scanner.h"
 
@@ -64,7 +65,7 @@ void TJavaResourceTarget::FileNameChanged() {
 }
 
 void TJavaResourceTarget::StartScanTask() {
-  if (TTask* Task = GlobalTask()) Task->WriteLn();
+  if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn();
 }
 
 int TJavaResourceTarget::CountFormatItems(const WideString& Text) const {

@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/links.h"
+#include "document/scan_build.h"
 #include "targets/dotnet-java-data/bundle_targets.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 
@@ -64,7 +65,7 @@ void TKeyTarget::ReadFromTag(const TQlXmlTag& Tag) {
 TTargetFileData TKeyTarget::GetFileData(int) const { return {res::STextFiles, u"txt"}; }
 
 void TKeyTarget::StartScanTask() {
-  if (TTask* Task = GlobalTask()) Task->WriteLn();
+  if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn();
 }
 
 WideString TKeyTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const {
@@ -80,7 +81,7 @@ void TKeyTarget::SetOptions(const TBaseTextFileOptions& Value) {
 
 void TKeyTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
   TFilesTarget::ProcessFile(AFileName, Mode);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const bool Building = DocumentBuilds(*this);
   const TDocument* Document = GetDocument();
   const AnsiString Output =

@@ -93,8 +93,7 @@ AnsiString SatelliteAssemblyName(const AnsiString& FileName, const AnsiString& A
   return Rule.GetLocalizedFileNameOfKind(Satellite, Language, CreateDir, lfkDirectory);
 }
 
-void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework) {
-  TTask* Task = GlobalTask();
+void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework, TTask* Task) {
   const AnsiString ResourcesFile = ChangeStoredFileExt(ResxFile, ".resources");
   const TNetOptions* Options = NetOptions();
   AnsiString Tool = Options ? (CompactFramework ? Options->CfResGenPath : Options->ResGenPath) : AnsiString();
@@ -144,8 +143,7 @@ void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework) {
 void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Folder, const TQlCulture* Language,
                             const AnsiString& AlParameters, bool DeleteResources, const std::vector<AnsiString>& Names,
                             const std::vector<AnsiString>& ResourceFiles, bool PrivateResource,
-                            const AnsiString& VersionText) {
-  TTask* Task = GlobalTask();
+                            const AnsiString& VersionText, TTask* Task) {
   const TNetOptions* Options = NetOptions();
   AnsiString AlPath = Options ? Options->AlPath : AnsiString();
   if (AlPath.empty()) AlPath = FindToolOnPath("al");  // Mono's linker when none is set

@@ -25,14 +25,15 @@ void AppendBuildScriptLine(const AnsiString& Text);
 // The drive line (when the path has one) and the chdir line of Folder.
 void AppendBuildScriptChdir(const AnsiString& Folder);
 
-// The localized ".resx" into the ".resources" file of the same name.
-void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework);
+// The localized ".resx" into the ".resources" file of the same name. Task: where the build
+// reports (none: nothing is told); so for the linker below.
+void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework, TTask* Task);
 // Links the localized ".resources" of ResourceFiles (relative to Folder; Names are the resource
 // names, '' derived from the file) into OutputFile.
 void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Folder, const TQlCulture* Language,
                             const AnsiString& AlParameters, bool DeleteResources, const std::vector<AnsiString>& Names,
                             const std::vector<AnsiString>& ResourceFiles, bool PrivateResource,
-                            const AnsiString& VersionText);
+                            const AnsiString& VersionText, TTask* Task);
 // AssemblyName ('' : FileName's own name) + ".resources.dll" in the culture's folder of Rule,
 // that folder made unless CreateDir is off.
 AnsiString SatelliteAssemblyName(const AnsiString& FileName, const AnsiString& AssemblyName,

@@ -99,7 +99,7 @@ bool HasCultureSuffix(const AnsiString& FileName) {
 }
 
 void ReadVisualStudioProject(const AnsiString& FileName, const char* ElementName, TVisualStudioNetProject Kind,
-                             AnsiString& AssemblyInfoFile, std::vector<AnsiString>& ResourceFiles) {
+                             AnsiString& AssemblyInfoFile, std::vector<AnsiString>& ResourceFiles, TTask* Task) {
   const auto Xml = Parse(FileName);
   const TQlXmlTag* Root = Xml->Root();
   if (!Root) return;
@@ -115,7 +115,7 @@ void ReadVisualStudioProject(const AnsiString& FileName, const char* ElementName
   const TQlXmlTag* Properties = Root->FindChild(u"PropertyGroup");
   if (!Properties) return;
   if (!Properties->FindChild(u"ProductVersion"))
-    if (TTask* Task = GlobalTask()) Task->WriteWarningFmt(res::SNetNoProductVersion, {Utf8ToWide(FileName)});
+    if (Task) Task->WriteWarningFmt(res::SNetNoProductVersion, {Utf8ToWide(FileName)});
   for (const TQlXmlTag* Group : Root->Children()) {
     if (!IsElementTag(*Group) || !SameName(Group->Name(), u"ItemGroup")) continue;
     for (const TQlXmlTag* Item : Group->Children())
@@ -151,9 +151,9 @@ void ReadVisualStudioAssemblyNames(const AnsiString& FileName, const char* Eleme
   NetProjectLog(Format("Successfully got \"%s\" and \"%s\".", {RootNamespace, AssemblyName}));
 }
 
-void ReadAssemblyInfoVersion(const AnsiString& FileName, TNetVersion& Version) {
+void ReadAssemblyInfoVersion(const AnsiString& FileName, TNetVersion& Version, TTask* Task) {
   if (!StoredFileExists(FileName)) {
-    if (TTask* Task = GlobalTask()) Task->WriteWarningFmt(res::SNetNoAssemblyFile, {Utf8ToWide(FileName)});
+    if (Task) Task->WriteWarningFmt(res::SNetNoAssemblyFile, {Utf8ToWide(FileName)});
     return;
   }
   TQlTextFile File;

@@ -17,12 +17,13 @@ const char* AssemblyInfoFileName(TVisualStudioNetProject Kind);
 // Form1.de.resx, Form1.de-AT.resx.
 bool HasCultureSuffix(const AnsiString& FileName);
 
+// Task: where what the project file lacks is told (none: nothing is); so for the version below.
 void ReadVisualStudioProject(const AnsiString& FileName, const char* ElementName, TVisualStudioNetProject Kind,
-                             AnsiString& AssemblyInfoFile, std::vector<AnsiString>& ResourceFiles);
+                             AnsiString& AssemblyInfoFile, std::vector<AnsiString>& ResourceFiles, TTask* Task);
 void ReadVisualStudioAssemblyNames(const AnsiString& FileName, const char* ElementName, AnsiString& AssemblyName,
                                    AnsiString& RootNamespace);
 // The last "[assembly: AssemblyVersion(...)]" line; "*" and missing numbers give -1.
-void ReadAssemblyInfoVersion(const AnsiString& FileName, TNetVersion& Version);
+void ReadAssemblyInfoVersion(const AnsiString& FileName, TNetVersion& Version, TTask* Task);
 AnsiString ReadBorlandPersonality(const AnsiString& FileName);
 void ReadBorlandAssemblyNames(const AnsiString& FileName, const AnsiString& Personality, bool IsDelphi,
                               AnsiString& AssemblyName, AnsiString& RootNamespace);

@@ -21,6 +21,7 @@
 #include "document/links.h"
 #include "document/localized_files.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/java_targets.h"
 #include "targets/dotnet-java-data/net_build.h"
@@ -190,7 +191,7 @@ void ScanStringResx(TQlXmlTag& Root, const WideString& ResourceName, TNetStringN
   // Entries come in the file's order: their links are sorted in once, at the end.
   const TItem::TLinkKeyScope LinkKeys(Node);
   Node.SetResourceName(ResourceName);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(Node);
   const bool Build = Building(Node);
   int LastPercent = 0;
   for (int I = 0; I < Root.GetChildCount(); ++I) {
@@ -247,7 +248,7 @@ void ScanTextResource(TNode& ParentNode, TNetStringNode& StringNode, const AnsiS
   if (Build) {
     // Text resources are not compiled: the copy is only a step on the way.
     if (DeleteResx) DeleteFileQuietly(LocalizedFile);
-    if (TTask* Task = GlobalTask()) Task->StepBy(10);
+    if (TTask* Task = ScanTaskOf(StringNode)) Task->StepBy(10);
   }
 }
 
@@ -259,7 +260,7 @@ void LocalizeResxFile(bool& Localizable, const AnsiString& NodeName, const AnsiS
   NetDebugLog(Format("Processing file: %s", {FileName}), 1);
   const TDocument* Document = ParentNode.GetDocument();
   const bool Build = Building(ParentNode);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(ParentNode);
   AnsiString LocalizedFile;
   if (Build) LocalizedFile = LocalizedResourceFile(FileName, Document->GetCurrentLanguage());
   const AnsiString Base = ResourceBaseFile(FileName);
@@ -294,7 +295,7 @@ void LocalizeResxFile(bool& Localizable, const AnsiString& NodeName, const AnsiS
     AppendBuildScriptChdir(Folder);
     fs::current_path(ToSystemPath(Folder), Ec);
     try {
-      CompileLocalizedResx(LocalizedFile, CompactFramework);
+      CompileLocalizedResx(LocalizedFile, CompactFramework, Task);
     } catch (...) {
       fs::current_path(Saved, Ec);
       throw;
@@ -311,7 +312,7 @@ void LocalizeResxFile(bool& Localizable, const AnsiString& NodeName, const AnsiS
 void ScanResxFile(AnsiString& NodeName, const AnsiString& FileName, const AnsiString& BaseFolder, bool ShowProgress,
                   bool DeleteResx, bool CompileResource, TNode& ParentNode, int SourceLanguage,
                   const AnsiString& RootNamespace) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(ParentNode);
   const bool Report = ShowProgress && !Building(ParentNode) && Task;
   int Errors = 0, Warnings = 0;
   if (Report) {

@@ -22,6 +22,7 @@
 #include "document/links.h"
 #include "document/localized_files.h"
 #include "document/options.h"
+#include "document/scan_build.h"
 #include "document/targets.h"
 #include "forms/net_property.h"
 #include "platform/pe_cli.h"
@@ -362,7 +363,7 @@ AnsiString TNetProjectTarget::GetSatelliteFileName(bool CreateDir) const {
 }
 
 void TNetProjectTarget::Scan(int Mode) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   try {
     ResetBuildScript();
     const bool Build = Mode == pmBuild;
@@ -393,7 +394,8 @@ void TNetProjectTarget::Scan(int Mode) {
       const TDocument* Document = GetDocument();
       BuildSatelliteAssembly(OutputFile, GetFileDir(), Document ? Document->GetCurrentLanguage() : nullptr,
                              Settings.AlParameters, HasNetOption(Settings.Options, nboDeleteResources), Names,
-                             ResourceFiles, HasNetOption(Settings.Options, nboPrivateResource), Version.GetText());
+                             ResourceFiles, HasNetOption(Settings.Options, nboPrivateResource), Version.GetText(),
+                             Task);
       if (Task) Task->StepBy(10);
     }
   } catch (const std::exception& E) {
@@ -467,12 +469,13 @@ AnsiString TVisualStudioNetProjectTarget::GetDefaultOutputDir() const {
 int TVisualStudioNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfKind(ProjectKind); }
 
 void TVisualStudioNetProjectTarget::ReadAssemblyInfo(const AnsiString& AFileName) {
-  ReadAssemblyInfoVersion(AFileName, Version);
+  ReadAssemblyInfoVersion(AFileName, Version, ScanTaskOf(*this));
 }
 
 void TVisualStudioNetProjectTarget::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
                                                     AnsiString& AssemblyInfoFile) {
-  ReadVisualStudioProject(AFileName, DesignerElementName(ProjectKind), ProjectKind, AssemblyInfoFile, ResourceFiles);
+  ReadVisualStudioProject(AFileName, DesignerElementName(ProjectKind), ProjectKind, AssemblyInfoFile, ResourceFiles,
+                          ScanTaskOf(*this));
 }
 
 void TVisualStudioNetProjectTarget::ReadAssemblyNames() {
@@ -686,7 +689,7 @@ std::vector<AnsiString> TNetProjectFolder::ResourceFilesOfProject() {
 }
 
 void TNetProjectFolder::ScanProject(int Mode, const TNetTargetSettings& Settings) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   ResetBuildScript();
   ReadAssemblyNames();
   const bool Build = Mode == pmBuild;
@@ -724,7 +727,8 @@ void TNetProjectFolder::ScanProject(int Mode, const TNetTargetSettings& Settings
       std::vector<AnsiString> ResourceFiles;
       for (const AnsiString& File : Files) ResourceFiles.push_back(ChangeStoredFileExt(StoredRelativePath(File, Dir), ".resources"));
       BuildSatelliteAssembly(OutputFile, Dir, Language, Settings.AlParameters, HasNetOption(Settings.Options, nboDeleteResources),
-                             Names, ResourceFiles, HasNetOption(Settings.Options, nboPrivateResource), Version.GetText());
+                             Names, ResourceFiles, HasNetOption(Settings.Options, nboPrivateResource),
+                             Version.GetText(), Task);
     }
     if (Task) Task->WriteOK();
   } catch (const std::exception& E) {
@@ -766,14 +770,17 @@ int TVisualStudioNetProjectFolder::GetSourceLanguage() const { return SourceLang
 
 void TVisualStudioNetProjectFolder::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
                                                     AnsiString& AssemblyInfoFile) {
-  ReadVisualStudioProject(AFileName, DesignerElementName(ProjectKind), ProjectKind, AssemblyInfoFile, ResourceFiles);
+  ReadVisualStudioProject(AFileName, DesignerElementName(ProjectKind), ProjectKind, AssemblyInfoFile, ResourceFiles,
+                          ScanTaskOf(*this));
 }
 
 void TVisualStudioNetProjectFolder::ReadAssemblyNames() {
   ReadVisualStudioNames(FileName, ProjectKind, AssemblyName, RootNamespace);
 }
 
-void TVisualStudioNetProjectFolder::ReadAssemblyInfo(const AnsiString& AFileName) { ReadAssemblyInfoVersion(AFileName, Version); }
+void TVisualStudioNetProjectFolder::ReadAssemblyInfo(const AnsiString& AFileName) {
+  ReadAssemblyInfoVersion(AFileName, Version, ScanTaskOf(*this));
+}
 
 int TBorlandNetProjectFolder::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
 
@@ -862,7 +869,7 @@ void TNetResourceTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
   } catch (const ECancelException&) {
     throw;
   } catch (const std::exception& E) {
-    if (TTask* Task = GlobalTask()) Task->WriteException(E);
+    if (TTask* Task = ScanTaskOf(*this)) Task->WriteException(E);
   }
 }
 
@@ -1094,7 +1101,7 @@ bool TNetBinaryTarget::PrepareScan(int, int& StepCount) {
     const AnsiString Folder = NetExtractFolder();
     TQlNetScanner& Scanner = NetScanner();
     if (!Scanner.ExtractResourceFiles(FileName, Folder, (ProgramFolder() / "Assemblies").string())) {
-      if (TTask* Task = GlobalTask()) Task->WriteLn(Scanner.GetLastError());
+      if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn(Scanner.GetLastError());
       return false;
     }
     StepCount = static_cast<int>(ResxFilesIn(Folder).size());
@@ -1105,7 +1112,7 @@ bool TNetBinaryTarget::PrepareScan(int, int& StepCount) {
 }
 
 void TNetBinaryTarget::Scan(int Mode) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   TQlNetScanner& Scanner = NetScanner();
   if (Scanner.HasFailed(nsfLibrary)) {
     if (Task) Task->WriteLn(res::SNetScannerUnavailable);
@@ -1176,7 +1183,7 @@ void TNetBinaryTarget::Scan(int Mode) {
         ResourceFiles.push_back(ChangeStoredFileExt(StoredRelativePath(File, GetFileDir()), ".resources"));
       BuildSatelliteAssembly(OutputFile, StoredFileDir(FileName), Language, Settings.AlParameters,
                              HasNetOption(Settings.Options, nboDeleteResources), Names, ResourceFiles,
-                             HasNetOption(Settings.Options, nboPrivateResource), Version.GetText());
+                             HasNetOption(Settings.Options, nboPrivateResource), Version.GetText(), Task);
     }
     NetDebug("Finishing compiling of localized satellite assembly file.");
     if (Task) Task->WriteOK();
@@ -1198,7 +1205,7 @@ TNetVclFormPass& VclFormPass() {
 void SetNetVclFormPass(TNetVclFormPass Pass) { VclFormPass() = std::move(Pass); }
 
 void TNetBinaryTarget::ScanVclForms(const AnsiString& File, bool Build) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   if (!VclFormPass()) {
     if (Task) Task->WriteWarningFmt(res::SNetVclFormsSkipped, {Utf8ToWide(StoredFileName(File))});
     return;
@@ -1215,14 +1222,14 @@ void TNetBinaryTarget::ScanVclForms(const AnsiString& File, bool Build) {
     Task->WriteOK();
     Task->Step();
   }
-  CompileLocalizedResx(OutputResx, false);
+  CompileLocalizedResx(OutputResx, false, Task);
   std::error_code Ec;
   std::filesystem::remove(ToSystemPath(OutputResx), Ec);
   if (Task) Task->Step();
 }
 
 void TNetBinaryTarget::ScanResourceStrings(const AnsiString& File, bool Build) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const TLanguage* Language = GetDocument() ? GetDocument()->GetCurrentLanguage() : nullptr;
   const AnsiString OutputResx = LocalizedResourceFile(File, Language);
   if (Task) {
@@ -1257,7 +1264,7 @@ void TNetBinaryTarget::ScanResourceStrings(const AnsiString& File, bool Build) {
   if (!Build) return;
   Resx->SaveToFile(ToSystemPath(OutputResx));
   if (Task) Task->Step();
-  CompileLocalizedResx(OutputResx, false);
+  CompileLocalizedResx(OutputResx, false, Task);
   std::error_code Ec;
   std::filesystem::remove(ToSystemPath(OutputResx), Ec);
   if (Task) Task->Step();

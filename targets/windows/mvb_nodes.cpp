@@ -14,6 +14,7 @@
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/localized_files.h"
+#include "document/scan_build.h"
 #include "forms/rad_form.h"
 #include "forms/rad_menus.h"
 #include "forms/standard_controls.h"
@@ -109,7 +110,7 @@ AnsiString TMobileVbNode::GetLocalizedFile(const AnsiString& FileName, bool Log)
   const AnsiString Result =
       Target ? Target->GetLocalizedFile().GetLocalizedFileName(FileName, CurrentLanguage(*this), false) : AnsiString();
   if (Log)
-    if (TTask* Task = GlobalTask())
+    if (TTask* Task = ScanTaskOf(*this))
       Task->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(Result), false, LanguageName(CurrentLanguage(*this)));
   return Result;
 }
@@ -132,7 +133,7 @@ void TMobileVbFormNode::Scan(const AnsiString& FileName) {
   FForm->MarkUsed();
   FFileName = FileName;
   const TMemoryStream Input = ReadWhole(FileName);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const bool Building = DocumentBuilds(*this);
   AnsiString OutputName;
   if (Building)
@@ -498,7 +499,7 @@ WideString TMobileVbStringNode::GetDefaultName() const { return res::SStrings; }
 void TMobileVbStringNode::Scan(const AnsiString& FileName) {
   const TMemoryStream Input = ReadWhole(FileName);
   const AnsiString& Data = Input.DataString();
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const bool Building = DocumentBuilds(*this);
   AnsiString OutputName;
   if (Building)

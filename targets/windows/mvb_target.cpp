@@ -15,6 +15,7 @@
 #include "document/mappings.h"
 #include "document/options.h"
 #include "document/platform_options.h"
+#include "document/scan_build.h"
 #include "platform/process.h"
 #include "targets/windows/mvb_nodes.h"
 #include "targets/windows/mvb_stream.h"
@@ -176,8 +177,7 @@ T* FirstOrNewChild(TNode& Parent) {
 // Runs the compiler in the target's folder with an argument vector; the task line that the
 // caller started ends with "OK" or the failure.
 void RunCompiler(const AnsiString& Compiler, const std::vector<std::string>& Arguments, const AnsiString& Folder,
-                 const char16_t* Failure) {
-  TTask* Task = GlobalTask();
+                 const char16_t* Failure, TTask* Task) {
   try {
     TProcessOptions Options;
     Options.Program = ToSystemPath(Compiler);
@@ -201,7 +201,7 @@ void RunCompiler(const AnsiString& Compiler, const std::vector<std::string>& Arg
 }  // namespace
 
 void TMobileVbTarget::Scan(int Mode) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   if (Task) Task->WriteLn();
   const AnsiString Folder = GetFileDir();
   const AnsiString Strings = RemoveFileExt(FileName) + ".rsp";
@@ -243,7 +243,7 @@ void TMobileVbTarget::Scan(int Mode) {
     RunCompiler(Compiler,
                 {"/vbp", FileArgument(Project), "/platform", Device, "/cpu", Cpu, "/hsx", FileArgument(BareName(Hsx)),
                  "/nopackage"}, Folder,
-                res::SCouldNotCompileFiles);
+                res::SCouldNotCompileFiles, Task);
   }
 
   // The description of the application, pointing at the localized files.
@@ -282,7 +282,7 @@ void TMobileVbTarget::Scan(int Mode) {
   }
   if (!HaveCompiler) return;
   if (Task) Task->Write(Format(res::SLinkingFiles, {Language}));
-  RunCompiler(Compiler, {"/hs", FileArgument(LocalizedHsx)}, Folder, res::SCouldNotLinkFiles);
+  RunCompiler(Compiler, {"/hs", FileArgument(LocalizedHsx)}, Folder, res::SCouldNotLinkFiles, Task);
 }
 
 void TMobileVbTarget::InitDefaults() {

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/localized_files.h"
+#include "document/scan_build.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_options.h"
 #include "targets/windows/vcl_vb_strings.h"
@@ -65,7 +66,7 @@ bool TReportBuilderTarget::IsFixedCharsetFont(const WideString& FontName) const 
 TQlEncodingFamilies TReportBuilderTarget::GetEncodingFamilies() const { return EncodingFamilies({efAnsi}); }
 
 void TReportBuilderTarget::StartScanTask() {
-  if (TTask* Task = GlobalTask()) Task->WriteLn();
+  if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn();
 }
 
 void TReportBuilderTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
@@ -78,7 +79,7 @@ void TReportBuilderTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
   }
   TDocument* Document = GetDocument();
   const bool Building = Mode != 0 && Document && Document->IsBuilding();
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   // The localized copy is made in memory and written once whole: a report that fails to read
   // leaves no cut copy behind, nor replaces the copy of an earlier build.
   std::unique_ptr<TMemoryStream> Output;

@@ -14,6 +14,7 @@
 #include "core/task.h"
 #include "document/file_targets.h"
 #include "document/links.h"
+#include "document/scan_build.h"
 #include "document/typed_links.h"
 #include "forms/rad_control.h"
 #include "forms/rad_menus.h"
@@ -211,8 +212,6 @@ constexpr TStatementData ControlStatements[] = {
 constexpr uint32_t WS_CAPTION = 0x00C00000;
 constexpr uint32_t DS_SETFONT = 0x40;
 
-TTask* Task() { return GlobalTask(); }
-
 // Raised where a block runs into the end of the script.
 [[noreturn]] void RaiseNotClosed(int32_t Line) { throw ERcScriptError(Format(res::SRcBlockNotClosed, {Line})); }
 
@@ -241,16 +240,16 @@ void SkipBlock(TRcStream& Stream, int32_t BeginLine) {
 
 // Sets the tag's text; a text its code page cannot hold is written all the same (with the page's
 // default character), but not silently.
-void SetTagText(TRcTag& Tag, const WideString& Text) {
+void SetTagText(TRcTag& Tag, const WideString& Text, TTask* Task) {
   Tag.SetWideText(Text);
   if (Tag.GetWideText() == Text) return;
   const uint32_t CodePage = Tag.CodePage ? Tag.CodePage : SystemSettings().AnsiCodePage;
-  if (TTask* T = Task()) T->WriteWarningFmt(res::SRcTextNotInCodePage, {Tag.Line, static_cast<int32_t>(CodePage)});
+  if (Task) Task->WriteWarningFmt(res::SRcTextNotInCodePage, {Tag.Line, static_cast<int32_t>(CodePage)});
 }
 
 // Writes Text into Tag unless the tag already says it, so that untouched values keep their bytes.
-void PutText(TRcTag& Tag, const WideString& Text) {
-  if (Tag.GetWideText() != Text) SetTagText(Tag, Text);
+void PutText(TRcTag& Tag, const WideString& Text, TTask* Task) {
+  if (Tag.GetWideText() != Text) SetTagText(Tag, Text, Task);
 }
 
 // A token's text as the program shows it; NulEnds for the zero-terminated texts of dialogs and
@@ -259,8 +258,8 @@ WideString ScriptText(const TRcTag& Tag, bool NulEnds) {
   return UnescapeRcText(Tag.GetWideText(), Tag.GetTextForm(NulEnds));
 }
 
-void PutEscaped(TRcTag& Tag, const WideString& Text, bool NulEnds) {
-  if (ScriptText(Tag, NulEnds) != Text) SetTagText(Tag, EscapeRcText(Text, Tag.GetTextForm(NulEnds)));
+void PutEscaped(TRcTag& Tag, const WideString& Text, bool NulEnds, TTask* Task) {
+  if (ScriptText(Tag, NulEnds) != Text) SetTagText(Tag, EscapeRcText(Text, Tag.GetTextForm(NulEnds)), Task);
 }
 
 // A text operand of a dialog statement: a quoted string, narrow or L"...", and the strings
@@ -281,14 +280,14 @@ struct TRcText {
   }
   // Writes Value into the first string when the text reads otherwise; the pieces after it go.
   // With a wide piece among them the first becomes wide too, so nothing of the text is lost.
-  void Put(const WideString& Value) {
+  void Put(const WideString& Value, TTask* Task) {
     if (Pieces.empty() || Get() == Value) return;
     TRcTag& First = *Pieces.front();
     if (!First.Wide && std::any_of(Pieces.begin(), Pieces.end(), [](const TRcTag* Piece) { return Piece->Wide; })) {
       First.LeadingText.insert(First.LeadingText.size() - 1, "L");
       First.Wide = true;
     }
-    PutEscaped(First, Value, true);
+    PutEscaped(First, Value, true, Task);
     for (size_t I = 1; I < Pieces.size(); ++I) {
       TRcTag& Piece = *Pieces[I];
       if (Piece.Comma) Pieces.front()->TrailingText += ',';
@@ -327,7 +326,7 @@ void PutInteger(TRcTag& Tag, int32_t Value) {
 }
 
 // One operand of a style expression.
-uint32_t StyleOperand(const AnsiString& Operand) {
+uint32_t StyleOperand(const AnsiString& Operand, TTask* Task) {
   AnsiString Text = Operand;
   // A final "L" (or "U") marks a long constant.
   if (!Text.empty() && Text[0] >= '0' && Text[0] <= '9')
@@ -354,14 +353,14 @@ uint32_t StyleOperand(const AnsiString& Operand) {
   }
   for (const TStyleData& Style : StyleNames)
     if (Text == Style.Name) return Style.Value;
-  if (TTask* T = Task()) T->WriteWarningFmt(res::SUnknownStyle, {Utf8ToWide(Operand)});
+  if (Task) Task->WriteWarningFmt(res::SUnknownStyle, {Utf8ToWide(Operand)});
   return 0;
 }
 
 // Operands joined by "|", each ORed in or, after "NOT", taken out. "|" may stand apart or inside a
 // token ("WS_CHILD|WS_VISIBLE"). The expression ends at its operand that carries a comma, or
 // before the first token that does not continue it (that token is stepped back over).
-uint32_t ReadStyle(TRcStream& Stream, uint32_t Start) {
+uint32_t ReadStyle(TRcStream& Stream, uint32_t Start, TTask* Task) {
   uint32_t Value = Start;
   bool NeedOperand = true;
   bool Not = false;
@@ -384,7 +383,7 @@ uint32_t ReadStyle(TRcStream& Stream, uint32_t Start) {
         if (Piece == "NOT") {
           Not = true;
         } else {
-          const uint32_t Bits = StyleOperand(Piece);
+          const uint32_t Bits = StyleOperand(Piece, Task);
           Value = Not ? Value & ~Bits : Value | Bits;
           Not = false;
           NeedOperand = false;
@@ -433,9 +432,9 @@ AnsiString ControlClass(const TRcTag& Tag) {
 }
 
 // After the rectangle: the extended style and a DIALOGEX help id, then a block of control data.
-void ReadControlTail(TRcStream& Stream, TControlData& Data, bool ExStyleFollows, int32_t Line) {
+void ReadControlTail(TRcStream& Stream, TControlData& Data, bool ExStyleFollows, int32_t Line, TTask* Task) {
   if (ExStyleFollows) {
-    Data.ExStyle = ReadStyle(Stream, 0);
+    Data.ExStyle = ReadStyle(Stream, 0, Task);
     if (Stream.CurrentHasComma()) NextOperand(Stream, Line);  // the help id
   }
   if (Stream.AtEnd()) return;
@@ -446,18 +445,18 @@ void ReadControlTail(TRcStream& Stream, TControlData& Data, bool ExStyleFollows,
     Stream.StepBack(1);
 }
 
-void ReadControl(TRcStream& Stream, const TStatementData& Statement, TControlData& Data, int32_t Line) {
+void ReadControl(TRcStream& Stream, const TStatementData& Statement, TControlData& Data, int32_t Line, TTask* Task) {
   Data.Keyword = Statement.Statement;
   if (Data.Keyword == "CONTROL") {
     Data.Text = ReadTextOperand(Stream, Line);
     Data.Identifier = &NextOperand(Stream, Line);
     Data.ClassName = ControlClass(NextOperand(Stream, Line));
-    Data.Style = ReadStyle(Stream, Statement.Style);
+    Data.Style = ReadStyle(Stream, Statement.Style, Task);
     Data.X = &ReadCoordinate(Stream, Line);
     Data.Y = &ReadCoordinate(Stream, Line);
     Data.Cx = &ReadCoordinate(Stream, Line);
     Data.Cy = &ReadCoordinate(Stream, Line);
-    ReadControlTail(Stream, Data, Data.Cy->Comma, Line);
+    ReadControlTail(Stream, Data, Data.Cy->Comma, Line, Task);
     return;
   }
   if (Statement.HasText) Data.Text = ReadTextOperand(Stream, Line);
@@ -474,11 +473,11 @@ void ReadControl(TRcStream& Stream, const TStatementData& Statement, TControlDat
   }
   Data.Style = Statement.Style | Statement.DefaultStyle;
   if (!Last->Comma) {
-    ReadControlTail(Stream, Data, false, Line);
+    ReadControlTail(Stream, Data, false, Line, Task);
     return;
   }
-  Data.Style = ReadStyle(Stream, Statement.Style);
-  ReadControlTail(Stream, Data, Stream.CurrentHasComma(), Line);
+  Data.Style = ReadStyle(Stream, Statement.Style, Task);
+  ReadControlTail(Stream, Data, Stream.CurrentHasComma(), Line, Task);
 }
 
 const TStatementData* FindControlStatement(const TRcTag& Tag) {
@@ -518,7 +517,7 @@ void TWinRcAcceleratorNode::ReadStatement(TRcStream& Stream) {
     if (!KeyText.empty()) {
       TStringLink* Link = FindOrCreateStringLink(Format(u"%s_%s", {Command.GetWideText(), KeyText}));
       Link->SetNative(KeyText);
-      PutText(*Key, Link->GetLocalizedText());
+      PutText(*Key, Link->GetLocalizedText(), ScanTaskOf(*this));
     }
     while (Stream.CurrentHasComma() && !Stream.AtEnd()) Stream.NextTag();
   }
@@ -527,6 +526,7 @@ void TWinRcAcceleratorNode::ReadStatement(TRcStream& Stream) {
 // ---- dialogs -------------------------------------------------------------------------------------
 
 void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
+  TTask* Task = ScanTaskOf(*this);
   TRcTag* Keyword = Stream.NextTag();
   const int32_t Line = Keyword->Line;
   TWinForm& Form = *FForm;
@@ -576,12 +576,12 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
     if (Tag->Text == "CAPTION") {
       TRcText Caption = ReadTextOperand(Stream, Line);
       Form.SetNativeText(Caption.Get());
-      Caption.Put(Form.GetDisplayText());
+      Caption.Put(Form.GetDisplayText(), Task);
       Implied |= WS_CAPTION;
     } else if (Tag->Text == "STYLE") {
-      Style = ReadStyle(Stream, 0);
+      Style = ReadStyle(Stream, 0, Task);
     } else if (Tag->Text == "EXSTYLE") {
-      ExStyle = ReadStyle(Stream, 0);
+      ExStyle = ReadStyle(Stream, 0, Task);
     } else if (Tag->Text == "FONT") {
       Implied |= DS_SETFONT;
       TFontLink* FontLink = Form.GetFontLink();
@@ -601,7 +601,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
       // A size of 0x7FFF with a face makes a template the dialog manager refuses: no such size.
       if (Size.GetInteger() == 0x7FFF) {
         Font.SetSize(0);
-        if (TTask* T = Task()) T->WriteWarningFmt(res::SMessageBoxFontWithFace, {GetNameField(), Face.GetWideText()});
+        if (Task) Task->WriteWarningFmt(res::SMessageBoxFontWithFace, {GetNameField(), Face.GetWideText()});
       }
       // DIALOGEX: the weight (bold from 600) and the italic flag are the font's style; they stay
       // in the script as written.
@@ -619,7 +619,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
         Font.SetStyle(FontStyle);
       }
       Form.SetNativeFont(Font);
-      if (Translated) PutText(Face, Effective.GetName());
+      if (Translated) PutText(Face, Effective.GetName(), Task);
     }
   }
   Form.SetStyles(Style | Implied, ExStyle);
@@ -633,7 +633,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
     if (Tag->Text.empty() && Stream.AtEnd()) RaiseNotClosed(BeginLine);
     const TStatementData* Statement = FindControlStatement(*Tag);
     if (!Statement) {
-      if (TTask* T = Task()) T->WriteWarningFmt(res::SUnknownControl, {Tag->GetWideText()});
+      if (Task) Task->WriteWarningFmt(res::SUnknownControl, {Tag->GetWideText()});
       // The rest of its line is its operands, not control statements of their own.
       while (!Stream.AtEnd()) {
         TRcTag* Operand = Stream.NextTag();
@@ -645,7 +645,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
       continue;
     }
     TControlData Data;
-    ReadControl(Stream, *Statement, Data, Tag->Line);
+    ReadControl(Stream, *Statement, Data, Tag->Line, Task);
     const WideString Title = Data.Text.Get();
     const int32_t TitleOrdinal = Data.Text.IsOrdinal() ? Data.Text.Word->GetInteger() : 0;
     const uint32_t Id = Data.Identifier->IsInteger() ? static_cast<uint32_t>(Data.Identifier->GetInteger()) : 0;
@@ -657,7 +657,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
                                            Sized ? Data.Cx->GetInteger() : 0, Data.Y->GetInteger(),
                                            Data.X->GetInteger(), Data.ExStyle, Data.Style, TitleOrdinal, Title, Id, Name);
     if (!Control) continue;
-    Data.Text.Put(Control->GetDisplayText());
+    Data.Text.Put(Control->GetDisplayText(), Task);
     if (Control->GetLeftLink()->HasTranslation()) PutInteger(*Data.X, Control->GetLeft());
     if (Control->GetTopLink()->HasTranslation()) PutInteger(*Data.Y, Control->GetTop());
     if (Sized && Control->GetWidthLink()->HasTranslation()) PutInteger(*Data.Cx, Control->GetWidth());
@@ -680,7 +680,7 @@ void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
   auto Item = [&](const WideString& Wanted) { return MenuChild(*Parent, this, Names.MakeUnique(Wanted)); };
   auto TakeText = [&](TRadMenuItem& MenuItem, TRcTag& Text) {
     MenuItem.SetNativeText(ScriptText(Text, true));
-    PutEscaped(Text, MenuItem.GetDisplayText(), true);
+    PutEscaped(Text, MenuItem.GetDisplayText(), true, ScanTaskOf(*this));
   };
   while (true) {
     TRcTag* Tag = Stream.NextToken();
@@ -756,6 +756,7 @@ void TWinRcPictureNode::ReadStatement(TRcStream& Stream) {
 // ---- string tables -------------------------------------------------------------------------------
 
 void TWinRcStringNode::ReadStatement(TRcStream& Stream) {
+  TTask* Task = ScanTaskOf(*this);
   const int32_t Line = Stream.CurrentLine();
   const int32_t BeginLine = ReadUpToBegin(Stream, Line);
   TNameList Names;
@@ -787,7 +788,7 @@ void TWinRcStringNode::ReadStatement(TRcStream& Stream) {
     if (Name.empty() || Text.empty()) continue;
     TStringLink* Link = FindOrCreateStringLink(Names.MakeUnique(Name));
     Link->SetNative(Text);
-    PutEscaped(*Kept, Link->GetLocalizedText(), false);
+    PutEscaped(*Kept, Link->GetLocalizedText(), false, Task);
   }
 }
 

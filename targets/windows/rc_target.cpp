@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/links.h"
+#include "document/scan_build.h"
 #include "document/typed_links.h"
 #include "forms/rad_menus.h"
 #include "forms/typed_properties.h"
@@ -157,7 +158,7 @@ bool TWinRcTarget::ReadResource(TRcStream& Stream, const AnsiString& Keyword, TN
     NodeName = Front->GetWideText();
     Stream.StepBack(1);  // the statement reads its keyword again
   }
-  TTask* T = GlobalTask();
+  TTask* T = ScanTaskOf(*this);
   if (T) T->WriteFmt(res::SScanningResource, {Utf8ToWide(Keyword), NodeName});
   const int32_t Line = Stream.CurrentLine();
   try {
@@ -181,7 +182,7 @@ bool TWinRcTarget::ReadResource(TRcStream& Stream, const AnsiString& Keyword, TN
 }
 
 void TWinRcTarget::Scan(int Mode) {
-  TTask* T = GlobalTask();
+  TTask* T = ScanTaskOf(*this);
   if (T) {
     const TDocument* Document = GetDocument();
     const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;

@@ -14,6 +14,7 @@
 #include "document/links.h"
 #include "document/localized_files.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/source_scanner.h"
 #include "document/storage_targets.h"
 #include "forms/control_variants.h"
@@ -195,7 +196,7 @@ void TVbForm::ReadProperty() {
 // ---- the form pass ----------------------------------------------------------------------------
 
 void ScanFormFile(const AnsiString& FileName, int Mode, TVbForm& Form, TNode& Node, TFileTarget* Target) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(Node);
   const TDocument* Document = DocumentOf(Node);
   const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
   AnsiString Output;
@@ -266,7 +267,7 @@ void TVbSourceNode::Scan(int Mode) {
 // ---- TVbModuleNode ----------------------------------------------------------------------------
 
 void TVbModuleNode::Scan(int Mode) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   TFileTarget* Target = FileTargetOf(*this);
   const TDocument* Document = GetDocument();
   AnsiString Output;

@@ -18,6 +18,7 @@
 #include "document/document.h"
 #include "document/mappings.h"
 #include "document/options.h"
+#include "document/scan_build.h"
 #include "platform/process.h"
 #include "targets/windows/mvb_target.h"
 #include "targets/windows/vb_forms.h"
@@ -122,7 +123,7 @@ void Log3(const AnsiString& Text) {
 }  // namespace
 
 void TVbTarget::Scan(int Mode) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const AnsiString ProjectFile = FileName;
   const AnsiString ProjectFolder = FolderOfFile(ProjectFile);
   AnsiString OutputProject, OutputFolder;
@@ -224,8 +225,8 @@ AnsiString TVbTarget::GetRunFileName() const {
 
 void TVbTarget::Compile(const AnsiString&) {}
 
-void CompileVbProject(const AnsiString& Tool, const AnsiString& OutputProjectFile, WideStringView Missing) {
-  TTask* Task = GlobalTask();
+void CompileVbProject(const AnsiString& Tool, const AnsiString& OutputProjectFile, WideStringView Missing,
+                      TTask* Task) {
   if (Tool.empty() || !StoredFileExists(Tool)) {
     if (Task) Task->WriteHint(Missing);
     return;
@@ -249,12 +250,13 @@ void CompileVbProject(const AnsiString& Tool, const AnsiString& OutputProjectFil
 
 void TVisualBasicProjectTarget::Compile(const AnsiString& OutputProjectFile) {
   const auto* Vb = GlobalOptions() ? dynamic_cast<const TVbOptions*>(GlobalOptions()->GetSection("vb")) : nullptr;
-  CompileVbProject(Vb ? Vb->VbPath : AnsiString(), OutputProjectFile, res::SNoVisualBasicPath);
+  CompileVbProject(Vb ? Vb->VbPath : AnsiString(), OutputProjectFile, res::SNoVisualBasicPath, ScanTaskOf(*this));
 }
 
 void TEmbeddedVisualBasicProjectTarget::Compile(const AnsiString& OutputProjectFile) {
   const auto* Vb = GlobalOptions() ? dynamic_cast<const TVbOptions*>(GlobalOptions()->GetSection("vb")) : nullptr;
-  CompileVbProject(Vb ? Vb->EvbPath : AnsiString(), OutputProjectFile, res::SNoEmbeddedVisualBasicPath);
+  CompileVbProject(Vb ? Vb->EvbPath : AnsiString(), OutputProjectFile, res::SNoEmbeddedVisualBasicPath,
+                   ScanTaskOf(*this));
 }
 
 WideString TVisualBasicProjectTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name,

@@ -89,8 +89,8 @@ class TEmbeddedVisualBasicProjectTarget : public TVbTarget {
 };
 
 // Runs Tool with "/make" and the project's bare name in the project's folder, reporting on the
-// task; a missing tool is the hint Missing.
-void CompileVbProject(const AnsiString& Tool, const AnsiString& OutputProjectFile, WideStringView Missing);
+// Task; a missing tool is the hint Missing.
+void CompileVbProject(const AnsiString& Tool, const AnsiString& OutputProjectFile, WideStringView Missing, TTask* Task);
 
 // A set of form files: the target's own file is its own form; every other file is a form node
 // named by its path relative to the target's folder.

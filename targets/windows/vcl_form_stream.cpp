@@ -14,6 +14,7 @@
 #include "document/languages.h"
 #include "document/mappings.h"
 #include "document/nodes.h"
+#include "document/scan_build.h"
 #include "document/storage_targets.h"
 #include "forms/control_counter.h"
 #include "forms/control_variants.h"
@@ -82,6 +83,7 @@ class TFormStreamRun {
     RadTarget = dynamic_cast<TRadTarget*>(Target);
     Building = Document && Document->IsBuilding();
     KindBefore = Form.GetKind();
+    Task = ScanTaskOf(Node);
   }
 
   void Run() {
@@ -240,7 +242,7 @@ class TFormStreamRun {
     const uint32_t CodePage = Language ? static_cast<uint32_t>(Language->GetCodePage()) : 0;
     AnsiString Bytes = WideToAnsi(Text, CodePage);
     if (AnsiToWide(Bytes, CodePage) != Text && Stack.size() > 0)
-      if (TTask* T = GlobalTask()) {
+      if (TTask* T = Task) {
         // The root has no name of its own: its class names it.
         WideString Where = !Current ? WideString()
                            : Current->GetName().empty() ? Utf8ToWide(Current->GetTypeName()) + u"."
@@ -283,7 +285,7 @@ class TFormStreamRun {
     }
     const AnsiString ClassName = CopyShortString();
     const AnsiString ComponentName = CopyShortString();
-    TTask* T = GlobalTask();
+    TTask* T = Task;
     if (T && IsOneOf(ClassName, {"TVkBinaryDictionary", "TVkTextDictionary", "TVkDatabaseDictionary",
                                  "TVkUserDictionary", "TVkTestDictionary", "TVkControlModule", "TVkDialogModule"}))
       T->WriteHintFmt(res::SOldDictionaryComponent,
@@ -394,7 +396,7 @@ class TFormStreamRun {
     }
     ReadValue(*Property, 0);
     if (Current->GetTypeName() == "TVkResDllDictionary" && Name == "ResourceDLLPath")
-      if (TTask* T = GlobalTask()) T->WriteHintFmt(res::SResourceDllPath, {Property->Text});
+      if (TTask* T = Task) T->WriteHintFmt(res::SResourceDllPath, {Property->Text});
   }
 
   void Apply(TVclProperty& Property) { Current->ApplyVclProperty(Property); }
@@ -631,6 +633,7 @@ class TFormStreamRun {
   TDocument* Document = nullptr;
   TTarget* Target = nullptr;
   TRadTarget* RadTarget = nullptr;
+  TTask* Task = nullptr;  // where what the stream meets is told
   bool Building = false;
   TFormKind KindBefore = fkForm;
   TFormKind Kind = fkFrame;

@@ -11,6 +11,7 @@
 #include "core/popup_menu.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/scan_build.h"
 #include "document/storage_targets.h"
 #include "document/targets.h"
 #include "targets/windows/vcl_form.h"
@@ -289,7 +290,7 @@ void TVclFormFolder::CountEndScanSteps(int& Count) const {
 
 void TVclFormFolder::EndScan() {
   TWinBinaryFolder::EndScan();
-  TTask* T = GlobalTask();
+  TTask* T = ScanTaskOf(*this);
   if (FNetTarget) {
     // The project lives only to the end of this scan, also when resolving fails.
     const std::unique_ptr<TVclProject> Project = std::move(FProject);
@@ -323,7 +324,7 @@ void TVclFormFolder::EndScan() {
 // ---- VCL.NET forms -----------------------------------------------------------------------------
 
 void ProcessVclFormsResx(TTarget& Target, TQlXmlFile& Resx, bool Build, const WideString& Language) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(Target);
   TNode* Folder = Target.FindOrCreateNode(res::SForms, &TVclFormFolder::StaticClass());
   if (!Resx.Root()) return;
   try {

@@ -13,6 +13,7 @@
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/options.h"
+#include "document/scan_build.h"
 #include "document/typed_links.h"
 #include "core/debug_log.h"
 #include "core/pictures.h"
@@ -72,7 +73,7 @@ void TWinBinaryStringFolder::ProcessResource(TWinBinaryStream& Stream) {
         OwnNodeName = Utf8ToWide(UnitName);
         LinkName = Utf8ToWide(StringName);
         if (Duplicate > 0) {
-          if (TTask* T = GlobalTask()) T->WriteWarningFmt(res::SDuplicateResourceString, {StringName, UnitName});
+          if (TTask* T = ScanTaskOf(*this)) T->WriteWarningFmt(res::SDuplicateResourceString, {StringName, UnitName});
           LinkName += u"[" + Utf8ToWide(std::to_string(Duplicate)) + u"]";
         }
       }
@@ -252,7 +253,6 @@ uint32_t AnsiCodePageOf(const TQlProjectLanguage* Language) {
 
 namespace {
 
-TTask* Task() { return GlobalTask(); }
 
 // Newer Delphi versions than the last one known may lay out their binaries differently.
 constexpr int LastKnownDelphiVersion = 180;
@@ -262,7 +262,7 @@ void ReportDelphiVersion(const TWindowsBinaryTarget& Target) {
   if (!Delphi) return;
   try {
     const int Version = Delphi->GetCompilerVersion();
-    TTask* T = Task();
+    TTask* T = ScanTaskOf(Target);
     if (Version <= 0 || !T) return;
     T->WriteNoteFmt(res::SDelphiVersionDetected, {Version});
     if (Version > LastKnownDelphiVersion) {
@@ -306,7 +306,7 @@ bool TWindowsBinaryTarget::PrepareOutput(uint8_t BuildMode, const AnsiString& Ou
 void TWindowsBinaryTarget::ProcessOneResource(const pe::TPeModule* Module, const TResourceValue& Type,
                                               const TWinResourceNameItem& Name, int Mode, TWinResourceWriter* Writer,
                                               uint16_t OutputLangId) {
-  TTask* T = Task();
+  TTask* T = ScanTaskOf(*this);
   if (T) T->Step();
   if (GetDisabledResources().Contains(Type)) return;
   if (Name.Language != 0) {
@@ -343,7 +343,7 @@ void TWindowsBinaryTarget::ProcessOneResource(const pe::TPeModule* Module, const
 }
 
 void TWindowsBinaryTarget::Scan(int Mode) {
-  TTask* T = Task();
+  TTask* T = ScanTaskOf(*this);
   TDocument* Document = GetDocument();
   const bool Building = Mode == 1;
   const uint8_t BuildMode = Document ? Document->GetOutputItem() : uint8_t{oiLocalizedFile};
@@ -423,7 +423,7 @@ void TWindowsBinaryTarget::RemoveOutput(const AnsiString& OutputFile) {
 void TWindowsBinaryTarget::EmbedResourceFile(const AnsiString& OutputFile) {
   const TDocument* Document = GetDocument();
   if (!FWriteEmbeddedResourceFile || !Document || Document->GetOutputItem() != oiResourceFile) return;
-  TTask* T = Task();
+  TTask* T = ScanTaskOf(*this);
   const AnsiString EmbFile = EmbeddedFileName();
   if (Document->GetSelectedLanguageIndex() <= 0) {
     if (T) T->WriteLnFmt(res::SEmbedCopying, {Utf8ToWide(FileName), Utf8ToWide(EmbFile)});

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/streams.h"
 #include "core/task.h"
+#include "document/scan_build.h"
 #include "document/typed_links.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_nodes.h"
@@ -234,7 +235,7 @@ void TWinBinaryDialogNode::ProcessResource(TWinBinaryStream& Stream) {
   // size then: the dialog is shown in the system font, and its texts stay with their rows.
   const bool Refused = Data.HasFont && Data.pointsize == MessageBoxFontSize && !Data.typeface.empty();
   if (Refused)
-    if (TTask* Task = GlobalTask())
+    if (TTask* Task = ScanTaskOf(*this))
       Task->WriteWarningFmt(res::SMessageBoxFontWithFace, {GetNameField(), Data.typeface});
   const WideString Typeface = MessageBoxFont ? WideString(MessageBoxFontName) : Data.typeface;
   const int PointSize = MessageBoxFont ? MessageBoxFontPoints : Refused ? 0 : Data.pointsize;
@@ -271,7 +272,7 @@ void TWinBinaryDialogNode::ProcessResource(TWinBinaryStream& Stream) {
     } else {
       ClassName = PredefinedClassName(Item.windowClass.Ordinal);
       if (ClassName.empty())
-        if (TTask* Task = GlobalTask())
+        if (TTask* Task = ScanTaskOf(*this))
           Task->WriteWarningFmt(res::SUnknownDialogControl,
                                 {static_cast<int64_t>(Item.id), static_cast<int>(Item.windowClass.Ordinal),
                                  Item.windowClass.Name, static_cast<int>(Item.title.Ordinal), Item.title.Name,
@@ -292,7 +293,7 @@ void TWinBinaryDialogNode::ProcessResource(TWinBinaryStream& Stream) {
     for (const auto& [Value, Message] :
          {std::pair{Written.cx, res::SNegativeDialogWidth}, std::pair{Written.cy, res::SNegativeDialogHeight}})
       if (Value < 0)
-        if (TTask* Task = GlobalTask())
+        if (TTask* Task = ScanTaskOf(*this))
           Task->WriteWarningFmt(Message, {GetNameField(), Control->GetNameField(), static_cast<int32_t>(Value)});
     WriteDialogItem(Stream, Written, Extended);
   }

@@ -186,7 +186,7 @@ bool TPRC::ProcessResourceType(std::string_view TypeCode, std::string_view Datab
     if (It == FBlocks.end()) It = FBlocks.emplace(Key, TRscBlock{E.Type, E.Id, E.Offset, AnsiString(Db.Resources[i])}).first;
     if (E.Type != TypeCode) continue;
     Result = ProcessResource(E, TypeCode, Localize, It->second.Data);
-    if (TTask* Task = GlobalTask()) Task->Step();
+    if (Task) Task->Step();
     if (!Result) break;
   }
   return Result;

@@ -17,6 +17,8 @@
 
 namespace ql {
 
+class TTask;
+
 // A database or resource whose bytes contradict its own offsets and counts.
 QL_EXCEPTION_CLASS(EPalmDatabase, Exception);
 
@@ -111,6 +113,7 @@ class TPRC {
   TResourceEvent OnResource;
   TResourceItemEvent OnResourceItem;
   TMeasureEvent OnMeasureText;  // empty: an estimate from average Palm character widths
+  TTask* Task = nullptr;        // stepped once a resource; none: no progress
 
   // Bitmap families (Tbmp, tAIB): one unit per depth.
   bool ProcessBitmapFamily(TPRCResource& Unit, AnsiString& Data, bool Localize);

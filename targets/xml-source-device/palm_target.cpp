@@ -12,6 +12,7 @@
 #include "document/languages.h"
 #include "document/localized_files.h"
 #include "document/options.h"
+#include "document/scan_build.h"
 #include "targets/xml-source-device/palm_nodes.h"
 #include "targets/xml-source-device/palm_overlay.h"
 #include "targets/xml-source-device/palm_prc.h"
@@ -142,7 +143,7 @@ void TPalmPRCTarget::SetOutputItems(TOutputItems Value) {
 }
 
 bool TPalmPRCTarget::ScanPrcResource(TPRCResource& Unit) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   if (Task) Task->WriteFmt(res::SPalmScanResource, {Unit.ResType, Unit.ResName});
   if (const TPalmKind* Kind = FindPalmKind(Unit.ResType)) {
     TNode* Folder = FindOrCreateNode(Kind->FolderName, &Kind->FolderClass);
@@ -221,17 +222,18 @@ WideString TPalmPRCTarget::GetScanCaption() const {
   const WideString LanguageName = Language ? Language->LocalizedName : WideString();
   if (OverlayOptions & poAllCountries)
     return Format(res::SPalmBuildingAllOverlays, {LanguageName, Utf8ToWide(FileName)});
-  if (TTask* Task = GlobalTask())
+  if (TTask* Task = ScanTaskOf(*this))
     Task->WriteLnFmt(res::SPalmBuildingOverlay, {Utf8ToWide(GetOutputFileName()), LanguageName, Utf8ToWide(FileName)});
   return {};
 }
 
 void TPalmPRCTarget::Scan(int) {
   TDocument* Document = GetDocument();
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const bool Building = Document && Document->GetProcessMode() == pmBuild;
   const uint32_t NativeCp = GetNativeCodePage();
   TPRC Prc(NativeCp, Document && Document->GetCurrentLanguage() ? GetCurrentCodePage() : NativeCp);
+  Prc.Task = Task;
   Prc.OnResource = [this](TPRC&, TPRCResource& Unit) { return ScanPrcResource(Unit); };
   Prc.OnResourceItem = [this](TPRC& Sender, TPRCResource& Unit, bool) {
     ProcessPrcUnit(Sender, Unit);

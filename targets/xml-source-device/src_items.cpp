@@ -19,6 +19,7 @@
 #include "document/links.h"
 #include "document/localized_files.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/source_scanner.h"
 #include "targets/xml-source-device/xml_items.h"
 #include "targets/xml-source-device/xsd_strings.h"
@@ -451,12 +452,12 @@ int TSourceTarget::CountFormatItems(const WideString& Text) const {
 }
 
 void TSourceTarget::StartScanTask() {
-  if (TTask* Task = GlobalTask()) Task->WriteLn();
+  if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn();
 }
 
 void TSourceTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
   TFilesTarget::ProcessFile(AFileName, Mode);
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const TDocument* Document = GetDocument();
   const bool Building = Document && Document->GetProcessMode() == pmBuild;
   const AnsiString Output = Building ? GetLocalizedFile().GetCurrentLocalizedFileName(AFileName, false) : AnsiString();

@@ -15,6 +15,7 @@
 #include "document/links.h"
 #include "document/localized_files.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/text_scanner.h"
 #include "targets/xml-source-device/symbian_nodes.h"
 #include "targets/xml-source-device/symbian_target.h"
@@ -607,7 +608,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
   S.CloseFiles();
   if (!PendingPanes.empty())
     if (TNode* Menus = FindNode(u"Menus", &TSymbianMenuFolder::StaticClass(), false)) AttachPendingPanes(*Menus, PendingPanes, P.Cascades);
-  if (TTask* Task = GlobalTask()) Task->Step();
+  if (TTask* Task = ScanTaskOf(*this)) Task->Step();
   if (Building && Target && (Target->Options & TSymbianTarget::soCompile))
     Target->CompileResourceFile(Output, Document->GetCurrentLanguage(), false);
 }

@@ -16,6 +16,7 @@
 #include "document/localized_files.h"
 #include "document/options.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/symbian_options.h"
 #include "targets/xml-source-device/symbian_nodes.h"
 #include "targets/xml-source-device/xsd_strings.h"
@@ -124,7 +125,7 @@ AnsiString TSymbianTarget::AifSkeletonFileName() const {
 
 void TSymbianTarget::WriteInstallationPackage() {
   const TDocument* Document = GetDocument();
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const AnsiString File = InstallationPackageFileName();
   if (Task) {
     Task->WriteLn();
@@ -185,7 +186,7 @@ void TSymbianTarget::WriteInstallationPackage() {
 
 void TSymbianTarget::WriteAifSkeleton() {
   const TDocument* Document = GetDocument();
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const AnsiString File = AifSkeletonFileName();
   if (Task) {
     Task->WriteLn();

@@ -17,6 +17,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/options.h"
+#include "document/scan_build.h"
 #include "document/symbian_options.h"
 #include "platform/process.h"
 #include "targets/xml-source-device/symbian_nodes.h"
@@ -176,7 +177,7 @@ void TSymbianTarget::PreprocessResourceFile(const AnsiString& RssFile, AnsiStrin
 }
 
 void TSymbianTarget::CompileResourceFile(const AnsiString& File, const TQlCulture* Language, bool Quiet) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const TSymbianSdk* Sdk = GetSdk();
   if (!Sdk) {
     if (!Quiet && Task) Task->WriteLn(res::SSymbianNoSdkCompile);

@@ -17,6 +17,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/localized_files.h"
+#include "document/scan_build.h"
 #include "forms/rad_control.h"
 #include "forms/rad_menus.h"
 #include "targets/xml-source-device/xsd_strings.h"
@@ -259,7 +260,8 @@ TQlXmlTag& TargetElement(TQlXmlTag& Unit) {
 // they stand in the source; a translation that drops or breaks one is refused with a warning,
 // and the source's content goes in its place. The row's text does not tell a "<" of the text
 // from one of markup, so the source's own text is copied, never read back from the row.
-TQlXmlTag& WriteTarget(TQlXmlTag& Unit, const TUnitSource& Source, const WideString& Text, const WideString& Id) {
+TQlXmlTag& WriteTarget(TQlXmlTag& Unit, const TUnitSource& Source, const WideString& Text, const WideString& Id,
+                       TTask* Task) {
   TQlXmlTag& Target = TargetElement(Unit);
   if (Source.Pieces.empty()) {
     ClearContent(Target);
@@ -269,7 +271,7 @@ TQlXmlTag& WriteTarget(TQlXmlTag& Unit, const TUnitSource& Source, const WideStr
   WideString Missing;
   if (Text != Source.Text && FillContent(Target, Text, Source, Missing)) return Target;
   if (Text != Source.Text)
-    if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SXliffInlineRefused, {Id, Missing}));
+    if (Task) Task->WriteWarning(Format(res::SXliffInlineRefused, {Id, Missing}));
   CopyContent(Target, *Source.Element);
   return Target;
 }
@@ -336,7 +338,7 @@ void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
       if (Source.Text.empty()) continue;
       const WideString Id = A.ReadString(u"id");
       TXliffLink* Link = SetUnit(Id, A.ReadString(u"restype"), Source.Text);
-      if (Build) WriteTarget(*Child, Source, Link->GetDisplayText(), Id);
+      if (Build) WriteTarget(*Child, Source, Link->GetDisplayText(), Id, ScanTaskOf(*this));
     } else if (Child->Name() == u"group") {
       const WideString ResType = A.ReadString(u"restype");
       WideString Name = A.ReadString(u"resname");
@@ -415,14 +417,14 @@ void TXliffFormNode::ScanGroup(TQlXmlTag& Tag) {
       }
     }
     if (Build) {
-      TQlXmlTag& TargetTag = WriteTarget(*Unit, UnitSource, Text, Id);
+      TQlXmlTag& TargetTag = WriteTarget(*Unit, UnitSource, Text, Id, ScanTaskOf(*this));
       if (Current) TargetTag.SetLang(Utf8ToWide(Current->GetId()));
     }
   }
 }
 
 void TXliffTarget::Scan(int) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const TDocument* Document = GetDocument();
   const bool Build = Document && Document->GetProcessMode() == pmBuild;
   const AnsiString Output =
@@ -593,7 +595,7 @@ void TXliffFileNode::ReadFromTag(const TQlXmlTag& Tag) {
 TTargetFileData TXliffTarget::GetFileData(int) const { return {res::SXliffFiles, u"xlf"}; }
 
 void TXliffTarget::StartScanTask() {
-  if (TTask* Task = GlobalTask()) Task->WriteLn();
+  if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn();
 }
 
 bool TXliffTarget::PrepareScan(int, int& StepCount) {

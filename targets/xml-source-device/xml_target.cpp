@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/localized_files.h"
+#include "document/scan_build.h"
 #include "targets/xml-source-device/xml_scan.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
@@ -166,7 +167,7 @@ TQlEncodingFamilies TXmlTarget::GetEncodingFamilies() const {
 }
 
 void TXmlTarget::StartScanTask() {
-  if (TTask* Task = GlobalTask()) Task->WriteLn();
+  if (TTask* Task = ScanTaskOf(*this)) Task->WriteLn();
 }
 
 bool TXmlTarget::PrepareScan(int, int& StepCount) {
@@ -198,7 +199,7 @@ AnsiString TXmlTarget::GetRunFileName() const {
 }
 
 void TXmlTarget::Scan(int) {
-  TTask* Task = GlobalTask();
+  TTask* Task = ScanTaskOf(*this);
   const TDocument* Document = GetDocument();
   const bool Building = Document && Document->GetProcessMode() == pmBuild;
   const bool AllLanguages = Building && Document->GetOutputItem() == oiMultilingualFile;

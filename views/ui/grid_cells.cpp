@@ -13,6 +13,7 @@
 #include "core/translation_enums.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/text_blocks.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/rows.h"
@@ -41,7 +42,10 @@ int FieldFlags(TGrid& Grid, const TGridCol& Col, const TGridRow& Row, bool Print
   return Flags;
 }
 
-int LineHeightOf(QPainter& Canvas, WideStringView Text) {
+// The height of one line of a path as its cell draws it (unwrapped at Width).
+int LineHeightOf(QPainter& Canvas, WideStringView Text, uint32_t Flags, int Width) {
+  // Without line breaks a line drawn unwrapped is one line, laid out as it is then drawn.
+  if (Text.find_first_of(u"\r\n") == WideStringView::npos) return MeasureWrappedText(Canvas, Text, Flags, Width);
   return MetricsOf(Canvas).boundingRect(QRect(0, 0, 1 << 20, 0), Qt::TextSingleLine, ToQString(Text)).height();
 }
 
@@ -49,23 +53,26 @@ int LineHeightOf(QPainter& Canvas, WideStringView Text) {
 
 std::vector<WideString> PathLines(QPainter& Canvas, WideStringView Text, int Width) {
   std::vector<WideString> Lines;
+  // The whole path laid out once on one line: a run of it is as wide as the distance between
+  // its ends there.
+  const auto Whole = CanvasTextBlock(Canvas, ToQString(Text), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                     1 << 20);
   const QFontMetrics Metrics = MetricsOf(Canvas);
-  WideString Line;
-  size_t Start = 0;
+  const auto WidthOf = [&](size_t From, size_t To) {
+    if (Whole) return static_cast<int>(std::lround(Whole->X(static_cast<int>(To)) - Whole->X(static_cast<int>(From))));
+    return Metrics.horizontalAdvance(ToQString(Text.substr(From, To - From)));
+  };
+  size_t LineStart = 0, Start = 0;
   while (Start < Text.size()) {
     size_t Dot = Text.find(u'.', Start);
     const size_t End = Dot == WideStringView::npos ? Text.size() : Dot + 1;
-    const WideStringView Piece = Text.substr(Start, End - Start);
-    const WideString Candidate = Line + WideString(Piece);
-    if (!Line.empty() && Metrics.horizontalAdvance(ToQString(Candidate)) > Width) {
-      Lines.push_back(Line);
-      Line = WideString(Piece);
-    } else {
-      Line = Candidate;
+    if (Start > LineStart && WidthOf(LineStart, End) > Width) {
+      Lines.emplace_back(Text.substr(LineStart, Start - LineStart));
+      LineStart = Start;
     }
     Start = End;
   }
-  if (!Line.empty()) Lines.push_back(Line);
+  if (Start > LineStart) Lines.emplace_back(Text.substr(LineStart, Start - LineStart));
   return Lines;
 }
 
@@ -80,7 +87,8 @@ int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas,
   Col.DrawFlags = TextColFlags(Col);
   if (dynamic_cast<TPathCol*>(&Col)) {
     int Height = 0;
-    for (const WideString& Line : PathLines(Canvas, Text, Width)) Height += LineHeightOf(Canvas, Line);
+    const uint32_t LineFlags = (Col.DrawFlags | DT_NOPREFIX) & ~DT_WORDBREAK;
+    for (const WideString& Line : PathLines(Canvas, Text, Width)) Height += LineHeightOf(Canvas, Line, LineFlags, Width);
     return Height;
   }
   return MeasureWrappedText(Canvas, Text, Col.DrawFlags, Width);
@@ -99,7 +107,7 @@ void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, 
   if (dynamic_cast<TPathCol*>(&Col)) {
     int Y = Top;
     for (const WideString& Line : PathLines(Canvas, Text, Width)) {
-      const int H = LineHeightOf(Canvas, Line);
+      const int H = LineHeightOf(Canvas, Line, Flags & ~DT_WORDBREAK, Width);
       DrawWrappedText(Canvas, Line, Flags & ~DT_WORDBREAK, Left, Y, Width, std::min(H, Top + Height - Y));
       Y += H;
       if (Y >= Top + Height) break;

@@ -9,6 +9,7 @@
 #include "core/draw_text_flags.h"
 #include "core/format.h"
 #include "core/ui/canvas_utils.h"
+#include "core/ui/text_blocks.h"
 #include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "document/nodes.h"
@@ -28,6 +29,8 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
     int& Dpi;
     ~TEndPrint() { Dpi = 0; }
   } EndPrint{FPrintDpi};
+  // Each cell is measured and then painted from one layout of its text.
+  const TTextBlockScope KeepBlocks;
   const QFont Normal = DeviceFont(font());
   Canvas->setFont(Normal);
   const QFontMetrics Metrics = MetricsOf(*Canvas);

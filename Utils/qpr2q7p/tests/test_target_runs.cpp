@@ -180,6 +180,55 @@ class TargetRuns : public test::TTempDirTest {
   std::vector<std::unique_ptr<TDocument>> Documents;
 };
 
+// ---- where a run reports ----------------------------------------------------------------------
+
+// A scan handed a task of its own: what each family's scanner meets reaches that task, and the
+// process-wide one hears nothing of it.
+TEST_F(TargetRuns, EachFamilysScanWarnsTheTaskItWasHanded) {
+  const struct {
+    const char* Name;
+    const char* File;
+    const char* Content;  // nullptr: the family's own fixture of that name
+    const char* Class;
+    const char* Warning;
+  } Cases[] = {
+      {"resource script", "a.rc", "D1 DIALOG 0, 0, 10, 10\r\nEXSTYLE WS_EX_NOSUCH\r\nBEGIN\r\nEND\r\n", "TWinRcTarget",
+       "Warning: Unknown style WS_EX_NOSUCH"},
+      {".NET resource", "Strings.resx", nullptr, "TNetResourceTarget",
+       "Warning: Skipping non-string data resource \"Count\" in resource \"Strings\"."},
+      {"XML", "a.xml", "<r><t xml:lang=\"de\">Text</t></r>\n", "TXmlTarget",
+       "Warning: One or more tags were not scanned, because tag's language didn't match native language"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const fs::path Folder = Dir / Case.Class;
+    fs::create_directories(Folder);
+    if (Case.Content)
+      test::WriteBytes(Folder / Case.File, Case.Content);
+    else
+      fs::copy_file(FamilyData("dotnet-java-data", std::string("net/") + Case.File), Folder / Case.File);
+    const std::string File = Case.File;
+    TDocument& Document = Load(Folder, {"de"},
+                               "  <target name=\"" + File + "\" class=\"" + Case.Class + "\" filename=\"" + File +
+                                   "\" native=\"en\"/>\n");
+    Task.ClearLog();
+    const int Warnings = Task.Warnings();
+    TTask Handed;
+    Handed.Verbose = false;
+    ScanOrBuild(Document, 0, nullptr, Document.GetSelectedLanguageIndex(), {}, Handed);
+    std::vector<std::string> Heard;
+    for (int I = 0; I < Handed.Log().Count(); ++I) Heard.push_back(WideToUtf8(Handed.Log().GetString(I)));
+    EXPECT_TRUE(std::any_of(Heard.begin(), Heard.end(),
+                            [&](const std::string& Line) { return Line.rfind(Case.Warning, 0) == 0; }))
+        << ::testing::PrintToString(Heard);
+    EXPECT_EQ(Handed.Errors(), 0) << ::testing::PrintToString(Heard);
+    EXPECT_EQ(Heard.front(), "Scan") << "the run's own lines go there too";
+    EXPECT_EQ(LogLines(), std::vector<std::string>{}) << "the process-wide task";
+    EXPECT_EQ(Task.Warnings(), Warnings);
+    EXPECT_EQ(Document.GetRunTask(), nullptr) << "nothing of the run is left behind";
+  }
+}
+
 // ---- Delphi and C++Builder binaries ---------------------------------------------------------
 
 const fs::path DelphiApp = FamilyData("windows", "forms/delphiapp.exe");

@@ -130,13 +130,13 @@ TEST_F(NetAssembly, FileNamesReachTheToolsAsTheyAre) {
     fs::create_directories(Sub);
     std::ofstream(Sub / (Name + ".de-DE.resx"), std::ios::binary) << Resx;
     Task->ClearLog();
-    CompileLocalizedResx((Sub / (Name + ".de-DE.resx")).string(), false);
+    CompileLocalizedResx((Sub / (Name + ".de-DE.resx")).string(), false, Task.get());
     ASSERT_TRUE(Errors().empty()) << Errors()[0];
     ASSERT_TRUE(fs::exists(Sub / (Name + ".de-DE.resources")));
     const fs::path Satellite = Sub / "de-DE" / (Name + ".resources.dll");
     fs::create_directories(Satellite.parent_path());
     BuildSatelliteAssembly(Satellite.string(), Sub.string(), German, "", false, {"Names"}, {Name + ".resources"}, false,
-                           "1.0.0.0");
+                           "1.0.0.0", Task.get());
     ASSERT_TRUE(Errors().empty()) << Errors()[0];
     EXPECT_TRUE(fs::exists(Satellite));
   }

@@ -35,7 +35,7 @@ TEST_F(NetProjects, VisualStudio2003Layout) {
   const fs::path Project = CopyProject("vs2003");
   std::vector<AnsiString> Files;
   AnsiString AssemblyInfo;
-  ReadVisualStudioProject((Project / "App.csproj").string(), "CSHARP", vsnpCSharp, AssemblyInfo, Files);
+  ReadVisualStudioProject((Project / "App.csproj").string(), "CSHARP", vsnpCSharp, AssemblyInfo, Files, Task.get());
   EXPECT_EQ(Names(Files, Project), (std::vector<std::string>{"Form1.resx", "Texts.txt", "Sub/Strings.resx"}))
       << "localized copies, pictures and other build actions are left out";
   EXPECT_EQ(AssemblyInfo, (Project / "AssemblyInfo.cs").string());
@@ -46,7 +46,7 @@ TEST_F(NetProjects, VisualStudio2003Layout) {
   EXPECT_EQ(RootNamespace, "App");
 
   TNetVersion Version;
-  ReadAssemblyInfoVersion(AssemblyInfo, Version);
+  ReadAssemblyInfoVersion(AssemblyInfo, Version, Task.get());
   EXPECT_EQ(Version.GetText(), "2.1.0.0") << "the tab-indented line does not count; a star ends the numbers";
 }
 
@@ -65,14 +65,14 @@ TEST_F(NetProjects, AssemblyVersionLines) {
     SCOPED_TRACE(Case.Name);
     WriteBytes(Folder / "AssemblyInfo.cs", std::string(Case.Line) + "\n");
     TNetVersion Version;
-    ReadAssemblyInfoVersion(InFolder("AssemblyInfo.cs"), Version);
+    ReadAssemblyInfoVersion(InFolder("AssemblyInfo.cs"), Version, Task.get());
     EXPECT_EQ(std::vector<int32_t>(Version.Numbers, Version.Numbers + 4),
               std::vector<int32_t>(Case.Version.Numbers, Case.Version.Numbers + 4));
   }
   WriteBytes(Folder / "AssemblyInfo.cs", "[assembly: AssemblyVersion(\"x.1\")]\n");
   TNetVersion Version;
-  EXPECT_THROW(ReadAssemblyInfoVersion(InFolder("AssemblyInfo.cs"), Version), Exception);
-  ReadAssemblyInfoVersion(InFolder("missing.cs"), Version);
+  EXPECT_THROW(ReadAssemblyInfoVersion(InFolder("AssemblyInfo.cs"), Version, Task.get()), Exception);
+  ReadAssemblyInfoVersion(InFolder("missing.cs"), Version, Task.get());
   EXPECT_EQ(Task->Warnings(), 1);
 }
 
@@ -80,7 +80,7 @@ TEST_F(NetProjects, MSBuildLayoutAndSolution) {
   const fs::path Project = CopyProject("msbuild");
   std::vector<AnsiString> Files;
   AnsiString AssemblyInfo;
-  ReadVisualStudioProject((Project / "App.csproj").string(), "CSHARP", vsnpCSharp, AssemblyInfo, Files);
+  ReadVisualStudioProject((Project / "App.csproj").string(), "CSHARP", vsnpCSharp, AssemblyInfo, Files, Task.get());
   EXPECT_EQ(Names(Files, Project), (std::vector<std::string>{"Strings.resx", "Forms/Main.resx"}));
   EXPECT_EQ(AssemblyInfo, "") << "only embedded resources are examined";
   EXPECT_EQ(Task->Warnings(), 0);
@@ -90,7 +90,7 @@ TEST_F(NetProjects, MSBuildLayoutAndSolution) {
   ReadVisualStudioAssemblyNames(InFolder("Bare.csproj"), "CSHARP", AssemblyName, RootNamespace);
   EXPECT_EQ(AssemblyName, "Tool");
   EXPECT_EQ(RootNamespace, "Bare");
-  ReadVisualStudioProject(InFolder("Bare.csproj"), "CSHARP", vsnpCSharp, AssemblyInfo, Files);
+  ReadVisualStudioProject(InFolder("Bare.csproj"), "CSHARP", vsnpCSharp, AssemblyInfo, Files, Task.get());
   EXPECT_EQ(Task->Warnings(), 1) << "no ProductVersion";
 
   std::vector<AnsiString> Projects;
