@@ -135,6 +135,8 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
   TLanguageIndex Languages;
   TProjectRead Read{Log};
   Read.Languages = &Languages;
+  TNodeClasses NodeClasses;
+  Read.NodeClasses = &NodeClasses;
   struct TReading {
     TDocument& Document;
     ~TReading() {

@@ -223,12 +223,10 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
       std::clamp<int64_t>(Attributes.ReadInteger(u"defaultmaxchars", 0), INT32_MIN, INT32_MAX));
   FStates = ParseStates(Attributes.ReadView(u"states"));
 
-  // Sibling nodes mostly share a class: the last class text, its alias and the class it named
-  // are kept from one child to the next.
-  WideString LastClassText;
-  AnsiString LastAlias;
-  AnsiString LastClassName;
-  const TQlClass* LastClass = nullptr;
+  // Nodes mostly share a class: the last class text, its alias and the class it named are kept
+  // from one child to the next, for the whole load where there is one.
+  TNodeClasses OwnClasses;
+  TNodeClasses& Classes = Read.NodeClasses ? *Read.NodeClasses : OwnClasses;
   TProjectStream* const Stream = Read.StreamOf(Tag);
   // A second node of a name says where the first began, where lines are told.
   TChildReading Children{Read, Stream, res::SSecondNode, false};
@@ -243,17 +241,20 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
           Format(res::SNodeWithoutClass, {Name, Read.NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
       return;
     }
-    if (LastAlias.empty() || ClassText != LastClassText) {
-      LastAlias = ClassAliasesOf(*this).Map(WideToUtf8(ClassText));
-      LastClassText = ClassText;
+    const TClassList& Aliases = ClassAliasesOf(*this);
+    if (Classes.Alias.empty() || Classes.Aliases != &Aliases || ClassText != Classes.ClassText) {
+      Classes.Alias = Aliases.Map(WideToUtf8(ClassText));
+      Classes.ClassText = ClassText;
+      Classes.Aliases = &Aliases;
     }
-    AnsiString ClassName = LastAlias;
+    AnsiString ClassName = Classes.Alias;
     MapChildClassName(ClassName, Name, ChildTag);
-    if (!LastClass || ClassName != LastClassName) {
-      LastClass = &ClassRegistry().Get(ClassName);
-      LastClassName = ClassName;
+    if (!Classes.Class || ClassName != Classes.ClassName) {
+      Classes.Class = nullptr;
+      Classes.Class = &ClassRegistry().Get(ClassName);
+      Classes.ClassName = ClassName;
     }
-    std::unique_ptr<TNode> Owned = QlCast<TNode>(LastClass->Create());
+    std::unique_ptr<TNode> Owned = QlCast<TNode>(Classes.Class->Create());
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
