@@ -1418,7 +1418,7 @@ void TStringLink::HandleParameter(TParameter& Parameter) {
 
 WideString TStringLink::GetNative() const {
   const TField* Native = GetNativeField();
-  return Native ? Native->GetText() : Text;
+  return Native ? Native->GetText() : WideString(Text);
 }
 
 void TStringLink::SetNative(const WideString& Value) {
@@ -1436,7 +1436,7 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
   if (TextSet) return;
   TField* Native = GetNativeField();
   if (!Native) {
-    Text.assign(Value);
+    Text.Assign(Value);
     return;
   }
   Native->SetText(WideString(Value));
@@ -1444,12 +1444,12 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
 
 WideString TStringLink::GetDisplayText() const {
   const TField* Field = GetDisplayField();
-  return Field ? Field->GetText() : Text;
+  return Field ? Field->GetText() : WideString(Text);
 }
 
 WideString TStringLink::GetLocalizedText() const {
   const TField* Field = GetLocalizedField();
-  return Field ? Field->GetText() : Text;
+  return Field ? Field->GetText() : WideString(Text);
 }
 
 }  // namespace ql
