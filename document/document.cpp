@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -172,6 +173,9 @@ void TDocument::SetFileName(const AnsiString& FileName) {
       if (Contexts) OldNames.push_back(Target->GetPath(this));
     }
   FFileName = FileName;
+  FFileDir = StoredFileDir(FFileName);
+  static std::atomic<uint64_t> Folders{0};
+  FFolderSerial = ++Folders;
   FDesktop->FileName = FileName.empty() ? AnsiString() : ChangeStoredFileExt(FileName, ".qds");
   if (const auto& SetWorkingFolder = DocumentServices().SetWorkingFolder) SetWorkingFolder(GetFileDir());
   // A renamed target moves in the sorted list: walk the copy of it.
@@ -207,8 +211,6 @@ void TDocument::RenameExcludedContexts(const std::vector<WideString>& OldNames, 
                                       [](const WideString& A, const WideString& B) { return WideCompareText(A, B) == 0; }),
                           FExcludedContexts.end());
 }
-
-AnsiString TDocument::GetFileDir() const { return StoredFileDir(FFileName); }
 
 AnsiString TDocument::RelativePath(const AnsiString& FileName) const {
   return StoredRelativePath(FileName, GetFileDir());
@@ -515,9 +517,10 @@ void TDocument::MarkChangedFonts(TChangeFonts& Fonts) {
 // ---- Targets --------------------------------------------------------------------------------
 
 TTarget* TDocument::GetTarget(int Index) const {
-  auto* Target = dynamic_cast<TTarget*>(GetNode(Index));
-  if (!Target) throw EInvalidCast(res::SInvalidCast);
-  return Target;
+  // Known by its class, as the ancestors of a node are, without a cast's search.
+  TNode* Node = GetNode(Index);
+  if (!Node || !Node->InheritsFrom(TTarget::StaticClass())) throw EInvalidCast(res::SInvalidCast);
+  return static_cast<TTarget*>(Node);
 }
 
 TTarget* TDocument::GetFirstTarget() const { return GetNodeCount() > 0 ? GetTarget(0) : nullptr; }

@@ -103,7 +103,10 @@ class TDocument : public TNode {
   const AnsiString& GetFileName() const { return FFileName; }
   void SetFileName(const AnsiString& FileName);
   // The folder of the project file; empty for a new project.
-  AnsiString GetFileDir() const;
+  const AnsiString& GetFileDir() const { return FFileDir; }
+  // Tells the folder apart from every other one a document has had: the same number, the same
+  // folder (0 for none). What is made from a path against it can be kept until it changes.
+  uint64_t GetFolderSerial() const { return FFolderSerial; }
   AnsiString RelativePath(const AnsiString& FileName) const;
   AnsiString AbsolutePath(const AnsiString& FileName) const;
   WideString RelativePath(const WideString& FileName) const;
@@ -316,6 +319,8 @@ class TDocument : public TNode {
   std::unique_ptr<TDocumentSummary> FSummary;
   uint8_t FState = dsIdle;
   AnsiString FFileName;
+  AnsiString FFileDir;  // of FFileName, found once for every path made relative to it or from it
+  uint64_t FFolderSerial = 0;
   std::unique_ptr<TLanguage> FNativeLanguage;
   uint8_t FOutputItem = 0;
   TTask* FRunTask = nullptr;

@@ -135,6 +135,8 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
   TLanguageIndex Languages;
   TProjectRead Read{Log};
   Read.Languages = &Languages;
+  TNodeClasses NodeClasses;
+  Read.NodeClasses = &NodeClasses;
   struct TReading {
     TDocument& Document;
     ~TReading() {
@@ -330,6 +332,11 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   TProjectStream* const Stream = Read.StreamOf(Tag);
   // A second target of a name says where the first began.
   TChildReading Targets{Read, Stream, res::SSecondTarget, true};
+  // Targets mostly share a class: the last class text and the class it named (through its
+  // alias) are kept from one target to the next.
+  WideString LastClassText;
+  AnsiString LastClassName;
+  const TQlClass* LastClass = nullptr;
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
     if (Child.Name() == u"lang") {
@@ -357,35 +364,44 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         throw Exception(Format(res::SLanguageTwice, {Utf8ToWide(Language->GetId()), Read.NearLine(Child)}));
       AddLanguage(*Language);
     } else if (Child.Name() == u"target") {
-      AnsiString ClassName = WideToUtf8(Child.Attributes().ReadString(u"class"));
+      const WideStringView ClassText = Child.Attributes().ReadView(u"class");
       const WideString Name = Child.Attributes().ReadString(u"name");
-      if (ClassName.empty()) {
+      if (ClassText.empty()) {
         if (Pulled) Stream->Whole(*Pulled);
         Read.Log.Warning(Format(res::STargetWithoutClass, {Name, Read.NearLine(Child)}));
         return;
       }
-      ClassName = FClassAliases->Map(ClassName);
       std::unique_ptr<TQlObject> Created;
       try {
-        Created = TQlObject::CreateByClassName(ClassName);
+        if (!LastClass || ClassText != LastClassText) {
+          LastClass = nullptr;
+          LastClassName = FClassAliases->Map(WideToUtf8(ClassText));
+          LastClass = &ClassRegistry().Get(LastClassName);
+          LastClassText = ClassText;
+        }
+        Created = LastClass->Create();
       } catch (const EClassNotFound&) {
+        const AnsiString& ClassName = LastClassName;
         // Say which target the user would have to look at, not only the class.
         const WideString File = Child.Attributes().ReadString(u"filename");
         throw EClassNotFound(File.empty() ? Format(res::SUnknownTargetKind, {Name, Utf8ToWide(ClassName)})
                                           : Format(res::SUnknownTargetKindOfFile, {Name, File, Utf8ToWide(ClassName)}));
       }
-      const WideString What = Format(res::STargetNamed, {Name});
+      const auto What = [&] { return Format(res::STargetNamed, {Name}); };
       // A target without a name is told of by its file.
-      const WideString NotReadWhat =
-          Name.empty() ? Format(res::STargetNamed, {Child.Attributes().ReadString(u"filename")}) : WideString();
+      const auto NotReadWhat = [&] {
+        return Name.empty() ? Format(res::STargetNamed, {Child.Attributes().ReadString(u"filename")}) : WideString();
+      };
       std::unique_ptr<TTarget> Target;
       try {
         Target = QlCast<TTarget>(std::move(Created));
       } catch (...) {
-        RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, Child);
+        const WideString Named = NotReadWhat();
+        RaiseElementNotRead(Read, Named.empty() ? What() : Named, Child);
       }
       // A target read in the order the file stores them goes to the end of the list.
-      ReadChildOfClass(std::move(Target), Child, Pulled, Name, Targets, What, NotReadWhat);
+      const TLazyText NotReadText(NotReadWhat);
+      ReadChildOfClass(std::move(Target), Child, Pulled, Name, Targets, What, &NotReadText);
     } else {
       if (Pulled) Stream->Whole(*Pulled);
       PassOverUnknown(Read, Child);

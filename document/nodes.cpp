@@ -223,12 +223,10 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
       std::clamp<int64_t>(Attributes.ReadInteger(u"defaultmaxchars", 0), INT32_MIN, INT32_MAX));
   FStates = ParseStates(Attributes.ReadView(u"states"));
 
-  // Sibling nodes mostly share a class: the last class text, its alias and the class it named
-  // are kept from one child to the next.
-  WideString LastClassText;
-  AnsiString LastAlias;
-  AnsiString LastClassName;
-  const TQlClass* LastClass = nullptr;
+  // Nodes mostly share a class: the last class text, its alias and the class it named are kept
+  // from one child to the next, for the whole load where there is one.
+  TNodeClasses OwnClasses;
+  TNodeClasses& Classes = Read.NodeClasses ? *Read.NodeClasses : OwnClasses;
   TProjectStream* const Stream = Read.StreamOf(Tag);
   // A second node of a name says where the first began, where lines are told.
   TChildReading Children{Read, Stream, res::SSecondNode, false};
@@ -243,22 +241,25 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
           Format(res::SNodeWithoutClass, {Name, Read.NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
       return;
     }
-    if (LastAlias.empty() || ClassText != LastClassText) {
-      LastAlias = ClassAliasesOf(*this).Map(WideToUtf8(ClassText));
-      LastClassText = ClassText;
+    const TClassList& Aliases = ClassAliasesOf(*this);
+    if (Classes.Alias.empty() || Classes.Aliases != &Aliases || ClassText != Classes.ClassText) {
+      Classes.Alias = Aliases.Map(WideToUtf8(ClassText));
+      Classes.ClassText = ClassText;
+      Classes.Aliases = &Aliases;
     }
-    AnsiString ClassName = LastAlias;
+    AnsiString ClassName = Classes.Alias;
     MapChildClassName(ClassName, Name, ChildTag);
-    if (!LastClass || ClassName != LastClassName) {
-      LastClass = &ClassRegistry().Get(ClassName);
-      LastClassName = ClassName;
+    if (!Classes.Class || ClassName != Classes.ClassName) {
+      Classes.Class = nullptr;
+      Classes.Class = &ClassRegistry().Get(ClassName);
+      Classes.ClassName = ClassName;
     }
-    std::unique_ptr<TNode> Owned = QlCast<TNode>(LastClass->Create());
+    std::unique_ptr<TNode> Owned = QlCast<TNode>(Classes.Class->Create());
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
-    ReadChildOfClass(std::move(Owned), ChildTag, Pulled, Name, Children,
-                     Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}));
+    const auto What = [&] { return Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}); };
+    ReadChildOfClass(std::move(Owned), ChildTag, Pulled, Name, Children, What);
   };
   for (const auto& ChildPtr : Tag.Children())
     if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && NameIs(ChildPtr->Name(), u"node"))
@@ -284,10 +285,13 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
-                             const WideString& Name, TChildReading& Reading, const WideString& What,
-                             const WideString& NotReadWhat) {
+                             const WideString& Name, TChildReading& Reading, const TLazyText& What,
+                             const TLazyText* NotReadWhat) {
   const TProjectRead& Read = Reading.Read;
-  const auto NotRead = [&] { RaiseElementNotRead(Read, NotReadWhat.empty() ? What : NotReadWhat, ChildTag); };
+  const auto NotRead = [&] {
+    WideString Named = NotReadWhat ? (*NotReadWhat)() : WideString();
+    RaiseElementNotRead(Read, Named.empty() ? What() : Named, ChildTag);
+  };
   // Named before it joins the list, so that it is filed once (a duplicate name is refused by
   // SetParent, and the child is freed here).
   try {

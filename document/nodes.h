@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lazy_text.h"
 #include "document/items.h"
 #include "document/object_pool.h"
 #include "document/native_index.h"
@@ -141,11 +142,12 @@ class TNode : public TItem {
   // Attaches Child, made from ChildTag's class, and reads it: named before it joins, so that it
   // is filed once (a second child of a name is refused); its content read (element by element
   // from the stream when Pulled, the child's start tag just taken from it); a default name given
-  // where it has none. Warnings name the child What, failures NotReadWhat (What when empty); a
-  // child that fails is freed, no half-read child stays behind.
+  // where it has none. Warnings name the child What, failures NotReadWhat (What without it or
+  // when it is empty); a child that fails is freed, no half-read child stays behind. The names
+  // are made only for a message.
   void ReadChildOfClass(std::unique_ptr<TNode> Child, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
-                        const WideString& Name, TChildReading& Reading, const WideString& What,
-                        const WideString& NotReadWhat = {});
+                        const WideString& Name, TChildReading& Reading, const TLazyText& What,
+                        const TLazyText* NotReadWhat = nullptr);
 
  public:
   // Settings.

@@ -151,13 +151,13 @@ WideString TProjectRead::PlaceNearLine(int32_t Place) const {
   return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
 }
 
-void TProjectRead::TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What) const {
+void TProjectRead::TellAttributesTwice(const TQlXmlTag& Tag, const TLazyText& What) const {
   if (!Log) return;
   const auto Items = Tag.Attributes().Items();
   for (size_t J = 1; J < Items.size(); ++J)
     for (size_t I = 0; I < J; ++I) {
       if (Items[I]->Name() != Items[J]->Name()) continue;
-      Log.Warning(Format(res::SElementAttributeTwice, {What, NearLine(Tag), Items[J]->Name(),
+      Log.Warning(Format(res::SElementAttributeTwice, {What(), NearLine(Tag), Items[J]->Name(),
                                                        WideString(Items[J]->GetValueView())}));
       break;
     }

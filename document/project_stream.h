@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/lazy_text.h"
 #include "core/ql_string.h"
 #include "core/task.h"
 
@@ -15,7 +16,9 @@ namespace ql {
 
 class TDocument;
 class TItem;
+class TClassList;
 class TLanguageIndex;
+class TQlClass;
 class TQlXmlFile;
 class TQlXmlTag;
 
@@ -67,6 +70,16 @@ class TProjectStream {
 // What the reading of one project hands its readers (TDocument::LoadFromFile makes it, and the
 // document holds it while it reads): where their warnings go and where the elements they read
 // stand.
+// The class the last node read named, kept from one parent to the next: a project's nodes
+// mostly share a few classes, and each of many small targets holds one node.
+struct TNodeClasses {
+  const TClassList* Aliases = nullptr;  // the list the alias was found in
+  WideString ClassText;                 // the last "class" and its alias
+  AnsiString Alias;
+  AnsiString ClassName;  // the last class name (the alias as the parent maps it) and its class
+  const TQlClass* Class = nullptr;
+};
+
 struct TProjectRead {
   // The log of the task that loads: what a reader passes over, or reads in a way of its own,
   // is told there.
@@ -85,6 +98,8 @@ struct TProjectRead {
   // The index of the document's languages its rows find theirs in (reading rows changes no
   // language; the document's "lang" elements may come between its targets).
   TLanguageIndex* Languages = nullptr;
+  // The nodes' classes, kept for the whole load; nullptr outside one.
+  TNodeClasses* NodeClasses = nullptr;
 
   // " near line N" (SNearLine) for an element of this load; else nothing. A row has nothing
   // here: the messages that name one say where the element holding it stands.
@@ -98,7 +113,7 @@ struct TProjectRead {
   WideString PlaceNearLine(int32_t Place) const;
   // Warns of each attribute of Tag whose name an earlier one has (XML allows a name once; the
   // readers take the first), naming What holds it and the line.
-  void TellAttributesTwice(const TQlXmlTag& Tag, const WideString& What) const;
+  void TellAttributesTwice(const TQlXmlTag& Tag, const TLazyText& What) const;
   // The stream when Element is streamed; nullptr otherwise.
   TProjectStream* StreamOf(const TQlXmlTag& Element) const;
   // Whether the project is read element by element (nodes then report their progress through

@@ -150,7 +150,7 @@ void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
 }
 
 void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
-  const AnsiString Stored = WideToUtf8(Tag.Attributes().ReadString(u"filename"));
+  const AnsiString Stored = WideToUtf8(Tag.Attributes().ReadView(u"filename"));
   const TDocument* Document = GetDocument();
   SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
   TRadTarget::ReadFromTag(Tag);
@@ -187,7 +187,13 @@ void TStorageTarget::EndScan() {
 
 WideString TStorageTarget::GetCaption() const {
   const TDocument* Document = GetDocument();
-  return Utf8ToWide(Document ? Document->RelativePath(FileName) : FileName);
+  if (!Document) return Utf8ToWide(FileName);
+  if (FCaptionFolder != Document->GetFolderSerial() || FCaptionFile != FileName) {
+    FCaption = Utf8ToWide(Document->RelativePath(FileName));
+    FCaptionFile = FileName;
+    FCaptionFolder = Document->GetFolderSerial();
+  }
+  return FCaption;
 }
 
 bool TStorageTarget::IsCompatible(const TNode& Other) const {
@@ -206,8 +212,8 @@ void TStorageTarget::DocumentRenamed() {
   // A target without a file keeps its name: an empty name is refused.
   if (FileName.empty()) return;
   const TDocument* Document = GetDocument();
-  const AnsiString Name = Document ? Document->RelativePath(FileName) : StoredFileName(FileName);
-  if (!Name.empty()) SetName(Utf8ToWide(Name));
+  const WideString Name = Document ? GetCaption() : Utf8ToWide(StoredFileName(FileName));
+  if (!Name.empty()) SetName(Name);
 }
 
 AnsiString TStorageTarget::GetDefaultOutputDir() const { return GetFileDir(); }

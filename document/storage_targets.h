@@ -109,6 +109,13 @@ class TStorageTarget : public TRadTarget {
 
   AnsiString FileName;    // absolute; a files target: a folder and a wildcard pattern
   TDateTime ScanDate = 0;  // last-write time at the last scan; 0: never scanned
+
+ private:
+  // The caption last made, for FileName against the document's folder (its serial): the
+  // target's name and the path of its every row ask for it, made once.
+  mutable uint64_t FCaptionFolder = UINT64_MAX;
+  mutable AnsiString FCaptionFile;
+  mutable WideString FCaption;
 };
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <typeinfo>
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -249,11 +250,11 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
     const TDocument* Document = GetDocument();
     return Document ? Document->ReadingSettings().NativeLanguage : GetDocumentSettings().NativeLanguage;
   };
+  // The settings' texts are taken as they are, not through a wide copy.
   const TQlXmlAttribute* Native = A.Find(u"native");
-  FNativeLanguage->SetId(WideToUtf8(Native ? Native->GetValueView()
-                                           : WideStringView(Utf8ToWide(NativeSetting()))));
+  FNativeLanguage->SetId(Native ? WideToUtf8(Native->GetValueView()) : NativeSetting());
   const TQlXmlAttribute* Encoding = A.Find(u"encoding");
-  FEncoding = WideToUtf8(Encoding ? Encoding->GetValueView() : WideStringView(Utf8ToWide(GetDefaultNativeEncoding())));
+  FEncoding = Encoding ? WideToUtf8(Encoding->GetValueView()) : GetDefaultNativeEncoding();
   SetDefaultLanguage(WideToUtf8(A.ReadString(u"defaultlanguage")));
   SetOutputItems(GetDefaultOutputItems());
   if (A.Find(u"outputitems")) {
@@ -273,7 +274,12 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
   }
 }
 
-TDocument* TTarget::GetDocument() const { return dynamic_cast<TDocument*>(GetParent()); }
+TDocument* TTarget::GetDocument() const {
+  TNode* Parent = GetParent();
+  // Nearly always a document itself, known by its type without a cast's search.
+  if (Parent && typeid(*Parent) == typeid(TDocument)) return static_cast<TDocument*>(Parent);
+  return dynamic_cast<TDocument*>(Parent);
+}
 
 void TTarget::FillPopupMenu(TQlPopupMenu& Menu) {
   TNode::FillPopupMenu(Menu);

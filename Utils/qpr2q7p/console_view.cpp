@@ -241,7 +241,14 @@ void TConsoleConverterView::LogDeclined(const WideString&, const WideString& New
 
 void TConsoleConverterView::AddTargetRow(const TTargetInfo& Info) {
   EndProgress();
-  PutOut(ConsoleText(u"#\t" + Info.OldKind + u"\t" + Info.NewKind + u"\t" + IntToWide(Info.Rows)) + "\n");
+  if (FLineKinds.empty() || Info.OldKind != FLineOldKind || Info.NewKind != FLineNewKind) {
+    FLineOldKind = Info.OldKind;
+    FLineNewKind = Info.NewKind;
+    // Ends in a tab: the count after it joins no line break of the kinds.
+    FLineKinds = ConsoleText(u"#\t" + Info.OldKind + u"\t" + Info.NewKind + u"\t");
+  }
+  PutOut(FLineKinds);
+  PutOut(std::to_string(Info.Rows) + '\n');
 }
 
 void TConsoleConverterView::ProcessMessages() { PutOut({}, true); }

@@ -71,6 +71,11 @@ class TConsoleConverterView : public IConverterView {
   int FShownPercent = -1;
   WideString FPrefix;
   std::vector<std::pair<WideString, WideString>> FShownNames;  // raw name, as shown
+  // The last target line's kinds and its text before the row count: the targets of a project
+  // mostly are of one kind after another.
+  WideString FLineOldKind;
+  WideString FLineNewKind;
+  std::string FLineKinds;
 };
 
 // Exit statuses of the program (the usage text documents them).

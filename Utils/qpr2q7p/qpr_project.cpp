@@ -338,10 +338,12 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) { ConvertTarget
 void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) {
   TQPRTarget Converter(Target);
   Converter.RowWriters = FRowWriters;
-  Converter.OnControlCharacters = [this, Told = std::make_shared<std::set<WideString>>()](
-                                      const WideString& TargetName, WideStringView RowName, int Kinds) {
+  // The reports hold no more than the project and the conversion: small enough for a function
+  // to hold in itself, a project of many targets makes none of them on the heap.
+  const uint64_t Conversion = ++FConversions;
+  Converter.OnControlCharacters = [this, Conversion](const WideString& TargetName, WideStringView RowName, int Kinds) {
     // Once per row, also when the document is written more than once.
-    if (!Told->insert(WideString(RowName)).second) return;
+    if (!FToldControl.emplace(Conversion, WideString(RowName)).second) return;
     const WideString Text = Format(res::SControlCharacters, {WideString(RowName), TargetName, XmlRefusedText(Kinds)});
     Warn(Text);
   };
@@ -351,9 +353,8 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
                                     XmlRefusedText(XmlRefusedKinds({Context}))});
     Warn(Text);
   };
-  Converter.OnLoneSurrogate = [this, Told = std::make_shared<std::set<WideString>>()](
-                                  const WideString& TargetName, WideStringView RowName, char16_t Unit) {
-    if (!Told->insert(WideString(RowName)).second) return;
+  Converter.OnLoneSurrogate = [this, Conversion](const WideString& TargetName, WideStringView RowName, char16_t Unit) {
+    if (!FToldLone.emplace(Conversion, WideString(RowName)).second) return;
     WarnLoneSurrogate(Format(res::SRowOfTarget, {WideString(RowName), TargetName}), Unit);
   };
   Converter.OnLoneSurrogateContext = [this](const WideString& TargetName, WideStringView Context, char16_t Unit) {

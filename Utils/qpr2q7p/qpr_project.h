@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -88,6 +90,12 @@ class TQPRProject {
   bool FOwnersKnown = false;
   // The row writer the targets' rows share while the new file is written.
   std::shared_ptr<TRowWriterCache> FRowWriters;
+  // The rows already told of, by the conversion of their target (each ConvertTarget counts one):
+  // a row is told once also when the document is written more than once. Kept here, the
+  // targets' reports hold nothing of their own.
+  uint64_t FConversions = 0;
+  std::set<std::pair<uint64_t, WideString>> FToldControl;
+  std::set<std::pair<uint64_t, WideString>> FToldLone;
 };
 
 }  // namespace ql

@@ -131,6 +131,12 @@ class TNameStore {
   char16_t* FEnd = nullptr;
 };
 
+struct TRowWriterCache::TRowTexts {
+  std::vector<TLangText> LangTexts;
+  // The texts of fields that are not plain strings, one per value.
+  std::vector<WideString> Copies;
+};
+
 // The index entries of one target sorted by key; the entries of one key (old rows that convert
 // to the same name) stay in the order met, the first of them giving the row whole.
 class TQPRRowIndex {
@@ -150,15 +156,19 @@ class TQPRRowIndex {
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
   // By key, one per key (the first language of it); shared by the project's targets.
-  std::shared_ptr<const std::vector<TLanguageEntry>> Languages = std::make_shared<const std::vector<TLanguageEntry>>();
-  // The translations of the row being written, one per language.
-  mutable std::vector<TLangText> LangTexts;
-  mutable std::vector<WideString> Copies;
-  // Told the name of each row written whose texts hold characters XML 1.0 cannot (the writer
-  // puts them in as they are, NUL as "&null;").
-  std::function<void(WideStringView RowName, int Kinds)> OnControlCharacters;
-  // Told the name of each row written whose texts hold a lone surrogate, with the first.
-  std::function<void(WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
+  std::shared_ptr<const std::vector<TLanguageEntry>> Languages = NoLanguages();
+  // One list of no languages for every index that has none of its own.
+  static const std::shared_ptr<const std::vector<TLanguageEntry>>& NoLanguages() {
+    static const auto None = std::make_shared<const std::vector<TLanguageEntry>>();
+    return None;
+  }
+  // Told the target's name and the name of each row written whose texts hold characters XML
+  // 1.0 cannot (the writer puts them in as they are, NUL as "&null;").
+  std::function<void(const WideString& TargetName, WideStringView RowName, int Kinds)> OnControlCharacters;
+  // Told the same of each row written whose texts hold a lone surrogate, with the first.
+  std::function<void(const WideString& TargetName, WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
+  // The target's name for the reports.
+  WideString TargetName;
   // The first lone surrogate among the texts of a row (its translations' comments only where
   // their "lang" is written); 0 for none.
   static char16_t LoneSurrogateOf(std::initializer_list<WideStringView> Texts) {
@@ -170,6 +180,14 @@ class TQPRRowIndex {
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
     const size_t N = Names.size();
+    if (N < 2) {  // in order as it stands (a target of one row): nothing to sort
+      Order.assign(N, 0);
+      Starts.clear();
+      Starts.reserve(N + 1);
+      if (N) Starts.push_back(0);
+      Starts.push_back(static_cast<uint32_t>(N));
+      return;
+    }
     TNameOrder Keyed = Keys.Sort(Names);
     Order = std::move(Keyed.Order);
     Starts.clear();
@@ -208,15 +226,17 @@ class TQPRRowIndex {
       if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
       AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
     }
-    if (Control && OnControlCharacters) OnControlCharacters(Values.Name, RefusedKinds(Row, Values.Name));
-    if (Lone) OnLoneSurrogate(Values.Name, Lone);
+    if (Control && OnControlCharacters) OnControlCharacters(TargetName, Values.Name, RefusedKinds(Row, Values.Name));
+    if (Lone) OnLoneSurrogate(TargetName, Values.Name, Lone);
   }
 
-  // The same row written straight through Writer (made for this index's languages).
-  void WriteRow(size_t Number, TRowElementWriter& Writer) const {
+  // The same row written straight through Writer (made for this index's languages), its texts
+  // gathered in Texts.
+  void WriteRow(size_t Number, TRowElementWriter& Writer, TRowWriterCache::TRowTexts& Texts) const {
     const size_t First = Starts[Number];
     const TRow& Row = SortedRow(First);
-    // Copies hold the texts of fields that are not plain strings, one per value.
+    std::vector<TLangText>& LangTexts = Texts.LangTexts;
+    std::vector<WideString>& Copies = Texts.Copies;
     const size_t Count = Languages->size();
     if (LangTexts.size() != Count) {
       LangTexts.assign(Count, TLangText{});
@@ -245,14 +265,14 @@ class TQPRRowIndex {
                     OnLoneSurrogate ? &Replaced : nullptr);
     if (Controls) {
       const WideString Joined = Name.Joined();
-      OnControlCharacters(Joined, RefusedKinds(Row, Joined));
+      OnControlCharacters(TargetName, Joined, RefusedKinds(Row, Joined));
     }
     if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
       char16_t Lone = Head && Head->Lone ? Head->Lone : LoneSurrogateOf({Name.Tail, Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
-      if (Lone) OnLoneSurrogate(Name.Joined(), Lone);
+      if (Lone) OnLoneSurrogate(TargetName, Name.Joined(), Lone);
     }
   }
   // A head of names as the rows that share it are written, made for the last one met (a node's
@@ -325,7 +345,13 @@ class TRowSource : public TXmlChildSource {
       FRows = Rows.get();
       FRowsFor = Writer.Serial();
     }
-    FIndex->WriteRow(Number, *FRows);
+    if (!FShared) {
+      if (!FOwnTexts) FOwnTexts = std::make_unique<TRowWriterCache::TRowTexts>();
+      FIndex->WriteRow(Number, *FRows, *FOwnTexts);
+      return true;
+    }
+    if (!FShared->Texts) FShared->Texts = std::make_unique<TRowWriterCache::TRowTexts>();
+    FIndex->WriteRow(Number, *FRows, *FShared->Texts);
     return true;
   }
 
@@ -336,6 +362,7 @@ class TRowSource : public TXmlChildSource {
   mutable std::unique_ptr<TRowElementWriter> FOwnRows;
   mutable TRowElementWriter* FRows = nullptr;
   mutable uint64_t FRowsFor = 0;
+  mutable std::unique_ptr<TRowWriterCache::TRowTexts> FOwnTexts;
 };
 
 // The scanner's options of a target of Kind named Name.
@@ -351,26 +378,29 @@ void AddTargetOptions(TXmlNode& Options, ConverterKind Kind, WideStringView Name
 // more than once).
 class TSharedRowSource : public TXmlChildSource {
  public:
-  explicit TSharedRowSource(std::shared_ptr<TRowSource> Rows) : FRows(std::move(Rows)) {}
+  explicit TSharedRowSource(std::shared_ptr<const TRowSource> Rows) : FRows(std::move(Rows)) {}
   size_t Count() const override { return FRows->Count(); }
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FRows->AppendChild(Number, Parent); }
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override { return FRows->WriteChild(Number, Writer); }
 
  private:
-  std::shared_ptr<TRowSource> FRows;
+  std::shared_ptr<const TRowSource> FRows;
 };
 
 // The "options" and "stringdata" of a "target" element, made only while it is written: a project
-// of many small targets then holds no tree of options for each of them.
-class TTargetChildren : public TXmlChildSource {
+// of many small targets then holds no tree of options for each of them. Its rows are held in
+// the same piece of memory (shared with each "stringdata" element made from them).
+class TTargetChildren : public TXmlChildSource, public std::enable_shared_from_this<TTargetChildren> {
  public:
-  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::shared_ptr<TRowSource> Rows,
+  TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::unique_ptr<TQPRRowIndex> Index,
                   std::shared_ptr<TRowWriterCache> Shared)
-      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRows(std::move(Rows)), FShared(std::move(Shared)) {}
+      : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRowSource(std::move(Index), Shared),
+        FShared(std::move(Shared)) {}
   size_t Count() const override { return 2; }
   void AppendChild(size_t Number, TXmlNode& Parent) const override {
     if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
-    Parent.NewChild(u"stringdata")->SetChildSource(std::make_unique<TSharedRowSource>(FRows));
+    Parent.NewChild(u"stringdata")
+        ->SetChildSource(std::make_unique<TSharedRowSource>(std::shared_ptr<const TRowSource>(shared_from_this(), FRows)));
   }
   // The options straight through the writer: no tree of them is made and freed for each target.
   // Only the file name differs between targets of a kind: the markup around it is found once.
@@ -437,7 +467,8 @@ class TTargetChildren : public TXmlChildSource {
   ConverterKind FKind;
   WideString FName;
   TKeyFileSyntax FSyntax;
-  std::shared_ptr<TRowSource> FRows;
+  TRowSource FRowSource;
+  const TRowSource* const FRows = &FRowSource;
   std::shared_ptr<TRowWriterCache> FShared;
   mutable std::vector<std::string> FOwnPieces;
 };
@@ -508,8 +539,31 @@ class TTargetSource : public TXmlChildSource {
 
 // ---- TQPRTarget ----
 
+namespace {
+
+// The target's path from its document (TNode::GetName): right under the document, its caption
+// alone, without the path's turning round.
+WideString TargetPath(const TTarget& Target) {
+  const TDocument* Document = Target.GetDocument();
+  if (Document && Target.GetParent() == static_cast<const TNode*>(Document))
+    return Target.UsesInPath(&Target) ? Target.GetCaption() : WideString();
+  return Target.GetName();
+}
+
+// The look-up row of a target's kind. Kind names are ASCII: widened into room kept from one
+// target to the next, with no text made for each.
+int KindRow(const AnsiString& Kind) {
+  if (!std::all_of(Kind.begin(), Kind.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+    return FindTargetRow(Utf8ToWide(Kind));
+  thread_local WideString Wide;
+  Wide.assign(Kind.begin(), Kind.end());
+  return FindTargetRow(Wide);
+}
+
+}  // namespace
+
 TQPRTarget::TQPRTarget(TTarget& Target)
-    : FTarget(Target), FName(Target.GetName()), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
+    : FTarget(Target), FName(TargetPath(Target)), FLutRow(KindRow(Target.GetKindName())) {}
 
 TQPRTarget::~TQPRTarget() = default;
 
@@ -538,18 +592,28 @@ WideString TQPRTarget::GetNewKind() const {
   return Scanner == u"Text" ? WideString(res::SCustomTextKind) : Scanner;
 }
 
-std::string TQPRTarget::GetScannerGuid() const { return FLutRow < 0 ? std::string() : TargetRowScannerGuid(FLutRow); }
+const std::string& TQPRTarget::GetScannerGuid() const {
+  static const std::string None;
+  return FLutRow < 0 ? None : TargetRowScannerGuid(FLutRow);
+}
 
 void TQPRTarget::CollectRows() {
   auto Index = std::make_unique<TQPRRowIndex>();
   const TDocument* Document = FTarget.GetDocument();
   if (Document && Document->GetLanguageCount() > 0) {
-    std::vector<const TLanguage*> Of;
-    for (int I = 0; I < Document->GetLanguageCount(); ++I) Of.push_back(Document->GetLanguage(I));
     TRowWriterCache::TLanguages* Shared = RowWriters ? RowWriters->Languages.get() : nullptr;
-    if (Shared && Shared->Document == Document && Shared->Of == Of) {
+    // The languages the targets before this one found, while the document lists the same.
+    const auto SameLanguages = [&] {
+      if (Shared->Document != Document || Shared->Of.size() != size_t(Document->GetLanguageCount())) return false;
+      for (size_t I = 0; I < Shared->Of.size(); ++I)
+        if (Shared->Of[I] != Document->GetLanguage(int(I))) return false;
+      return true;
+    };
+    if (Shared && SameLanguages()) {
       Index->Languages = Shared->Entries;
     } else {
+      std::vector<const TLanguage*> Of;
+      for (int I = 0; I < Document->GetLanguageCount(); ++I) Of.push_back(Document->GetLanguage(I));
       auto Languages = std::make_shared<std::vector<TQPRRowIndex::TLanguageEntry>>();
       for (int I = 0; I < Document->GetLanguageCount(); ++I) {
         const TLanguage* Language = Of[size_t(I)];
@@ -678,7 +742,7 @@ WideString TQPRTarget::PathOf(const TNode& Node) const {
 }
 
 TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
-  const std::string Guid = GetScannerGuid();
+  const std::string& Guid = GetScannerGuid();
   if (!Targets || Guid.empty()) return nullptr;
   TXmlNode* Element = AddTargetElement(*Targets, Guid);
   AddTargetOptions(*Element->NewChild(u"options"), GetKind(), FName,
@@ -688,7 +752,7 @@ TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
 
 void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
   if (Streamed) {
-    const std::string Guid = GetScannerGuid();
+    const std::string& Guid = GetScannerGuid();
     if (!Targets || Guid.empty() || !FIndex) return;
     SetRowReports();
     // All of a project's targets are one source of "target" elements under Targets.
@@ -700,7 +764,7 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     }
     Source->Add(FLutRow, std::make_shared<const TTargetChildren>(
                              GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
-                             std::make_shared<TRowSource>(std::move(FIndex), RowWriters), RowWriters));
+                             std::move(FIndex), RowWriters));
     return;
   }
   TXmlNode* StringData = WriteTargetElement(Targets);
@@ -711,14 +775,10 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
 }
 
 void TQPRTarget::SetRowReports() {
-  if (OnControlCharacters)
-    FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row, int Kinds) {
-      Report(Name, Row, Kinds);
-    };
-  if (OnLoneSurrogate)
-    FIndex->OnLoneSurrogate = [Report = OnLoneSurrogate, Name = FName](WideStringView Row, char16_t Unit) {
-      Report(Name, Row, Unit);
-    };
+  if (!OnControlCharacters && !OnLoneSurrogate) return;
+  FIndex->OnControlCharacters = OnControlCharacters;
+  FIndex->OnLoneSurrogate = OnLoneSurrogate;
+  FIndex->TargetName = FName;
 }
 
 void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned) const {

@@ -40,6 +40,9 @@ struct TRowWriterCache {
   // The document's languages in key order, found once for its targets.
   struct TLanguages;
   std::unique_ptr<TLanguages> Languages;
+  // The texts of the row being written, one per language: room the targets' rows take in turn.
+  struct TRowTexts;
+  std::unique_ptr<TRowTexts> Texts;
   // The markup of the targets' "options" around their file name, per kind and writer.
   struct TOptionsShape {
     const TNativeXml* Settings;
@@ -71,7 +74,7 @@ class TQPRTarget {
   WideString GetOldKind() const;
   // The scanner name, "CustomText" for the text scanner; empty without a look-up row.
   WideString GetNewKind() const;
-  std::string GetScannerGuid() const;
+  const std::string& GetScannerGuid() const;
 
   // Indexes the target's string rows by converted name: the first old row of a name gives the
   // row's values and, per project language, its translation; the project's languages are

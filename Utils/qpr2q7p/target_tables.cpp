@@ -1,5 +1,8 @@
 #include "Utils/qpr2q7p/target_tables.h"
 
+#include <string>
+#include <vector>
+
 #include "core/exceptions.h"
 
 namespace ql {
@@ -88,8 +91,9 @@ int FindTargetRow(WideStringView KindText) {
   return -1;
 }
 
-std::string TargetRowScannerGuid(int Row) {
-  QL_ASSERT(Row >= 0 && Row < TargetLUTCount);
+namespace {
+
+std::string FindScannerGuid(int Row) {
   const WideStringView Scanner = kTargetLUT[Row].Scanner;
   // Compared unit by unit as AsciiToWide would widen the name, with no text made per target.
   const auto SameName = [Scanner](std::string_view Name) {
@@ -103,6 +107,18 @@ std::string TargetRowScannerGuid(int Row) {
   for (const TQlSnifferInfo& Sniffer : kSniffers)
     if (SameName(Sniffer.Name)) return Sniffer.Guid;
   return {};
+}
+
+}  // namespace
+
+const std::string& TargetRowScannerGuid(int Row) {
+  QL_ASSERT(Row >= 0 && Row < TargetLUTCount);
+  static const std::vector<std::string> Guids = [] {
+    std::vector<std::string> Found;
+    for (int I = 0; I < TargetLUTCount; ++I) Found.push_back(FindScannerGuid(I));
+    return Found;
+  }();
+  return Guids[size_t(Row)];
 }
 
 }  // namespace ql

@@ -42,7 +42,7 @@ std::span<const TQlSnifferInfo> Sniffers();
 // Index of the first row whose OldKind equals KindText exactly; -1 when none does.
 int FindTargetRow(WideStringView KindText);
 // The identifier of the scanner that target row Row names; empty when no scanner row matches.
-// Row must be a valid row index.
-std::string TargetRowScannerGuid(int Row);
+// Row must be a valid row index. Found once per row: the table never changes.
+const std::string& TargetRowScannerGuid(int Row);
 
 }  // namespace ql

@@ -556,6 +556,37 @@ TEST_F(Documents, FileNameReachesDesktopWorkingFolderAndTargets) {
   EXPECT_EQ(Document->GetDesktop()->FileName, "");
 }
 
+// The caption is made once and kept: it must follow every change it is made from.
+TEST_F(Documents, TargetCaptionFollowsItsFileItsFolderAndItsDocument) {
+  Document->SetFileName("/data/a/project.qpr");
+  TTestFileTarget* Target = AddTarget("/data/a/src/app.txt");
+  EXPECT_EQ(Target->GetCaption(), u"src\\app.txt");
+  Target->FileName = "/data/a/other.txt";  // set as Assign sets it, without a rename
+  EXPECT_EQ(Target->GetCaption(), u"other.txt");
+  EXPECT_EQ(Target->GetName(), u"other.txt") << "the path is made from the caption";
+  Document->SetFileName("/data/project.qpr");
+  EXPECT_EQ(Target->GetCaption(), u"a\\other.txt");
+  Document->SetFileName("/data/a/project.qpr");
+  EXPECT_EQ(Target->GetCaption(), u"other.txt") << "back in the first folder";
+
+  // Another document in another folder, each its own.
+  auto Other = QlCreate<TDocument>();
+  Other->SetFileName("/data/b/project.qpr");
+  auto Moved = QlCreate<TTestFileTarget>();
+  TTestFileTarget* Second = Moved.get();
+  Second->SetName(u"x");
+  Second->SetDocument(Other.get());
+  Moved.release();
+  Second->SetFileName("/data/a/other.txt");
+  EXPECT_EQ(Second->GetCaption(), u"..\\a\\other.txt");
+  EXPECT_EQ(Target->GetCaption(), u"other.txt");
+  Second->SetDocument(Document.get());
+  EXPECT_EQ(Second->GetCaption(), u"other.txt") << "in the first document's folder";
+  Second->SetDocument(nullptr);
+  EXPECT_EQ(Second->GetCaption(), u"/data/a/other.txt") << "without a document: the file name itself";
+  delete Second;
+}
+
 TEST_F(Documents, WithoutAViewEverythingIsIdle) {
   AddTarget("a.txt");
   TDocumentBookmark& Bookmark = Document->GetBookmark();

@@ -405,6 +405,23 @@ TEST_F(ProjectFiles, UnknownClassesAndOlderProjectsReachTheCaller) {
   EXPECT_THROW(Document->LoadFromFile(Unknown.string()), EClassNotFound);
   Document.reset();  // the caller frees the document
 
+  // Targets of a class after one another, then one of a class that names none: it is told of by
+  // its own name and class, not taken for the class before it.
+  WriteBytes(Unknown,
+             "<document><target class=\"TTestFileTarget\" name=\"a.txt\" filename=\"a.txt\"/>"
+             "<target class=\"TTestFileTarget\" name=\"b.txt\" filename=\"b.txt\"/>"
+             "<target class=\"TNoSuchTarget\" name=\"c.txt\" filename=\"c.txt\"/></document>");
+  auto Mixed = QlCreate<TDocument>();
+  try {
+    Mixed->LoadFromFile(Unknown.string());
+    ADD_FAILURE() << "an unknown class is refused";
+  } catch (const EClassNotFound& E) {
+    const std::string Message = WideToUtf8(E.Message());
+    EXPECT_NE(Message.find("c.txt"), std::string::npos) << Message;
+    EXPECT_NE(Message.find("TNoSuchTarget"), std::string::npos) << Message;
+  }
+  Mixed.reset();
+
   // An older project is upgraded: one without its parts names nothing to upgrade, and the
   // refusal reaches the caller as the other refusals of an upgrade do.
   const fs::path Old = Folder / "old.qpr";

@@ -508,6 +508,42 @@ TEST_F(Conversion, TextsAndFileNamesReadBackUnchanged) {
   }
 }
 
+// Each conversion tells of every row whose texts hold controls or a lone surrogate once, with
+// its target: rows of one name in several targets each, and a project saved twice twice.
+TEST_F(Conversion, EachSaveTellsOfEachRowOnce) {
+  std::string Project =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\" version=\"6.2.21\">\n"
+      "  <lang id=\"de_DE\"/>\n";
+  for (const char* File : {"a.ini", "b.ini", "c.ini"})
+    Project += std::string("  <target name=\"") + File + "\" class=\"TIniTarget\" status=\"0\" filename=\"" + File +
+               "\">\n    <node name=\"Form\" class=\"TIniNode\" status=\"0\">\n"
+               "      <row name=\"Label.Caption\" status=\"0\"><native>O&#27;K</native>"
+               "<lang id=\"de_DE\" status=\"0\">x&#xD800;y</lang></row>\n"
+               "    </node>\n  </target>\n";
+  Project += "</document>\n";
+  test::WriteBytes(Dir / "same.qpr", Project);
+  std::vector<std::string> Lines;
+  TQPRProject Converter(Utf8ToWide((Dir / "same.qpr").string()));
+  Converter.OnLog = [&](const WideString&, const WideString& Text) { Lines.push_back(WideToUtf8(Text)); };
+  for (const char* New : {"first.q7p", "second.q7p"}) {
+    SCOPED_TRACE(New);
+    Lines.clear();
+    Converter.Save(Utf8ToWide((Dir / New).string()));
+    std::vector<std::string> Controls, Lone;
+    for (const std::string& Line : Lines) {
+      if (Line.find("control characters written as they are") != std::string::npos) Controls.push_back(Line);
+      if (Line.find("surrogate") != std::string::npos) Lone.push_back(Line);
+    }
+    ASSERT_EQ(Controls.size(), 3u);
+    ASSERT_EQ(Lone.size(), 3u);
+    for (size_t I = 0; I < 3; ++I) {
+      const std::string Target = std::string("\"") + "abc"[I] + ".ini\"";
+      EXPECT_NE(Controls[I].find(Target), std::string::npos) << Controls[I];
+      EXPECT_NE(Lone[I].find(Target), std::string::npos) << Lone[I];
+    }
+  }
+}
+
 TEST_F(Conversion, ConsoleFrontEnd) {
   struct Row {
     const char* Name;
