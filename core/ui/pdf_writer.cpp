@@ -752,12 +752,15 @@ void TPdfEngine::WriteFont(TPdfFont& Font) {
     if (K) D += ' ';
     Int(D, std::lround(BeS16(Head, 36 + K * 2) * Em));
   }
+  // The ascent and descent the text was laid out with (which metrics a font engine takes varies).
+  const double Ascent = Font.Raw.pixelSize() > 0 ? Font.Raw.ascent() * 1000 / Font.Raw.pixelSize() : BeS16(Hhea, 4) * Em;
+  const double Descent = Font.Raw.pixelSize() > 0 ? -Font.Raw.descent() * 1000 / Font.Raw.pixelSize() : BeS16(Hhea, 6) * Em;
   D += "] /ItalicAngle 0 /Ascent ";
-  Int(D, std::lround(BeS16(Hhea, 4) * Em));
+  Num(D, Ascent);
   D += " /Descent ";
-  Int(D, std::lround(BeS16(Hhea, 6) * Em));
+  Num(D, Descent);
   D += " /CapHeight ";
-  Int(D, std::lround(BeS16(Hhea, 4) * Em));
+  Num(D, Ascent);
   D += " /StemV 80 /FontFile2 ";
   Int(D, File);
   D += " 0 R >>\nendobj\n";
