@@ -46,24 +46,37 @@ void Put32(std::string& S, uint32_t V) {
   Put16(S, static_cast<uint16_t>(V & 0xFFFF));
 }
 
-// A number as PDF writes it: at most two decimals, no trailing zeros.
+void Int(std::string& S, long long V);
+
+// A number as PDF writes it: at most two decimals, no trailing zeros (hundredths as integers:
+// formatting doubles costs more than the rest of a glyph run).
 void Num(std::string& S, double V) {
-  if (!std::isfinite(V)) V = 0;
-  char Buffer[48];
-  const double R = std::nearbyint(V * 100) / 100;
-  auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, R, std::chars_format::fixed, 2);
-  if (Error != std::errc()) {
-    S += '0';
+  if (!std::isfinite(V) || std::abs(V) > 1e15) V = 0;
+  long long Hundredths = std::llround(V * 100);
+  if (Hundredths < 0) {
+    S += '-';
+    Hundredths = -Hundredths;
+  }
+  Int(S, Hundredths / 100);
+  if (const int Fraction = static_cast<int>(Hundredths % 100)) {
+    S += '.';
+    S += static_cast<char>('0' + Fraction / 10);
+    if (Fraction % 10) S += static_cast<char>('0' + Fraction % 10);
+  }
+}
+
+// A coefficient of a matrix, where two decimals would turn text askew.
+void Fine(std::string& S, double V) {
+  if (V == std::nearbyint(V) && std::abs(V) < 1e9) {
+    Int(S, static_cast<long long>(V));
     return;
   }
-  char* P = End;
-  while (P > Buffer && P[-1] == '0') --P;
-  if (P > Buffer && P[-1] == '.') --P;
-  if (P - Buffer == 2 && Buffer[0] == '-' && Buffer[1] == '0') {
-    S += '0';
-    return;
-  }
-  S.append(Buffer, static_cast<size_t>(P - Buffer));
+  char Buffer[32];
+  const int N = std::snprintf(Buffer, sizeof Buffer, "%.6f", std::isfinite(V) ? V : 0.0);
+  int End = N;
+  while (End > 0 && Buffer[End - 1] == '0') --End;
+  if (End > 0 && Buffer[End - 1] == '.') --End;
+  S.append(Buffer, static_cast<size_t>(End));
 }
 
 void Int(std::string& S, long long V) {
@@ -345,9 +358,9 @@ bool TPdfEngine::NewPage() {
   FInPage = true;
   FPage.clear();
   const double Scale = 72.0 / FResolution;
-  Num(FPage, Scale);
+  Fine(FPage, Scale);
   FPage += " 0 0 ";
-  Num(FPage, -Scale);
+  Fine(FPage, -Scale);
   FPage += " 0 ";
   Num(FPage, FPageSize.height());
   FPage += " cm\n";
@@ -663,13 +676,13 @@ void TPdfEngine::WriteRun(const QPointF& Origin, const QGlyphRun& Run) {
   if (Size <= 0) return;
   const auto Matrix = [&](const QPointF& At) {
     const QPointF D = FMatrix.map(Origin + At);
-    Num(FPage, FMatrix.m11());
+    Fine(FPage, FMatrix.m11());
     FPage += ' ';
-    Num(FPage, FMatrix.m12());
+    Fine(FPage, FMatrix.m12());
     FPage += ' ';
-    Num(FPage, -FMatrix.m21());
+    Fine(FPage, -FMatrix.m21());
     FPage += ' ';
-    Num(FPage, -FMatrix.m22());
+    Fine(FPage, -FMatrix.m22());
     FPage += ' ';
     Num(FPage, D.x());
     FPage += ' ';

@@ -131,7 +131,8 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
 }
 
 bool TMyPrinter::PrintToPdf(const QString& FileName) {
-  const QSizeF A4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+  // Whole points, as Qt's printer gives the page.
+  const QSizeF A4(QPageSize(QPageSize::A4).sizePoints());
   TPdfWriter Writer(FResolution, A4);
   if (Writer.Open(FileName.toStdString()) != 0) return false;
   if (!RunJob(Writer, [&Writer] { Writer.NewPage(); })) return false;
