@@ -476,6 +476,31 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
       return;
     }
   }
+  // Written into a buffer that is never filled first (a string's filling is a loop over its
+  // units unless the compiler happens to inline it as a memset): a short text on the stack, a
+  // longer one on the heap, then copied once.
+  // Result is written only at the end: Text may be a piece of it.
+  WideChar Small[256];
+  TQlUnitBlock Heap;
+  const size_t Length = DecodeCore(Text, Kinds, Small, std::size(Small), Heap);
+  // Not assign: its general case (a source inside the string) costs more than the copy.
+  Result.clear();
+  Result.append(Heap ? Heap.get() : Small, Length);
+}
+
+void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length) {
+  WideChar Small[256];
+  TQlUnitBlock Heap;
+  Length = DecodeCore(Text, Kinds, Small, std::size(Small), Heap);
+  if (!Heap) {
+    Heap = NewUnitBlock(std::max<size_t>(Length, 1));
+    std::char_traits<WideChar>::copy(Heap.get(), Small, Length);
+  }
+  Out = std::move(Heap);
+}
+
+size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
+                                  TQlUnitBlock& Heap) {
   const bool Predefined = Kinds & XmlExpandPredefined;
   const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
   // Character references alone (an entity value being declared): names are not looked up, so a
@@ -487,17 +512,11 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
   // Written through a pointer: nothing but an entity value longer than its reference makes the
   // text longer (a character reference gives at most two units for at least three), so the
   // room left always covers what is left of the input.
-  // Written into a buffer that is never filled first (a string's filling is a loop over its
-  // units unless the compiler happens to inline it as a memset): a short text on the stack, a
-  // longer one on the heap, then copied once.
-  // Result is written only at the end: Text may be a piece of it.
-  WideChar Small[256];
-  std::unique_ptr<WideChar[]> Heap;
   WideChar* Base = Small;
-  size_t Room = std::size(Small);
+  size_t Room = SmallUnits;
   size_t Capacity = Room;
   if (N > Room) {
-    Heap.reset(new WideChar[N]);
+    Heap = NewUnitBlock(N);
     Base = Heap.get();
     Room = Capacity = N;
   }
@@ -664,7 +683,7 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
         // Doubled, so that many long values cost a copy of the text only now and then.
         const size_t Used = static_cast<size_t>(W - Base);
         Capacity = std::max(Room, 2 * Capacity);
-        std::unique_ptr<WideChar[]> Grown(new WideChar[Capacity]);
+        TQlUnitBlock Grown = NewUnitBlock(Capacity);
         std::char_traits<WideChar>::copy(Grown.get(), Base, Used);
         Heap = std::move(Grown);
         Base = Heap.get();
@@ -684,9 +703,7 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
     }
     I = After;
   }
-  // Not assign: its general case (a source inside the string) costs more than the copy.
-  Result.clear();
-  Result.append(Base, static_cast<size_t>(W - Base));
+  return static_cast<size_t>(W - Base);
 }
 
 bool TQlXmlEntities::WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds) {

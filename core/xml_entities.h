@@ -107,6 +107,16 @@ class TQlXmlEntity : public TQlObject {
   uint8_t Kind = xekPredefined;
 };
 
+// Units in a block of the general heap (::operator new), freed with ::operator delete: a decoded
+// text that its holder may take over as it is.
+struct TQlUnitBlockFree {
+  void operator()(WideChar* Block) const noexcept { ::operator delete(Block); }
+};
+using TQlUnitBlock = std::unique_ptr<WideChar, TQlUnitBlockFree>;
+inline TQlUnitBlock NewUnitBlock(size_t Units) {
+  return TQlUnitBlock(static_cast<WideChar*>(::operator new(Units * sizeof(WideChar))));
+}
+
 class TQlXmlEntities : public TQlObject {
   QL_CLASS(TQlXmlEntities, TQlObject)
 
@@ -138,6 +148,9 @@ class TQlXmlEntities : public TQlObject {
   WideString Decode(WideStringView Text, TQlXmlEntityKinds Kinds);
   // The same into Out (its memory reused); Out is unspecified when it raises.
   void DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Out);
+  // The same into a block of its own (Out, its length in Length), the one it is decoded in: a
+  // long text taken over whole by its holder is then not copied again.
+  void DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length);
   // Decode with the predefined kinds of a text of at most ShortTextUnits units holding only the
   // usual references (predefined names as made, well-formed character references) into Out,
   // which has room for the text; the length written, or NotShort for any other text, which
@@ -213,6 +226,10 @@ class TQlXmlEntities : public TQlObject {
   void AddPredefined();
   void AppendExpanded(WideString& Out, WideStringView Text, TQlXmlEntityKinds Kinds, int DepthLeft, int MaxDepth);
   void CountExpansion(size_t Chars);
+  // The decoding of DecodeInto: into Small (SmallUnits long) while the text fits there, else
+  // into Heap, made here; the units written at Heap (or at Small when Heap stays empty).
+  size_t DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
+                    TQlUnitBlock& Heap);
   WideString ReadLiteral(WideString& Text, bool Resolve) const;
   WideString ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const;
   void NoteSkipped(const WideString& What) const;

@@ -369,6 +369,7 @@ namespace {
 }  // namespace
 
 static_assert(PoolLargest == 512, "XmlAllocate's inline test");
+static_assert(PoolLargest == XmlLargestPooledBlock, "TQlXmlText::Adopt's test");
 
 void* XmlAllocateSlow(size_t Bytes) {
   // One test for both ends: 0 wraps round to the largest size.

@@ -101,6 +101,9 @@ inline size_t XmlAllocateRun(size_t Bytes, size_t Count, void*& First) {
   return 1;
 }
 void XmlDeallocate(void* Block, size_t Bytes) noexcept;
+// The largest block the pool gives; larger ones are the general heap's (::operator new, freed
+// with ::operator delete whatever size is given back).
+inline constexpr size_t XmlLargestPooledBlock = 512;
 // Gives the pool's memory back to the general heap when no block of it is in use (after the
 // last tree is freed); false, and nothing changes, while a block is still in use.
 bool XmlReleasePool() noexcept;
@@ -184,6 +187,21 @@ class TQlXmlText {
     AssignSlow(S);
   }
 #pragma GCC diagnostic pop
+  // The Length units at Block become the text as they are, when a text that long is kept in a
+  // block of the general heap anyway; a shorter one is copied.
+  void Adopt(TQlUnitBlock Block, size_t Length) {
+    if (Length * sizeof(WideChar) <= XmlLargestPooledBlock || Length > 0xFFFFFFFFu) {
+      Assign(WideStringView(Block.get(), Length));
+      return;
+    }
+    Release();
+    WideChar* const P = Block.release();
+    const uint32_t N = static_cast<uint32_t>(Length);
+    std::memcpy(F, &P, sizeof P);
+    std::memcpy(F + 4, &N, sizeof N);
+    F[6] = 0;
+    F[7] = 0;
+  }
 
  private:
   static constexpr WideChar InlineMark = 0x8000;

@@ -331,6 +331,20 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
   int Pieces = 0;
   bool EarlyDecoded = false;
   std::exception_ptr EarlyFailure;
+  // A long text is decoded into a block of its own, which the element then takes as its text.
+  TQlUnitBlock Decoded;
+  WideStringView DecodedText;
+  const auto Decode = [&](WideStringView Raw) {
+    if (Raw.size() > TQlXmlEntities::ShortTextUnits) {
+      size_t Length = 0;
+      F.FEntities->DecodeToBlock(Raw, XmlExpandPredefined, Decoded, Length);
+      DecodedText = WideStringView(Decoded.get(), Length);
+    } else {
+      F.FEntities->DecodeInto(Raw, XmlExpandPredefined, EarlyText);
+      Decoded.reset();
+      DecodedText = EarlyText;
+    }
+  };
   if (SpaceRead) {
     (Split ? Lead : Collected) = PendingSpace.Text;
     PendingSpace.reset();
@@ -365,7 +379,7 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
         // The names are those of the whole piece: the first unknown one fails here as the
         // look-up would; a malformed character reference fails later, where it would.
         try {
-          F.FEntities->DecodeInto(Raw, XmlExpandPredefined, EarlyText);
+          Decode(Raw);
           EarlyDecoded = true;
         } catch (const EConvertError&) {
           F.FEntities->WouldReplace(Raw, TextKinds);
@@ -406,8 +420,8 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
     // space); pieces joined are looked at again.
     if ((Expand & XmlExpandPredefined) && Special && (Pieces == 1 || NeedsPredefinedDecode(Text))) {
       if (Pieces == 1 && EarlyFailure) std::rethrow_exception(EarlyFailure);
-      if (!(Pieces == 1 && EarlyDecoded)) F.FEntities->DecodeInto(Text, XmlExpandPredefined, EarlyText);
-      Text = EarlyText;
+      if (!(Pieces == 1 && EarlyDecoded)) Decode(Text);
+      Text = DecodedText;
     }
     if (Text.empty()) return nullptr;
     if (!Stack.empty() && Lead.empty() && Trail.empty()) {
@@ -417,7 +431,10 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
       const bool Uncut = !Split || (!IsXmlSpace(Text.front()) && !IsXmlSpace(Text.back()));
       if (Uncut && !Frame.TextStashed && Parent.FChildren.empty() && Kids.size() == Frame.KidsFrom &&
           Parent.FText.empty()) {
-        Parent.FText.Assign(Text);
+        if (Decoded && Text.data() == Decoded.get())
+          Parent.FText.Adopt(std::move(Decoded), Text.size());
+        else
+          Parent.FText.Assign(Text);
         Frame.TextStashed = true;
         Parent.HasTextChild = true;
         return nullptr;

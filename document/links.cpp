@@ -350,7 +350,11 @@ WideString WhereRowIs(const TProjectRead& Read, const TQlXmlTag& Row) {
 
 // A status value that stands for no value of Names (read as a stand-in).
 bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
-  return Found.Present && !XmlEnumValueReadable(Found.Value, Names);
+  if (!Found.Present) return false;
+  // One digit, as rows and translations store their status: judged here, without a call.
+  if (Found.Value.size() == 1 && static_cast<unsigned>(Found.Value[0] - u'0') < 10)
+    return Found.Value[0] - u'0' >= Names.Count();
+  return !XmlEnumValueReadable(Found.Value, Names);
 }
 
 }  // namespace
@@ -722,7 +726,22 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
     };
     // A second native, or a second translation into a language, is told and passed over.
     bool NativeRead = false;
-    std::vector<bool> TranslationRead;
+    // One bit a language in a word of its own for the usual count of languages: no allocation a row.
+    uint64_t TranslationWord = 0;
+    std::vector<bool> TranslationMore;
+    // Whether translation Index was read already; it is from now on.
+    const auto TranslationSeen = [&](size_t Index) {
+      if (Index < 64) {
+        const uint64_t Bit = uint64_t(1) << Index;
+        const bool Seen = TranslationWord & Bit;
+        TranslationWord |= Bit;
+        return Seen;
+      }
+      if (TranslationMore.size() <= Index - 64) TranslationMore.resize(static_cast<size_t>(Row.GetTranslationCount()));
+      const bool Seen = TranslationMore[Index - 64];
+      TranslationMore[Index - 64] = true;
+      return Seen;
+    };
     const auto TextOf = [](const TField* Field) { return Field ? MessagePiece(Field->GetText()) : WideString(); };
     const auto ReadElement = [&](WideStringView Name, TRowElement& Child, const auto& Attributes,
                                  const TQlXmlTag* Inner) {
@@ -751,15 +770,13 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         }
         const int Index = Languages->Find(Id, Expected++);
         if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
-        if (TranslationRead.empty()) TranslationRead.resize(static_cast<size_t>(Row.GetTranslationCount()));
-        if (TranslationRead[static_cast<size_t>(Index)]) {
+        if (TranslationSeen(static_cast<size_t>(Index))) {
           if (Read.Log)
             Read.Log.Warning(Format(res::SSecondTranslation, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
                                                                 MessagePiece(Child.Text()),
                                                                 TextOf(Row.GetTranslation(Index)->GetValue())}));
           return;
         }
-        TranslationRead[static_cast<size_t>(Index)] = true;
         if (!A.Twice.empty())
           if (Read.Log)
             Read.Log.Warning(Format(res::STranslationAttributeTwice, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
@@ -1401,7 +1418,7 @@ void TStringLink::HandleParameter(TParameter& Parameter) {
 
 WideString TStringLink::GetNative() const {
   const TField* Native = GetNativeField();
-  return Native ? Native->GetText() : Text;
+  return Native ? Native->GetText() : WideString(Text);
 }
 
 void TStringLink::SetNative(const WideString& Value) {
@@ -1419,7 +1436,7 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
   if (TextSet) return;
   TField* Native = GetNativeField();
   if (!Native) {
-    Text.assign(Value);
+    Text.Assign(Value);
     return;
   }
   Native->SetText(WideString(Value));
@@ -1427,12 +1444,12 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
 
 WideString TStringLink::GetDisplayText() const {
   const TField* Field = GetDisplayField();
-  return Field ? Field->GetText() : Text;
+  return Field ? Field->GetText() : WideString(Text);
 }
 
 WideString TStringLink::GetLocalizedText() const {
   const TField* Field = GetLocalizedField();
-  return Field ? Field->GetText() : Text;
+  return Field ? Field->GetText() : WideString(Text);
 }
 
 }  // namespace ql

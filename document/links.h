@@ -328,8 +328,17 @@ class TStringLink : public TLink {
   void SetFirstNative(WideStringView Text, const TExclusionChecks& Checks);
   WideString GetDisplayText() const;
   WideString GetLocalizedText() const;
-  // The value of a link without own value and row (also the owner's default).
-  WideString Text;
+  // The value of a link without own value and row (also the owner's default): nearly every
+  // link has a row, so one pointer, the text in a pool block only while there is one.
+  class TOwnText : public TPooledText {
+   public:
+    TOwnText& operator=(std::u16string_view Value) {
+      Assign(Value);
+      return *this;
+    }
+    operator WideString() const { return WideString(View()); }
+  };
+  TOwnText Text;
 };
 
 }  // namespace ql

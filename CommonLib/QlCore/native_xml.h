@@ -79,6 +79,9 @@ class TXmlChildSource {
 
 // Writes elements straight to a builder, byte for byte as the nodes of a document would be
 // written at Level with the document's settings (attributes in the order given, unsorted).
+// What PutValueAt found in a value it wrote.
+inline constexpr uint8_t XmlFoundControl = 1, XmlFoundLone = 2;
+
 // Per element: BeginElement, its attributes, then its text and child elements, EndElement; an
 // outermost element reaches the builder at its end, as UTF-8 bytes made in the same pass as the
 // escaping when the builder takes them, else as UTF-16 text.
@@ -121,6 +124,9 @@ class TXmlElementWriter {
   // control but TAB, LF and CR, U+FFFE, U+FFFF), found in the same pass. Inline, in
   // native_xml_write.h.
   static char* PutValueAt(char* Out, WideStringView Value, bool& Control);
+  // The same, telling in Found what Value holds: XmlFoundControl for such a unit, XmlFoundLone
+  // for a surrogate without its other half (put in as U+FFFD).
+  static char* PutValueAt(char* Out, WideStringView Value, uint8_t& Found);
   // The bytes PutValueAt writes for Value.
   static std::string EscapedUtf8(WideStringView Value);
   // Different for every writer made in the process (for caches that belong to one writer).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "CommonLib/QlCore/native_xml.h"
 #include "core/text_primitives.h"
@@ -58,12 +59,16 @@ inline char* PutPair(char* Out, WideChar High, WideChar Low) {
 
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the
-// bytes. Control becomes true when a unit XML 1.0 cannot hold is met (as FindXmlControl finds
-// them): every such unit leaves the printable runs, so telling it costs nothing there. Inlined:
-// it runs once per value, and most values are short.
-template <bool Escape>
+// bytes. Control becomes true (or gets XmlFoundControl) when a unit XML 1.0 cannot hold is met
+// (as FindXmlControl finds them): every such unit leaves the printable runs, so telling it costs
+// nothing there. Flags of XmlFound also get XmlFoundLone for a surrogate without its other half:
+// one variable for both, which the loop keeps in a register. Inlined: it runs once per value,
+// and most values are short.
+template <bool Escape, class TFound = bool>
 [[gnu::always_inline]] inline char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh,
-                                              bool& Control) {
+                                              TFound& Control) {
+  constexpr bool Lone = !std::is_same_v<TFound, bool>;
+  static_assert(XmlFoundControl == 1, "a control is told as true is");
   const WideChar* const Begin = P;
   while (P < End) {
     // The plain units from P, a window of up to sixteen a step; the first unit that is not
@@ -97,12 +102,14 @@ template <bool Escape>
         *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
       } else if (IsLowSurrogate(C)) {
+        if constexpr (Lone) Control |= XmlFoundLone;
         Out = PutReplacement(Out);
       } else if (P == End) {
         PendingHigh = C;  // its low half may begin the next text
       } else if (IsLowSurrogate(*P)) {
         Out = PutPair(Out, C, *P++);
       } else {
+        if constexpr (Lone) Control |= XmlFoundLone;
         Out = PutReplacement(Out);
       }
     } while (P < End && *P >= 0x80);
@@ -117,6 +124,13 @@ template <bool Escape>
   WideChar Pending = 0;
   Out = xmldoc_detail::EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Out, Pending, Control);
   return Pending ? xmldoc_detail::PutReplacement(Out) : Out;  // markup follows: no low half
+}
+[[gnu::always_inline]] inline char* TXmlElementWriter::PutValueAt(char* Out, WideStringView Value, uint8_t& Found) {
+  WideChar Pending = 0;
+  Out = xmldoc_detail::EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Out, Pending, Found);
+  if (!Pending) return Out;
+  Found |= XmlFoundLone;
+  return xmldoc_detail::PutReplacement(Out);
 }
 
 }  // namespace ql

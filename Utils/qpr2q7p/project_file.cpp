@@ -264,7 +264,7 @@ char* PutPiece(char* Out, const std::string& Piece) {
 
 bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, WideStringView Comment, uint8_t Status,
                                  bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls,
-                                 const TEscapedHead* Head) {
+                                 const TEscapedHead* Head, bool* Lone) {
   const TRowShape* Shape = nullptr;
   if (FWriter->TakesShapes()) {
     const TRowShape& Kind = ShapeOf((ReadOnly ? 1 : 0) | (MaxChars > 0 ? 2 : 0) | (Comment.empty() ? 0 : 4));
@@ -282,6 +282,7 @@ bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, 
     for (const TLangText& Lang : Langs)
       WriteLangElement(*FWriter, FCodes.at(Lang.Language), Lang.Value, Lang.Comment, Lang.Status);
     FWriter->EndElement();
+    if (Lone) *Lone = true;
     return false;
   }
   // Room for the most markup and every value at its longest (six bytes a unit) at once.
@@ -296,43 +297,44 @@ bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, 
     Units += Lang.Value.size() + Lang.Comment.size();
     Markup += Shape->LongestLang;
   }
-  // The controls are found as the values are escaped.
-  bool Control = Head && Head->Control;
+  // The controls and lone surrogates are found as the values are escaped.
+  uint8_t Found = Head && Head->Control ? XmlFoundControl : 0;
   char* Out = FWriter->ShapeRoom(Markup + Units * 6 + 16);
   Out = PutPiece(Out, Shape->Start);
   if (Head)
     Out = PutPiece(Out, Head->Bytes);
   else if (!Name.Head.empty())
-    Out = TXmlElementWriter::PutValueAt(Out, Name.Head, Control);
-  Out = TXmlElementWriter::PutValueAt(Out, Name.Tail, Control);
+    Out = TXmlElementWriter::PutValueAt(Out, Name.Head, Found);
+  Out = TXmlElementWriter::PutValueAt(Out, Name.Tail, Found);
   Out = PutPiece(Out, Shape->AfterName[Status < 4 ? Status : 4]);
   if (MaxChars > 0) {
     Out = std::to_chars(Out, Out + 10, MaxChars).ptr;  // digits need no escaping
     Out = PutPiece(Out, Shape->AfterMaxChars);
   }
   if (!Comment.empty()) {
-    Out = TXmlElementWriter::PutValueAt(Out, Comment, Control);
+    Out = TXmlElementWriter::PutValueAt(Out, Comment, Found);
     Out = PutPiece(Out, Shape->AfterComment);
   }
-  Out = TXmlElementWriter::PutValueAt(Out, Native, Control);
+  Out = TXmlElementWriter::PutValueAt(Out, Native, Found);
   bool HasLang = false;
   for (const TLangText& Lang : Langs) {
     if (Lang.Value.empty()) {  // not written, its comment neither, but told of all the same
-      if (Controls && !Control) Control = HasXmlControlCharacters(Lang.Comment);
+      if (Controls && !(Found & XmlFoundControl) && HasXmlControlCharacters(Lang.Comment)) Found |= XmlFoundControl;
       continue;
     }
     const bool WithComment = !Lang.Comment.empty();
     Out = PutPiece(Out, Shape->LangStart[LangIndex(Lang.Language, HasLang, Lang.Status < 6 ? Lang.Status : 0, WithComment)]);
     if (WithComment) {
-      Out = TXmlElementWriter::PutValueAt(Out, Lang.Comment, Control);
+      Out = TXmlElementWriter::PutValueAt(Out, Lang.Comment, Found);
       Out = PutPiece(Out, Shape->AfterLangComment);
     }
-    Out = TXmlElementWriter::PutValueAt(Out, Lang.Value, Control);
+    Out = TXmlElementWriter::PutValueAt(Out, Lang.Value, Found);
     HasLang = true;
   }
   Out = PutPiece(Out, Shape->End[HasLang]);
   FWriter->EndShapeAt(Out);
-  if (Controls) *Controls = Control;
+  if (Controls) *Controls = Found & XmlFoundControl;
+  if (Lone) *Lone = Found & XmlFoundLone;
   return true;
 }
 

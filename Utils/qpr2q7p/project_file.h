@@ -111,10 +111,12 @@ class TRowElementWriter {
   // The row with its "lang" children in the order of Langs; whether it was written from its shape.
   // With Controls, also whether any of the texts (the comment of a "lang" left out included)
   // holds a unit that XML 1.0 cannot hold, as HasXmlControlCharacters tells. Head, when given,
-  // is the name's head as the writer would put it in.
+  // is the name's head as the writer would put it in. With Lone, also whether a text written
+  // from the shape (Head aside) holds a surrogate without its other half; always true when the
+  // row was not written from its shape.
   bool WriteRow(const TSplitName& Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
                 int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls = nullptr,
-                const TEscapedHead* Head = nullptr);
+                const TEscapedHead* Head = nullptr, bool* Lone = nullptr);
 
  private:
   // The markup of a row of one kind (which of readonly, maxchar and comment it has), each run of

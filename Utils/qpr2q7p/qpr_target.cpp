@@ -238,13 +238,16 @@ class TQPRRowIndex {
     bool Controls = false;
     const TSplitName& Name = SortedName(First);
     const THead* Head = Name.Head.empty() ? nullptr : &HeadOf(Name.Head);
+    // So are the lone surrogates: only a row that holds one is looked at again, for the first.
+    bool Replaced = false;
     Writer.WriteRow(Name, Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(),
-                    LangTexts, OnControlCharacters ? &Controls : nullptr, Head ? &Head->Escaped : nullptr);
+                    LangTexts, OnControlCharacters ? &Controls : nullptr, Head ? &Head->Escaped : nullptr,
+                    OnLoneSurrogate ? &Replaced : nullptr);
     if (Controls) {
       const WideString Joined = Name.Joined();
       OnControlCharacters(Joined, RefusedKinds(Row, Joined));
     }
-    if (OnLoneSurrogate) {
+    if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
       char16_t Lone = Head && Head->Lone ? Head->Lone : LoneSurrogateOf({Name.Tail, Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)

@@ -234,10 +234,32 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
             Out = u"#" + Text;
             E.DecodeInto(WideStringView(Out).substr(1), Kinds, Out);
             EXPECT_EQ(Out, Expected);
+            TQlUnitBlock Block;
+            size_t Units = 0;
+            E.DecodeToBlock(Text, Kinds, Block, Units);
+            EXPECT_EQ(WideStringView(Block.get(), Units), Expected);
           }
         }
       }
     }
+  }
+}
+
+// A text decoded into a block of its own: longer than the room on the stack, shorter, or longer
+// than it was written (a declared value longer than its reference), or empty.
+TEST(XmlEntities, DecodeToBlockGivesWhatDecodeGives) {
+  TQlXmlEntities E;
+  E.AddNew(u"long", u"0123456789abcdef", xekInternal);
+  WideString Grown, Shrunk;
+  for (int I = 0; I < 200; ++I) Grown += u"x&long;";
+  for (int I = 0; I < 100; ++I) Shrunk += u"&amp;";
+  for (const WideString& Text : {Grown, Shrunk, Shrunk + Grown, WideString(u"&lt;"), WideString()}) {
+    SCOPED_TRACE(WideToUtf8(Text.substr(0, 20)));
+    TQlUnitBlock Block;
+    size_t Units = 99;
+    E.DecodeToBlock(Text, XmlExpandAll, Block, Units);
+    ASSERT_TRUE(Block);
+    EXPECT_EQ(WideStringView(Block.get(), Units), E.Decode(Text, XmlExpandAll));
   }
 }
 

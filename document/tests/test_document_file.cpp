@@ -989,3 +989,64 @@ TEST_F(ProjectFiles, RowsFindALanguageListedBetweenTheTargets) {
     EXPECT_EQ(Texts(*Document->GetTarget(1)->GetNode(0)), "d2 f2 ") << Head;
   }
 }
+
+// A second translation into a language is told and passed over, the first kept, for every one
+// of many languages: among the first 64 and beyond them, read as a whole tree or element by
+// element.
+TEST_F(ProjectFiles, ASecondTranslationIsPassedOverInAnyOfManyLanguages) {
+  constexpr int Count = 70;
+  std::string Languages, Translations;
+  for (int I = 0; I < Count; ++I) {
+    const std::string Id = "l" + std::to_string(I);
+    Languages += "<lang id=\"" + Id + "\"/>";
+    Translations += "<lang id=\"" + Id + "\">t" + std::to_string(I) + "</lang>";
+  }
+  for (const int Twice : {0, 2, 63, 64, 69}) Translations += "<lang id=\"l" + std::to_string(Twice) + "\">again</lang>";
+  const std::string Body = "<document>" + Languages + "<target class=\"TTestFileTarget\" filename=\"a.txt\">"
+                           "<row name=\"r\"><native>n</native>" + Translations + "</row></target></document>";
+  for (const char* Head : {"", "<!DOCTYPE document>"}) {
+    SCOPED_TRACE(Head);
+    const fs::path File = Folder / "many.qpr";
+    WriteBytes(File, Head + Body);
+    TTask Mine;
+    Mine.Verbose = false;
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+    ASSERT_EQ(Document->GetLanguageCount(), Count);
+    const TRow* Row = Document->GetTarget(0)->GetRow(0);
+    ASSERT_EQ(Row->GetTranslationCount(), Count);
+    for (int I = 0; I < Count; ++I)
+      EXPECT_EQ(WideToUtf8(Row->GetTranslation(I)->GetValue()->GetText()), "t" + std::to_string(I)) << I;
+    const std::string Said = LogText(Mine);
+    for (const int Twice : {0, 2, 63, 64, 69})
+      EXPECT_NE(Said.find("a second translation into \"l" + std::to_string(Twice) + "\", \"again\""), std::string::npos)
+          << Twice << ":\n" << Said;
+    EXPECT_EQ(Mine.Warnings(), 5) << Said;
+  }
+}
+
+// Every one-digit status: a row's 0 to 3 and a translation's 0 to 5 are read without a word, any
+// other digit is told, as is a status of two digits.
+TEST_F(ProjectFiles, StatusesOfOneDigitBeyondTheirNamesAreTold) {
+  std::string Rows;
+  for (int Status = 0; Status <= 10; ++Status) {
+    const std::string S = std::to_string(Status);
+    Rows += "<row name=\"r" + S + "\" status=\"" + S + "\"><native>n</native><lang id=\"de\" status=\"" + S +
+            "\">t</lang></row>";
+  }
+  const fs::path File = Folder / "statuses.qpr";
+  WriteBytes(File, "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">" + Rows +
+                       "</target></document>");
+  TTask Mine;
+  Mine.Verbose = false;
+  auto Document = QlCreate<TDocument>();
+  Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+  const std::string Said = LogText(Mine);
+  for (int Status = 0; Status <= 10; ++Status) {
+    const std::string S = "\"a.txt.r" + std::to_string(Status) + "\"";
+    EXPECT_EQ(Said.find(S + " near line 1 has the status") != std::string::npos, Status > 3) << Status << ":\n" << Said;
+    EXPECT_EQ(Said.find(S + " near line 1 holds a translation into \"de\" with the status") != std::string::npos, Status > 5)
+        << Status << ":\n" << Said;
+  }
+  EXPECT_EQ(Mine.Warnings(), 7 + 5) << Said;
+}

@@ -870,9 +870,11 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
           }
         }
         if (Way >= 2) {
-          // What a fresh link was given goes back whole.
+          // What a fresh link was given goes back whole (a text it keeps itself, without a
+          // row, goes with the link).
           if (Fresh) {
             L->FreeValue();
+            L->Text = WideStringView();
             if (Before.Pooled) {
               EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
             }

@@ -1237,7 +1237,10 @@ bool TDatabaseTarget::PrepareScan(int Mode, int& StepCount) {
     Db.Disconnect();
     throw;
   }
-  Db.Disconnect();
+  // A folder of Paradox or dBase tables reads every table as it connects: the connection that
+  // counted the rows stays for the scan that follows (Scan connects only when not connected, and
+  // closes the connection as it ends).
+  if (!(Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde)) Db.Disconnect();
   return true;
 }
 
@@ -1543,7 +1546,9 @@ struct TColumnsPerLanguage : TMethodRun {
     TQlDatabase& Db = Run.Db;
     TQlDatabaseTable& Table = Run.Table;
     SetKeyFromDatabase(Db, Table);
-    Source = OpenTable(Db, Table.Name, true, Run.Mode == 0);
+    // Read forward first: a Build opens the table again below, to write it, and two copies of
+    // the table's rows would be held at once.
+    Source = OpenTable(Db, Table.Name, true, true);
     Localizable = Columns(Table, false, true);
     Keys = ColumnsOf(*Source, Table.GetKeyFields());
     Writer.Db = &Db;
@@ -1563,10 +1568,13 @@ struct TColumnsPerLanguage : TMethodRun {
       // A row is written by its key: where rows share one (a dBase index may be unique and its
       // table not), one row's text would go into the others, and those rows are not written.
       Repeated = RepeatedKeyTexts(Db, Source->CatalogTableName(), Keys);
+      // The rows are read while the table is written: held, not read forward.
+      Source.reset();
       if (TablePath(Db, Run.Node)) {
         Source = OpenTable(Db, Table.Name, false);
         Writer.Table = Source.get();
       } else {
+        Source = OpenTable(Db, Table.Name, true);
         for (const TQlDatabaseObject* Column : LanguageColumns) Writer.Columns.push_back(ColumnOf(*Source, Column->Name));
         if (!Writer.Columns.empty()) {
           Update = Db.CreateQuery(BuildUpdateSql(Db, Source->CatalogTableName(), Writer.Columns, Keys), true);

@@ -77,6 +77,25 @@ struct TIndexLine {
   std::vector<AnsiString> NoCase;  // those of Fields compared ignoring case
 };
 
+// Whether the code page keeps every 7-bit byte as the character of that code (as nearly all do):
+// a text of such bytes alone is then the same in it as in UTF-8, with no conversion.
+inline bool KeepsAscii(int CodePage) {
+  thread_local int Last = -1;
+  thread_local bool Keeps = false;
+  if (CodePage == Last) return Keeps;
+  std::string Bytes(128, '\0');
+  WideString Wide(128, u'\0');
+  for (int I = 0; I < 128; ++I) Bytes[static_cast<size_t>(I)] = static_cast<char>(I), Wide[static_cast<size_t>(I)] = static_cast<char16_t>(I);
+  Keeps = AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)) == Wide && WideToAnsi(Wide, static_cast<uint32_t>(CodePage)) == Bytes;
+  Last = CodePage;
+  return Keeps;
+}
+inline bool IsAscii(std::string_view Text) {
+  for (const char C : Text)
+    if (static_cast<unsigned char>(C) >= 0x80) return false;
+  return true;
+}
+
 // A table whose texts no converter here reads is not read at all (rather than read wrong).
 inline bool CodePageKnown(TTable& T) {
   if (!AnsiToWide("A", static_cast<uint32_t>(T.CodePage)).empty()) return true;

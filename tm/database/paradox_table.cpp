@@ -28,6 +28,9 @@ extern "C" unsigned long px_passwd_checksum(const char* Password);
 // pxlib's deciphering of a data block of a protected table (Number counts from 1).
 extern "C" void px_decrypt_db_block(unsigned char* Source, unsigned char* Target, unsigned long Check,
                                     unsigned long BlockSize, unsigned long Number);
+// And its enciphering of one, as it writes a protected table.
+extern "C" void px_encrypt_db_block(unsigned char* Source, unsigned char* Target, unsigned long Check,
+                                    unsigned long BlockSize, unsigned long Number);
 
 namespace ql::tablefolder {
 
@@ -40,7 +43,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(PX_get_data_bcd) X(PX_write_primary_index)     \
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block) X(px_encrypt_db_block) X(PX_get_data_bcd) X(PX_write_primary_index)     \
   X(PX_create_fp) X(PX_set_blob_fp)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
@@ -53,8 +56,8 @@ const TPxCalls& Px() {
   return Calls;
 }
 
-// A stream in memory for pxlib to write a table into: it seeks back to a block's head and reads
-// it for every record it puts, a system call each on a file (most of a write-back's time).
+// A stream in memory for pxlib to write a table's header and its blob file into: it seeks back
+// and reads what it wrote for every blob it puts, a system call each on a file.
 // A few records: what pxlib reads or writes between two seeks.
 constexpr size_t StreamBufferBytes = 512;
 
@@ -286,6 +289,7 @@ bool ParseTime(const AnsiString& Text, int64_t& Millis) {
 
 // Texts of the table in its code page; one the code page cannot hold is refused, not changed.
 AnsiString ToCodePage(const AnsiString& Utf8, int CodePage, const TTable& Table) {
+  if (IsAscii(Utf8) && KeepsAscii(CodePage)) return Utf8;
   const WideString Wide = Utf8ToWide(Utf8);
   const AnsiString Bytes = WideToAnsi(Wide, static_cast<uint32_t>(CodePage));
   if (AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)) != Wide)
@@ -294,6 +298,7 @@ AnsiString ToCodePage(const AnsiString& Utf8, int CodePage, const TTable& Table)
   return Bytes;
 }
 AnsiString FromCodePage(std::string_view Bytes, int CodePage) {
+  if (IsAscii(Bytes) && KeepsAscii(CodePage)) return AnsiString(Bytes);
   return WideToUtf8(AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)));
 }
 
@@ -458,6 +463,82 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whol
   Chain.Walked = true;
   Chain.HeaderSize = HeaderSize, Chain.BlockSize = BlockSize, Chain.RecordSize = RecordSize, Chain.Check = Check;
 }
+
+// The data blocks of a table being written, laid out as pxlib lays them out when it puts records
+// one at a time: each block filled before the next, its head the numbers of the next and the
+// previous block and the bytes its records take past the first, the rest of it zeros. They go to
+// the file as they fill, a run of blocks a write, and pxlib writes the header once at the end
+// from the counts kept here (it would rewrite the header after every record it puts, most of a
+// write's time, and hold the table whole).
+class TBlockWriter {
+ public:
+  TBlockWriter(const TPxCalls& P, int Fd, size_t HeaderSize, size_t BlockSize, size_t RecordSize, unsigned long Check)
+      : FP(P), FFd(Fd), FHeaderSize(HeaderSize), FBlockSize(BlockSize), FRecordSize(RecordSize),
+        FPerBlock(RecordSize ? (BlockSize - 6) / RecordSize : 0), FCheck(Check) {}
+
+  int Records() const { return FRecords; }
+  size_t Blocks() const { return FBlocks; }
+  // Where the next record goes (zeros); false when no block can hold one more.
+  bool Add(const char* Record) {
+    if (FPerBlock == 0) return false;
+    if (FInBlock == FPerBlock || FBlocks == 0) {
+      // Block numbers are 16 bits in the heads.
+      if (FBlocks == 0xFFFF) return false;
+      if (FBlocks > 0) Seal(FBlocks + 1);
+      ++FBlocks;
+      FInBlock = 0;
+      FPending.assign(FBlockSize, '\0');
+    }
+    memcpy(FPending.data() + 6 + FInBlock * FRecordSize, Record, FRecordSize);
+    ++FInBlock;
+    ++FRecords;
+    return true;
+  }
+  // The last block (its next number 0) and what waits to be written; false when the file took
+  // fewer bytes.
+  bool Finish() {
+    if (FBlocks > 0 && !FPending.empty()) Seal(0);
+    FPending.clear();
+    return Flush();
+  }
+
+ private:
+  void Seal(size_t Next) {
+    auto Put16 = [&](size_t At, size_t Value) {
+      FPending[At] = static_cast<char>(Value & 0xFF);
+      FPending[At + 1] = static_cast<char>(Value >> 8 & 0xFF);
+    };
+    Put16(0, Next);
+    Put16(2, FBlocks - 1);
+    Put16(4, (FInBlock - 1) * FRecordSize);
+    auto* Bytes = reinterpret_cast<unsigned char*>(FPending.data());
+    if (FCheck != 0) FP.px_encrypt_db_block(Bytes, Bytes, FCheck, FBlockSize, FBlocks);
+    if (FOut.empty()) FOutFirst = FBlocks;
+    FOut += FPending;
+    if (FOut.size() >= RunBytes && !Flush()) FFailed = true;
+  }
+  bool Flush() {
+    size_t Done = 0;
+    const off_t At = static_cast<off_t>(FHeaderSize + (FOutFirst - 1) * FBlockSize);
+    while (!FFailed && Done < FOut.size()) {
+      const ssize_t N = ::pwrite(FFd, FOut.data() + Done, FOut.size() - Done, At + static_cast<off_t>(Done));
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) FFailed = true;
+      else Done += static_cast<size_t>(N);
+    }
+    FOut.clear();
+    return !FFailed;
+  }
+  static constexpr size_t RunBytes = 256 * 1024;
+  const TPxCalls& FP;
+  int FFd;
+  size_t FHeaderSize, FBlockSize, FRecordSize, FPerBlock;
+  unsigned long FCheck;
+  std::string FPending, FOut;
+  size_t FOutFirst = 1, FBlocks = 0, FInBlock = 0;
+  int FRecords = 0;
+  bool FFailed = false;
+};
 
 // The records of a checked table, in order, each handed to Take (false: stop); false when the
 // blocks hold fewer than Count. Read here rather than through pxlib, which looks for each record's
@@ -897,6 +978,14 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
   if (HasBlob && (!BlobStream || P.PX_set_blob_fp(Doc, BlobStream) < 0))
     Fail("Cannot write the table " + MbFinal.string() + ": " + PxError);
   const int Size = P.PX_get_recordsize(Doc);
+  pxhead_t* Head = Doc->px_head;
+  // What pxlib made of the header so far: the header alone, its blocks yet to come.
+  if (!Stream || fflush(Stream) != 0 || !PxError.empty() || Size <= 0 || Head->px_headersize <= 0 ||
+      Head->px_maxtablesize <= 0 || Memory.Bytes.size() != static_cast<size_t>(Head->px_headersize))
+    Fail("Cannot write the table " + T.File.string() + ": " + (PxError.empty() ? "pxlib made no header of its own layout" : PxError));
+  TBlockWriter Blocks(P, HeldFd(Temp), static_cast<size_t>(Head->px_headersize),
+                      static_cast<size_t>(Head->px_maxtablesize) * 1024u, static_cast<size_t>(Size),
+                      T.Password.empty() ? 0 : Head->px_encryption);
   std::vector<char> Data(static_cast<size_t>(Size));
   while (Rows.Step()) {
     std::fill(Data.begin(), Data.end(), 0);
@@ -905,12 +994,23 @@ void WriteParadox(const fs::path& Folder, TTable& T, const std::vector<TColumn>&
       PutParadoxValue(P, Doc, Rows.S, static_cast<int>(I), Columns[I], Data.data() + Offset, T);
       Offset += Columns[I].Length;
     }
-    if (P.PX_put_record(Doc, Data.data()) < 0) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+    if (!Blocks.Add(Data.data()))
+      Fail("Cannot write the table " + T.File.string() + ": its records do not fit the blocks a Paradox table can hold");
   }
+  if (!Blocks.Finish()) Fail("Cannot write the table " + T.File.string() + ": " + strerror(errno ? errno : EIO));
+  // The counts as pxlib keeps them while it puts records; pxlib writes its header anew when a
+  // value of it is set.
+  const int BlockCount = static_cast<int>(Blocks.Blocks());
+  const size_t HeaderSize = static_cast<size_t>(Head->px_headersize);
+  Head->px_numrecords = Blocks.Records();
+  Head->px_fileblocks = static_cast<unsigned>(BlockCount);
+  Head->px_firstblock = BlockCount > 0 ? 1 : 0;
+  Head->px_lastblock = static_cast<unsigned>(BlockCount);
+  P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
   P.PX_close(Doc);
   Closed = true;
   if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
-  if (!LayOutAsVersion(Memory.Bytes, T, true))
+  if (Memory.Bytes.size() != HeaderSize || !LayOutAsVersion(Memory.Bytes, T, true))
     Fail("Cannot write the table " + T.File.string() + ": pxlib wrote a header of another layout than its own");
   auto Save = [&](FILE* From, TMemoryStream& Bytes, const fs::path& To, const fs::path& Final) {
     if (!Bytes.Closed && fflush(From) != 0) Fail("Cannot write the table " + Final.string());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +66,7 @@ class TFolderState {
   sqlite3* Db = nullptr;
   std::map<AnsiString, TTable> Tables;  // by upper-case name
   std::set<AnsiString> Dirty;           // upper-case names written since the last write-back
+  std::set<AnsiString> DirtyBefore;     // those at the start of the transaction
   std::vector<AnsiString>* Collect = nullptr;
   AnsiString Denied;  // why the authorizer refused the statement being prepared
 
@@ -523,6 +525,34 @@ class TFolderState {
   // While on, the write-back waits for Drain (or the end of the connection): a run of writes
   // rewrites each table once instead of once a statement.
   bool Deferring = false;
+  // While writes are deferred, the mirror's rows change in one transaction of its own (a
+  // transaction a statement costs about as much as the statement), committed before the
+  // write-back and before anything else that needs the mirror outside a transaction.
+  bool Batching = false;
+  void BeginBatch() {
+    if (Batching || !Deferring || InTransaction || !sqlite3_get_autocommit(Db)) return;
+    Exec(Db, "BEGIN");
+    Batching = true;
+  }
+  void EndBatch() {
+    if (!Batching) return;
+    Batching = false;
+    if (sqlite3_get_autocommit(Db)) return;
+    try {
+      Exec(Db, "COMMIT");
+    } catch (...) {
+      DropBatch();
+      throw;
+    }
+  }
+  // The batch's changes are gone (rolled back by SQLite after a failure, or not committed): the
+  // mirror holds what the files hold again, and nothing waits to be written.
+  void DropBatch() {
+    Batching = false;
+    if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Dirty.clear();
+    EndWrite();
+  }
 
   void WriteBack() {
     // Write statements that ran hold the tables until reset; a reload may need to drop one.
@@ -665,15 +695,22 @@ class TFolderState {
 class TFolderStatement : public TQlSqlStatement {
  public:
   TFolderStatement(std::shared_ptr<TFolderState> State, std::unique_ptr<TQlSqlStatement> Inner,
-                   std::vector<AnsiString> Writes)
-      : FState(std::move(State)), FInner(std::move(Inner)), FWrites(std::move(Writes)) {}
+                   std::vector<AnsiString> Writes, bool RowStatement)
+      : FState(std::move(State)), FInner(std::move(Inner)), FWrites(std::move(Writes)), FRowStatement(RowStatement) {}
   int ParamCount() const override { return FInner->ParamCount(); }
   void Bind(int Index, const TQlVariant& Value) override { FInner->Bind(Index, Value); }
   void Execute() override {
+    // Only statements on rows run inside a batch; any other (of transactions, of the tables'
+    // layout) ends it first.
+    if (!FRowStatement) FState->EndBatch();
     FState->BeforeStatement(FWrites);
+    if (FRowStatement && !FWrites.empty()) FState->BeginBatch();
     try {
       FInner->Execute();
     } catch (...) {
+      // A failure that rolled the whole batch back (SQLite does so for some) lost its writes:
+      // nothing of the run is written, and the failure says why.
+      if (FState->Batching && sqlite3_get_autocommit(FState->Db)) FState->DropBatch();
       FState->EndWrite();
       throw;
     }
@@ -687,7 +724,20 @@ class TFolderStatement : public TQlSqlStatement {
   std::shared_ptr<TFolderState> FState;
   std::unique_ptr<TQlSqlStatement> FInner;
   std::vector<AnsiString> FWrites;
+  bool FRowStatement;
 };
+
+// Whether the statement reads or changes rows (and nothing else): its first word.
+bool IsRowStatement(const AnsiString& Sql) {
+  size_t At = Sql.find_first_not_of(" \t\r\n(");
+  if (At == AnsiString::npos) return false;
+  size_t End = At;
+  while (End < Sql.size() && std::isalpha(static_cast<unsigned char>(Sql[End]))) ++End;
+  const AnsiString Word = Upper(Sql.substr(At, End - At));
+  for (const char* Row : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "VALUES"})
+    if (Word == Row) return true;
+  return false;
+}
 
 class TFolderEngine : public TQlTableFolderEngine {
  public:
@@ -707,9 +757,10 @@ class TFolderEngine : public TQlTableFolderEngine {
       throw;
     }
     FState->Collect = nullptr;
-    return std::make_unique<TFolderStatement>(FState, std::move(Inner), std::move(Writes));
+    return std::make_unique<TFolderStatement>(FState, std::move(Inner), std::move(Writes), IsRowStatement(Sql));
   }
   void ExecDirect(const AnsiString& Sql) override {
+    FState->EndBatch();
     FState->BeforeStatement(FState->CollectWrites(Sql));
     std::vector<AnsiString> Writes;
     FState->Collect = &Writes;
@@ -759,6 +810,7 @@ class TFolderEngine : public TQlTableFolderEngine {
   AnsiString DatabaseName() override { return FState->Folder.string(); }
   // A transaction is one writer's: others wait for its end.
   void StartTransaction() override {
+    FState->EndBatch();
     FState->BeginWrite({});
     try {
       FState->Inner->StartTransaction();
@@ -767,6 +819,7 @@ class TFolderEngine : public TQlTableFolderEngine {
       throw;
     }
     FState->InTransaction = true;
+    FState->DirtyBefore = FState->Dirty;
   }
   void Commit() override {
     FState->Inner->Commit();
@@ -776,13 +829,18 @@ class TFolderEngine : public TQlTableFolderEngine {
   void Rollback() override {
     FState->Inner->Rollback();
     FState->InTransaction = false;
-    // The tables hold what their files hold again.
-    FState->Dirty.clear();
+    // The tables hold what they held before the transaction: what was written before it and
+    // waits for its write-back (deferred) still does.
+    FState->Dirty = FState->DirtyBefore;
     FState->EndWrite();
   }
-  bool InTransaction() override { return FState->Inner->InTransaction(); }
-  void DeferWrites(bool On) override { FState->Deferring = On; }
+  bool InTransaction() override { return FState->InTransaction || (!FState->Batching && FState->Inner->InTransaction()); }
+  void DeferWrites(bool On) override {
+    if (!On) FState->EndBatch();
+    FState->Deferring = On;
+  }
   void Drain() override {
+    FState->EndBatch();
     if (!FState->Dirty.empty() && sqlite3_get_autocommit(FState->Db) && !FState->InTransaction) FState->WriteBack();
     FState->EndWrite();
   }
@@ -791,6 +849,7 @@ class TFolderEngine : public TQlTableFolderEngine {
                            const std::vector<TQlIndexDef>& Indexes) override {
     if (!IsPlainSqlName(TableName)) Fail("'" + TableName + "' is not a valid table name");
     RequireUnlocked(TableName);  // something else at the table's name says what it is
+    FState->EndBatch();
     FState->BeginWrite({TableName});
     struct TEnd {
       TFolderState& S;
@@ -872,6 +931,7 @@ class TFolderEngine : public TQlTableFolderEngine {
   }
 
   void SetLanguageDriver(const AnsiString& TableName, const AnsiString& Driver) override {
+    FState->EndBatch();
     FState->BeginWrite({TableName});
     struct TEnd {
       TFolderState& S;
@@ -890,6 +950,7 @@ class TFolderEngine : public TQlTableFolderEngine {
 
   void SetTablePassword(const AnsiString& TableName, const AnsiString& Password) override {
     if (FState->Format != TQlTableFormat::Paradox) Fail("Only Paradox tables are protected by passwords");
+    FState->EndBatch();
     FState->BeginWrite({TableName});
     struct TEnd {
       TFolderState& S;

@@ -269,12 +269,14 @@ void CheckTextsFit(sqlite3* Db, const TTable& T, const AnsiString& Name, const s
   TStmt Rows(Db, Select + " FROM " + Q(Name) + " ORDER BY rowid");
   const int First = 1 + static_cast<int>(Key.size());
   const uint32_t CodePage = static_cast<uint32_t>(T.CodePage);
+  const bool Ascii = KeepsAscii(T.CodePage);
   while (Rows.Step()) {
     for (size_t I = 0; I < Texts.size(); ++I) {
       const int At = First + static_cast<int>(I);
       if (sqlite3_column_type(Rows.S, At) != SQLITE_TEXT) continue;
       const AnsiString Text(reinterpret_cast<const char*>(sqlite3_column_text(Rows.S, At)),
                             static_cast<size_t>(sqlite3_column_bytes(Rows.S, At)));
+      if (Ascii && IsAscii(Text)) continue;
       const WideString Wide = Utf8ToWide(Text);
       if (AnsiToWide(WideToAnsi(Wide, CodePage), CodePage) == Wide) continue;
       AnsiString Row;

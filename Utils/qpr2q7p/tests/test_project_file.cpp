@@ -203,13 +203,16 @@ class TRowCases : public TXmlChildSource {
     bool Found = true;  // must be set
     const TSplitName Name(WideStringView(R.Name).substr(0, R.Head), WideStringView(R.Name).substr(R.Head));
     const TEscapedHead Head{TXmlElementWriter::EscapedUtf8(Name.Head), HasXmlControlCharacters(Name.Head)};
+    bool Lone = false;
     Shaped += FWriter->WriteRow(Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found,
-                                R.Escaped ? &Head : nullptr);
+                                R.Escaped ? &Head : nullptr, &Lone);
     Controls.push_back(Found);
+    Lones.push_back(Lone);
     return true;
   }
   mutable size_t Shaped = 0;
   mutable std::vector<bool> Controls;  // what each row written told of its controls
+  mutable std::vector<bool> Lones;     // and of its lone surrogates
 
  private:
   std::vector<TRowCase> FRows;
@@ -324,6 +327,26 @@ TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
   }
 }
 
+namespace {
+
+// Rows written in UTF-8 (from their shapes) or in UTF-16 (element by element), with what their
+// writer told of each.
+struct TToldRows {
+  size_t Shaped;
+  std::vector<bool> Controls, Lones;
+};
+TToldRows WriteTelling(const std::vector<TRowCase>& Rows, bool Utf16) {
+  TNativeXml Made(u"xml");
+  if (Utf16) Made.SetEncodingName(u"UTF-16");
+  auto Source = std::make_unique<TRowCases>(Rows, std::vector<WideString>{u"de", u"fi"});
+  const TRowCases& Written = *Source;
+  Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
+  SavedToMemory(Made, Utf16);
+  return {Written.Shaped, Written.Controls, Written.Lones};
+}
+
+}  // namespace
+
 // A row's writer tells whether any of its texts holds a unit that XML 1.0 cannot hold, found as
 // it escapes them from its shape and by a search where it writes element by element: a control
 // but TAB, LF and CR, U+FFFE and U+FFFF, in any text at any place (the comment of a "lang" that is
@@ -355,14 +378,51 @@ TEST(ProjectFileRows, TellWhetherTheirTextsHoldControls) {
   for (const auto& C : Cases) Rows.push_back(C.Row);
   for (const bool Utf16 : {false, true}) {  // from shapes, element by element
     SCOPED_TRACE(Utf16 ? "utf16" : "utf8");
-    TNativeXml Made(u"xml");
-    if (Utf16) Made.SetEncodingName(u"UTF-16");
-    auto Source = std::make_unique<TRowCases>(Rows, std::vector<WideString>{u"de", u"fi"});
-    TRowCases& Written = *Source;
-    Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
-    SavedToMemory(Made, Utf16);
+    const TToldRows Written = WriteTelling(Rows, Utf16);
     EXPECT_EQ(Written.Shaped, Utf16 ? 0u : Rows.size());
     ASSERT_EQ(Written.Controls.size(), Rows.size());
     for (size_t I = 0; I < Rows.size(); ++I) EXPECT_EQ(Written.Controls[I], Cases[I].Controls) << Cases[I].Name;
+  }
+}
+
+// A row written from its shape tells whether a text it wrote holds a surrogate without its other
+// half, as FirstLoneSurrogate finds them (the name's head handed over escaped aside, and the
+// comment of a "lang" left out, which is not written): halves alone at the start, inside and at
+// the end of a value and of a block of eight units, a high half before a text's end whose low
+// half begins the next text, pairs everywhere for none. A row written element by element always
+// says so, to be looked at.
+TEST(ProjectFileRows, TellWhetherTheirTextsHoldLoneSurrogates) {
+  const std::u16string Block = u"Seven u";  // a pair after it straddles the eight-unit step
+  const struct {
+    const char* Name;
+    TRowCase Row;
+  } Cases[] = {
+      {"pairs_only", {u"Form1.\U0001F600", Block + u"\U0001F600\u00E9\U0001F600", u"\U0001F600", 1, false, 0,
+                      {{0, u"\U0001F600" + Block + Block + u"\U0001F600", u"\U0001F600", 1}}}},
+      {"native_high_at_end", {u"r", Block + u"\xD83D", u"", 1, false, 0, {{0, u"v", u"", 1}}}},
+      {"native_low_at_start", {u"r", u"\xDE00" + Block, u"", 1, false, 0, {}}},
+      {"lang_value_low_at_start", {u"r", u"n", u"", 1, false, 0, {{0, u"\xDE00v", u"", 1}}}},
+      {"name_tail_high_before_plain", {u"r\xD800x", u"n", u"", 1, false, 0, {}}},
+      {"comment_low_after_block", {u"r", u"n", Block + u"a\xDC00", 1, false, 0, {}}},
+      {"lang_value_two_highs", {u"r", u"n", u"", 1, false, 0, {{0, u"v", u"", 1}, {1, u"\xD800\xD800\xDC00", u"", 1}}}},
+      {"lang_comment", {u"r", u"n", u"", 1, false, 0, {{1, u"v", u"c\xDBFF", 1}}}},
+      {"comment_of_lang_left_out", {u"r", u"n", u"", 1, false, 0, {{0, u"", u"\xD800", 1}, {1, u"v", u"", 1}}}},
+      {"head_written_here", {u"a\xD800.b", u"n", u"", 1, false, 0, {}, 3}},
+  };
+  const auto LoneOf = [](const TRowCase& R) {
+    bool Lone = FirstLoneSurrogate(R.Name) || FirstLoneSurrogate(R.Native) || FirstLoneSurrogate(R.Comment);
+    for (const TLangCase& L : R.Langs)
+      Lone = Lone || (!L.Value.empty() && (FirstLoneSurrogate(L.Value) || FirstLoneSurrogate(L.Comment)));
+    return Lone;
+  };
+  std::vector<TRowCase> Rows;
+  for (const auto& C : Cases) Rows.push_back(C.Row);
+  for (const bool Utf16 : {false, true}) {
+    SCOPED_TRACE(Utf16 ? "utf16" : "utf8");
+    const TToldRows Written = WriteTelling(Rows, Utf16);
+    EXPECT_EQ(Written.Shaped, Utf16 ? 0u : Rows.size());
+    ASSERT_EQ(Written.Lones.size(), Rows.size());
+    for (size_t I = 0; I < Rows.size(); ++I)
+      EXPECT_EQ(Written.Lones[I], Utf16 || LoneOf(Cases[I].Row)) << Cases[I].Name;
   }
 }

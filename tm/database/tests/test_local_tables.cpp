@@ -141,6 +141,68 @@ TEST_F(LocalTablesTest, ParadoxTableOfPxlibReadWrittenAndReadBackByPxlib) {
   EXPECT_EQ(Rows("SELECT NOTE FROM PRODUCTS WHERE ID = 1"), "red\n");
 }
 
+// A table written here is the table pxlib writes when it puts the same records one by one: its
+// data blocks byte for byte (filled in order, their heads, the zeros after the last record,
+// enciphered for a protected table), and its header but for the bytes where pxlib leaves the
+// addresses of its own memory. Record counts around the edges of a block, keyed or not.
+TEST_F(LocalTablesTest, WrittenParadoxTableIsTheTablePxlibWritesOfTheSameRecords) {
+  struct TCase {
+    const char* Name;
+    const char* Password;  // "-": none; else the table is made by pxlib, protected
+    bool Keyed;
+  };
+  for (const TCase& C : {TCase{"keyed", "-", true}, TCase{"protected", "secret", true}, TCase{"without key", "-", false}}) {
+    Db.Disconnect();
+    std::error_code E;
+    for (const char* Name : {"PRODUCTS.DB", "PRODUCTS.db"}) fs::remove(Folder / Name, E);
+    // The engine names the files of the tables it makes itself.
+    const fs::path File = Folder / (C.Keyed ? "PRODUCTS.DB" : "PRODUCTS.db");
+    if (C.Keyed) {
+      Peer({dbtest::PxTableTool(), "create", File.string(), C.Password});
+      Connect(dtParadox, *C.Password == '-' ? u"" : u"secret");
+      Exec("DELETE FROM PRODUCTS");
+    } else {
+      Connect(dtParadox);
+      Exec("CREATE TABLE PRODUCTS (ID INTEGER, NAME VARCHAR(20), NAME_DE VARCHAR(20), NOTE VARCHAR(40))");
+    }
+    // The records a block holds, from the header: record size, header size, block size in KB.
+    std::string Bytes = FileBytes(File);
+    ASSERT_GE(Bytes.size(), 6u);
+    auto U16 = [&](size_t At) { return static_cast<size_t>(static_cast<unsigned char>(Bytes[At]) | static_cast<unsigned char>(Bytes[At + 1]) << 8); };
+    const size_t RecordSize = U16(0), HeaderSize = U16(2), PerBlock = (static_cast<unsigned char>(Bytes[5]) * 1024u - 6) / RecordSize;
+    const size_t Fields = U16(0x21);
+    size_t Had = 0;
+    for (const size_t Count : {size_t{0}, size_t{1}, PerBlock - 1, PerBlock, PerBlock + 1, 3 * PerBlock + 7}) {
+      SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Count) + " records");
+      if (Count > Had)
+        Exec("INSERT INTO PRODUCTS (ID, NAME, NOTE) WITH RECURSIVE N(I) AS (SELECT " + std::to_string(Had + 1) +
+             " UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(Count) +
+             ") SELECT I, 'Name ' || I, CASE WHEN I % 3 = 0 THEN NULL ELSE 'note of ' || I END FROM N");
+      Had = std::max(Had, Count);
+      Bytes = FileBytes(File);
+      const fs::path Theirs = Folder / "theirs.db";
+      Peer({dbtest::PxTableTool(), "rewrite", File.string(), Theirs.string(), C.Password});
+      std::string Expected = FileBytes(Theirs);
+      fs::remove(Theirs);
+      ASSERT_EQ(Bytes.size(), Expected.size());
+      ASSERT_GE(Bytes.size(), HeaderSize);
+      EXPECT_TRUE(Bytes.compare(HeaderSize, std::string::npos, Expected, HeaderSize) == 0) << "the data blocks differ";
+      // pxlib's pointers: two in the first part of the header, the table name's and the field
+      // names' after the field types; a byte it leaves as its memory held it; and the time of
+      // the write.
+      for (std::string* B : {&Bytes, &Expected}) {
+        B->replace(0x16, 8, 8, '\0');
+        B->replace(0x30, 8, 8, '\0');
+        (*B)[0x55] = '\0';
+        B->replace(0x60, 4, 4, '\0');
+        B->replace(0x78 + 2 * Fields, 4 * (Fields + 1), 4 * (Fields + 1), '\0');
+      }
+      EXPECT_EQ(Bytes.substr(0, HeaderSize), Expected.substr(0, HeaderSize));
+      EXPECT_NE(Peer({dbtest::PxTableTool(), "head", File.string()}).find(" records=" + std::to_string(Count) + "\n"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(LocalTablesTest, ProtectedParadoxTableOpensOnlyWithItsPassword) {
   const std::string File = (Folder / "PRODUCTS.DB").string();
   Peer({dbtest::PxTableTool(), "create", File, "secret"});
@@ -590,7 +652,8 @@ TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
   Odbc.WriteDataSources("");
 }
 
-// A run of deferred writes rewrites its tables once: at Drain, or when the connection closes.
+// A run of deferred writes rewrites its tables once: at Drain, or when the connection closes;
+// until then the files keep their rows.
 TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
   const std::string File = (Folder / "PRODUCTS.DB").string();
   Peer({dbtest::PxTableTool(), "create", File, "-"});
@@ -605,8 +668,28 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|-\n");
   Exec("UPDATE PRODUCTS SET NOTE = 'b' WHERE ID = 3");
   Db.Disconnect();
+  const std::string Written = Peer({dbtest::PxTableTool(), "dump", File});
+  EXPECT_EQ(Written, "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+  // Among deferred writes, a statement that fails, a transaction of the caller's begun and rolled
+  // back, and a table made leave the other writes standing, and Drain writes them all.
+  Connect(dtParadox);
+  Engine().DeferWrites(true);
+  Exec("UPDATE PRODUCTS SET NOTE = 'c' WHERE ID = 1");
+  EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (1, 'Again')"); }), "no failure");
+  Engine().StartTransaction();
+  Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 3");
+  Engine().Rollback();
+  Exec("UPDATE PRODUCTS SET NAME_DE = 'Birne' WHERE ID = 2");
+  Db.ExecSQL("CREATE TABLE EXTRA (ID INTEGER)");
+  Exec("INSERT INTO EXTRA (ID) VALUES (7)");
+  Exec("UPDATE PRODUCTS SET NAME_DE = 'Apfel' WHERE ID = 1");
+  EXPECT_EQ(Rows("SELECT ID, NOTE, NAME_DE FROM PRODUCTS ORDER BY ID"), "1|c|Apfel\n2|a|Birne\n3|b|Pflaume\n");
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Written);
+  Engine().Drain();
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
-            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+            "keys=1 codepage=1252 protected=0\n1|Apple|Apfel|c\n2|P\u00e9ar|Birne|a\n3|Plum|Pflaume|b\n");
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT ID FROM EXTRA"), "7\n");
 }
 
 // Statements inside one transaction of the engine, as a memory's batch runs them: each table they

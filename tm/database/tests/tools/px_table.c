@@ -40,6 +40,10 @@
  *                                      of 4.x and 5.x as those versions have it (the version byte 9
  *                                      or 11, the version words 0x0109 or 0x010B, a table name area
  *                                      of 79 bytes, not 261, with the field names after it)
+ *   px_table rewrite FILE.db OUT.db PASSWORD
+ *                                      the records of FILE.db (no blob fields) put one by one by
+ *                                      pxlib into a new table OUT.db of the same fields, key, code
+ *                                      page and stored name, protected by PASSWORD ("-" for none)
  *   px_table head FILE.db              "version=N name=NAME codepage=N keys=N records=N" as the
  *                                      header has them (the version byte, the stored name)
  *   px_table cells FILE.db FILE.mb     every field of every record as pxlib reads it, a line each:
@@ -690,6 +694,33 @@ static void PrintDouble(double Value) {
   printf("n:%s", Text);
 }
 
+static int Rewrite(const char *File, const char *Out, const char *Password) {
+  pxdoc_t *In = PX_new2(Error, NULL, NULL, NULL), *Doc = PX_new2(Error, NULL, NULL, NULL);
+  if (PX_open_file(In, File) < 0) return 1;
+  pxhead_t *H = In->px_head;
+  const int Count = PX_get_num_fields(In);
+  pxfield_t *From = PX_get_fields(In), *Fields = Doc->malloc(Doc, Count * sizeof(pxfield_t), "fields");
+  for (int I = 0; I < Count; ++I) {
+    Fields[I] = From[I];
+    Fields[I].px_fname = Doc->malloc(Doc, strlen(From[I].px_fname) + 1, "name");
+    strcpy(Fields[I].px_fname, From[I].px_fname);
+  }
+  if (PX_create_file(Doc, Fields, Count, Out, H->px_filetype) < 0) return 1;
+  if (H->px_primarykeyfields > 0) PX_set_value(Doc, "numprimkeys", H->px_primarykeyfields);
+  PX_set_value(Doc, "codepage", H->px_doscodepage);
+  PX_set_tablename(Doc, H->px_tablename);
+  if (strcmp(Password, "-") != 0) PX_set_parameter(Doc, "password", Password);
+  char *Data = malloc(PX_get_recordsize(In));
+  for (int R = 0; R < PX_get_num_records(In); ++R)
+    if (!PX_get_record(In, R, Data) || PX_put_record(Doc, Data) < 0) return 1;
+  free(Data);
+  PX_close(Doc);
+  PX_delete(Doc);
+  PX_close(In);
+  PX_delete(In);
+  return 0;
+}
+
 static int Head(const char *File) {
   pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
   if (PX_open_file(Doc, File) < 0) return 1;
@@ -842,6 +873,7 @@ int main(int argc, char **argv) {
   else if (argc == 4 && strcmp(argv[1], "index") == 0) Rc = ReadIndex(argv[2], argv[3]);
   else if (argc == 3 && strcmp(argv[1], "sweep") == 0) Rc = Sweep(argv[2]);
   else if (argc == 3 && strcmp(argv[1], "head") == 0) Rc = Head(argv[2]);
+  else if (argc == 5 && strcmp(argv[1], "rewrite") == 0) Rc = Rewrite(argv[2], argv[3], argv[4]);
   else if (argc == 4 && strcmp(argv[1], "cells") == 0) Rc = Cells(argv[2], argv[3]);
   else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | texts FILE BLOBFILE TEXTS | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE | primindex FILE INDEX | index FILE INDEX | sweep FOLDER | head FILE | cells FILE BLOBFILE\n");
   PX_shutdown();
