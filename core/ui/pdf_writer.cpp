@@ -271,8 +271,9 @@ class TPdfEngine : public QPaintEngine {
   void EndPage();
 
   void SyncClip();
-  void FillColor(const QColor& Color);
-  void StrokeColor(const QColor& Color);
+  void Color(std::optional<QColor>& Current, const QColor& Color, const char* Operator);
+  void FillColor(const QColor& C) { Color(FFill, C, " rg\n"); }
+  void StrokeColor(const QColor& C) { Color(FStroke, C, " RG\n"); }
   void StrokeStyle();
   void PathOf(const QPainterPath& Path);
   bool Fills() const { return painter()->brush().style() != Qt::NoBrush; }
@@ -412,28 +413,16 @@ void TPdfEngine::SyncClip() {
   FPage += Clip.fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
 }
 
-void TPdfEngine::FillColor(const QColor& Color) {
-  if (FFill == Color) return;
-  FFill = Color;
+void TPdfEngine::Color(std::optional<QColor>& Current, const QColor& Color, const char* Operator) {
+  if (Current == Color) return;
+  Current = Color;
   const QColor C = Color.toRgb();
   Num(FPage, C.redF());
   FPage += ' ';
   Num(FPage, C.greenF());
   FPage += ' ';
   Num(FPage, C.blueF());
-  FPage += " rg\n";
-}
-
-void TPdfEngine::StrokeColor(const QColor& Color) {
-  if (FStroke == Color) return;
-  FStroke = Color;
-  const QColor C = Color.toRgb();
-  Num(FPage, C.redF());
-  FPage += ' ';
-  Num(FPage, C.greenF());
-  FPage += ' ';
-  Num(FPage, C.blueF());
-  FPage += " RG\n";
+  FPage += Operator;
 }
 
 void TPdfEngine::StrokeStyle() {

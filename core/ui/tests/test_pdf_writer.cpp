@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/ui/pdf_writer.h"
-#include "platform/process.h"
+#include "core/tests/test_peer_tools.h"
 
 namespace ql {
 namespace {
@@ -31,21 +31,11 @@ namespace fs = std::filesystem;
 
 constexpr int Dpi = 600;
 
-std::string Peer(const std::string& Tool, std::vector<std::string> Arguments) {
-  TProcessOptions Options;
-  Options.Program = Tool;
-  Options.Arguments = std::move(Arguments);
-  Options.Capture = true;
-  return RunProcess(Options).Output;
+std::string Peer(const std::string& Tool, const std::vector<std::string>& Arguments) {
+  return testtools::RunTool(Tool, Arguments).Output;
 }
 
-bool HavePoppler() {
-  TProcessOptions Options;
-  Options.Program = "pdftoppm";
-  Options.Arguments = {"-v"};
-  Options.DiscardOutput = true;
-  return RunProcess(Options).StartError == 0;
-}
+bool HavePoppler() { return testtools::HaveProgram("pdftoppm"); }
 
 QImage FirstPage(const fs::path& Pdf) {
   const fs::path Stem = Pdf.parent_path() / (Pdf.stem().string() + "_page");

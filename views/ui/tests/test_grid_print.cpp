@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/test_peer_tools.h"
 #include "core/ui/widgets/printer.h"
 #include "views/ui/tests/pdf_text.h"
 #include "views/ui/tests/grid_fixture.h"
@@ -132,12 +133,8 @@ TEST_F(GridPrint, EmptyGridAndCancelling) {
 
 namespace {
 
-std::string RunPeer(const std::string& Tool, std::vector<std::string> Arguments) {
-  TProcessOptions Options;
-  Options.Program = Tool;
-  Options.Arguments = std::move(Arguments);
-  Options.Capture = true;
-  return RunProcess(Options).Output;
+std::string RunPeer(const std::string& Tool, const std::vector<std::string>& Arguments) {
+  return testtools::RunTool(Tool, Arguments).Output;
 }
 
 // The pages of a PDF file as grey pictures, read back by pdftoppm.
