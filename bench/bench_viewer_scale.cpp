@@ -46,13 +46,23 @@
 //     height is forgotten at once, by a count), the edited row being measured again anyway;
 //   - an undo finds its cell where it recorded it; before, it mapped every shown row first (238
 //     of its 259 million instructions, 100 ms);
+//   - a commit, its undo and its redo then repainted the whole grid and the tree (callgrind at
+//     20,000 rows: 27 and 6 of a commit's 34 million instructions, 32 million an undo): the end
+//     of the document's update repainted the frame with everything in it, Qt's focus handlers the
+//     whole grid, the current row's and the selection's moves too, and the scroll of one row at
+//     the page's bottom; they now repaint the rows that changed (the old and the new current
+//     row, the edited one, the tree's node) and a scroll moves the rows that stay by their
+//     pixels, what waits to be painted painted first (a commit 8.2, an undo 3.9, a redo 2.5
+//     million);
 //   - a save wrote every row through the stored objects and the XML writer's wide strings,
 //     converted to UTF-8 line by line (42,000 instructions a row; 6x the converter's write), and
 //     copied the old file to its backup (a third of the save's CPU, in the kernel); rows of plain
 //     text now go out as bytes (about 3,100 instructions a row, callgrind at 20,000 rows) and the
 //     backup is the old file itself under its new name, so the save is 0.5-0.7x the converter's
 //     write: the rest is the kernel's write of the file and the freeing of the older backup
-//     (half the save's CPU), and one repaint while the save starts; the warning of a character
+//     (half the save's CPU), and the repaints of the window as the save starts and ends, the
+//     grid disabled and enabled (two whole grids, 55 of the File > Save step's 137 million
+//     instructions at 20,000 rows; now its headers alone, 87 million); the warning of a character
 //     without a code later looked at every text of every row a second time (1,250 instructions a
 //     row, 4,460 against 3,240): the byte writer now notes a row that may hold one as it writes;
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at

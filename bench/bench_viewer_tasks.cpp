@@ -12,6 +12,9 @@
 // It also writes the same rows for the peers (bench/viewer_peers.sh measures them there): a Qt
 // Linguist file (".ts", German) and a gettext file (".po", German) beside the project.
 //   bench_viewer_tasks --rows=N --work=FOLDER
+// For the peers' harness, the viewer on the display (the platform the environment names), that
+// project open, every row shown, the German column's first cell current, until the window closes:
+//   bench_viewer_tasks --show=PROJECT
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -137,13 +140,35 @@ void Line(const char* Name, int Rows, double Value, const char* Unit, const char
 
 }  // namespace
 
+// The viewer as a user has it, for xdotool to drive.
+int Show(QApplication& App, const std::filesystem::path& Project) {
+  TTaskViewer Window;
+  Window.resize(1100, 720);
+  Window.show();
+  if (!Window.OpenProject(Project) || Window.Errors) Fail("the project did not open");
+  TDocument& Document = *Window.GetDocument();
+  Document.SelectNode(&Document);
+  TGrid& Grid = *Window.GetView()->GetNodeGrid();
+  if (!Grid.SelectColumnKind(ckTranslation)) Fail("no translation column");
+  Grid.SetCurrentRow(0);
+  Grid.setFocus();
+  return App.exec();
+}
+
 int main(int argc, char** argv) {
   int Rows = 200000;
-  std::filesystem::path Work;
+  std::filesystem::path Work, Shown;
   for (int I = 1; I < argc; ++I) {
     const std::string A = argv[I];
     if (A.rfind("--rows=", 0) == 0) Rows = std::atoi(A.c_str() + 7);
     else if (A.rfind("--work=", 0) == 0) Work = A.substr(7);
+    else if (A.rfind("--show=", 0) == 0) Shown = A.substr(7);
+  }
+  if (!Shown.empty()) {
+    QApplication App(argc, argv);
+    TViewerStartUp StartUp;
+    qlbench::RegisterBenchBinaryClasses();
+    return Show(App, Shown);
   }
   if (Work.empty() || Rows < 1000) {
     std::fprintf(stderr, "usage: %s --rows=N --work=FOLDER\n", argv[0]);

@@ -18,24 +18,28 @@ int32_t Clamp(int32_t Value, int32_t Last, int32_t LastPageSize) {
 
 }  // namespace
 
-void TScrollArithmetic::PositionChanged() {
+void TScrollArithmetic::PositionChanged(int32_t OldLeftCol, int32_t OldTopRow) {
   ScrollPositionChanged();
   UpdateScrollBars();
-  InvalidateAll();
+  PositionMoved(OldLeftCol, OldTopRow);
 }
 
 void TScrollArithmetic::SetLeftCol(int32_t Value) {
   Value = Clamp(Value, GetLastCol(), GetPageLeftSize(GetLastCol()));
   if (Value == FLeftCol) return;
+  PositionMoving(Value, FTopRow);
+  const int32_t Old = FLeftCol;
   FLeftCol = Value;
-  PositionChanged();
+  PositionChanged(Old, FTopRow);
 }
 
 void TScrollArithmetic::SetTopRow(int32_t Value) {
   Value = Clamp(Value, GetLastRow(), GetPageUpSize(GetLastRow()));
   if (Value == FTopRow) return;
+  PositionMoving(FLeftCol, Value);
+  const int32_t Old = FTopRow;
   FTopRow = Value;
-  PositionChanged();
+  PositionChanged(FLeftCol, Old);
 }
 
 void TScrollArithmetic::ScrollToCurrentCol() {

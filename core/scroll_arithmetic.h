@@ -97,11 +97,16 @@ class TScrollArithmetic {
   virtual bool CanShowScrollBars() const { return true; }
   virtual void ApplyScrollBars(const TScrollBarState& /*Vert*/, const TScrollBarState& /*Horz*/) {}
   virtual void InvalidateAll() {}
+  // Before the position moves to NewLeftCol / NewTopRow, and after it moved from OldLeftCol /
+  // OldTopRow: what shows must follow (the base repaints everything; a control may move what
+  // stays on the screen instead).
+  virtual void PositionMoving(int32_t /*NewLeftCol*/, int32_t /*NewTopRow*/) {}
+  virtual void PositionMoved(int32_t /*OldLeftCol*/, int32_t /*OldTopRow*/) { InvalidateAll(); }
   void SetHorzScrollBarVisible(bool Value);
   void SetVertScrollBarVisible(bool Value);
 
  private:
-  void PositionChanged();
+  void PositionChanged(int32_t OldLeftCol, int32_t OldTopRow);
 
   bool FAutoHideScrollBars = true;
   bool FScrollBarsLocked = false;

@@ -108,7 +108,8 @@ class TTempFileStream : public TStream {
   int Error() const { return FError; }
 
  private:
-  static constexpr size_t BufferLimit = 65536;
+  // As large as the converter's writer takes: a write call per 256 KB.
+  static constexpr size_t BufferLimit = 262144;
 
   bool Flush() {
     WriteOut(FBuffer.data(), FBuffer.size());
@@ -1133,6 +1134,13 @@ void TQlTextFile::FinishWriteByName() {
     // Another file system: copy beside the target, then rename there.
     if (errno != EXDEV || !CopyFileOverwrite(FTempFileName.string(), Target.string())) throw CopyFailed();
     ::chmod(Target.c_str(), Mode);
+  }
+  // The new name reaches the disk too, as the converter's writer has it: a crash now finds the
+  // new file under its name, not the old one.
+  if (const int Dir = ::open((Folder.empty() ? std::filesystem::path(".") : Folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      Dir >= 0) {
+    ::fsync(Dir);
+    ::close(Dir);
   }
   FileName.clear();
   DropTemp();

@@ -104,6 +104,8 @@ class IDocumentView {
   virtual void ShowNode(TNode* Node) = 0;
   // The node editor refreshes and the frame repaints.
   virtual void Refresh() = 0;
+  // The node editor alone refreshes (the grid repaints the rows it changed itself).
+  virtual void RefreshNodeEditor() { Refresh(); }
   virtual IInfoPage* GetInfoPage() = 0;
   virtual void RepaintNodeView() = 0;
   virtual IStatusView* GetStatusView() = 0;

@@ -292,7 +292,9 @@ void TDocument::AutoTranslate(const WideString& NativeText, const WideString& Tr
     EndUpdate();
     throw;
   }
-  EndUpdate();
+  // No other row changed: nothing of the tree either.
+  if (Translated) EndUpdate();
+  else EndUpdate(nullptr);
   // The rows it translated are shown anew; with none, only the edited row changed, which its
   // editor shows anew (a refresh would measure a page of unchanged rows again on every edit).
   if (Translated) RefreshGrid();
@@ -314,7 +316,7 @@ void TDocument::SetState(uint8_t Value) {
   if (IDocumentViewEx* View = GetViewEx()) {
     if (INodeTreeView* Tree = View->GetNodeTreeView()) Tree->SetEnabled(FState == dsIdle);
     View->SetGridEnabled(FState == dsIdle);
-    View->Repaint();
+    View->RepaintState();
   }
   NotifyChange(true);
 }
@@ -343,6 +345,19 @@ void TDocument::EndUpdate() {
   RefreshView();
   NotifyChange(false);
   InvalidateTree();
+  UpdateStatusCounts();
+  if (FHourglass) {
+    if (TTask* Task = GlobalTask()) Task->EndWait();
+    FHourglass = false;
+  }
+}
+
+void TDocument::EndUpdate(const TNode* Changed) {
+  FUpdating = false;
+  // The grid repainted the rows it changed; the whole view does not repaint for them.
+  if (FView) FView->RefreshNodeEditor();
+  NotifyChange(false);
+  if (INodeTreeView* Tree = Changed ? GetNodeTree() : nullptr) Tree->RepaintNode(*Changed);
   UpdateStatusCounts();
   if (FHourglass) {
     if (TTask* Task = GlobalTask()) Task->EndWait();

@@ -144,6 +144,10 @@ class TDocument : public TNode {
   uint64_t GetChangeSerial() const { return FChangeSerial; }
   void BeginUpdate(bool ShowHourglass);
   void EndUpdate();
+  // The end of an update that changed rows of one node only, which the grid repainted itself:
+  // the node's editor refreshes, the tree repaints that node's caption alone (nullptr: no row
+  // changed, nothing of the tree), the rest of the view stays as painted.
+  void EndUpdate(const TNode* Changed);
   bool GetUpdating() const { return FUpdating; }
   bool GetExchanged() const { return FExchanged; }
   void SetExchanged(bool Value) { FExchanged = Value; }

@@ -27,6 +27,8 @@ class INodeTreeView {
   // itself when not even the first name is found).
   virtual void SelectPath(const std::vector<WideString>& Path) = 0;
   virtual void Repaint() = 0;
+  // Node's row alone, where it shows.
+  virtual void RepaintNode(const TNode& /*Node*/) { Repaint(); }
   // Recomputes the content width and the scroll bars.
   virtual void UpdateContentWidth() = 0;
   virtual void SetEnabled(bool Value) = 0;
@@ -39,6 +41,8 @@ class IDocumentViewEx {
   virtual INodeTreeView* GetNodeTreeView() = 0;
   // The whole view repaints.
   virtual void Repaint() = 0;
+  // What shows whether the document is busy repaints (the default: the whole view).
+  virtual void RepaintState() { Repaint(); }
   // The grid accepts input (the tree's switch is INodeTreeView::SetEnabled).
   virtual void SetGridEnabled(bool Value) = 0;
   // An information box with one OK button.

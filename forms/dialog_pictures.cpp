@@ -8,6 +8,7 @@
 #include "document/nodes.h"
 #include "document/targets.h"
 #include "forms/forms_strings.h"
+#include "forms/window_styles.h"
 
 namespace ql {
 
@@ -38,6 +39,35 @@ TColor TRadShapePicture::GetColor() const {
 }
 
 WideString TRadFramePicture::GetDisplayName() const { return res::SFramePicture; }
+
+TRadFramePicture::TLine TRadFramePicture::GetEtchedLine() const {
+  constexpr uint32_t SS_ETCHEDHORZ = 0x10, SS_ETCHEDVERT = 0x11;
+  if (!HasWindowStyles() || GetKind() != skEtched) return lnNone;
+  const uint32_t Type = GetWindowStyle() & SS_TYPEMASK_STYLE;
+  return Type == SS_ETCHEDHORZ ? lnHorizontal : Type == SS_ETCHEDVERT ? lnVertical : lnNone;
+}
+
+void TRadFramePicture::AdjustViewRect(TRect& Rect) const {
+  switch (GetEtchedLine()) {
+    case lnHorizontal: Rect.Right += 2, Rect.Bottom = Rect.Top + 2; break;
+    case lnVertical: Rect.Bottom += 2, Rect.Right = Rect.Left + 2; break;
+    case lnNone: break;
+  }
+  // Mirrored (and the rest) at the size drawn.
+  TRadShapePicture::AdjustViewRect(Rect);
+}
+
+bool TRadFramePicture::ContainsPoint(int32_t X, int32_t Y) const {
+  if (TRadShapePicture::ContainsPoint(X, Y)) return true;
+  if (GetEtchedLine() == lnNone) return false;
+  // The design units the view maps the line's pixels to: they start on the template's top (left)
+  // edge, which its rectangle counts as outside.
+  const TRect R = GetViewRect();
+  const int32_t SX = GetView() ? GetView()->GetHorzScrollPos() : 0, SY = GetView() ? GetView()->GetVertScrollPos() : 0;
+  return ScreenToFormX(R.Left + SX) <= X && X <= ScreenToFormX(R.Right - 1 + SX) && ScreenToFormY(R.Top + SY) <= Y &&
+         Y <= ScreenToFormY(R.Bottom - 1 + SY);
+}
+
 WideString TRadRectanglePicture::GetDisplayName() const { return res::SRectanglePicture; }
 
 // Without its image the system keeps the control at the size the template gives it.

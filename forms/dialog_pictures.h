@@ -36,6 +36,19 @@ class TRadFramePicture : public TRadShapePicture {
  public:
   TRadFramePicture() { SetTransparentDefault(true); }
   WideString GetDisplayName() const override;
+  // An etched line is also hit on the rows (columns) it is drawn on, which its template's
+  // rectangle may leave out.
+  bool ContainsPoint(int32_t X, int32_t Y) const override;
+
+ protected:
+  // A dialog's etched line (SS_ETCHEDHORZ, SS_ETCHEDVERT) is a static edge around an empty client
+  // area as long as the template's side: 2 pixels thick and 2 longer. Only the drawing changes;
+  // the template's rectangle stays the control's, where the user grabs and moves it.
+  void AdjustViewRect(TRect& Rect) const override;
+
+ private:
+  enum TLine { lnNone, lnHorizontal, lnVertical };
+  TLine GetEtchedLine() const;
 };
 
 class TRadRectanglePicture : public TRadShapePicture {

@@ -297,6 +297,14 @@ TRect TGraph::GetViewRect() const {
   return Rect;
 }
 
+int32_t TGraph::GetViewClientWidth() const {
+  return FormToScreenX(GetClientWidth()) + GetViewWidth() - FormToScreenX(GetWidth());
+}
+
+int32_t TGraph::GetViewClientHeight() const {
+  return FormToScreenY(GetClientHeight()) + GetViewHeight() - FormToScreenY(GetHeight());
+}
+
 uint32_t TGraph::GetCodePage() const {
   TLanguage* Language = GetCurrentLanguage();
   return Language ? static_cast<uint32_t>(Language->GetCodePage()) : 0;

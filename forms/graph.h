@@ -258,8 +258,10 @@ class TGraph : public TElement {
   int32_t GetViewClientTop() const { return GetInsetTop() + GetViewTop(); }
   int32_t GetViewClientRight() const { return GetViewRight() - GetInsetRight(); }
   int32_t GetViewClientBottom() const { return GetViewBottom() - GetInsetBottom(); }
-  int32_t GetViewClientWidth() const { return FormToScreenX(GetClientWidth()); }
-  int32_t GetViewClientHeight() const { return FormToScreenY(GetClientHeight()); }
+  // The client area mapped, less what AdjustViewRect takes from the rectangle or adds to it (an
+  // up-down control's buddy narrowed by the up-down): the room the control draws in.
+  int32_t GetViewClientWidth() const;
+  int32_t GetViewClientHeight() const;
   TRect GetViewClientRect() const {
     return {GetViewClientLeft(), GetViewClientTop(), GetViewClientRight(), GetViewClientBottom()};
   }

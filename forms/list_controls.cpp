@@ -122,7 +122,8 @@ TRadCustomListBox::TRadCustomListBox() {
 void TRadCustomListBox::AdjustViewRect(TRect& Rect) const {
   TRadListControl::AdjustViewRect(Rect);
   const int32_t Item = IntegralItemHeight > 0 ? IntegralItemHeight : ItemHeight;
-  if (!GetIntegralHeight() || Item <= 0) return;
+  // Minimized, the system's strip keeps its size.
+  if (!GetIntegralHeight() || Item <= 0 || (HasWindowStyles() && (GetWindowStyle() & WS_MINIMIZE_STYLE))) return;
   // The lines fill what the edges and a sizing or dialog frame leave of the window; there the
   // system draws a static edge outside a client edge, where the look draws the client edge alone.
   const TRect Frame = GetWindowFrame();
@@ -167,6 +168,17 @@ void TRadCustomComboBox::AdjustSize() {
 }
 
 int32_t TRadCustomComboBox::GetEditHeight() const { return 2 * GetEdgeWidth() + ItemHeight + 4; }
+
+void TRadCustomComboBox::AdjustViewRect(TRect& Rect) const {
+  TRadListControl::AdjustViewRect(Rect);
+  if (!HasWindowStyles() || !SameTextAscii(GetTypeName(), "ComboBoxEx32")) return;
+  constexpr uint32_t WS_THICKFRAME = 0x40000, WS_DLGFRAME = 0x400000, WS_BORDER = 0x800000;
+  const uint32_t Style = GetWindowStyle();
+  if (Style & WS_MINIMIZE_STYLE) return;
+  const int32_t Frame = (Style & (WS_THICKFRAME | WS_DLGFRAME) ? 6 : 0) + (Style & WS_BORDER ? 4 : 0);
+  // Otherwise the template's height, a pixel from the box's own.
+  if (Frame > 0 || (Style & WS_MAXIMIZE_STYLE)) Rect.Bottom = Rect.Top + GetEditHeight() + 1 + Frame;
+}
 
 TRadComboBox::TRadComboBox() { GetTextLinkField()->Painted = true; }
 WideString TRadComboBox::GetDisplayName() const { return res::SComboBox; }

@@ -116,6 +116,9 @@ class TRadCustomComboBox : public TRadListControl {
   void AdjustSize() override;
   // View pixels: the edit part of the box with its edges.
   int32_t GetEditHeight() const;
+  // A dialog's ComboBoxEx32 of a frame or border, or maximized, is as tall as the combo box it
+  // holds and that frame or border.
+  void AdjustViewRect(TRect& Rect) const override;
 
   TComboBoxStyle GetStyle() const { return static_cast<TComboBoxStyle>(FStyle->GetValue()); }
   void SetStyle(TComboBoxStyle Value) { FStyle->SetValue(Value); }
@@ -130,6 +133,7 @@ class TRadComboBox : public TRadCustomComboBox {
  public:
   TRadComboBox();
   WideString GetDisplayName() const override;
+  bool DrawsOwnEdges() const override { return true; }
 };
 
 class TRadScrollBar : public TRadControl {

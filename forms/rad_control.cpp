@@ -204,7 +204,8 @@ void TRadControl::AdjustViewRect(TRect& Rect) const {
       Rect = {Client.Left + Before * MinimizedWidth, Client.Bottom - MinimizedHeight,
               Client.Left + (Before + 1) * MinimizedWidth, Client.Bottom};
     } else {
-      const int32_t Edge = std::max(GetEdgeWidth(), 0);
+      // Its edges lie beyond, unless it draws them itself inside its window.
+      const int32_t Edge = DrawsOwnEdges() ? 0 : std::max(GetEdgeWidth(), 0);
       Rect = {Client.Left - Edge, Client.Top - Edge, Client.Right + Edge, Client.Bottom + Edge};
     }
     return;

@@ -64,6 +64,9 @@ class TRadControl : public TRadComponent {
   // The control lays out and draws the scroll bars of its window styles itself (an edit, a
   // list, a scroll bar); for any other the system takes them from its client area.
   virtual bool HasOwnScrollBars() const { return false; }
+  // The control draws its edges inside its window (a dialog's combo box, IP address), where
+  // the system counts none.
+  virtual bool DrawsOwnEdges() const { return false; }
   virtual int GetDialogZOrder() const;
   virtual bool GetParentColor() const;
   virtual bool GetParentFont() const;

@@ -207,6 +207,7 @@ class TRadIPAddress : public TRadCustomEdit {
 
  public:
   WideString GetDisplayName() const override;
+  bool DrawsOwnEdges() const override { return true; }
 };
 
 class TRadCustomPanel : public TRadControl {

@@ -177,12 +177,16 @@ TRadStatusPanel* TRadStatusBar::PanelByIndex(int Index) { return AddPanel(Format
 void TRadStatusBar::AdjustViewRect(TRect& Rect) const {
   TRadBlockControl::AdjustViewRect(Rect);
   constexpr uint32_t CCS_NORESIZE = 0x4;
-  if (!HasWindowStyles() || (GetWindowStyle() & CCS_NORESIZE) || !GetParent() ||
-      (GetWindowStyle() & (WS_MAXIMIZE_STYLE | WS_MINIMIZE_STYLE)))
-    return;
+  if (!HasWindowStyles() || (GetWindowStyle() & CCS_NORESIZE) || !GetParent()) return;
+  // The bar puts itself along its parent's bottom, maximized too; minimized, the system's strip
+  // keeps its size, its top where the bar's would be.
   const TGraph& Parent = *GetParent();
   const int32_t Left = Parent.GetViewClientLeft(), Bottom = Parent.GetViewClientTop() + FormToScreenY(Parent.GetClientHeight());
   const int32_t Height = GetTextHeight(u"0", 0) + 7;
+  if (GetWindowStyle() & WS_MINIMIZE_STYLE) {
+    Rect = {Rect.Left, Bottom - Height, Rect.Right, Bottom - Height + Rect.Bottom - Rect.Top};
+    return;
+  }
   Rect = {Left, Bottom - Height, Left + FormToScreenX(Parent.GetClientWidth()), Bottom};
 }
 

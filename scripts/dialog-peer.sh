@@ -186,30 +186,18 @@ def read(path, has_id, notes=None, faces=None):
 STAND_INS = {'ms shell dlg', 'ms shell dlg 2', 'tahoma', 'ms sans serif', 'helv', 'courier', 'small fonts', 'arial',
              'times new roman', 'courier new'}
 
-# Where the layout editor deliberately differs from the dialog manager, with the reason: by class,
-# or by class and the shape of the difference.
-def near(a, b):
-    return abs(a - b) <= 1
-
-WS_MAXIMIZE, WS_MINIMIZE, WS_THICKFRAME, WS_DLGFRAME, WS_BORDER = 0x01000000, 0x20000000, 0x40000, 0x400000, 0x800000
-SELF_EDGED = ('TRadComboBox', 'TRadIPAddress', 'TRadStatusBar', 'TRadListBox')
+# Where the layout editor deliberately differs from the dialog manager, with the reason: by the
+# control's styles and the shape of the difference.
+WS_THICKFRAME, WS_CAPTION = 0x40000, 0xC00000
 
 def known(cls, wine, editor, styles=(0, 0)):
     x, y, w, h = wine
     ex, ey, ew, eh = editor
     style = styles[0]
-    if cls == 'TRadFramePicture' and near(x, ex) and near(y, ey) and (
-            (near(w, ew + 2) and h == 2) or (near(h, eh + 2) and w == 2)):
-        return ("Wine's static control makes an etched line a static edge, 2 pixels longer than its "
-                'template; the editor keeps the rectangle of the template')
-    if style & (WS_THICKFRAME | WS_DLGFRAME) and not style & WS_MAXIMIZE:
-        return ('a control of a sizing or dialog frame: Wine sizes it by the frame, the editor keeps the '
-                "template's rectangle")
-    if style & (WS_MAXIMIZE | WS_MINIMIZE) and cls in SELF_EDGED:
-        return ('a maximized or minimized control that draws its own edges or keeps its own height: Wine fits '
-                'it as it fits that class, the editor as any other window')
-    if style & WS_BORDER and cls == 'TRadComboBox' and ew == w and eh < h:
-        return 'a ComboBoxEx32 of WS_BORDER: Wine makes it taller by the border, the editor keeps its height'
+    if style & WS_THICKFRAME and style & WS_CAPTION == WS_CAPTION and (x, y) == (ex, ey) and w >= ew and h >= eh and \
+            (w, h) != (ew, eh):
+        return ('a control of a sizing frame and a caption: Wine makes it at least the smallest size of a sizable '
+                "window, the editor keeps the template's rectangle")
     return None
 
 def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitute=None):

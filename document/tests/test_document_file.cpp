@@ -547,7 +547,7 @@ TEST_F(ProjectFiles, SaveKilledHalfWayLeavesAFileTheNextSaveRemoves) {
   const AnsiString FileName = CopyProject("basic.qpr");
   auto Document = Load(FileName);
   // Written before the targets, enough that part of the text is on the disk when a target waits.
-  for (int I = 0; I < 5000; ++I) Document->AddExcludedContext(u"Form" + Utf8ToWide(std::to_string(I)) + u".Caption.Text");
+  for (int I = 0; I < 20000; ++I) Document->AddExcludedContext(u"Form" + Utf8ToWide(std::to_string(I)) + u".Caption.Text");
   const std::string Before = ReadBytes(FileName);
   int Pipe[2];
   ASSERT_EQ(::pipe(Pipe), 0);

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
+
+#include <algorithm>
 
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
@@ -270,11 +273,22 @@ void TNodeTree::FillPopupMenu(TQlPopupMenu& /*Menu*/) {}
 
 // ---- painting
 
-void TNodeTree::paintEvent(QPaintEvent* /*Event*/) {
+void TNodeTree::RepaintNode(const TNode& Node) {
+  const int Row = RowOf(&Node);
+  if (Row < 0) return;
+  const QRect Client = ClientRect();
+  const int Height = GetRowHeight();
+  update(QRect(Client.left(), Client.top() + (Row - GetTopRow()) * Height, Client.width(), Height).intersected(Client));
+}
+
+void TNodeTree::paintEvent(QPaintEvent* Event) {
   QPainter Canvas(this);
   Canvas.fillRect(rect(), ToQColor(GetColor()));
   if (FDocument) {
     const QRect Client = ClientRect();
+    // Rows outside the update are not drawn (one node's caption repaints that row alone).
+    FPaintTop = Event->rect().top() - Client.top();
+    FPaintBottom = Event->rect().bottom() - Client.top();
     Canvas.setClipRect(Client);
     Canvas.translate(Client.topLeft());
     Canvas.setFont(font());
@@ -297,7 +311,7 @@ void TNodeTree::PaintNode(QPainter& Canvas, const TNode& Node, int OriginX, int&
   const int BT = Y + Offset;
   const int BL = OriginX + Indent + 5, BR = BL + 9, BB = BT + 9;
   const int C = X0 + Indent;
-  if (Y + H > 0 && Y <= ClientHeight()) {
+  if (Y + H > std::max(0, FPaintTop) && Y <= std::min(ClientHeight(), FPaintBottom)) {
     Canvas.setPen(ToQColor(clGray));
     for (const TNode* A = Node.GetParent(); A; A = A->GetParent())
       if (NextSibling(*A)) DottedVLine(Canvas, X0 + GetLevel(*A) * IndentWidth, Y, H);

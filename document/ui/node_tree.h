@@ -88,6 +88,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   std::vector<WideString> GetSelectionPath() const override;
   void SelectPath(const std::vector<WideString>& Path) override;
   void Repaint() override { update(); }
+  void RepaintNode(const TNode& Node) override;
   void UpdateContentWidth() override;
   void SetEnabled(bool Value) override { setEnabled(Value); }
 
@@ -122,6 +123,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   QMenu* FShownMenu = nullptr;  // child; shows FPopupMenu's entries
   QString FSearch;              // the letters typed so far
   QElapsedTimer FSearchTyped;   // since the last of them
+  int FPaintTop = 0, FPaintBottom = 0;  // while painting: the client lines the update asked for
 };
 
 }  // namespace ql

@@ -19,6 +19,12 @@ struct TControlBox {
   int32_t Edges;
 };
 
+// A dialog control's window edges (the sunken edge the dialog manager gives WS_BORDER, a static
+// edge, a modal frame) around its client area, for the controls whose own drawing has no edges
+// (buttons, check boxes, radio buttons, group boxes); answers the box to draw the control in: its
+// client area, without those edges. Any other control's box is answered as it is.
+TControlBox DrawWindowEdges(const TRadControl& Control, TLook& Look);
+
 // The members of a set (bit i = member i) from First to Last, in order.
 std::vector<int> SetMembers(uint64_t Bits, int First, int Last);
 // A black, solid, one-pixel outline of R with a clear brush.

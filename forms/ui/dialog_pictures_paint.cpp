@@ -83,13 +83,13 @@ QImage SystemIconImage(int32_t Ordinal) {
   return Image;
 }
 
-// The client area, at least 2 x 2 pixels.
+// The client area as drawn, at least 2 x 2 pixels.
 struct TPictureArea {
   explicit TPictureArea(const TRadControl& Control)
       : Left(Control.GetViewClientLeft()),
         Top(Control.GetViewClientTop()),
-        W(std::max(Control.GetViewClientWidth(), 2)),
-        H(std::max(Control.GetViewClientHeight(), 2)) {}
+        W(std::max(Control.GetViewClientRight() - Left, 2)),
+        H(std::max(Control.GetViewClientBottom() - Top, 2)) {}
   int32_t Left, Top, W, H;
 };
 

@@ -10,7 +10,7 @@ namespace {
 template <auto DrawOperation>
 void PaintButtonControl(TRadButtonControl& Button, const TPaintCall& Call) {
   Call.Inherited();
-  const TControlBox B(Button);
+  const TControlBox B = DrawWindowEdges(Button, Call.Look);
   if (Button.BoxTop >= 0 && !Button.GetPushLike()) {
     // A dialog's button: the square where the button's layout put it.
     const TRect Client = Button.GetViewClientRect();

@@ -33,6 +33,17 @@ TControlBox::TControlBox(const TRadControl& Control)
       Colour(Control.GetColor()),
       Edges(Control.GetEdgeFlags()) {}
 
+TControlBox DrawWindowEdges(const TRadControl& Control, TLook& Look) {
+  TControlBox B(Control);
+  constexpr int32_t Edges = 1 | 2 | 4 | 8, Transparent = 0x10;
+  if (!Control.HasWindowStyles() || !(B.Edges & Edges) || Control.GetEdgeWidth() <= 0) return B;
+  Look.DrawBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges | Transparent, 0);
+  const TRect Client = Control.GetViewClientRect();
+  B.X = Client.Left, B.Y = Client.Top, B.W = Client.Right - Client.Left, B.H = Client.Bottom - Client.Top;
+  B.Edges &= ~Edges;
+  return B;
+}
+
 std::vector<int> SetMembers(uint64_t Bits, int First, int Last) {
   std::vector<int> Members;
   for (int Member = First; Member <= Last; ++Member)

@@ -274,7 +274,7 @@ void PaintImage(TRadImage& Image, const TPaintCall& Call) {
 
 void PaintButton(TRadButton& Button, const TPaintCall& Call) {
   Call.Inherited();
-  const TControlBox B(Button);
+  const TControlBox B = DrawWindowEdges(Button, Call.Look);
   const int32_t State = (Button.GetDefault() ? bfDefault : 0) | (Button.GetFlat() ? bfFlat : 0);
   Call.Look.DrawButton(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, State);
 }
@@ -299,7 +299,7 @@ void PaintPictureButton(TRadPictureButton& Button, const TPaintCall& Call) {
 
 void PaintGroupBox(TRadGroupBox& Group, const TPaintCall& Call) {
   Call.Inherited();
-  const TControlBox B(Group);
+  const TControlBox B = DrawWindowEdges(Group, Call.Look);
   Call.Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges,
                          Group.FrameTop >= 0 ? Group.FrameTop : Group.CaptionHeight / 2);
 }

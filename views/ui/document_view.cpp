@@ -307,6 +307,8 @@ void TDocumentView::RefreshEditor() {
   FFrame->update();
 }
 
+void TDocumentView::RefreshNodeEditor() { GetNodeEdit()->Refresh(); }
+
 void TDocumentView::RepaintNodeView() { FPage->GetNodeInfoView()->update(); }
 
 IStatusView* TDocumentView::GetStatusView() { return FPage->GetStatusView(); }
@@ -315,6 +317,13 @@ void TDocumentView::Repaint() {
   update();
   FFrame->GetTree()->update();
   GetNodeGrid()->update();
+  FPage->currentWidget()->update();
+}
+
+void TDocumentView::RepaintState() {
+  // The grid's rows look the same busy or not: its headers say it.
+  FFrame->GetTree()->update();
+  GetNodeGrid()->UpdateHeaders();
   FPage->currentWidget()->update();
 }
 

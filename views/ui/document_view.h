@@ -153,12 +153,14 @@ class TDocumentView : public TFrameControl, public IDocumentView, public IDocume
   IGrid* GetGrid() override { return &GetNodeGrid()->DocumentLink(); }
   void ShowNode(TNode* Node) override { SetNode(Node); }
   void Refresh() override { RefreshEditor(); }
+  void RefreshNodeEditor() override;
   IInfoPage* GetInfoPage() override { return FPage; }
   void RepaintNodeView() override;
   IStatusView* GetStatusView() override;
   // IDocumentViewEx
   INodeTreeView* GetNodeTreeView() override { return FFrame->GetTree(); }
   void Repaint() override;
+  void RepaintState() override;
   // Also where a shown document starts and ends loading again: loading frees every node, so the
   // view first lets go of them (the bookmark keeps the place by names) and finds it again after.
   void SetGridEnabled(bool Value) override;

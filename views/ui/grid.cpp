@@ -1,5 +1,6 @@
 #include "views/ui/grid.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -363,6 +364,76 @@ void TGrid::RowChanged(TRow* Row) {
   else update();
 }
 
+void TGrid::UpdateRowSpan(int First, int Last) {
+  if (First > Last) std::swap(First, Last);
+  First = std::max(First, GetTopRow());
+  Last = std::min(Last, GetRowCount() - 1);
+  if (First > Last || !isVisible()) return;
+  const QRect Client = ClientRect();
+  const int Bottom = Client.height();
+  int Y = GetHeaderHeight(), Top = -1;
+  for (int R = GetTopRow(); R <= Last && Y < Bottom; ++R) {
+    if (R == First) Top = Y;
+    Y += GetRowHeight(FRows[static_cast<size_t>(R)]);
+  }
+  if (Top < 0) return;
+  update(QRect(Client.left(), Client.top() + Top, Client.width(), std::min(Y, Bottom) - Top).intersected(Client));
+}
+
+void TGrid::PositionMoving(int32_t NewLeftCol, int32_t NewTopRow) {
+  FScrollShift = 0;
+  const int OldTop = GetTopRow();
+  const QRect Client = ClientRect();
+  const int Header = GetHeaderHeight();
+  const QRect Rows(Client.left(), Client.top() + Header, Client.width(), Client.height() - Header);
+  // The rows on the screen were painted as they stand (not after a reload, a sort or forgotten
+  // heights); those that leave it at the heights still measured, those that come are measured now.
+  if (NewLeftCol != GetLeftCol() || !isVisible() || Rows.isEmpty() || OldTop < 0 || OldTop >= GetRowCount() ||
+      NewTopRow < 0 || NewTopRow >= GetRowCount() || FRows[static_cast<size_t>(OldTop)].MeasuredAt != FMeasureCount)
+    return;
+  int Shift = 0;
+  for (int R = std::min(OldTop, NewTopRow); R < std::max(OldTop, NewTopRow); ++R) {
+    TGridRow& Row = FRows[static_cast<size_t>(R)];
+    if (NewTopRow > OldTop && Row.MeasuredAt != FMeasureCount) return;
+    Shift += GetRowHeight(Row);
+    if (Shift >= Rows.height()) return;
+  }
+  // Qt moves pixels only where nothing waits to be painted (an editor just hidden): what waits
+  // is painted first, where it stands before the move.
+  if (QWidget* Window = window()) QCoreApplication::sendPostedEvents(Window, QEvent::UpdateRequest);
+  FScrollShift = NewTopRow > OldTop ? -Shift : Shift;
+  FScrollArea = Rows;
+}
+
+void TGrid::PositionMoved(int32_t /*OldLeftCol*/, int32_t /*OldTopRow*/) {
+  const int Dy = FScrollShift;
+  FScrollShift = 0;
+  // A scroll bar that came or went changed the client: everything moved.
+  const QRect Client = ClientRect();
+  const int Header = GetHeaderHeight();
+  const QRect Rows(Client.left(), Client.top() + Header, Client.width(), Client.height() - Header);
+  if (Dy == 0 || Rows != FScrollArea) {
+    update();
+    return;
+  }
+  // The rows that stay move by their pixels; Qt paints what the move uncovers.
+  scroll(0, Dy, Rows);
+  // The editors are not moved with the pixels: what they cover, and where their picture went.
+  for (QWidget* Child : {static_cast<QWidget*>(FCellEdit), static_cast<QWidget*>(FCellButton),
+                         static_cast<QWidget*>(FCellList)})
+    if (Child && Child->isVisible() && Child->parentWidget() == this && Child->geometry().intersects(Rows)) {
+      update(Child->geometry());
+      update(Child->geometry().translated(0, Dy));
+    }
+}
+
+void TGrid::FocusChanged() {
+  // The selection and the current cell show the focus; the rest does not.
+  const TGridArea& Bounds = FSelection->GetBounds();
+  UpdateRowSpan(Bounds.Top, Bounds.Bottom);
+  UpdateRowSpan(FCurrentRow, FCurrentRow);
+}
+
 TGrid::TRowArea TGrid::PaintedArea(TGridRow& Row) {
   // A height not measured at the current count was not painted as it stands: nothing to keep.
   if (Row.MeasuredAt != FMeasureCount) return {};
@@ -444,6 +515,7 @@ void TGrid::SetCurrentRow(int Index) {
   if (Index < 0) Index = 0;
   if (Index == FCurrentRow) return;
   CloseEditors();
+  const int Old = FCurrentRow;
   FCurrentRow = Index;
   ScrollToCurrentRow();
   // A row inside the selection keeps it whole (the row menu acts on it); else the dragged area
@@ -452,7 +524,9 @@ void TGrid::SetCurrentRow(int Index) {
   CurrentCellChanged();
   if (TGridRow* Row = GetCurrentGridRow()) Row->GetRow()->NotifyCurrent();
   if (FDocument) FDocument->UpdateStatusRow();
-  update();
+  // The old row loses its marks, the new one gets them; the rest stays as painted.
+  UpdateRowSpan(Old, Old);
+  UpdateRowSpan(Index, Index);
 }
 
 void TGrid::SetCurrentCol(int Index) {
@@ -720,6 +794,9 @@ void TGrid::paintEvent(QPaintEvent* Event) {
   const QRect Client = ClientRect();
   // What the update asked for, in the client's terms: a typed key repaints its row only.
   const QRect Dirty = Event->rect().translated(-Client.topLeft());
+  // Rows apart (the old and the new current row, what a scroll uncovered) paint alone, not
+  // every row between them.
+  const QRegion DirtyRows = Event->region().translated(-Client.topLeft());
   Canvas.fillRect(rect(), ToQColor(GetColor()));
   if (FDocument) {
     Canvas.setClipRect(Client);
@@ -739,7 +816,8 @@ void TGrid::paintEvent(QPaintEvent* Event) {
     for (int R = GetTopRow(); R < GetRowCount() && Y <= Height; ++R) {
       TGridRow& Row = FRows[static_cast<size_t>(R)];
       const int H = GetRowHeight(Row);
-      if (Y + H > Dirty.top() && Y <= Dirty.bottom()) Placed.push_back({&Row, Y, H});
+      if (Y + H > Dirty.top() && Y <= Dirty.bottom() && DirtyRows.intersects(QRect(0, Y, Width, H)))
+        Placed.push_back({&Row, Y, H});
       Y += H;
       Bottom = Y;
     }
@@ -867,7 +945,21 @@ void TGrid::resizeEvent(QResizeEvent* Event) {
   UpdateColumns();
 }
 
+void TGrid::UpdateHeaders() {
+  const QRect Client = ClientRect();
+  update(QRect(Client.left(), Client.top(), Client.width(), GetHeaderHeight()).intersected(Client));
+}
+
 void TGrid::changeEvent(QEvent* Event) {
+  // Qt repaints the whole grid as it is enabled or disabled: only the headers change.
+  if (Event->type() == QEvent::EnabledChange) {
+    UpdateHeaders();
+    QAccessible::State State;
+    State.disabled = true;
+    QAccessibleStateChangeEvent Changed(this, State);
+    QAccessible::updateAccessibility(&Changed);
+    return;
+  }
   TMyScrollControl::changeEvent(Event);
   if (Event->type() == QEvent::FontChange) {
     UpdateColumns();

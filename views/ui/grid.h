@@ -94,6 +94,11 @@ class TGrid : public TMyScrollControl, public TGridHost {
   };
   // Forgets every row's measured height and repaints.
   void InvalidateRows();
+  // Repaints the rows First to Last (in either order) where they show now; nothing of them
+  // shows: nothing.
+  void UpdateRowSpan(int First, int Last);
+  // The column headers alone (a disabled grid greys their captions, nothing else).
+  void UpdateHeaders();
   void RowChanged(TRow* Row);
   // A row's values changed: its height is measured again and the row is noted for those who
   // keep figures of the rows (the translated rows counted).
@@ -349,6 +354,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void focusOutEvent(QFocusEvent* Event) override;
   void inputMethodEvent(QInputMethodEvent* Event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+  void PositionMoving(int32_t NewLeftCol, int32_t NewTopRow) override;
+  void PositionMoved(int32_t OldLeftCol, int32_t OldTopRow) override;
+  void FocusChanged() override;
 
  private:
   // Where a row was painted (Top -1: not as it stands), so that a change of its values repaints
@@ -439,6 +447,10 @@ class TGrid : public TMyScrollControl, public TGridHost {
   uint32_t FKeyboardLayout = 0;  // the language id whose layout the grid activated last
   int FSizingCol = -1;  // the column whose right edge is dragged
   int FSizingStartX = 0, FSizingX = 0;
+  // A scroll that moves the rows' pixels: by how much (0: everything is painted anew), in which
+  // area of the client.
+  int FScrollShift = 0;
+  QRect FScrollArea;
 };
 
 // Start-up of the grid's user interface: every project language gets a translation column.

@@ -471,6 +471,9 @@ void TGrid::EndEdit(bool Focus) {
   if (!FEditing) return;
   FEditing = false;
   const WideString Text = FCellEdit->GetText();
+  // The grid takes the focus before the editor hides: else Qt hands it to the next control on
+  // the way, which repaints twice.
+  if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
   FCellEdit->hide();
   FCellEdit->SetMaxLength(0);
   FCellEdit->SetText({});
@@ -480,7 +483,6 @@ void TGrid::EndEdit(bool Focus) {
   FEditRow = nullptr;
   FEditCol = nullptr;
   FValueBeforeEdit.reset();
-  if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
   if (!Same || Text == FTextBeforeEdit) return;
   // The write may translate the row's duplicates, which refreshes the grid: the edited row must
   // outlive that, for the undo event and the notifications below.

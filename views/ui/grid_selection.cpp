@@ -235,6 +235,7 @@ uint32_t GridClipboardFormat() {
 }
 
 void TGridSelection::Update() {
+  const TGridArea Before = FBounds;
   FDrag = {std::min(FAnchorCol, FEndCol), std::min(FAnchorRow, FEndRow), std::max(FAnchorCol, FEndCol),
            std::max(FAnchorRow, FEndRow)};
   FBounds = FDrag;
@@ -244,7 +245,9 @@ void TGridSelection::Update() {
     FBounds.Right = std::max(FBounds.Right, A.Right);
     FBounds.Bottom = std::max(FBounds.Bottom, A.Bottom);
   }
-  FGrid.update();
+  // The rows selected before and now; those between keep what they show.
+  FGrid.UpdateRowSpan(Before.Top, Before.Bottom);
+  FGrid.UpdateRowSpan(FBounds.Top, FBounds.Bottom);
 }
 
 void TGridSelection::SetArea(int AnchorCol, int AnchorRow, int EndCol, int EndRow) {

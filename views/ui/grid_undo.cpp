@@ -123,8 +123,16 @@ TGridDocumentUpdate::TGridDocumentUpdate(TDocument* Document) : FDocument(Docume
   if (FDocument) FDocument->BeginUpdate(true);
 }
 
+TGridDocumentUpdate::TGridDocumentUpdate(TDocument* Document, const TNode* Node)
+    : TGridDocumentUpdate(Document) {
+  FNode = Node;
+  FOneNode = true;
+}
+
 TGridDocumentUpdate::~TGridDocumentUpdate() {
-  if (FDocument) FDocument->EndUpdate();
+  if (!FDocument) return;
+  if (FOneNode) FDocument->EndUpdate(FNode);
+  else FDocument->EndUpdate();
 }
 
 TGridColKey TGridColKey::Of(const TGridCol& Col) {
@@ -192,7 +200,7 @@ void TGridCellEvent::ReplayCell(const std::function<void(TGrid& Grid, TGridCol& 
   if (Finder.FirstRow >= 0) Grid->SetCurrentRow(Finder.FirstRow);
   if (Finder.FirstCol >= 0) Grid->SetCurrentCol(Finder.FirstCol);
   // Replaying puts back one value: no duplicate translation changes other rows meanwhile.
-  TGridDocumentUpdate Update(GetDocument());
+  TGridDocumentUpdate Update(GetDocument(), Row->GetRow()->GetNode());
   Write(*Grid, *Col, *Row);
 }
 

@@ -30,12 +30,16 @@ class TRow;
 class TGridDocumentUpdate {
  public:
   explicit TGridDocumentUpdate(TDocument* Document);
+  // The rows changed are Node's: the tree repaints that node alone.
+  TGridDocumentUpdate(TDocument* Document, const TNode* Node);
   ~TGridDocumentUpdate();
   TGridDocumentUpdate(const TGridDocumentUpdate&) = delete;
   TGridDocumentUpdate& operator=(const TGridDocumentUpdate&) = delete;
 
  private:
   TDocument* FDocument;
+  const TNode* FNode = nullptr;
+  bool FOneNode = false;
 };
 
 // A column by what it shows: its kind and, for a translation column, its language. Columns are

@@ -1,6 +1,8 @@
 #include "core/ui/widgets/base_controls.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QInputMethod>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFontMetrics>
@@ -119,16 +121,17 @@ bool TMyFocusControl::event(QEvent* Event) {
   return TMyCustomControl::event(Event);
 }
 
-void TMyFocusControl::focusInEvent(QFocusEvent* Event) {
-  TMyCustomControl::focusInEvent(Event);
+// Qt's own focus handlers repaint the whole control: FocusChanged repaints what shows the focus.
+void TMyFocusControl::focusInEvent(QFocusEvent* /*Event*/) {
   FHasFocus = true;
-  update();  // selection colours follow the focus
+  FocusChanged();  // selection colours follow the focus
 }
 
-void TMyFocusControl::focusOutEvent(QFocusEvent* Event) {
-  TMyCustomControl::focusOutEvent(Event);
+void TMyFocusControl::focusOutEvent(QFocusEvent* /*Event*/) {
+  // What Qt's handler does besides repainting: a software keyboard shown for the control goes.
+  if (qApp->autoSipEnabled() && testAttribute(Qt::WA_InputMethodEnabled)) QGuiApplication::inputMethod()->hide();
   FHasFocus = false;
-  update();
+  FocusChanged();
 }
 
 void TMyFocusControl::mousePressEvent(QMouseEvent* Event) {

@@ -75,6 +75,8 @@ class TMyFocusControl : public TMyCustomControl {
   void mousePressEvent(QMouseEvent* Event) override;
   // After the border changed: the client area did.
   virtual void BorderChanged() {}
+  // The focus came or went: what shows it is repainted (the base: everything).
+  virtual void FocusChanged() { update(); }
   // Draws the border; subclasses call it last in their paint event.
   void PaintBorder(QPainter& Canvas);
 

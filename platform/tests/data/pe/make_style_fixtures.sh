@@ -22,6 +22,9 @@
 #                  ordinal) and SysLink texts
 #   413  DIALOGEX  list views with and without a border, a horizontal up-down, track bars
 #                  without ticks, a multi-column list box, ComboBoxEx32
+#   414  DIALOGEX  etched lines and an etched frame; push buttons, a check box, a radio button, a
+#                  push-like check box and a group box of WS_BORDER; texts centred and aligned
+#                  right beside the up-down controls that narrow them
 # Usage: make_style_fixtures.sh [FOLDER] (the folder styles64.exe goes to; this one by default)
 set -e
 cd "$(dirname "$0")"
@@ -225,6 +228,29 @@ BEGIN
   CONTROL "", 5308, "ComboBoxEx32", 0x50010002, 7, 125, 100, 60
   COMBOBOX 5309, 115, 125, 100, 60, 0x50210002
   CONTROL "", 5310, "SysListView32", 0x50010003, 140, 80, 100, 30, 0x200
+END
+414 DIALOGEX 0, 0, 260, 130
+STYLE 0x80C800C8
+CAPTION "Lines and borders"
+FONT 8, "MS Shell Dlg", 400, 0, 1
+BEGIN
+  CONTROL "", 5401, "Static", 0x50000010, 7, 7, 120, 1
+  CONTROL "", 5402, "Static", 0x50000010, 135, 7, 118, 12
+  CONTROL "", 5403, "Static", 0x50000011, 7, 24, 1, 40
+  CONTROL "", 5404, "Static", 0x50000011, 15, 24, 20, 40
+  CONTROL "", 5405, "Static", 0x50000012, 42, 24, 60, 40
+  CONTROL "Bordered", 5406, "Button", 0x50810000, 110, 24, 60, 14
+  CONTROL "Default", 5407, "Button", 0x50810001, 180, 24, 60, 14
+  CONTROL "Bordered check box", 5408, "Button", 0x50810003, 110, 44, 75, 12
+  CONTROL "Bordered radio", 5409, "Button", 0x50810009, 190, 44, 65, 12
+  CONTROL "Bordered group", 5410, "Button", 0x50800007, 7, 70, 120, 30
+  CONTROL "Push-like", 5411, "Button", 0x50811003, 135, 62, 60, 14
+  CONTROL "Centred beside its up-down", 5412, "Static", 0x50000001, 135, 82, 110, 8
+  CONTROL "", 5413, "msctls_updown32", 0x50000014, 0, 0, 10, 14
+  CONTROL "Right-aligned beside it", 5414, "Static", 0x50000002, 135, 96, 110, 8
+  CONTROL "", 5415, "msctls_updown32", 0x50000018, 0, 0, 10, 14
+  CONTROL "12", 5416, "Edit", 0x50810001, 7, 108, 60, 12
+  CONTROL "", 5417, "msctls_updown32", 0x50000014, 0, 0, 10, 14
 END
 RC
 # The icons: one 32 x 32 image of 32 bits, red, and one 48 x 48 image only, blue, both with an

@@ -269,11 +269,14 @@ TEST_F(DialogLayout, MessageBoxSizeWithAFaceIsRefusedWithAMessage) {
 }
 
 // The controls the system sizes itself, at base units of 6 x 13 with an 8-point dialog font
-// whose lines are 13 pixels high.
+// whose lines are 13 pixels high (what scripts/dialog-peer.sh measures in Wine for the same
+// templates in its sweep).
 TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
   constexpr uint32_t WS_EX_CLIENTEDGE = 0x200, WS_EX_STATICEDGE = 0x20000, UDS_AUTOBUDDY = 0x10, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8;
-  constexpr uint16_t Static = 0x82, ListBox = 0x83, Edit = 0x81;
-  const std::u16string UpDown = u"msctls_updown32";
+  constexpr uint16_t Static = 0x82, ListBox = 0x83, Edit = 0x81, ComboBox = 0x85;
+  constexpr uint32_t WS_MAXIMIZE = 0x01000000, WS_MINIMIZE = 0x20000000, WS_THICKFRAME = 0x40000, WS_DLGFRAME = 0x400000,
+                     WS_BORDER = 0x800000;
+  const std::u16string UpDown = u"msctls_updown32", ComboBoxEx = u"ComboBoxEx32", StatusBar = u"msctls_statusbar32";
   // An edit 60 x 20 pixels at (15, 16), and an up-down control after it.
   const auto Spin = [&](uint32_t Style) {
     return std::vector<TItem>{{0x80, WS_EX_CLIENTEDGE, 10, 10, 40, 12, 5, Edit, u"", u"1"},
@@ -316,6 +319,28 @@ TEST_F(DialogLayout, ControlsTheSystemSizesAreShownAtTheSizeItGivesThem) {
       {"UpDownOnTheLeftOfABorderlessBuddy", Bare(UDS_AUTOBUDDY | UDS_ALIGNLEFT), {31, 16, 44, 20}, {15, 16, 18, 20}},
       {"UpDownAlignedWithoutABuddyTakesTheSystemsWidth", Spin(UDS_ALIGNRIGHT), {15, 16, 60, 20}, {75, 16, 16, 23}},
       {"UpDownWithABuddyButNoSideStaysPutAtTheSystemsWidth", Spin(UDS_AUTOBUDDY), {15, 16, 60, 20}, {75, 16, 16, 23}},
+      // Maximized or minimized, as each class fits itself in the 180 x 130 pixels of the dialog:
+      // an edit's edge beyond the client area, a combo box's and an IP address's inside it; a
+      // ComboBoxEx32 at its own height, a status bar at its place along the bottom.
+      {"MaximizedEditHasItsEdgeBeyond", {{WS_MAXIMIZE, WS_EX_CLIENTEDGE, 10, 10, 60, 14, 5, Edit, u"", u""}},
+       {-2, -2, 184, 134}},
+      {"MaximizedComboBoxFillsTheClientArea", {{WS_MAXIMIZE | 0x2, 0, 10, 10, 60, 14, 5, ComboBox, u"", u""}},
+       {0, 0, 180, 130}},
+      {"MaximizedIPAddressFillsTheClientArea", {{WS_MAXIMIZE, 0, 10, 10, 60, 14, 5, 0, u"SysIPAddress32", u""}},
+       {0, 0, 180, 130}},
+      {"MaximizedComboBoxExKeepsItsHeight", {{WS_MAXIMIZE, 0, 10, 10, 60, 14, 5, 0, ComboBoxEx, u""}}, {0, 0, 180, 22}},
+      {"ComboBoxExOfASizingFrameIsTallerByIt", {{WS_THICKFRAME, 0, 10, 10, 60, 14, 5, 0, ComboBoxEx, u""}},
+       {15, 16, 90, 28}},
+      {"ComboBoxExOfADialogFrameIsTallerByIt", {{WS_DLGFRAME, 0, 10, 10, 60, 14, 5, 0, ComboBoxEx, u""}},
+       {15, 16, 90, 28}},
+      {"ComboBoxExOfABorderIsTallerByItsEdge", {{WS_BORDER, 0, 10, 10, 60, 14, 5, 0, ComboBoxEx, u""}},
+       {15, 16, 90, 26}},
+      {"MaximizedStatusBarStaysAlongTheBottom", {{WS_MAXIMIZE, 0, 10, 10, 60, 14, 5, 0, StatusBar, u""}},
+       {0, 110, 180, 20}},
+      {"MinimizedStatusBarIsTheStripWhereTheBarWouldBe", {{WS_MINIMIZE, 0, 10, 10, 60, 14, 5, 0, StatusBar, u""}},
+       {0, 110, 160, 24}},
+      {"MinimizedListBoxIsTheStripUncut", {{WS_MINIMIZE | 0x1, WS_EX_CLIENTEDGE, 10, 10, 60, 50, 5, ListBox, u"", u""}},
+       {0, 106, 160, 24}},
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);

@@ -401,6 +401,27 @@ TEST_F(StyleFixtureEditors, ControlsAndTheirTextsLieWhereWinesDialogManagerPutsT
       {u"413", u"5308", {11, 203, 150, 22}, {}},
       {u"413", u"5309", {173, 203, 150, 21}, {}},
       {u"413", u"5310", {210, 130, 150, 49}, {}},
+      // Etched lines 2 pixels thick and 2 longer than their templates, whatever the template's
+      // other side; an etched frame keeps its template.
+      {u"414", u"5401", {11, 11, 182, 2}, {}},
+      {u"414", u"5402", {203, 11, 179, 2}, {}},
+      {u"414", u"5403", {11, 39, 2, 67}, {}},
+      {u"414", u"5404", {23, 39, 2, 67}, {}},
+      {u"414", u"5405", {63, 39, 90, 65}, {}},
+      // WS_BORDER: the texts inside the sunken edge.
+      {u"414", u"5406", {165, 39, 90, 23}, {20, 62, 7, 15}},
+      {u"414", u"5407", {270, 39, 90, 23}, {25, 58, 7, 15}},
+      {u"414", u"5408", {165, 72, 113, 20}, {19, 110, 5, 13}},
+      {u"414", u"5409", {285, 72, 98, 20}, {19, 88, 5, 13}},
+      {u"414", u"5410", {11, 114, 180, 49}, {10, 83, 4, 14}},
+      {u"414", u"5411", {203, 101, 90, 23}, {21, 61, 7, 15}},
+      // Texts aligned in what their up-down controls leave of them.
+      {u"414", u"5412", {203, 133, 149, 13}, {2, 132, 2, 12}},
+      {u"414", u"5413", {352, 133, 16, 13}, {}},
+      {u"414", u"5414", {219, 156, 149, 13}, {28, 132, 2, 12}},
+      {u"414", u"5415", {203, 156, 16, 13}, {}},
+      {u"414", u"5416", {11, 176, 74, 20}, {32, 41, 6, 13}},
+      {u"414", u"5417", {83, 176, 16, 20}, {}},
   };
   std::map<std::u16string, std::unique_ptr<TRadFormEditor>> Editors;
   for (const auto& Row : Rows) {
@@ -423,6 +444,89 @@ TEST_F(StyleFixtureEditors, ControlsAndTheirTextsLieWhereWinesDialogManagerPutsT
     EXPECT_NEAR(Ink.Top, Row.Ink.Top, 1) << "first row";
     EXPECT_NEAR(Ink.Bottom - 1, Row.Ink.Bottom, 1) << "last row";
   }
+}
+
+// An etched line drawn thinner than its template is still grabbed where it is drawn, on either of
+// its two rows or columns; its template keeps its size, in the project and in the built file,
+// until the user resizes it: moved, only its place changes.
+TEST_F(StyleFixtureEditors, EtchedLineIsGrabbedWhereItIsDrawnAndKeepsItsTemplate) {
+  bool Skipped = false;
+  const std::vector<std::string> Source = PeerDialogControls(File, 414, Skipped);
+  if (Skipped) GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)";
+  ASSERT_GE(Source.size(), 4u);
+  EXPECT_EQ(Source[0], "5401 7 7 120 1");
+  TRadFormEditor* Editor = Open(u"414");
+  ASSERT_NE(Editor, nullptr);
+  for (const char16_t* Id : {u"5401", u"5402", u"5403", u"5404"}) {
+    TRadControl* Line = Control(*Editor, Id);
+    ASSERT_NE(Line, nullptr);
+    const bool Across = Line->GetViewHeight() == 2;
+    for (int Along : {20, Across ? Line->GetViewWidth() / 2 : Line->GetViewHeight() / 2})
+      for (int Side : {0, 1}) {
+        SCOPED_TRACE(WideToUtf8(Id) + " at " + std::to_string(Along) + ", " + std::to_string(Side));
+        const QPoint At = Across ? QPoint(Line->GetViewLeft() + Along, Line->GetViewTop() + Side)
+                                 : QPoint(Line->GetViewLeft() + Side, Line->GetViewTop() + Along);
+        QTest::mouseClick(Editor, Qt::LeftButton, {}, At);
+        EXPECT_EQ(Editor->GetSelected(), Line);
+      }
+  }
+  TRadControl* Line = Control(*Editor, u"5401");
+  QTest::mouseClick(Editor, Qt::LeftButton, {}, QPoint(Line->GetViewLeft() + 20, Line->GetViewTop()));
+  ASSERT_EQ(Editor->GetSelected(), Line);
+  for (int I = 0; I < 3; ++I) QTest::keyClick(Editor, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(Line->GetLeft(), 10);
+  EXPECT_EQ(Line->GetViewWidth(), 182);
+  EXPECT_EQ(Line->GetViewHeight(), 2);
+  for (const TIntegerLink* Size : {Line->GetWidthLink(), Line->GetHeightLink()}) EXPECT_FALSE(Size->HasTranslation());
+  BuildDocument(*Document, Target, 0);
+  std::vector<std::string> Expected = Source;
+  Expected[0] = "5401 10 7 120 1";
+  EXPECT_EQ(PeerDialogControls(Built(), 414, Skipped), Expected);
+  delete Editor;
+}
+
+// Etched lines and the sunken edge of WS_BORDER drawn as in Wine's pictures of dialog 414, pixel
+// by pixel in the system colours (relative to each control's rectangle; negative from its right
+// or bottom edge): a line's shadow row and highlight row and nothing beyond them; the edge's
+// shadow and dark shadow rings, light and highlight at the bottom right, the control inside.
+TEST_F(StyleFixtureEditors, EtchedLinesAndSunkenEdgesAreDrawnAsWineDrawsThem) {
+  TRadFormEditor* Editor = Open(u"414");
+  ASSERT_NE(Editor, nullptr);
+  const QImage Image = test::Grab(*Editor);
+  const struct {
+    const char16_t* Id;
+    int X, Y;
+    TColor Colour;
+  } Rows[] = {
+      {u"5401", 0, 0, clBtnShadow},      {u"5401", -2, 0, clBtnShadow},    {u"5401", -1, 0, clBtnHighlight},
+      {u"5401", 0, 1, clBtnHighlight},   {u"5401", 90, 2, clBtnFace},      {u"5402", 90, 0, clBtnShadow},
+      {u"5402", 90, 1, clBtnHighlight},  {u"5402", 90, 2, clBtnFace},      {u"5402", 90, 18, clBtnFace},
+      {u"5404", 0, 30, clBtnShadow},     {u"5404", 1, 30, clBtnHighlight}, {u"5404", 2, 30, clBtnFace},
+      {u"5404", 28, 30, clBtnFace},      {u"5404", 0, -1, clBtnHighlight},
+      // The push button: the sunken edge, then the raised face inside it.
+      {u"5406", 0, 0, clBtnShadow},      {u"5406", 1, 1, cl3DDkShadow},    {u"5406", -1, -1, clBtnHighlight},
+      {u"5406", -2, -2, cl3DLight},      {u"5406", -3, -3, cl3DDkShadow},  {u"5406", -4, -4, clBtnShadow},
+      {u"5406", 10, 0, clBtnShadow},     {u"5406", 0, 10, clBtnShadow},    {u"5406", 10, -1, clBtnHighlight},
+      {u"5406", 10, -2, cl3DLight},      {u"5406", 10, -3, cl3DDkShadow},  {u"5411", 0, 0, clBtnShadow},
+      {u"5411", 1, 1, cl3DDkShadow},     {u"5411", -3, -3, cl3DDkShadow},
+      // The check box and radio button on the face colour inside the edge.
+      {u"5408", 0, 0, clBtnShadow},      {u"5408", 1, 1, cl3DDkShadow},    {u"5408", -1, -1, clBtnHighlight},
+      {u"5408", -2, -2, cl3DLight},      {u"5408", -3, -3, clBtnFace},     {u"5409", 1, 1, cl3DDkShadow},
+      {u"5409", -3, -3, clBtnFace},
+      // The group box's etched frame inside the edge, from its caption's middle row down.
+      {u"5410", 0, 0, clBtnShadow},      {u"5410", 1, 1, cl3DDkShadow},    {u"5410", 2, 2, clBtnFace},
+      {u"5410", 2, 7, clBtnShadow},      {u"5410", 3, 8, clBtnHighlight},  {u"5410", -3, -3, clBtnHighlight},
+      {u"5410", -4, -4, clBtnShadow},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(WideToUtf8(Row.Id) + " (" + std::to_string(Row.X) + ", " + std::to_string(Row.Y) + ")");
+    TRadControl* Shown = Control(*Editor, Row.Id);
+    ASSERT_NE(Shown, nullptr);
+    const int X = Row.X < 0 ? Shown->GetViewRight() + Row.X : Shown->GetViewLeft() + Row.X;
+    const int Y = Row.Y < 0 ? Shown->GetViewBottom() + Row.Y : Shown->GetViewTop() + Row.Y;
+    EXPECT_EQ(QColor(Image.pixel(X, Y)).name().toStdString(), ToQColor(Row.Colour).name().toStdString());
+  }
+  delete Editor;
 }
 
 }  // namespace
