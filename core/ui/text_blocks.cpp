@@ -4,10 +4,13 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextOption>
+#include <QGlyphRun>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "core/ui/pdf_writer.h"
 
 namespace ql {
 
@@ -103,7 +106,14 @@ void TTextBlock::Draw(QPainter& Canvas, const QRect& Room) const {
     Canvas.save();
     Canvas.setClipRect(Room, Qt::IntersectClip);
   }
-  for (int I = 0; I < Count; ++I) FLayout.lineAt(I).draw(&Canvas, QPointF(Room.x(), Room.y()));
+  const QPointF Origin(Room.x(), Room.y());
+  // A PDF file takes each glyph run as one text operation.
+  if (dynamic_cast<TPdfWriter*>(Canvas.device())) {
+    for (int I = 0; I < Count; ++I)
+      for (const QGlyphRun& Run : FLayout.lineAt(I).glyphRuns()) DrawPdfGlyphRun(Canvas, Origin, Run);
+  } else {
+    for (int I = 0; I < Count; ++I) FLayout.lineAt(I).draw(&Canvas, Origin);
+  }
   if (Clip) Canvas.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/ui/font_metrics.h"
+#include "core/ui/pdf_writer.h"
 
 namespace ql {
 
@@ -26,6 +27,7 @@ int TMyPrinter::MarginDots(float Millimetres) const { return static_cast<int>(st
 int PrinterDotsPerInch(const QPainter& Canvas) {
   if (const auto* Page = dynamic_cast<const TPrinterMetafile*>(Canvas.device())) return Page->GetResolution();
   if (const auto* Printer = dynamic_cast<const QPrinter*>(Canvas.device())) return Printer->resolution();
+  if (const auto* Pdf = dynamic_cast<const TPdfWriter*>(Canvas.device())) return Pdf->GetResolution();
   return 0;
 }
 
@@ -48,7 +50,7 @@ void TMyPrinter::BeginPage() {
   // Straight onto the printer while nothing else takes the pages: a recording played back costs
   // as much again as drawing it (every text laid out twice).
   if (FPrinterCanvas && !Preview && !TestMode) {
-    if (FCurrentPage->GetIndex() > 0) FPrinter->newPage();
+    if (FCurrentPage->GetIndex() > 0) FNewPage();
     FPrinterCanvas->save();
     FPrinterCanvas->translate(MarginDots(MarginLeft), MarginDots(MarginTop));
     FDrawing = FPrinterCanvas;
@@ -87,13 +89,13 @@ void TMyPrinter::PrintPage(TMyPrinterPage& Page) {
     return;
   }
   if (!FPrinterCanvas) return;
-  if (Page.GetIndex() > 0) FPrinter->newPage();
+  if (Page.GetIndex() > 0) FNewPage();
   // A recorded picture plays back scaled from its own resolution to the device's; the page is in
   // printer dots already.
   FPrinterCanvas->save();
   FPrinterCanvas->translate(MarginDots(MarginLeft), MarginDots(MarginTop));
-  FPrinterCanvas->scale(static_cast<qreal>(Page.Metafile.logicalDpiX()) / FPrinter->logicalDpiX(),
-                        static_cast<qreal>(Page.Metafile.logicalDpiY()) / FPrinter->logicalDpiY());
+  FPrinterCanvas->scale(static_cast<qreal>(Page.Metafile.logicalDpiX()) / FDevice->logicalDpiX(),
+                        static_cast<qreal>(Page.Metafile.logicalDpiY()) / FDevice->logicalDpiY());
   FPrinterCanvas->drawPicture(0, 0, Page.Metafile);
   FPrinterCanvas->restore();
 }
@@ -101,11 +103,16 @@ void TMyPrinter::PrintPage(TMyPrinterPage& Page) {
 bool TMyPrinter::Print(QPrinter& Printer) {
   Printer.setResolution(FResolution);
   Printer.setFullPage(true);
+  return RunJob(Printer, [&Printer] { Printer.newPage(); });
+}
+
+bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPage) {
   QPainter Canvas;
-  if (!Canvas.begin(&Printer)) return false;
-  FPrinter = &Printer;
+  if (!Canvas.begin(&Device)) return false;
+  FDevice = &Device;
+  FNewPage = NewPage;
   FPrinterCanvas = &Canvas;
-  // However the job ends (OnPrint may raise), nothing of it is kept: neither the printer nor its
+  // However the job ends (OnPrint may raise), nothing of it is kept: neither the device nor its
   // painter, which is gone with this call, nor a page left open.
   struct TJobEnd {
     TMyPrinter& Self;
@@ -113,7 +120,8 @@ bool TMyPrinter::Print(QPrinter& Printer) {
       Self.FCanvas.reset();
       Self.FDrawing = nullptr;
       Self.FPrinterCanvas = nullptr;
-      Self.FPrinter = nullptr;
+      Self.FDevice = nullptr;
+      Self.FNewPage = nullptr;
     }
   } JobEnd{*this};
   BeginPage();
@@ -123,11 +131,12 @@ bool TMyPrinter::Print(QPrinter& Printer) {
 }
 
 bool TMyPrinter::PrintToPdf(const QString& FileName) {
-  QPrinter Printer(QPrinter::HighResolution);
-  Printer.setOutputFormat(QPrinter::PdfFormat);
-  Printer.setOutputFileName(FileName);
-  Printer.setPageSize(QPageSize(QPageSize::A4));
-  return Print(Printer);
+  // Whole points, as Qt's printer gives the page.
+  const QSizeF A4(QPageSize(QPageSize::A4).sizePoints());
+  TPdfWriter Writer(FResolution, A4);
+  if (Writer.Open(FileName.toStdString()) != 0) return false;
+  if (!RunJob(Writer, [&Writer] { Writer.NewPage(); })) return false;
+  return Writer.Finish();
 }
 
 }  // namespace ql

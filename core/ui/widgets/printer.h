@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+class QPagedPaintDevice;
 class QPainter;
+class QPaintDevice;
 class QPrinter;
 
 namespace ql {
@@ -106,7 +108,8 @@ class TMyPrinter {
   // A whole print job on Printer: the first page, OnPrint, the last page. The printer is set to
   // this resolution and full-page coordinates. Answers false when the printer cannot start.
   bool Print(QPrinter& Printer);
-  // Prints to a PDF file of A4 pages.
+  // Prints to a PDF file of A4 pages, written by our own writer (printers and the preview keep
+  // Qt's); the file replaces FileName only once it is complete.
   bool PrintToPdf(const QString& FileName);
 
  private:
@@ -117,8 +120,11 @@ class TMyPrinter {
   QPainter* FDrawing = nullptr;        // FCanvas, or the printer's painter
   TMyPrinterPage* FCurrentPage = nullptr;
   std::vector<std::unique_ptr<TMyPrinterPage>> FPages;
-  QPainter* FPrinterCanvas = nullptr;  // during Print
-  QPrinter* FPrinter = nullptr;
+  // A print job on Device, which NewPage moves to its next page.
+  bool RunJob(QPaintDevice& Device, const std::function<void()>& NewPage);
+  QPainter* FPrinterCanvas = nullptr;  // during a job
+  QPaintDevice* FDevice = nullptr;
+  std::function<void()> FNewPage;
 };
 
 }  // namespace ql
