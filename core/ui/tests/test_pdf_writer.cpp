@@ -183,8 +183,9 @@ TEST_F(PdfWriter, DrawsShapesTextAndPicturesAsQtsPdfOutputDoes) {
     const QImage A = FirstPage(Mine), B = FirstPage(Theirs);
     EXPECT_EQ(A.size(), B.size());
     EXPECT_LT(Differing(A, B), 0.003);
-    if (C.SameText)
+    if (C.SameText) {
       EXPECT_EQ(Peer("pdftotext", {"-layout", Mine.string(), "-"}), Peer("pdftotext", {"-layout", Theirs.string(), "-"}));
+    }
   }
 }
 

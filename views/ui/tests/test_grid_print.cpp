@@ -229,7 +229,8 @@ TEST_F(GridPrint, PdfFilesReadBackAsTheQtPrinterWritesThem) {
       EXPECT_EQ(W[W.size() - 3], "yes") << "mapped to Unicode: " << Line;
     }
     EXPECT_GE(Listed, 2) << Fonts;
-    if (const std::string Check = RunPeer("qpdf", {"--check", Ours.string()}); !Check.empty())
+    if (const std::string Check = RunPeer("qpdf", {"--check", Ours.string()}); !Check.empty()) {
       EXPECT_NE(Check.find("No syntax or stream encoding errors"), std::string::npos) << Check;
+    }
   }
 }
