@@ -415,11 +415,12 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whol
   if (HeaderSize > FileSize) Damaged("its header is longer than the file");
   // The header whole (at most 64 KiB): the rest of the file is read a block at a time.
   B = std::string(Whole.At(0, HeaderSize));
-  if (B.size() != HeaderSize) Damaged("its header is cut short");
-  const int Fields = static_cast<int16_t>(U16(0x21));
-  if (Fields < 1) Damaged("it has no fields");
   // Tables of format 4 and later carry a second part of the header, with the cipher's check value.
   const bool Later = Version >= 5 && Version <= 12;
+  // The header's fixed parts are read from B below: a header said shorter than them is cut short.
+  if (B.size() != HeaderSize || HeaderSize < (Later ? 0x78u : 0x58u)) Damaged("its header is cut short");
+  const int Fields = static_cast<int16_t>(U16(0x21));
+  if (Fields < 1) Damaged("it has no fields");
   uint32_t Check = U32(0x25);
   if (Check == 0xFF00FF00u) {
     if (!Later) Damaged("its header names a check value it does not hold");
