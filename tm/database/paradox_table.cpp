@@ -556,6 +556,8 @@ bool ForEachRecord(const TPxCalls& P, const TBlockChain& Chain, TFileWindow& Fil
     if (Chain.Check != 0) P.px_decrypt_db_block(Block.data(), Block.data(), Chain.Check, Chain.BlockSize, Number);
     const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
     const long Records = AddedSize / static_cast<int>(Chain.RecordSize) + 1;
+    // Checked as the chain was walked, but read again here: a block changed since is not trusted.
+    if (Records > 0 && 6 + static_cast<size_t>(Records) * Chain.RecordSize > Chain.BlockSize) return false;
     for (long I = 0; I < Records && R < Count; ++I, ++R)
       Take(R, reinterpret_cast<char*>(Block.data()) + 6 + static_cast<size_t>(I) * Chain.RecordSize);
   }
