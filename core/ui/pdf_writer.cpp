@@ -158,13 +158,19 @@ std::vector<char32_t> CharactersOfGlyphs(const QByteArray& Cmap, size_t GlyphCou
     if (Be16(Cmap, At) == 12) Best12 = At;
     else if (Be16(Cmap, At) == 4 && Best4 < 0) Best4 = At;
   }
+  // A sound map's ranges do not overlap, so it names each character once at most: a damaged one
+  // that names them over and over is read no further.
+  size_t Budget = 0x110000;
   if (Best12 >= 0) {
     for (uint32_t G = 0, N = Be32(Cmap, Best12 + 12); G < N; ++G) {
       const qsizetype At = Best12 + 16 + qsizetype{G} * 12;
       if (At + 12 > Cmap.size()) break;
       const uint32_t First = Be32(Cmap, At), Last = std::min<uint32_t>(Be32(Cmap, At + 4), 0x10FFFF);
       const uint32_t Glyph = Be32(Cmap, At + 8);
-      for (uint32_t C = First; C <= Last && Glyph + (C - First) < GlyphCount; ++C) Set(C, Glyph + (C - First));
+      for (uint32_t C = First; C <= Last && Glyph + (C - First) < GlyphCount; ++C) {
+        if (Budget-- == 0) return Chars;
+        Set(C, Glyph + (C - First));
+      }
     }
     return Chars;
   }
@@ -176,6 +182,7 @@ std::vector<char32_t> CharactersOfGlyphs(const QByteArray& Cmap, size_t GlyphCou
     const uint16_t End = Be16(Cmap, Ends + S * 2), Start = Be16(Cmap, Starts + S * 2);
     const uint16_t Delta = Be16(Cmap, Deltas + S * 2), Range = Be16(Cmap, Ranges + S * 2);
     for (uint32_t C = Start; C <= End && C != 0xFFFF; ++C) {
+      if (Budget-- == 0) return Chars;
       uint32_t Glyph;
       if (Range == 0) {
         Glyph = (C + Delta) & 0xFFFF;
