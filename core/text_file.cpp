@@ -18,6 +18,7 @@
 #include "core/str_utils.h"
 #include "core/streams.h"
 #include "core/text_primitives.h"
+#include "platform/file_replacement.h"
 
 namespace ql {
 
@@ -1137,11 +1138,7 @@ void TQlTextFile::FinishWriteByName() {
   }
   // The new name reaches the disk too, as the converter's writer has it: a crash now finds the
   // new file under its name, not the old one.
-  if (const int Dir = ::open((Folder.empty() ? std::filesystem::path(".") : Folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      Dir >= 0) {
-    ::fsync(Dir);
-    ::close(Dir);
-  }
+  SyncFolder(Folder.empty() ? std::filesystem::path(".") : Folder);
   FileName.clear();
   DropTemp();
 }

@@ -15,7 +15,6 @@
 #include "document/class_aliases.h"
 #include "document/doc_common.h"
 #include "document/document.h"
-#include "document/language_index.h"
 #include "document/document_strings.h"
 #include "document/language_index.h"
 #include "document/fields.h"

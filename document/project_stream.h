@@ -67,9 +67,6 @@ class TProjectStream {
   std::vector<TOpen> FOpen;
 };
 
-// What the reading of one project hands its readers (TDocument::LoadFromFile makes it, and the
-// document holds it while it reads): where their warnings go and where the elements they read
-// stand.
 // The class the last node read named, kept from one parent to the next: a project's nodes
 // mostly share a few classes, and each of many small targets holds one node.
 struct TNodeClasses {
@@ -80,6 +77,9 @@ struct TNodeClasses {
   const TQlClass* Class = nullptr;
 };
 
+// What the reading of one project hands its readers (TDocument::LoadFromFile makes it, and the
+// document holds it while it reads): where their warnings go and where the elements they read
+// stand.
 struct TProjectRead {
   // The log of the task that loads: what a reader passes over, or reads in a way of its own,
   // is told there.

@@ -172,10 +172,10 @@ int32_t TRadCustomComboBox::GetEditHeight() const { return 2 * GetEdgeWidth() + 
 void TRadCustomComboBox::AdjustViewRect(TRect& Rect) const {
   TRadListControl::AdjustViewRect(Rect);
   if (!HasWindowStyles() || !SameTextAscii(GetTypeName(), "ComboBoxEx32")) return;
-  constexpr uint32_t WS_THICKFRAME = 0x40000, WS_DLGFRAME = 0x400000, WS_BORDER = 0x800000;
   const uint32_t Style = GetWindowStyle();
   if (Style & WS_MINIMIZE_STYLE) return;
-  const int32_t Frame = (Style & (WS_THICKFRAME | WS_DLGFRAME) ? 6 : 0) + (Style & WS_BORDER ? 4 : 0);
+  const TRect Window = GetWindowFrame();
+  const int32_t Frame = Window.Top + Window.Bottom + (Style & WS_BORDER_STYLE ? 4 : 0);
   // Otherwise the template's height, a pixel from the box's own.
   if (Frame > 0 || (Style & WS_MAXIMIZE_STYLE)) Rect.Bottom = Rect.Top + GetEditHeight() + 1 + Frame;
 }

@@ -190,7 +190,7 @@ STAND_INS = {'ms shell dlg', 'ms shell dlg 2', 'tahoma', 'ms sans serif', 'helv'
 # control's styles and the shape of the difference.
 WS_THICKFRAME, WS_CAPTION = 0x40000, 0xC00000
 
-def known(cls, wine, editor, styles=(0, 0)):
+def known(wine, editor, styles=(0, 0)):
     x, y, w, h = wine
     ex, ey, ew, eh = editor
     style = styles[0]
@@ -243,7 +243,7 @@ def compare(wine, editor, dialog, scale, totals, texts=None, rows=None, substitu
                 print(f'  {dialog} id {ident:>5} text rows wine from {ink[4]} {height} px, editor from '
                       f'{match[3][4]} {mine_height} px')
         mark = ''
-        reason = (known(match[2], rect, match[1], styles) or substitute) if diff > 1 else None
+        reason = (known(rect, match[1], styles) or substitute) if diff > 1 else None
         if reason:
             totals['known'] += 1
             mark = f'   (known: {reason})'

@@ -21,20 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/font_tables.h"
 #include "platform/file_replacement.h"
 
 namespace ql {
 
 namespace {
-
-uint16_t Be16(const QByteArray& B, qsizetype At) {
-  if (At < 0 || At + 2 > B.size()) return 0;
-  return static_cast<uint16_t>((static_cast<uint8_t>(B[At]) << 8) | static_cast<uint8_t>(B[At + 1]));
-}
-
-uint32_t Be32(const QByteArray& B, qsizetype At) { return (uint32_t{Be16(B, At)} << 16) | Be16(B, At + 2); }
-
-int16_t BeS16(const QByteArray& B, qsizetype At) { return static_cast<int16_t>(Be16(B, At)); }
 
 void Put16(std::string& S, uint16_t V) {
   S += static_cast<char>(V >> 8);
@@ -150,38 +142,45 @@ std::vector<char32_t> CharactersOfGlyphs(const QByteArray& Cmap, size_t GlyphCou
     if (Glyph > 0 && Glyph < GlyphCount && (Chars[Glyph] == 0 || C < Chars[Glyph])) Chars[Glyph] = C;
   };
   qsizetype Best4 = -1, Best12 = -1;
-  for (int I = 0, N = Be16(Cmap, 2); I < N; ++I) {
-    const uint16_t Platform = Be16(Cmap, 4 + I * 8), Encoding = Be16(Cmap, 6 + I * 8);
-    const qsizetype At = Be32(Cmap, 8 + I * 8);
+  for (int I = 0, N = FontTableU16(Cmap, 2); I < N; ++I) {
+    const uint16_t Platform = FontTableU16(Cmap, 4 + I * 8), Encoding = FontTableU16(Cmap, 6 + I * 8);
+    const qsizetype At = FontTableU32(Cmap, 8 + I * 8);
     const bool Unicode = Platform == 0 || (Platform == 3 && (Encoding == 1 || Encoding == 10));
     if (!Unicode) continue;
-    if (Be16(Cmap, At) == 12) Best12 = At;
-    else if (Be16(Cmap, At) == 4 && Best4 < 0) Best4 = At;
+    if (FontTableU16(Cmap, At) == 12) Best12 = At;
+    else if (FontTableU16(Cmap, At) == 4 && Best4 < 0) Best4 = At;
   }
+  // A sound map's ranges do not overlap, so it names each character once at most: a damaged one
+  // that names them over and over is read no further.
+  size_t Budget = 0x110000;
   if (Best12 >= 0) {
-    for (uint32_t G = 0, N = Be32(Cmap, Best12 + 12); G < N; ++G) {
+    for (uint32_t G = 0, N = FontTableU32(Cmap, Best12 + 12); G < N; ++G) {
       const qsizetype At = Best12 + 16 + qsizetype{G} * 12;
       if (At + 12 > Cmap.size()) break;
-      const uint32_t First = Be32(Cmap, At), Last = std::min<uint32_t>(Be32(Cmap, At + 4), 0x10FFFF);
-      const uint32_t Glyph = Be32(Cmap, At + 8);
-      for (uint32_t C = First; C <= Last && Glyph + (C - First) < GlyphCount; ++C) Set(C, Glyph + (C - First));
+      const uint32_t First = FontTableU32(Cmap, At), Last = std::min<uint32_t>(FontTableU32(Cmap, At + 4), 0x10FFFF);
+      const uint32_t Glyph = FontTableU32(Cmap, At + 8);
+      for (uint32_t C = First; C <= Last && Glyph + (C - First) < GlyphCount; ++C) {
+        if (Budget-- == 0) return Chars;
+        Set(C, Glyph + (C - First));
+      }
     }
     return Chars;
   }
   if (Best4 < 0) return Chars;
-  const int Segments = Be16(Cmap, Best4 + 6) / 2;
+  const int Segments = FontTableU16(Cmap, Best4 + 6) / 2;
   const qsizetype Ends = Best4 + 14, Starts = Ends + Segments * 2 + 2, Deltas = Starts + Segments * 2,
                   Ranges = Deltas + Segments * 2;
   for (int S = 0; S < Segments; ++S) {
-    const uint16_t End = Be16(Cmap, Ends + S * 2), Start = Be16(Cmap, Starts + S * 2);
-    const uint16_t Delta = Be16(Cmap, Deltas + S * 2), Range = Be16(Cmap, Ranges + S * 2);
+    const uint16_t End = FontTableU16(Cmap, Ends + S * 2), Start = FontTableU16(Cmap, Starts + S * 2);
+    const uint16_t Delta = FontTableU16(Cmap, Deltas + S * 2), Range = FontTableU16(Cmap, Ranges + S * 2);
     for (uint32_t C = Start; C <= End && C != 0xFFFF; ++C) {
+      if (Budget-- == 0) return Chars;
       uint32_t Glyph;
       if (Range == 0) {
         Glyph = (C + Delta) & 0xFFFF;
       } else {
         const qsizetype At = Ranges + S * 2 + Range + (C - Start) * 2;
-        Glyph = Be16(Cmap, At);
+        Glyph = FontTableU16(Cmap, At);
         if (Glyph) Glyph = (Glyph + Delta) & 0xFFFF;
       }
       Set(C, Glyph);
@@ -625,8 +624,8 @@ TPdfFont* TPdfEngine::FontOf(const QRawFont& Raw) {
     if (Made->BaseName.empty()) Made->BaseName = Made->Name;
     const QByteArray Head = Raw.fontTable("head"), Hhea = Raw.fontTable("hhea"), Hmtx = Raw.fontTable("hmtx");
     const QByteArray Maxp = Raw.fontTable("maxp");
-    const int Glyphs = Be16(Maxp, 4), Metrics = Be16(Hhea, 34);
-    Made->UnitsPerEm = Be16(Head, 18) > 0 ? Be16(Head, 18) : 1000;
+    const int Glyphs = FontTableU16(Maxp, 4), Metrics = FontTableU16(Hhea, 34);
+    Made->UnitsPerEm = FontTableU16(Head, 18) > 0 ? FontTableU16(Head, 18) : 1000;
     Made->Embeddable = !Raw.fontTable("glyf").isEmpty() && !Raw.fontTable("loca").isEmpty() && Glyphs > 0 &&
                        Metrics > 0 && Hmtx.size() >= Metrics * 4;
     if (Made->Embeddable) {
@@ -634,7 +633,7 @@ TPdfFont* TPdfEngine::FontOf(const QRawFont& Raw) {
       Made->Used.assign(static_cast<size_t>(Glyphs), false);
       for (int G = 0; G < Glyphs; ++G)
         Made->Widths[static_cast<size_t>(G)] = static_cast<int>(
-            std::lround(Be16(Hmtx, std::min(G, Metrics - 1) * 4) * 1000.0 / Made->UnitsPerEm));
+            std::lround(FontTableU16(Hmtx, std::min(G, Metrics - 1) * 4) * 1000.0 / Made->UnitsPerEm));
     }
     Font = Made.get();
     FFonts.push_back(std::move(Made));
@@ -752,11 +751,11 @@ void TPdfEngine::WriteFont(TPdfFont& Font) {
   std::string D = "<< /Type /FontDescriptor /FontName /" + Font.BaseName + " /Flags 4 /FontBBox [";
   for (int K = 0; K < 4; ++K) {
     if (K) D += ' ';
-    Int(D, std::lround(BeS16(Head, 36 + K * 2) * Em));
+    Int(D, std::lround(FontTableS16(Head, 36 + K * 2) * Em));
   }
   // The ascent and descent the text was laid out with (which metrics a font engine takes varies).
-  const double Ascent = Font.Raw.pixelSize() > 0 ? Font.Raw.ascent() * 1000 / Font.Raw.pixelSize() : BeS16(Hhea, 4) * Em;
-  const double Descent = Font.Raw.pixelSize() > 0 ? -Font.Raw.descent() * 1000 / Font.Raw.pixelSize() : BeS16(Hhea, 6) * Em;
+  const double Ascent = Font.Raw.pixelSize() > 0 ? Font.Raw.ascent() * 1000 / Font.Raw.pixelSize() : FontTableS16(Hhea, 4) * Em;
+  const double Descent = Font.Raw.pixelSize() > 0 ? -Font.Raw.descent() * 1000 / Font.Raw.pixelSize() : FontTableS16(Hhea, 6) * Em;
   D += "] /ItalicAngle 0 /Ascent ";
   Num(D, Ascent);
   D += " /Descent ";

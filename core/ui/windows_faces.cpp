@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/ui/font_tables.h"
+
 namespace ql {
 
 namespace {
@@ -97,16 +99,6 @@ QString FindFile(const TStandIn& StandIn, const char* File) {
   return {};
 }
 
-int Word(const QByteArray& Table, int Offset) {
-  if (Offset + 2 > Table.size()) return 0;
-  return (static_cast<uint8_t>(Table[Offset]) << 8) | static_cast<uint8_t>(Table[Offset + 1]);
-}
-int Short(const QByteArray& Table, int Offset) { return static_cast<int16_t>(Word(Table, Offset)); }
-int32_t Long(const QByteArray& Table, int Offset) {
-  const uint32_t High = static_cast<uint32_t>(Word(Table, Offset)), Low = static_cast<uint32_t>(Word(Table, Offset + 2));
-  return static_cast<int32_t>((High << 16) | Low);
-}
-
 // The bitmap sizes of a face without outlines (its letters have none), smallest first: the EBLC
 // table's size records.
 std::vector<TStrike> StrikesOf(const QString& File, int& DrawnPpem) {
@@ -115,7 +107,7 @@ std::vector<TStrike> StrikesOf(const QString& File, int& DrawnPpem) {
   const QList<quint32> Letter = Raw.glyphIndexesForString(QStringLiteral("A"));
   if (!Raw.isValid() || Letter.isEmpty() || !Raw.pathForGlyph(Letter.front()).isEmpty()) return Strikes;
   const QByteArray Table = Raw.fontTable("EBLC");
-  const int32_t Count = Long(Table, 4);
+  const auto Count = static_cast<int32_t>(FontTableU32(Table, 4));
   for (int32_t I = 0; I < Count && 8 + (I + 1) * 48 <= Table.size(); ++I) {
     const int Record = 8 + I * 48;
     TStrike Strike;
@@ -223,10 +215,10 @@ bool Measure(const TLoadedFace& Face, int EmPixels, bool Bold, int& Width, int& 
   const QRawFont Raw(Bold && !Face.Bold.isEmpty() ? Face.Bold : Face.Regular, EmPixels, QFont::PreferFullHinting);
   if (!Raw.isValid()) return false;
   const QByteArray Head = Raw.fontTable("head"), Os2 = Raw.fontTable("OS/2"), Hhea = Raw.fontTable("hhea");
-  const int UnitsPerEm = Word(Head, 18);
+  const int UnitsPerEm = FontTableU16(Head, 18);
   if (UnitsPerEm <= 0) return false;
-  int Ascent = Word(Os2, 74), Descent = Word(Os2, 76);
-  if (Ascent + Descent == 0) Ascent = Short(Hhea, 4), Descent = -Short(Hhea, 6);
+  int Ascent = FontTableU16(Os2, 74), Descent = FontTableU16(Os2, 76);
+  if (Ascent + Descent == 0) Ascent = FontTableS16(Hhea, 4), Descent = -FontTableS16(Hhea, 6);
   Width = LettersWidth(Raw) + (Bold && Face.Bold.isEmpty() ? 52 : 0);
   Above = Scaled(Ascent, EmPixels, UnitsPerEm);
   Height = Above + Scaled(Descent, EmPixels, UnitsPerEm);
@@ -310,9 +302,9 @@ namespace {
 int AverageWidth(const QString& File, int EmPixels) {
   const QRawFont Raw(File, std::max(EmPixels, 1));
   const QByteArray Head = Raw.fontTable("head"), Os2 = Raw.fontTable("OS/2");
-  const int UnitsPerEm = Word(Head, 18);
+  const int UnitsPerEm = FontTableU16(Head, 18);
   if (UnitsPerEm <= 0 || Os2.size() < 4) return std::max(1, EmPixels / 2);
-  return std::max(1, Scaled(Short(Os2, 2), EmPixels, UnitsPerEm));
+  return std::max(1, Scaled(FontTableS16(Os2, 2), EmPixels, UnitsPerEm));
 }
 
 }  // namespace

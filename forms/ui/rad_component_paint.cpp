@@ -35,9 +35,9 @@ TControlBox::TControlBox(const TRadControl& Control)
 
 TControlBox DrawWindowEdges(const TRadControl& Control, TLook& Look) {
   TControlBox B(Control);
-  constexpr int32_t Edges = 1 | 2 | 4 | 8, Transparent = 0x10;
+  constexpr int32_t Edges = efSingle | efStatic | efClient | efModal;
   if (!Control.HasWindowStyles() || !(B.Edges & Edges) || Control.GetEdgeWidth() <= 0) return B;
-  Look.DrawBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges | Transparent, 0);
+  Look.DrawBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges | efTransparent, 0);
   const TRect Client = Control.GetViewClientRect();
   B.X = Client.Left, B.Y = Client.Top, B.W = Client.Right - Client.Left, B.H = Client.Bottom - Client.Top;
   B.Edges &= ~Edges;

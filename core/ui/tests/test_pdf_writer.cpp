@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,134 @@ TEST_F(PdfWriter, ReplacesItsTargetOnlyWhenFinished) {
     const size_t Pages = Info.find("Pages:");
     ASSERT_NE(Pages, std::string::npos) << Info;
     EXPECT_EQ(std::atoi(Info.c_str() + Pages + 6), 1) << Info;
+  }
+}
+
+// ---- fonts with damaged tables ------------------------------------------------------------------
+
+void PutBe(std::string& S, uint32_t V, int Bytes) {
+  for (int K = Bytes - 1; K >= 0; --K) S += static_cast<char>((V >> (8 * K)) & 0xFF);
+}
+
+// A TrueType font of these tables, its glyphs without outlines.
+QByteArray FontOf(const std::map<std::string, std::string>& Tables) {
+  std::string Out;
+  PutBe(Out, 0x00010000, 4);
+  PutBe(Out, static_cast<uint32_t>(Tables.size()), 2);
+  PutBe(Out, 0, 6);
+  uint32_t Offset = 12 + 16 * static_cast<uint32_t>(Tables.size());
+  std::string Data;
+  for (const auto& [Tag, Table] : Tables) {
+    Out += Tag;
+    PutBe(Out, 0, 4);
+    PutBe(Out, Offset + static_cast<uint32_t>(Data.size()), 4);
+    PutBe(Out, static_cast<uint32_t>(Table.size()), 4);
+    Data += Table;
+    Data.append((4 - Table.size() % 4) % 4, '\0');
+  }
+  Out += Data;
+  return QByteArray(Out.data(), static_cast<qsizetype>(Out.size()));
+}
+
+// Four glyphs (none, A, B, C), half an em wide, the letters mapped by a format 4 character map.
+std::map<std::string, std::string> SoundTables(int Glyphs = 4) {
+  std::map<std::string, std::string> T;
+  std::string& Head = T["head"];
+  for (const uint32_t V : {0x00010000u, 0x00010000u, 0u, 0x5F0F3CF5u}) PutBe(Head, V, 4);
+  PutBe(Head, 0x000B, 2);
+  PutBe(Head, 1000, 2);
+  PutBe(Head, 0, 16);
+  for (const int V : {0, -200, 1000, 800}) PutBe(Head, static_cast<uint16_t>(V), 2);
+  for (const int V : {0, 8, 2, 0, 0}) PutBe(Head, static_cast<uint16_t>(V), 2);
+  std::string& Hhea = T["hhea"];
+  PutBe(Hhea, 0x00010000, 4);
+  for (const int V : {800, -200, 0, 500, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0, 0}) PutBe(Hhea, static_cast<uint16_t>(V), 2);
+  PutBe(Hhea, static_cast<uint32_t>(Glyphs), 2);
+  std::string& Maxp = T["maxp"];
+  PutBe(Maxp, 0x00010000, 4);
+  PutBe(Maxp, static_cast<uint32_t>(Glyphs), 2);
+  for (int K = 0; K < 13; ++K) PutBe(Maxp, K == 4 ? 2 : 0, 2);
+  for (int G = 0; G < Glyphs; ++G) PutBe(T["hmtx"], 500, 2), PutBe(T["hmtx"], 0, 2);
+  T["loca"] = std::string(static_cast<size_t>(Glyphs + 1) * 2, '\0');
+  T["glyf"] = std::string(4, '\0');
+  std::string& Name = T["name"];
+  for (const int V : {0, 1, 18, 3, 1, 0x409, 1, 14, 0}) PutBe(Name, static_cast<uint16_t>(V), 2);
+  for (const char C : std::string("Brittle")) PutBe(Name, static_cast<uint8_t>(C), 2);
+  std::string& Cmap = T["cmap"];
+  for (const int V : {0, 1, 3, 1}) PutBe(Cmap, static_cast<uint16_t>(V), 2);
+  PutBe(Cmap, 12, 4);
+  // Two segments: A-C onto glyphs 1-3, and the closing one.
+  for (const int V : {4, 32, 0, 4, 4, 1, 0, int{'C'}, 0xFFFF, 0, int{'A'}, 0xFFFF, 1 - 'A', 1, 0, 0})
+    PutBe(Cmap, static_cast<uint16_t>(V), 2);
+  return T;
+}
+
+// A font's tables come from a file on the user's machine: damaged ones print what can be printed
+// (glyphs as outlines where the metrics do not serve, text without a character map that cannot be
+// read) and the file stays sound.
+TEST_F(PdfWriter, PrintsWithFontsWhoseTablesAreShortOrDamaged) {
+  const auto With = [](const char* Tag, std::string Table, int Glyphs = 4) {
+    auto T = SoundTables(Glyphs);
+    T[Tag] = std::move(Table);
+    return T;
+  };
+  const auto Cut = [](const char* Tag, size_t Size) {
+    auto T = SoundTables();
+    T[Tag].resize(Size);
+    return T;
+  };
+  // A format 12 map that claims every group there may be, of every length.
+  std::string Endless = SoundTables()["cmap"];
+  Endless.replace(12, std::string::npos, std::string("\0\x0C\0\0\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF", 16));
+  // A format 12 map of every character onto every glyph, over and over.
+  std::string Overlapping;
+  for (const int V : {0, 1, 3, 10}) PutBe(Overlapping, static_cast<uint16_t>(V), 2);
+  PutBe(Overlapping, 12, 4);
+  PutBe(Overlapping, 12 << 16, 4);
+  PutBe(Overlapping, 16 + 12 * 20000, 4);
+  PutBe(Overlapping, 0, 4);
+  PutBe(Overlapping, 20000, 4);
+  for (int G = 0; G < 20000; ++G) PutBe(Overlapping, 0, 4), PutBe(Overlapping, 0x10FFFF, 4), PutBe(Overlapping, 0, 4);
+  // FreeType refuses fonts without metrics or with a short header: those never reach the writer.
+  const struct {
+    const char* Name;
+    std::map<std::string, std::string> Tables;
+    const char* Text;  // pdftotext's, trimmed (glyphs drawn as outlines give none); nullptr: any
+  } Cases[] = {
+      {"sound", SoundTables(), "ABC"},
+      {"character map cut in its segments", Cut("cmap", 30), nullptr},
+      {"character map cut in its header", Cut("cmap", 3), nullptr},
+      {"no character map", Cut("cmap", 0), nullptr},
+      {"subtables beyond the map", With("cmap", std::string("\0\0\xFF\xFF\0\x03\0\x01\x7F\xFF\xFF\xF0", 12)), nullptr},
+      {"format 12 of endless groups", With("cmap", Endless), nullptr},
+      {"format 12 of overlapping groups", With("cmap", Overlapping, 65535), nullptr},
+      {"metrics shorter than their count", Cut("hmtx", 6), ""},
+      {"horizontal header cut", Cut("hhea", 30), ""},
+      {"glyph count cut", Cut("maxp", 5), ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QRawFont Raw(FontOf(C.Tables), 100);
+    ASSERT_TRUE(Raw.isValid());
+    QGlyphRun Run;
+    Run.setRawFont(Raw);
+    // Glyphs past the font's count too: a run may name them where the font's tables disagree.
+    Run.setGlyphIndexes({1, 2, 3, 7, 70000});
+    Run.setPositions({{0, 0}, {50, 0}, {100, 0}, {150, 0}, {200, 0}});
+    const fs::path File = Folder / "damaged.pdf";
+    TPdfWriter Writer(Dpi, QSizeF(595, 842));
+    ASSERT_EQ(Writer.Open(File), 0);
+    QPainter Canvas(&Writer);
+    EXPECT_TRUE(DrawPdfGlyphRun(Canvas, QPointF(500, 500), Run));
+    Canvas.end();
+    ASSERT_TRUE(Writer.Finish());
+    if (!HavePoppler()) continue;
+    const TProcessResult Read = testtools::RunTool("pdftotext", {File.string(), "-"});
+    EXPECT_EQ(Read.ExitCode, 0);
+    EXPECT_EQ(Read.ErrorOutput, "");
+    if (C.Text) {
+      EXPECT_EQ(QString::fromStdString(Read.Output).trimmed().toStdString(), C.Text);
+    }
   }
 }
 
