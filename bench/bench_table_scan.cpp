@@ -69,24 +69,10 @@ AnsiString Native(int I) { return "Native text of the row " + std::to_string(I);
 
 // ITEMS.DBF (dBase III) with its memo file, keyed by ID through ITEMS.qlx (or another Name).
 void MakeDBase(const fs::path& Folder, int Records, const std::string& Name = "ITEMS") {
-  using qlbench::tabledata::Put16, qlbench::tabledata::Put32;
-  const unsigned HeaderLength = 32 + 4 * 32 + 1, RecordLength = 1 + 10 + 40 + 40 + 10;
-  std::string Table(32, '\0');
-  Table[0] = static_cast<char>(0x83);
-  Table[1] = 124, Table[2] = 1, Table[3] = 1;
-  Put32(Table, 4, static_cast<uint32_t>(Records));
-  Put16(Table, 8, HeaderLength);
-  Put16(Table, 10, RecordLength);
-  Table[29] = 0x57;
-  for (const auto& [Field, Type, Length] :
-       {std::tuple{"ID", 'N', 10}, {"NAME", 'C', 40}, {"NAME_DE", 'C', 40}, {"NOTE", 'M', 10}}) {
-    std::string D(32, '\0');
-    memcpy(D.data(), Field, strlen(Field));
-    D[11] = Type;
-    D[16] = static_cast<char>(Length);
-    Table += D;
-  }
-  Table += '\x0D';
+  using qlbench::tabledata::Put32;
+  unsigned HeaderLength = 0, RecordLength = 0;
+  std::string Table = qlbench::tabledata::DBaseHeader(
+      {{"ID", 'N', 10}, {"NAME", 'C', 40}, {"NAME_DE", 'C', 40}, {"NOTE", 'M', 10}}, Records, HeaderLength, RecordLength);
   Table.reserve(Table.size() + static_cast<size_t>(Records) * RecordLength + 1);
   std::string Memo(512, '\0');
   Memo.reserve(static_cast<size_t>(Records + 1) * 512);

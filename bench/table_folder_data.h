@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -42,11 +43,19 @@ inline void Put16(std::string& B, size_t At, unsigned V) {
 inline void Put32(std::string& B, size_t At, uint32_t V) {
   for (int I = 0; I < 4; ++I) B[At + static_cast<size_t>(I)] = static_cast<char>(V >> (8 * I) & 0xFF);
 }
-}  // namespace tabledata
 
-inline void MakeDBaseItems(const std::filesystem::path& Folder, int Records) {
-  using tabledata::Put16, tabledata::Put32;
-  const unsigned HeaderLength = 32 + 3 * 32 + 1, RecordLength = 1 + 10 + 40 + 10;
+struct TField {
+  const char* Name;
+  char Type;
+  int Length;
+};
+// The header of a dBase III table with a memo file (0x83) of Records records of these fields,
+// up to its end mark; HeaderLength and RecordLength as it gives them.
+inline std::string DBaseHeader(std::initializer_list<TField> Fields, int Records, unsigned& HeaderLength,
+                               unsigned& RecordLength) {
+  HeaderLength = 32 + 32 * static_cast<unsigned>(Fields.size()) + 1;
+  RecordLength = 1;
+  for (const TField& F : Fields) RecordLength += static_cast<unsigned>(F.Length);
   std::string Table(32, '\0');
   Table[0] = static_cast<char>(0x83);
   Table[1] = 124, Table[2] = 1, Table[3] = 1;
@@ -54,14 +63,23 @@ inline void MakeDBaseItems(const std::filesystem::path& Folder, int Records) {
   Put16(Table, 8, HeaderLength);
   Put16(Table, 10, RecordLength);
   Table[29] = 0x57;
-  for (const auto& [Field, Type, Length] : {std::tuple{"ID", 'N', 10}, {"NAME", 'C', 40}, {"NOTE", 'M', 10}}) {
+  for (const TField& F : Fields) {
     std::string D(32, '\0');
-    memcpy(D.data(), Field, strlen(Field));
-    D[11] = Type;
-    D[16] = static_cast<char>(Length);
+    memcpy(D.data(), F.Name, strlen(F.Name));
+    D[11] = F.Type;
+    D[16] = static_cast<char>(F.Length);
     Table += D;
   }
   Table += '\x0D';
+  return Table;
+}
+}  // namespace tabledata
+
+inline void MakeDBaseItems(const std::filesystem::path& Folder, int Records) {
+  using tabledata::Put16, tabledata::Put32;
+  unsigned HeaderLength = 0, RecordLength = 0;
+  std::string Table = tabledata::DBaseHeader({{"ID", 'N', 10}, {"NAME", 'C', 40}, {"NOTE", 'M', 10}}, Records,
+                                             HeaderLength, RecordLength);
   std::string Memo(512, '\0');
   char Buffer[64];
   for (int I = 1; I <= Records; ++I) {

@@ -395,14 +395,15 @@ struct TMemo {
     const uint64_t At = Block * BlockSize, Size = this->Size();
     if (At >= Size) return std::nullopt;
     if (Form == mfFox) {
-      if (Size - At < 8) return std::nullopt;
-      const uint32_t Length = Big32(Span(At, 8), 4);
+      const std::string_view Head = Span(At, 8);
+      if (Head.size() < 8) return std::nullopt;
+      const uint32_t Length = Big32(Head, 4);
       if (Length > Size - At - 8) return std::nullopt;
       return Whole(At + 8, Length);
     }
     if (Size - At >= 8) {
       const std::string_view Head = Span(At, 8);
-      if (U32(Head, 0) == 0x0008FFFFu) {
+      if (Head.size() == 8 && U32(Head, 0) == 0x0008FFFFu) {
         const uint32_t Length = U32(Head, 4);
         if (Length < 8 || Length - 8 > Size - At - 8) return std::nullopt;
         return Whole(At + 8, Length - 8);

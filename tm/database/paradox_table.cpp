@@ -415,11 +415,12 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File, TFileWindow& Whol
   if (HeaderSize > FileSize) Damaged("its header is longer than the file");
   // The header whole (at most 64 KiB): the rest of the file is read a block at a time.
   B = std::string(Whole.At(0, HeaderSize));
-  if (B.size() != HeaderSize) Damaged("its header is cut short");
-  const int Fields = static_cast<int16_t>(U16(0x21));
-  if (Fields < 1) Damaged("it has no fields");
   // Tables of format 4 and later carry a second part of the header, with the cipher's check value.
   const bool Later = Version >= 5 && Version <= 12;
+  // The header's fixed parts are read from B below: a header said shorter than them is cut short.
+  if (B.size() != HeaderSize || HeaderSize < (Later ? 0x78u : 0x58u)) Damaged("its header is cut short");
+  const int Fields = static_cast<int16_t>(U16(0x21));
+  if (Fields < 1) Damaged("it has no fields");
   uint32_t Check = U32(0x25);
   if (Check == 0xFF00FF00u) {
     if (!Later) Damaged("its header names a check value it does not hold");
@@ -555,6 +556,8 @@ bool ForEachRecord(const TPxCalls& P, const TBlockChain& Chain, TFileWindow& Fil
     if (Chain.Check != 0) P.px_decrypt_db_block(Block.data(), Block.data(), Chain.Check, Chain.BlockSize, Number);
     const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
     const long Records = AddedSize / static_cast<int>(Chain.RecordSize) + 1;
+    // Checked as the chain was walked, but read again here: a block changed since is not trusted.
+    if (Records > 0 && 6 + static_cast<size_t>(Records) * Chain.RecordSize > Chain.BlockSize) return false;
     for (long I = 0; I < Records && R < Count; ++I, ++R)
       Take(R, reinterpret_cast<char*>(Block.data()) + 6 + static_cast<size_t>(I) * Chain.RecordSize);
   }

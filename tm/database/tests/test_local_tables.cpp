@@ -520,6 +520,10 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
       {"an index, not a table", [&](std::string& B) { B[4] = 3; }, "it is no table but an index"},
       {"header longer than the file", [&](std::string& B) { B.resize(Header - 100); }, "its header is longer than the file"},
       {"header cut short", [&](std::string& B) { B.resize(0x40); }, "its header is cut short"},
+      // A header length that ends inside the header's fixed parts, with and without a check value there.
+      {"header said shorter than its fixed parts", [&](std::string& B) { Put16(B, 2, 0x20); }, "its header is cut short"},
+      {"header said to end before its check value",
+       [&](std::string& B) { Put16(B, 2, 0x5A), Put16(B, 0x25, 0xFF00), Put16(B, 0x27, 0xFF00); }, "its header is cut short"},
       // Paradox keeps a key's values apart: the second record's ID made the first's.
       {"a key that repeats", [&](std::string& B) { B.replace(Header + 6 + 84, 4, B.substr(Header + 6, 4)); },
        "its key (ID) holds the same value in more than one record"},
