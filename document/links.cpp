@@ -101,7 +101,7 @@ bool BooleanOf(const TFoundValue& Found, bool Default) {
   return Found.Present ? XmlBooleanValue(Found.Value, Default) : Default;
 }
 
-int EnumValueOf(const TFoundValue& Found, const TEnumNames& Names, int Default) {
+[[gnu::always_inline]] inline int EnumValueOf(const TFoundValue& Found, const TEnumNames& Names, int Default) {
   if (!Found.Present) return Default;
   // One digit, as rows and translations store their status: read here, without a call.
   if (Found.Value.size() == 1 && static_cast<unsigned>(Found.Value[0] - u'0') < 10) {
