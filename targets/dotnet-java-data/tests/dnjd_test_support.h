@@ -74,6 +74,36 @@ using ::ql::testrows::Translate;
 
 using ::ql::testtools::HaveProgram;
 
+// A peer's "key=value" lines with every non-empty value in angle brackets: what the peer must read
+// from a build whose rows were translated as their natives in brackets.
+inline std::string BracketedValues(const std::string& Reading) {
+  std::string Out;
+  std::istringstream Lines(Reading);
+  for (std::string Line; std::getline(Lines, Line);) {
+    const size_t At = Line.find('=');
+    Out += At == std::string::npos || At + 1 == Line.size() ? Line + "\n"
+                                                            : Line.substr(0, At + 1) + "<" + Line.substr(At + 1) + ">\n";
+  }
+  return Out;
+}
+
+// The lines of such a reading whose value is in brackets.
+inline size_t BracketedCount(const std::string& Reading) {
+  size_t Count = 0;
+  std::istringstream Lines(Reading);
+  for (std::string Line; std::getline(Lines, Line);) Count += Line.find("=<") != std::string::npos;
+  return Count;
+}
+
+// The node at this path below Root (as TNode::GetPath names it), Root itself for "".
+inline const TNode* NodeAtPath(const TNode& Root, const std::string& Path, const TNode* From = nullptr) {
+  const TNode& Node = From ? *From : Root;
+  if (WideToUtf8(Node.GetPath(&Root)) == Path) return &Node;
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (const TNode* Found = NodeAtPath(Root, Path, Node.GetNode(I))) return Found;
+  return nullptr;
+}
+
 // The tool's output, or "failed: " and all it wrote when it fails.
 inline std::string RunTool(const std::string& Program, const std::vector<std::string>& Arguments) {
   const TProcessResult Result = testtools::RunTool(Program, Arguments);

@@ -139,25 +139,6 @@ std::map<std::string, std::string> JavaReadings(const std::vector<fs::path>& Fil
   return Readings;
 }
 
-// Each line's value in angle brackets.
-std::string Bracketed(const std::string& Reading) {
-  std::string Out;
-  std::istringstream Lines(Reading);
-  for (std::string Line; std::getline(Lines, Line);) {
-    const size_t At = Line.find('=');
-    Out += Line.substr(0, At + 1) + "<" + Line.substr(At + 1) + ">\n";
-  }
-  return Out;
-}
-
-size_t LineCount(const std::string& Text) { return static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')); }
-
-const TNode* NodeNamed(const TNode& Target, const std::string& Name) {
-  for (int I = 0; I < Target.GetNodeCount(); ++I)
-    if (WideToUtf8(Target.GetNode(I)->GetPath(&Target)) == Name) return Target.GetNode(I);
-  return nullptr;
-}
-
 }  // namespace
 
 class PropertiesSweep : public DnjdTest {};
@@ -190,13 +171,13 @@ TEST_F(PropertiesSweep, ReadAndBuiltAsJavaReadsThem) {
   ScanAll(*Document);
 
   for (const TBaseCase& Case : BaseCases) {
-    const TNode* Node = NodeNamed(*Target, std::string(Case.Name) + ".properties");
+    const TNode* Node = NodeAtPath(*Target, std::string(Case.Name) + ".properties");
     for (int I = 0; Node && I < Node->GetRowCount(); ++I) {
       TRow* Row = Node->GetRow(I);
       Translate(Row, 0, u"<" + Row->GetNative()->GetText() + u">");
     }
   }
-  const TNode* TextNode = NodeNamed(*Target, "Texts.properties");
+  const TNode* TextNode = NodeAtPath(*Target, "Texts.properties");
   ASSERT_NE(TextNode, nullptr);
   auto TextOf = [&](const TTextCase& Case) {
     if (!Case.Text) return Long;
@@ -218,13 +199,13 @@ TEST_F(PropertiesSweep, ReadAndBuiltAsJavaReadsThem) {
   for (const TBaseCase& Case : BaseCases) {
     SCOPED_TRACE(Case.Name);
     const std::string Name = Case.Name;
-    const TNode* Node = NodeNamed(*Target, Name + ".properties");
+    const TNode* Node = NodeAtPath(*Target, Name + ".properties");
     const std::string Base = Java.count(Name + ".properties") ? Java.at(Name + ".properties") : "(not read)";
     const std::string Built = Java.count(Name + "_fi.properties") ? Java.at(Name + "_fi.properties") : "(not built)";
     const std::string Rows = Node ? Dump(*Node) : "(no node)\n";
     const size_t RowCount = Node ? static_cast<size_t>(Node->GetRowCount()) : 0;
     // Every row is one key of the built file, and those keys and texts are Java's.
-    const bool Same = Built == Bracketed(Base) && RowCount == LineCount(Built);
+    const bool Same = Built == BracketedValues(Base) && RowCount == BracketedCount(Built);
     if (!Case.Differs) {
       EXPECT_TRUE(Same) << "Java reads the base file as\n" << Base << "and the built file as\n" << Built
                         << "our rows:\n" << Rows;
