@@ -170,13 +170,8 @@ TEST_F(PropertiesSweep, ReadAndBuiltAsJavaReadsThem) {
   ASSERT_EQ(Target->GetKindName(), "Java resource file");
   ScanAll(*Document);
 
-  for (const TBaseCase& Case : BaseCases) {
-    const TNode* Node = NodeAtPath(*Target, std::string(Case.Name) + ".properties");
-    for (int I = 0; Node && I < Node->GetRowCount(); ++I) {
-      TRow* Row = Node->GetRow(I);
-      Translate(Row, 0, u"<" + Row->GetNative()->GetText() + u">");
-    }
-  }
+  for (const TBaseCase& Case : BaseCases)
+    TranslateAsBracketedNatives(NodeAtPath(*Target, std::string(Case.Name) + ".properties"));
   const TNode* TextNode = NodeAtPath(*Target, "Texts.properties");
   ASSERT_NE(TextNode, nullptr);
   auto TextOf = [&](const TTextCase& Case) {
@@ -199,31 +194,13 @@ TEST_F(PropertiesSweep, ReadAndBuiltAsJavaReadsThem) {
   for (const TBaseCase& Case : BaseCases) {
     SCOPED_TRACE(Case.Name);
     const std::string Name = Case.Name;
-    const TNode* Node = NodeAtPath(*Target, Name + ".properties");
     const std::string Base = Java.count(Name + ".properties") ? Java.at(Name + ".properties") : "(not read)";
     const std::string Built = Java.count(Name + "_fi.properties") ? Java.at(Name + "_fi.properties") : "(not built)";
-    const std::string Rows = Node ? Dump(*Node) : "(no node)\n";
-    const size_t RowCount = Node ? static_cast<size_t>(Node->GetRowCount()) : 0;
-    // Every row is one key of the built file, and those keys and texts are Java's.
-    const bool Same = Built == BracketedValues(Base) && RowCount == BracketedCount(Built);
-    if (!Case.Differs) {
-      EXPECT_TRUE(Same) << "Java reads the base file as\n" << Base << "and the built file as\n" << Built
-                        << "our rows:\n" << Rows;
-    } else {
-      EXPECT_FALSE(Same) << "no longer differs (" << Case.Differs << "): Java reads\n" << Base;
-      EXPECT_EQ(Built, Case.Built) << Case.Differs << "; our rows:\n" << Rows;
-    }
+    ExpectPeerReading("Java", NodeAtPath(*Target, Name + ".properties"), Base, Built, Case.Differs, Case.Built);
   }
 
-  const std::string TextsBuilt = Java.count("Texts_fi.properties") ? Java.at("Texts_fi.properties") : "";
-  std::map<std::string, std::string> JavaTexts;
-  {
-    std::istringstream Lines(TextsBuilt);
-    for (std::string Line; std::getline(Lines, Line);) {
-      const size_t At = Line.find('=');
-      JavaTexts[Line.substr(0, At)] = Line.substr(At + 1);
-    }
-  }
+  std::map<std::string, std::string> JavaTexts =
+      KeyValues(Java.count("Texts_fi.properties") ? Java.at("Texts_fi.properties") : "");
   // Our own scan of the built file reads every translation back.
   auto Reread = NewDocument({});
   TJavaResourceTarget* Back = AddTarget<TJavaResourceTarget>(*Reread, (Bundles / "Texts_fi.properties").string());

@@ -169,13 +169,7 @@ TEST_F(ResxSweep, ReadAndBuiltAsResGenReadsThem) {
   ScanAll(*Document);
   ASSERT_TRUE(Errors().empty()) << Errors()[0];
 
-  for (const TResxCase& Case : Cases) {
-    const TNode* Node = NodeAtPath(*Target, "Strings." + std::string(Case.Name));
-    for (int I = 0; Node && I < Node->GetRowCount(); ++I) {
-      TRow* Row = Node->GetRow(I);
-      Translate(Row, 0, u"<" + Row->GetNative()->GetText() + u">");
-    }
-  }
+  for (const TResxCase& Case : Cases) TranslateAsBracketedNatives(NodeAtPath(*Target, "Strings." + std::string(Case.Name)));
   const TNode* TextNode = NodeAtPath(*Target, "Strings.Texts");
   ASSERT_NE(TextNode, nullptr);
   for (const TResxText& Text : Texts) Translate(FindRow(*TextNode, Utf8ToWide(Text.Name)), 0, Text.Text);
@@ -199,27 +193,10 @@ TEST_F(ResxSweep, ReadAndBuiltAsResGenReadsThem) {
     const std::string Name = Case.Name;
     const std::string Base = ResGenReading(Files / (Name + ".txt"));
     const std::string Built = ResGenReading(Files / (Name + ".de-DE.txt"));
-    const TNode* Node = NodeAtPath(*Target, "Strings." + Name);
-    const std::string Rows = Node ? Dump(*Node) : "(no node)\n";
-    const size_t RowCount = Node ? static_cast<size_t>(Node->GetRowCount()) : 0;
-    const bool Same = Built == BracketedValues(Base) && RowCount == BracketedCount(Built);
-    if (!Case.Differs) {
-      EXPECT_TRUE(Same) << "resgen reads the base file as\n" << Base << "and the built file as\n" << Built
-                        << "our rows:\n" << Rows;
-    } else {
-      EXPECT_FALSE(Same) << "no longer differs (" << Case.Differs << "): resgen reads\n" << Base;
-      EXPECT_EQ(Built, Case.Built) << Case.Differs << "; our rows:\n" << Rows;
-    }
+    ExpectPeerReading("resgen", NodeAtPath(*Target, "Strings." + Name), Base, Built, Case.Differs, Case.Built);
   }
 
-  std::map<std::string, std::string> ResGenTexts;
-  {
-    std::istringstream Lines(ResGenReading(Files / "Texts.de-DE.txt"));
-    for (std::string Line; std::getline(Lines, Line);) {
-      const size_t At = Line.find('=');
-      ResGenTexts[Line.substr(0, At)] = Line.substr(At + 1);
-    }
-  }
+  std::map<std::string, std::string> ResGenTexts = KeyValues(ResGenReading(Files / "Texts.de-DE.txt"));
   // Our own scan of the built file reads every translation back.
   auto Reread = NewDocument({});
   TNetResourceTarget* Back = AddTarget<TNetResourceTarget>(*Reread, (Files / "Texts.de-DE.resx").string());
