@@ -270,8 +270,9 @@ bool IsEmptyText(const TField& Value) {
   return Value.IsString() && Value.GetText().empty();
 }
 
-void ReadTranslationWith(TTranslation& Translation, TRowElement& Element, const TRowAttributes& A,
-                         TRowValueReader& Values) {
+// Inline: read for every translation of a row.
+[[gnu::always_inline]] inline void ReadTranslationWith(TTranslation& Translation, TRowElement& Element,
+                                                       const TRowAttributes& A, TRowValueReader& Values) {
   const bool Test = BooleanOf(A.Test, false);
   // Views into the element, which outlives the reading.
   const WideStringView Comment = A.Comment.Value;
