@@ -74,7 +74,20 @@ bool Contains(const std::vector<std::string>& Lines, const std::string& Line) {
   return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
 }
 
-class ProjectFiles : public DocumentTest {};
+class ProjectFiles : public DocumentTest {
+ protected:
+  // Rows of one text target, "a.txt" in a project of one language ("de"), saved as Name in the
+  // test's folder and loaded, with what the load tells in Mine.
+  auto LoadRows(const char* Name, const std::string& Rows, TTask& Mine) {
+    const fs::path File = Folder / Name;
+    WriteBytes(File, "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">" + Rows +
+                         "</target></document>");
+    Mine.Verbose = false;
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+    return Document;
+  }
+};
 
 }  // namespace
 
@@ -1051,13 +1064,8 @@ TEST_F(ProjectFiles, StatusesOfOneDigitBeyondTheirNamesAreTold) {
     Rows += "<row name=\"r" + S + "\" status=\"" + S + "\"><native>n</native><lang id=\"de\" status=\"" + S +
             "\">t</lang></row>";
   }
-  const fs::path File = Folder / "statuses.qpr";
-  WriteBytes(File, "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">" + Rows +
-                       "</target></document>");
   TTask Mine;
-  Mine.Verbose = false;
-  auto Document = QlCreate<TDocument>();
-  Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+  const auto Document = LoadRows("statuses.qpr", Rows, Mine);
   const std::string Said = LogText(Mine);
   for (int Status = 0; Status <= 10; ++Status) {
     const std::string S = "\"a.txt.r" + std::to_string(Status) + "\"";
@@ -1088,13 +1096,8 @@ TEST_F(ProjectFiles, RowLimitsThatAreNoNumberAreTold) {
   for (size_t I = 0; I < std::size(Cases); ++I)
     Rows += "<row name=\"r" + std::to_string(I) + "\" chars=\"" + Cases[I].first + "\" pixels=\"" +
             Cases[I].first + "\"><native>n</native></row>";
-  const fs::path File = Folder / "limits.qpr";
-  WriteBytes(File, "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">" + Rows +
-                       "</target></document>");
   TTask Mine;
-  Mine.Verbose = false;
-  auto Document = QlCreate<TDocument>();
-  Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+  const auto Document = LoadRows("limits.qpr", Rows, Mine);
   const std::string Said = LogText(Mine);
   int Told = 0;
   for (size_t I = 0; I < std::size(Cases); ++I) {
