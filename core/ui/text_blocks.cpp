@@ -62,6 +62,8 @@ constexpr int NotTaken = 1;  // a right bearing not taken yet (they are at most 
 bool PlainCharacter(char16_t C) {
   if ((C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9')) return true;
   if (C >= 0xC0 && C <= 0xFF) return C != 0xD7 && C != 0xF7;
+  // The marks of blanks where hidden characters are shown: a middle dot and a zero-width space.
+  if (C == 0xB7 || C == 0x200B) return true;
   switch (C) {
     case u' ': case u'.': case u',': case u':': case u';': case u'&': case u'\'': case u'"': case u'_':
     case u'#': case u'@': case u'*': case u'=':
@@ -109,27 +111,45 @@ const TShapedWords::TWord& TShapedWords::Shape(QStringView Word, QChar Next) {
   if (!Line.isValid()) return Result;
   const auto Count = static_cast<int>(Word.size());
   const QList<QGlyphRun> Runs = Line.glyphRuns();
-  if (Runs.size() != 1) return Result;
-  const QList<quint32> Glyphs = Runs[0].glyphIndexes();
-  const QList<QPointF> Positions = Runs[0].positions();
-  const int Shaped = Next.isNull() ? Count : Count + 1;
-  if (Glyphs.size() != Shaped || Positions.size() != Shaped) return Result;
-  if (FAscent < 0) {
-    FRaw = Runs[0].rawFont();
-    FAscent = Line.ascent();
-    FDescent = Line.descent();
-  } else if (!(Runs[0].rawFont() == FRaw) || Line.ascent() != FAscent || Line.descent() != FDescent) {
-    return Result;
+  if (Runs.isEmpty()) return Result;
+  // Runs in the order of their characters, one glyph a character on the baseline, each at the
+  // pen position its predecessors leave.
+  std::vector<quint32> Glyphs;
+  std::vector<qreal> Xs;
+  std::vector<uint8_t> Faces;
+  qreal Ascent = 0, Descent = 0;
+  for (const QGlyphRun& Run : Runs) {
+    const QRawFont Raw = Run.rawFont();
+    size_t Index = 0;
+    while (Index < FFaces.size() && !(FFaces[Index].Raw == Raw)) ++Index;
+    if (Index == FFaces.size()) {
+      if (Index >= 32) return Result;
+      FFaces.push_back({Raw, Raw.ascent(), Raw.descent()});
+    }
+    Ascent = std::max(Ascent, FFaces[Index].Ascent);
+    Descent = std::max(Descent, FFaces[Index].Descent);
+    const QList<quint32> RunGlyphs = Run.glyphIndexes();
+    const QList<QPointF> Positions = Run.positions();
+    if (RunGlyphs.size() != Positions.size()) return Result;
+    for (qsizetype I = 0; I < RunGlyphs.size(); ++I) {
+      Glyphs.push_back(RunGlyphs[I]);
+      Xs.push_back(Positions[I].x());
+      Faces.push_back(static_cast<uint8_t>(Index));
+    }
   }
+  const auto Shaped = static_cast<size_t>(Next.isNull() ? Count : Count + 1);
+  if (Glyphs.size() != Shaped || Ascent != Line.ascent() || Descent != Line.descent() || Xs[0] != 0) return Result;
+  for (const QGlyphRun& Run : Runs)
+    for (const QPointF& P : Run.positions())
+      if (P.y() != Line.ascent()) return Result;
+  Xs.push_back(Line.cursorToX(Count));
   Result.Glyphs.assign(Glyphs.begin(), Glyphs.begin() + Count);
+  Result.Faces.assign(Faces.begin(), Faces.begin() + Count);
   Result.Advances.resize(static_cast<size_t>(Count));
-  // One glyph a character on the baseline, each at the pen position its predecessors leave.
-  for (int I = 0; I < Count; ++I) {
-    if (Positions[I].y() != FAscent) return Result;
-    const qreal NextX = I + 1 < Shaped ? Positions[I + 1].x() : Line.cursorToX(Count);
-    Result.Advances[static_cast<size_t>(I)] = static_cast<int>(std::lround((NextX - Positions[I].x()) * 64));
+  for (size_t I = 0; I < static_cast<size_t>(Count); ++I) {
+    if (Xs[I + 1] < Xs[I]) return Result;
+    Result.Advances[I] = static_cast<int>(std::lround((Xs[I + 1] - Xs[I]) * 64));
   }
-  if (Positions[0].x() != 0) return Result;
   Result.Ok = true;
   return Result;
 }
@@ -174,14 +194,16 @@ TTextBlock::TTextBlock(const QString& Text, const QFont& Font, QPaintDevice* Dev
 namespace {
 
 bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
-bool IsStop(QChar C) { return C == u'.' || C == u',' || C == u':' || C == u';'; }
+bool IsStop(QChar C) { return C == u'.' || C == u',' || C == u':' || C == u';' || C == QChar(0xB7); }
+constexpr char16_t ZeroWidthSpace = 0x200B;
 
 // Where the text is cut into the pieces it is shaped in: blanks stay with what they follow, digits
 // go one by one and a word ends after its stops, so that paths and numbers repeat their pieces.
 bool PieceStartsAt(const QString& S, int I) {
   const QChar Before = S[I - 1], C = S[I];
   if (C == u' ') return false;
-  return Before == u' ' || IsDigit(Before) || IsDigit(C) || (IsStop(Before) && !IsStop(C));
+  return Before == u' ' || Before == ZeroWidthSpace || IsDigit(Before) || IsDigit(C) ||
+         (IsStop(Before) && !IsStop(C) && C != ZeroWidthSpace);
 }
 
 }  // namespace
@@ -189,7 +211,7 @@ bool PieceStartsAt(const QString& S, int I) {
 bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFlags, int Width) {
   const QString S = LaidOutCharacters(Text, QtFlags & Qt::TextSingleLine);
   // Blanks that begin a text break lines their own way.
-  if (S.isEmpty() || S[0] == u' ' || !Words.Usable()) return false;
+  if (S.isEmpty() || S[0] == u' ') return false;
   for (QChar C : S)
     if (!PlainCharacter(C.unicode())) return false;
   const auto Length = static_cast<int>(S.size());
@@ -197,6 +219,7 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
   // Each character's pen position and glyph, from its piece shaped with the character after it.
   std::vector<int64_t> Pen(At(Length) + 1);
   std::vector<quint32> Glyphs(At(Length));
+  std::vector<uint8_t> Faces(At(Length));
   for (int I = 0; I < Length;) {
     const int Start = I++;
     while (I < Length && !PieceStartsAt(S, I)) ++I;
@@ -204,6 +227,7 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
     if (!Piece.Ok) return false;
     for (int K = Start; K < I; ++K) {
       Glyphs[At(K)] = Piece.Glyphs[At(K - Start)];
+      Faces[At(K)] = Piece.Faces[At(K - Start)];
       Pen[At(K) + 1] = Pen[At(K)] + Piece.Advances[At(K - Start)];
     }
   }
@@ -224,7 +248,9 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
     int LineEnd = I;
     while (I < Length) {
       const int Start = I;
-      while (I < Length && S[I] != u' ') ++I;
+      // A word ends before blanks or after a zero-width space.
+      while (I < Length && S[I] != u' ')
+        if (S[I++] == ZeroWidthSpace) break;
       const int64_t Word = Pen[At(I)] - Pen[At(Start)];
       if (LineEnd > LineStart && Used + Blanks + Word - Words.RightBearing(S[I - 1]) > Room) {
         I = Start;
@@ -247,22 +273,36 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
     }
     Lines.push_back({LineStart, LineEnd, Used + Overhang});
   }
+  // Every line is as high as the faces of the whole text need (QTextLayout takes them for each
+  // run of a script, which a text of these characters is, where it has no blanks).
+  uint32_t Used = 0;
+  for (const uint8_t Face : Faces) Used |= 1u << Face;
+  if ((Used & (Used - 1)) != 0 && S.contains(u' ')) return false;
+  qreal Ascent = 0, Descent = 0;
+  for (uint8_t Face = 0; Face < 32; ++Face)
+    if (Used & (1u << Face)) {
+      Ascent = std::max(Ascent, Words.Face(Face).Ascent);
+      Descent = std::max(Descent, Words.Face(Face).Descent);
+    }
   qreal Height = -Words.Leading();
   for (const TLine& Line : Lines) {
     Height = std::ceil(Height + Words.Leading());
-    QList<quint32> RunGlyphs;
-    QList<QPointF> Positions;
+    std::vector<QGlyphRun>& Runs = FRuns.emplace_back();
     const int64_t Left = Pen[At(Line.Start)];
-    for (int I = Line.Start; I < Line.End; ++I) {
-      RunGlyphs.append(Glyphs[At(I)]);
-      Positions.append(QPointF(static_cast<qreal>(Pen[At(I)] - Left) / 64, Height + Words.Ascent()));
+    for (int I = Line.Start; I < Line.End;) {
+      const uint8_t Face = Faces[At(I)];
+      QList<quint32> RunGlyphs;
+      QList<QPointF> Positions;
+      for (; I < Line.End && Faces[At(I)] == Face; ++I) {
+        RunGlyphs.append(Glyphs[At(I)]);
+        Positions.append(QPointF(static_cast<qreal>(Pen[At(I)] - Left) / 64, Height + Ascent));
+      }
+      QGlyphRun& Run = Runs.emplace_back();
+      Run.setRawFont(Words.Face(Face).Raw);
+      Run.setGlyphIndexes(RunGlyphs);
+      Run.setPositions(Positions);
     }
-    QGlyphRun Run;
-    Run.setRawFont(Words.RawFont());
-    Run.setGlyphIndexes(RunGlyphs);
-    Run.setPositions(Positions);
-    FRuns.push_back(Run);
-    Height += Words.Ascent() + Words.Descent();
+    Height += Ascent + Descent;
     FBottoms.push_back(Height);
     FWidths.push_back(static_cast<qreal>(Line.Width) / 64);
   }
@@ -287,8 +327,11 @@ int TTextBlock::DrawnLines(int Height, qreal* Width) const {
 
 std::vector<QGlyphRun> TTextBlock::GlyphRuns(int Height) const {
   const int Count = DrawnLines(Height, nullptr);
-  if (!FLayout) return {FRuns.begin(), FRuns.begin() + Count};
   std::vector<QGlyphRun> Runs;
+  if (!FLayout) {
+    for (int I = 0; I < Count; ++I) Runs.insert(Runs.end(), FRuns[static_cast<size_t>(I)].begin(), FRuns[static_cast<size_t>(I)].end());
+    return Runs;
+  }
   for (int I = 0; I < Count; ++I)
     for (const QGlyphRun& Run : FLayout->lineAt(I).glyphRuns()) Runs.push_back(Run);
   return Runs;
@@ -308,7 +351,7 @@ void TTextBlock::Draw(QPainter& Canvas, const QRect& Room) const {
   if (dynamic_cast<TPdfWriter*>(Canvas.device())) {
     for (const QGlyphRun& Run : GlyphRuns(Room.height())) DrawPdfGlyphRun(Canvas, Origin, Run);
   } else if (!FLayout) {
-    for (int I = 0; I < Count; ++I) Canvas.drawGlyphRun(Origin, FRuns[static_cast<size_t>(I)]);
+    for (const QGlyphRun& Run : GlyphRuns(Room.height())) Canvas.drawGlyphRun(Origin, Run);
   } else {
     for (int I = 0; I < Count; ++I) FLayout->lineAt(I).draw(&Canvas, Origin);
   }

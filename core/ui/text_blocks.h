@@ -52,7 +52,7 @@ class TTextBlock {
   int DrawnLines(int Height, qreal* Width) const;
 
   std::optional<QTextLayout> FLayout;
-  std::vector<QGlyphRun> FRuns;  // one a line, when laid out from shaped words
+  std::vector<std::vector<QGlyphRun>> FRuns;  // each line's, when laid out from shaped words
   std::vector<qreal> FXs;        // then the pen position before each character of the first line
   std::vector<qreal> FBottoms;  // the bottom of each line
   std::vector<qreal> FWidths;   // the natural width of each line
@@ -85,6 +85,7 @@ class TShapedWords {
   struct TWord {
     std::vector<quint32> Glyphs;   // one a character
     std::vector<int> Advances;     // in 1/64 pixel, one a character
+    std::vector<uint8_t> Faces;    // the face of each character's glyph (see Face)
     bool Ok = false;               // false: the word takes QTextLayout (ligatures, other fonts, ...)
   };
   // Word: characters up to and including the blanks after them; Next: the character after it (0
@@ -95,20 +96,22 @@ class TShapedWords {
 
   const QFont& Font() const { return FFont; }
   QPaintDevice* Device() const { return FDevice; }
-  const QRawFont& RawFont() const { return FRaw; }
-  qreal Ascent() const { return FAscent; }
-  qreal Descent() const { return FDescent; }
+  // The font that draws glyphs of the face (the font's own or one standing in for it), and the
+  // height a line takes above and below its baseline where it draws one of them.
+  struct TFace {
+    QRawFont Raw;
+    qreal Ascent, Descent;
+  };
+  const TFace& Face(uint8_t Index) const { return FFaces[Index]; }
   qreal Leading() const { return FLeading; }
-  bool Usable() const { return FUsable; }
 
  private:
   QFont FFont;
   QPaintDevice* FDevice;
   QFontMetricsF FMetrics;
-  QRawFont FRaw;
+  std::vector<TFace> FFaces;
   std::array<int, 256> FBearings;
-  qreal FAscent = -1, FDescent = -1, FLeading = 0;
-  bool FUsable = true;
+  qreal FLeading = 0;
   struct THash {
     size_t operator()(const QString& S) const noexcept { return qHash(S); }
   };

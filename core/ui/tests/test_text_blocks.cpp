@@ -150,6 +150,9 @@ TEST(TextBlocks, LaysOutPlainWordsAsQTextLayoutDoes) {
       QString::fromUtf8("Gr\xC3\xBC\xC3\x9F Gott, \xC3\x85ngstr\xC3\xB6m fj\xC3\xB8rd"),
       "x",
       "first\r\nsecond\tthird",
+      // Blanks marked as shown: a zero-width space, drawn by a stand-in font, after each dot.
+      QString::fromUtf8("Hello\u00B7\u200Bworld\u00B7\u200B&\u00B7\u200Bwelcome,\u00B7\u200Bnumber\u00B7\u200B12345"),
+      QString::fromUtf8("1\u00B7\u200Bnumber\u200B1\u00B7\u200Bover\u00B7\u200B"),
   };
   for (const int Dpi : {96, 600}) {
     QImage Page(10, 10, QImage::Format_RGB32);
@@ -170,8 +173,9 @@ TEST(TextBlocks, LaysOutPlainWordsAsQTextLayoutDoes) {
               const TTextBlock Qt(Text, Font, &Page, Flags, Width), Ours(Text, Font, &Page, Flags, Width, &Words);
               ASSERT_FALSE(Qt.FromWords());
               // (Tahoma's stand-in joins "fi" into one glyph, which QTextLayout lays out.)
-              if (std::string_view(Family) == "Arial")
+              if (std::string_view(Family) == "Arial") {
                 ASSERT_EQ(Ours.FromWords(), !Text.startsWith(u' ') && (Flags == OneLine || !Text.contains(u'\n')));
+              }
               ASSERT_EQ(Ours.Height(), Qt.Height());
               ASSERT_EQ(Ours.LineWidths(), Qt.LineWidths());
               std::vector<std::tuple<quint32, qreal, qreal>> Expected, Actual;
@@ -182,8 +186,9 @@ TEST(TextBlocks, LaysOutPlainWordsAsQTextLayoutDoes) {
                 for (qsizetype I = 0; I < Run.glyphIndexes().size(); ++I)
                   Actual.emplace_back(Run.glyphIndexes()[I], Run.positions()[I].x(), Run.positions()[I].y());
               ASSERT_EQ(Actual, Expected);
-              if (Flags == OneLine)
+              if (Flags == OneLine) {
                 for (int I = 0; I <= Text.size(); ++I) ASSERT_EQ(Ours.X(I), Qt.X(I)) << I;
+              }
             }
         }
       }
