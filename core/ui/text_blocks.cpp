@@ -93,11 +93,13 @@ int TShapedWords::RightBearing(QChar C) {
 }
 
 const TShapedWords::TWord& TShapedWords::Shape(QStringView Word, QChar Next) {
-  QString Key = Word.toString();
-  Key += Next;
-  auto [It, Added] = FWords.try_emplace(Key);
-  TWord& Result = It->second;
-  if (!Added) return Result;
+  // The key is built in a buffer kept for it: most pieces are found, and need no string.
+  FKey.resize(Word.size() + 1);
+  std::copy(Word.begin(), Word.end(), FKey.begin());
+  FKey[Word.size()] = Next;
+  if (const auto Found = FWords.find(FKey); Found != FWords.end()) return Found->second;
+  const QString Key = FKey;
+  TWord& Result = FWords[Key];
   // Shaped with the next character, whose pair adjustment belongs to this word's last glyph.
   QTextLayout Layout(Next.isNull() ? Word.toString() : Key, FFont, FDevice);
   QTextOption Option;
@@ -291,9 +293,13 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
     const int64_t Left = Pen[At(Line.Start)];
     for (int I = Line.Start; I < Line.End;) {
       const uint8_t Face = Faces[At(I)];
+      int End = I;
+      while (End < Line.End && Faces[At(End)] == Face) ++End;
       QList<quint32> RunGlyphs;
       QList<QPointF> Positions;
-      for (; I < Line.End && Faces[At(I)] == Face; ++I) {
+      RunGlyphs.reserve(End - I);
+      Positions.reserve(End - I);
+      for (; I < End; ++I) {
         RunGlyphs.append(Glyphs[At(I)]);
         Positions.append(QPointF(static_cast<qreal>(Pen[At(I)] - Left) / 64, Height + Ascent));
       }

@@ -116,6 +116,7 @@ class TShapedWords {
     size_t operator()(const QString& S) const noexcept { return qHash(S); }
   };
   std::unordered_map<QString, TWord, THash> FWords;
+  QString FKey;
 };
 
 // The block of Text on the canvas at Width, a kept one where the text, font, device, flags and
