@@ -219,9 +219,12 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
   const auto Length = static_cast<int>(S.size());
   const auto At = [](int I) { return static_cast<size_t>(I); };
   // Each character's pen position and glyph, from its piece shaped with the character after it.
-  std::vector<int64_t> Pen(At(Length) + 1);
-  std::vector<quint32> Glyphs(At(Length));
-  std::vector<uint8_t> Faces(At(Length));
+  std::vector<int64_t>& Pen = FPen;
+  std::vector<quint32>& Glyphs = FGlyphs;
+  std::vector<uint8_t>& Faces = FFaceOf;
+  Pen.assign(At(Length) + 1, 0);
+  Glyphs.resize(At(Length));
+  Faces.resize(At(Length));
   for (int I = 0; I < Length;) {
     const int Start = I++;
     while (I < Length && !PieceStartsAt(S, I)) ++I;
@@ -289,31 +292,16 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
   qreal Height = -Words.Leading();
   for (const TLine& Line : Lines) {
     Height = std::ceil(Height + Words.Leading());
-    std::vector<QGlyphRun>& Runs = FRuns.emplace_back();
-    const int64_t Left = Pen[At(Line.Start)];
-    for (int I = Line.Start; I < Line.End;) {
-      const uint8_t Face = Faces[At(I)];
-      int End = I;
-      while (End < Line.End && Faces[At(End)] == Face) ++End;
-      QList<quint32> RunGlyphs;
-      QList<QPointF> Positions;
-      RunGlyphs.reserve(End - I);
-      Positions.reserve(End - I);
-      for (; I < End; ++I) {
-        RunGlyphs.append(Glyphs[At(I)]);
-        Positions.append(QPointF(static_cast<qreal>(Pen[At(I)] - Left) / 64, Height + Ascent));
-      }
-      QGlyphRun& Run = Runs.emplace_back();
-      Run.setRawFont(Words.Face(Face).Raw);
-      Run.setGlyphIndexes(RunGlyphs);
-      Run.setPositions(Positions);
-    }
+    FWordLines.push_back({Line.Start, Line.End, Height + Ascent});
     Height += Ascent + Descent;
     FBottoms.push_back(Height);
     FWidths.push_back(static_cast<qreal>(Line.Width) / 64);
   }
-  const TLine& First = Lines.front();
-  for (int I = First.Start; I <= Length; ++I) FXs.push_back(static_cast<qreal>(Pen[At(I)]) / 64);
+  for (uint8_t Face = 0; Face < 32; ++Face)
+    if (Used & (1u << Face)) {
+      FFaces.resize(Face + 1u);
+      FFaces[Face] = Words.Face(Face).Raw;
+    }
   FHeight = static_cast<int>(std::ceil(Height));
   return true;
 }
@@ -335,7 +323,25 @@ std::vector<QGlyphRun> TTextBlock::GlyphRuns(int Height) const {
   const int Count = DrawnLines(Height, nullptr);
   std::vector<QGlyphRun> Runs;
   if (!FLayout) {
-    for (int I = 0; I < Count; ++I) Runs.insert(Runs.end(), FRuns[static_cast<size_t>(I)].begin(), FRuns[static_cast<size_t>(I)].end());
+    // A run for each stretch of a line in one face.
+    for (int L = 0; L < Count; ++L) {
+      const TWordLine& Line = FWordLines[static_cast<size_t>(L)];
+      const int64_t Left = FPen[static_cast<size_t>(Line.Start)];
+      for (int I = Line.Start; I < Line.End;) {
+        const uint8_t Face = FFaceOf[static_cast<size_t>(I)];
+        int End = I;
+        while (End < Line.End && FFaceOf[static_cast<size_t>(End)] == Face) ++End;
+        QList<quint32> Glyphs(FGlyphs.begin() + I, FGlyphs.begin() + End);
+        QList<QPointF> Positions;
+        Positions.reserve(End - I);
+        for (; I < End; ++I)
+          Positions.append(QPointF(static_cast<qreal>(FPen[static_cast<size_t>(I)] - Left) / 64, Line.Baseline));
+        QGlyphRun& Run = Runs.emplace_back();
+        Run.setRawFont(FFaces[Face]);
+        Run.setGlyphIndexes(Glyphs);
+        Run.setPositions(Positions);
+      }
+    }
     return Runs;
   }
   for (int I = 0; I < Count; ++I)
@@ -365,7 +371,7 @@ void TTextBlock::Draw(QPainter& Canvas, const QRect& Room) const {
 }
 
 qreal TTextBlock::X(int Position) const {
-  if (!FLayout) return FXs.empty() ? 0 : FXs[static_cast<size_t>(std::clamp<int>(Position, 0, static_cast<int>(FXs.size()) - 1))];
+  if (!FLayout) return static_cast<qreal>(FPen[static_cast<size_t>(std::clamp<int>(Position, 0, static_cast<int>(FPen.size()) - 1))]) / 64;
   return FLayout->lineCount() > 0 ? FLayout->lineAt(0).cursorToX(Position) : 0;
 }
 

@@ -45,15 +45,24 @@ class TTextBlock {
   // The natural width of each line.
   const std::vector<qreal>& LineWidths() const { return FWidths; }
   // Whether the lines came from shaped words rather than QTextLayout.
-  bool FromWords() const { return !FRuns.empty(); }
+  bool FromWords() const { return !FWordLines.empty(); }
 
  private:
   bool LayOutWords(const QString& Text, TShapedWords& Words, int QtFlags, int Width);
   int DrawnLines(int Height, qreal* Width) const;
 
   std::optional<QTextLayout> FLayout;
-  std::vector<std::vector<QGlyphRun>> FRuns;  // each line's, when laid out from shaped words
-  std::vector<qreal> FXs;        // then the pen position before each character of the first line
+  // Laid out from shaped words: each character's pen position (1/64 pixel), glyph and face, and
+  // the lines; glyph runs are made only for what is drawn.
+  struct TWordLine {
+    int Start, End;
+    qreal Baseline;
+  };
+  std::vector<TWordLine> FWordLines;
+  std::vector<int64_t> FPen;
+  std::vector<quint32> FGlyphs;
+  std::vector<uint8_t> FFaceOf;
+  std::vector<QRawFont> FFaces;
   std::vector<qreal> FBottoms;  // the bottom of each line
   std::vector<qreal> FWidths;   // the natural width of each line
   int FHeight = 0;
