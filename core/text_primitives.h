@@ -857,6 +857,71 @@ template <bool Uncoded>
 #endif
 }
 
+// ---- Blocks of sixteen units, with every stop in them ----
+// Sixteen units as bytes, kept while the units that stop a narrowing in them are written one by
+// one (a text with a special character every few units reads each block once): the first in
+// Low's lowest byte (a little-endian machine's order). The byte of a unit that is not printable
+// is unspecified.
+struct TXmlByteBlock {
+  uint64_t Low, High;
+};
+
+// The bytes of the units of Block from From (below 16) on, written at Out (room for sixteen
+// bytes; the bytes past those units are unspecified).
+[[gnu::always_inline]] inline void PutXmlBlockBytes(const TXmlByteBlock& Block, unsigned From, char* Out) {
+#if defined(__SIZEOF_INT128__)
+  const unsigned __int128 All = (static_cast<unsigned __int128>(Block.High) << 64) | Block.Low;
+  const unsigned __int128 Rest = All >> (8 * From);
+  std::memcpy(Out, &Rest, sizeof Rest);
+#else
+  uint64_t Rest[2] = {Block.Low, Block.High};
+  if (From >= 8) {
+    Rest[0] = Block.High >> (8 * (From - 8));
+    Rest[1] = 0;
+  } else if (From > 0) {
+    Rest[0] = Block.Low >> (8 * From) | Block.High << (64 - 8 * From);
+    Rest[1] = Block.High >> (8 * From);
+  }
+  std::memcpy(Out, Rest, sizeof Rest);
+#endif
+}
+
+namespace text_plain {
+
+[[gnu::always_inline]] inline unsigned ReadPlainXmlBlock(const char16_t* P, TXmlByteBlock& Block) {
+  unsigned Not = 0;
+  Block = TXmlByteBlock{0, 0};
+  for (unsigned I = 0; I < 16; ++I) {
+    const char16_t C = P[I];
+    if (!IsPlainXmlUnit<true>(C)) Not |= 1u << I;
+    (I < 8 ? Block.Low : Block.High) |= uint64_t(static_cast<uint8_t>(C)) << (8 * (I % 8));
+  }
+  return Not;
+}
+
+}  // namespace text_plain
+
+// The sixteen units at P (all readable) as bytes in Block, and a mask with a bit for each unit
+// that is not plain in escaped text (IsPlainXmlUnit<true>: TAB, LF and CR are).
+[[gnu::always_inline]] inline unsigned ReadPlainXmlBlock(const char16_t* P, TXmlByteBlock& Block) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i Bytes = _mm_packus_epi16(Load8(P), Load8(P + 8));
+  // As NotPrintable, but for TAB (9), LF (10) and CR (13, which 9 gives with bit 2 set).
+  const __m128i Kept = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
+  __m128i Not = _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20)));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('&')));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_and_si128(Bytes, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
+  static_assert(sizeof(TXmlByteBlock) == sizeof(__m128i));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&Block), Bytes);  // little-endian: Low first
+  return static_cast<unsigned>(_mm_movemask_epi8(Not));
+#else
+  return text_plain::ReadPlainXmlBlock(P, Block);
+#endif
+}
+
 // ---- Units of three UTF-8 bytes ----
 // A unit that UTF-8 writes in three bytes and XML holds as it is: 0x800 to 0xFFFD but the
 // surrogates (U+FFFE and U+FFFF are left to the caller, which tells of them).

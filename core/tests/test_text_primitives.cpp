@@ -340,6 +340,35 @@ TEST(TextPrimitives, NarrowPrintableXmlBlocksAgreesWithPlain) {
   CheckNarrowPrintableXmlBlocks<true>();
 }
 
+// A block read whole marks the units that are not plain (TAB, LF and CR are) as the plain version
+// does, one or two at every place, and its bytes put from every unit on are those units' bytes.
+TEST(TextPrimitives, ReadPlainXmlBlockAgreesWithPlain) {
+  const char16_t Nots[] = {u'&', u'<', u'>', u'\'', u'"', u'\0', u'\t', u'\n', u'\r', u'\x0C', u'\x1F', u'\u007F',
+                           u'\u0080', u'\u00E9', u'\u0109', u'\u010D', u'\u4E2D', char16_t(0xD800), char16_t(0xFFFF)};
+  for (const char16_t Not : Nots)
+    for (unsigned At = 0; At < 16; ++At)
+      for (unsigned Also : {16u, 0u, 7u, 8u, 15u}) {
+        char16_t Units[16];
+        for (unsigned I = 0; I < 16; ++I) Units[I] = char16_t(u'!' + 7 * I % 90);
+        Units[At] = Not;
+        if (Also < 16) Units[Also] = u'&';
+        TXmlByteBlock Fast, Plain;
+        const unsigned F = ReadPlainXmlBlock(Units, Fast);
+        ASSERT_EQ(F, text_plain::ReadPlainXmlBlock(Units, Plain)) << int(Not) << " at " << At;
+        unsigned Expected = 0;
+        for (unsigned I = 0; I < 16; ++I) Expected |= IsPlainXmlUnit<true>(Units[I]) ? 0 : 1u << I;
+        EXPECT_EQ(F, Expected);
+        for (unsigned From = 0; From < 16; ++From) {
+          char Out[16];
+          PutXmlBlockBytes(Fast, From, Out);
+          for (unsigned I = From; I < 16; ++I) {
+            if (F >> I & 1) continue;
+            EXPECT_EQ(Out[I - From], char(Units[I])) << int(Not) << " at " << At << " from " << From;
+          }
+        }
+      }
+}
+
 }  // namespace
 
 namespace {
