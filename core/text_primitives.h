@@ -215,6 +215,14 @@ template <char16_t First, char16_t... More>
           _mm_cmpeq_epi16(X, _mm_set1_epi16(static_cast<short>(More))));
 }
 
+// The bytes of X that are one of the five XML specials, as a mask ('"' and '&' differ in one bit,
+// as '<' and '>' do).
+[[gnu::always_inline]] inline __m128i SpecialBytes(__m128i X) {
+  const __m128i Quotes = _mm_cmpeq_epi8(_mm_or_si128(X, _mm_set1_epi8(0x04)), _mm_set1_epi8('&'));
+  const __m128i Angles = _mm_cmpeq_epi8(_mm_and_si128(X, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<'));
+  return _mm_or_si128(_mm_or_si128(Quotes, Angles), _mm_cmpeq_epi8(X, _mm_set1_epi8('\'')));
+}
+
 // Copies from From to To up to the first unit whose lane Hits marks: see CopyUntilAny.
 template <class FHits>
 [[gnu::always_inline]] inline size_t CopyUntil(const char16_t* From, size_t N, char16_t* To, FHits Hits) {
@@ -506,6 +514,22 @@ template <char16_t... Units>
   if (N >= 8) return text_sse2::CopyUntil(From, N, To, [](__m128i X) { return text_sse2::EqualAny<Units...>(X); });
 #endif
   return text_plain::CopyUntilAny<Units...>(From, N, To);
+}
+
+// CopyUntilAny for the five XML specials (& ' " < >): sixteen units a step, their bytes compared
+// (a unit above 0xFF gives a byte that is none of them).
+[[gnu::always_inline]] inline size_t CopyUntilXmlSpecial(const char16_t* From, size_t N, char16_t* To) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  for (; I + 16 <= N; I += 16) {
+    const __m128i A = Load8(From + I), B = Load8(From + I + 8);
+    Store8(To + I, A);
+    Store8(To + I + 8, B);
+    if (const unsigned M = Mask(SpecialBytes(_mm_packus_epi16(A, B)))) return I + static_cast<size_t>(std::countr_zero(M));
+  }
+#endif
+  return I + CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(From + I, N - I, To + I);
 }
 
 // CopyUntilAny for one unit known only when running.
@@ -910,10 +934,7 @@ namespace text_plain {
   // As NotPrintable, but for TAB (9), LF (10) and CR (13, which 9 gives with bit 2 set).
   const __m128i Kept = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
                                     _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
-  __m128i Not = _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20)));
-  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('&')));
-  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
-  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_and_si128(Bytes, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
+  const __m128i Not = _mm_or_si128(_mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))), SpecialBytes(Bytes));
   static_assert(sizeof(TXmlByteBlock) == sizeof(__m128i));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&Block), Bytes);  // little-endian: Low first
   return static_cast<unsigned>(_mm_movemask_epi8(Not));

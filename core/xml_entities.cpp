@@ -528,8 +528,7 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
       // Copied while input and room both last, then the write position moves up to the first
       // stop only.
       const size_t Count = std::min(N - I, static_cast<size_t>(Base + Room - W));
-      const size_t K = Predefined ? CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(T + I, Count, W)
-                                  : CopyUntilAny<u'&'>(T + I, Count, W);
+      const size_t K = Predefined ? CopyUntilXmlSpecial(T + I, Count, W) : CopyUntilAny<u'&'>(T + I, Count, W);
       W += K;
       I += K;
     }

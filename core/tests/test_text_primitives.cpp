@@ -180,6 +180,22 @@ TEST(TextPrimitives, CommonPrefixAndShortCompareAgreeWithPlain) {
   });
 }
 
+// The five specials stop the copy at every place; units whose byte or low byte looks like one
+// (above 0xFF, or one bit away) do not.
+TEST(TextPrimitives, CopyUntilXmlSpecialStopsAtTheFiveSpecials) {
+  for (char16_t Hit : {u'&', u'\'', u'"', u'<', u'>', u'\u0126', u'\u263C', char16_t(0xFF22), char16_t(0x803E), u'$', u'=',
+                       u'?', u'.', u'\x06', u'\x1C'})
+    ForEveryRun(u'c', Hit, [&](TRun& R, size_t At) {
+      std::vector<char16_t> To(R.N + 1, u'?');
+      const size_t Copied = CopyUntilXmlSpecial(R.P, R.N, To.data());
+      const bool Stops = Hit == u'&' || Hit == u'\'' || Hit == u'"' || Hit == u'<' || Hit == u'>';
+      EXPECT_EQ(Copied, Stops ? At : R.N);
+      EXPECT_EQ(Copied, (text_plain::CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(R.P, R.N, To.data())));
+      EXPECT_EQ(std::u16string_view(To.data(), Copied), std::u16string_view(R.P, Copied));
+      EXPECT_EQ(To[R.N], u'?');  // nothing written past the room
+    });
+}
+
 TEST(TextPrimitives, CopyUntilAnyAgreesWithPlain) {
   for (char16_t Stop : {u'&', u'>'})
     ForEveryRun(u'c', Stop, [&](TRun& R, size_t At) {
