@@ -522,6 +522,9 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
   }
   WideChar* W = Base;
   const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
+  // The predefined entities still as they were made, by head (see below).
+  TQlXmlEntity* Usual[XmlSpecialCount] = {};
+  unsigned Looked = 0;
   size_t I = 0;
   while (I < N) {
     {
@@ -613,6 +616,26 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
             break;
           default:
             break;
+        }
+        if (Predefined && Head < XmlSpecialCount) {
+          // The predefined entity as it was made, looked at once per text: its character
+          // written here.
+          if (!(Looked >> Head & 1)) {
+            Looked |= 1u << Head;
+            TQlXmlEntity* const P = Head < FItems.size() ? FItems[Head].get() : nullptr;
+            Usual[Head] = P && P->Name == XmlSpecialNames[Head] && P->Kind == xekPredefined && P->Value.size() == 1
+                              ? P
+                              : nullptr;
+          }
+          if (TQlXmlEntity* const P = Usual[Head]) {
+            const WideChar V = P->Value[0];
+            *W++ = V;
+            P->Used = true;
+            const int Index = XmlSpecialIndex(V);
+            if (Index >= 0) RecordForm(Index, xfNamed);
+            I += 2 + Len;
+            continue;
+          }
         }
         if (Head < FItems.size()) {
           TQlXmlEntity* const P = FItems[Head].get();
