@@ -642,17 +642,7 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
           const WideString& Name = P->Name;
           bool Bears = Name.size() == Len;  // a few units: compared here, not by a call
           for (size_t K = 0; Bears && K < Len; ++K) Bears = Name[K] == R[K];
-          if (Bears) {
-            // The predefined entity as it was made: its character written here, as below.
-            if (Predefined && P->Kind == xekPredefined && P->Value.size() == 1) {
-              const WideChar V = P->Value[0];
-              *W++ = V;
-              P->Used = true;
-              const int Index = XmlSpecialIndex(V);
-              if (Index >= 0) RecordForm(Index, xfNamed);
-              I += 2 + Len;
-              continue;
-            }
+          if (Bears) {  // given another value or kind, or not expanded: the general way below
             E = P;
             After = I + 2 + Len;
           }
