@@ -698,25 +698,41 @@ void TPdfEngine::WriteRun(const QPointF& Origin, const QGlyphRun& Run) {
   double PenX = Positions[0].x();
   const double BaseY = Positions[0].y();
   const size_t Known = Font->Widths.size();
+  // Glyph ids and adjustments go through a buffer of their own: a run is mostly these.
+  static const char Digits[] = "0123456789ABCDEF";
+  char Buffer[1024];
+  char* Out = Buffer;
+  const auto Flush = [&] {
+    FPage.append(Buffer, static_cast<size_t>(Out - Buffer));
+    Out = Buffer;
+  };
   for (qsizetype I = 0; I < Count; ++I) {
+    if (Out > Buffer + sizeof Buffer - 64) Flush();
     const quint32 Glyph = Glyphs[I] < Known ? Glyphs[I] : 0;
     const QPointF& At = Positions[I];
     if (I > 0) {
       if (std::abs(At.y() - BaseY) > 0.01 || std::abs(At.x() - PenX) * 1000 / Size > 30000) {
+        Flush();
         FPage += ">] TJ ";
         Matrix(At);
         PenX = At.x();
       } else if (const double Shift = (At.x() - PenX) * 1000 / Size; std::abs(Shift) >= 0.5) {
-        FPage += "> ";
-        Int(FPage, std::lround(-Shift));
-        FPage += " <";
+        *Out++ = '>';
+        *Out++ = ' ';
+        Out = std::to_chars(Out, Buffer + sizeof Buffer, static_cast<long long>(std::lround(-Shift))).ptr;
+        *Out++ = ' ';
+        *Out++ = '<';
         PenX += std::lround(Shift) * Size / 1000;
       }
     }
-    Hex4(FPage, Glyph);
+    *Out++ = Digits[(Glyph >> 12) & 15];
+    *Out++ = Digits[(Glyph >> 8) & 15];
+    *Out++ = Digits[(Glyph >> 4) & 15];
+    *Out++ = Digits[Glyph & 15];
     Font->Used[Glyph] = true;
     PenX += Font->Widths[Glyph] * Size / 1000;
   }
+  Flush();
   FPage += ">] TJ ET\n";
 }
 
