@@ -104,14 +104,21 @@ inline void TranslateAsBracketedNatives(const TNode* Node) {
   }
 }
 
-// One base file of a peer sweep: its rows (Node, may be null) against the peer's reading of the
+// The rows of Node and of every node below it.
+inline size_t RowCountBelow(const TNode& Node) {
+  size_t Count = static_cast<size_t>(Node.GetRowCount());
+  for (int I = 0; I < Node.GetNodeCount(); ++I) Count += RowCountBelow(*Node.GetNode(I));
+  return Count;
+}
+
+// One base file of a peer sweep: its rows (Node and the nodes below it, may be null) against the peer's reading of the
 // base file and of the file built from those bracketed rows. Every row must be one key of the
 // built file, with the peer's own key and text. Differs names why the two differ by design, and
 // BuiltThen what the peer then reads from the built file.
 inline void ExpectPeerReading(const char* Peer, const TNode* Node, const std::string& Base, const std::string& Built,
                               const char* Differs, const char* BuiltThen) {
   const std::string Rows = Node ? Dump(*Node) : "(no node)\n";
-  const size_t RowCount = Node ? static_cast<size_t>(Node->GetRowCount()) : 0;
+  const size_t RowCount = Node ? RowCountBelow(*Node) : 0;
   const bool Same = Built == BracketedValues(Base) && RowCount == BracketedCount(Built);
   if (!Differs) {
     EXPECT_TRUE(Same) << Peer << " reads the base file as\n" << Base << "and the built file as\n" << Built
