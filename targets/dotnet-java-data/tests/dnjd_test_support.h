@@ -7,6 +7,7 @@
 #include "core/tests/test_file_bytes.h"
 #include "forms/tests/test_target_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -147,6 +148,32 @@ inline const TNode* NodeAtPath(const TNode& Root, const std::string& Path, const
   for (int I = 0; I < Node.GetNodeCount(); ++I)
     if (const TNode* Found = NodeAtPath(Root, Path, Node.GetNode(I))) return Found;
   return nullptr;
+}
+
+// resgen's form of a text in a ".txt" resource: backslash, CR, LF and TAB escaped.
+inline std::string ResGenForm(WideStringView Text) {
+  std::string Out;
+  for (const char C : WideToUtf8(WideString(Text))) {
+    switch (C) {
+      case '\\': Out += "\\\\"; break;
+      case '\r': Out += "\\r"; break;
+      case '\n': Out += "\\n"; break;
+      case '\t': Out += "\\t"; break;
+      default: Out += C;
+    }
+  }
+  return Out;
+}
+
+// resgen's reading of a file: its ".txt" lines, sorted.
+inline std::string ResGenReading(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
+  std::sort(Lines.begin(), Lines.end());
+  std::string Out;
+  for (const std::string& Line : Lines) Out += Line + "\n";
+  return Out;
 }
 
 // The tool's output, or "failed: " and all it wrote when it fails.

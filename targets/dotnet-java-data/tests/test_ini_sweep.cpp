@@ -182,6 +182,7 @@ std::vector<std::string> WineReadings(const fs::path& Prefix, const std::vector<
                          {"LC_ALL", "C.UTF-8"},
                          {"DISPLAY", ""}};
   Options.Capture = true;
+  Options.TimeoutMs = 300000;
   const TProcessResult Result = RunProcess(Options);
   // Wine's server would outlive the test in its folder.
   TProcessOptions Stop;

@@ -101,32 +101,6 @@ const TResxCase Cases[] = {
      nullptr},
 };
 
-// resgen's form of a text in a ".txt" resource: backslash, CR, LF and TAB escaped.
-std::string ResGenForm(WideStringView Text) {
-  std::string Out;
-  for (const char C : WideToUtf8(WideString(Text))) {
-    switch (C) {
-      case '\\': Out += "\\\\"; break;
-      case '\r': Out += "\\r"; break;
-      case '\n': Out += "\\n"; break;
-      case '\t': Out += "\\t"; break;
-      default: Out += C;
-    }
-  }
-  return Out;
-}
-
-// resgen's reading of a file: its ".txt" lines, sorted.
-std::string ResGenReading(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  std::vector<std::string> Lines;
-  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
-  std::sort(Lines.begin(), Lines.end());
-  std::string Out;
-  for (const std::string& Line : Lines) Out += Line + "\n";
-  return Out;
-}
-
 }  // namespace
 
 class ResxSweep : public NetDbTest {};
