@@ -176,6 +176,48 @@ inline std::string ResGenReading(const fs::path& File) {
   return Out;
 }
 
+// resgen's readings of the named resource files of Folder (Name + From), converted in one run into
+// text resources (Name + To): by name. Failure gets what resgen said when it refused one.
+inline std::map<std::string, std::string> ResGenReadings(const fs::path& Folder, const std::vector<std::string>& Names,
+                                                         const std::string& From, const std::string& To,
+                                                         std::string& Failure) {
+  std::vector<std::string> Arguments = {"/compile"};
+  for (const std::string& Name : Names)
+    Arguments.push_back((Folder / (Name + From)).string() + "," + (Folder / (Name + To)).string());
+  const TProcessResult ResGen = testtools::RunTool("resgen", Arguments);
+  if (ResGen.StartError != 0 || ResGen.ExitCode != 0) Failure = ResGen.Output + ResGen.ErrorOutput;
+  std::map<std::string, std::string> Readings;
+  for (const std::string& Name : Names) Readings[Name] = ResGenReading(Folder / (Name + To));
+  return Readings;
+}
+
+// A resgen sweep's comparison: every case's file of Files and its localized copy (Name + From and
+// Name + ".de-DE" + From) read by resgen against the case's rows below Target (Prefix + "." +
+// Name), as ExpectPeerReading judges them. Gives resgen's reading of the localized copy of the
+// texts table ("Texts.de-DE"), empty when resgen refused a file.
+template <class TCases>
+std::string ExpectResGenReadings(const TNode& Target, const fs::path& Files, const TCases& Cases, const std::string& From,
+                                 const std::string& To, const std::string& Prefix) {
+  std::vector<std::string> Names = {"Texts.de-DE"};
+  for (const auto& Case : Cases) {
+    Names.push_back(Case.Name);
+    Names.push_back(std::string(Case.Name) + ".de-DE");
+  }
+  std::string Failure;
+  std::map<std::string, std::string> ResGen = ResGenReadings(Files, Names, From, To, Failure);
+  if (!Failure.empty()) {
+    ADD_FAILURE() << Failure;
+    return {};
+  }
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Name = Case.Name;
+    ExpectPeerReading("resgen", NodeAtPath(Target, Prefix + "." + Name), ResGen[Name], ResGen[Name + ".de-DE"],
+                      Case.Differs, Case.Built);
+  }
+  return ResGen["Texts.de-DE"];
+}
+
 // The tool's output, or "failed: " and all it wrote when it fails.
 inline std::string RunTool(const std::string& Program, const std::vector<std::string>& Arguments) {
   const TProcessResult Result = testtools::RunTool(Program, Arguments);

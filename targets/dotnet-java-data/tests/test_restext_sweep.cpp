@@ -104,27 +104,8 @@ TEST_F(RestextSweep, ReadAndBuiltAsResGenReadsThem) {
   BuildDocument(*Document, Target, 0);
   ASSERT_TRUE(Errors().empty()) << Errors()[0];
 
-  std::vector<std::string> Arguments = {"/compile"};
-  auto Pair = [&](const std::string& Name) {
-    Arguments.push_back((Files / (Name + ".txt")).string() + "," + (Files / (Name + ".read.txt")).string());
-  };
-  for (const TTextFileCase& Case : TextFileCases) {
-    Pair(Case.Name);
-    Pair(std::string(Case.Name) + ".de-DE");
-  }
-  Pair("Texts.de-DE");
-  const TProcessResult ResGen = testtools::RunTool("resgen", Arguments);
-  ASSERT_EQ(ResGen.ExitCode, 0) << ResGen.Output << ResGen.ErrorOutput;
-
-  for (const TTextFileCase& Case : TextFileCases) {
-    SCOPED_TRACE(Case.Name);
-    const std::string Name = Case.Name;
-    const std::string Base = ResGenReading(Files / (Name + ".read.txt"));
-    const std::string Built = ResGenReading(Files / (Name + ".de-DE.read.txt"));
-    ExpectPeerReading("resgen", NodeAtPath(*Target, "Texts." + Name), Base, Built, Case.Differs, Case.Built);
-  }
-
-  std::map<std::string, std::string> ResGenTexts = KeyValues(ResGenReading(Files / "Texts.de-DE.read.txt"));
+  const std::map<std::string, std::string> ResGenTexts =
+      KeyValues(ExpectResGenReadings(*Target, Files, TextFileCases, ".txt", ".read.txt", "Texts"));
   // Our own scan of the built file reads every translation back.
   auto Reread = NewDocument({});
   TNetResourceTarget* Back = AddTarget<TNetResourceTarget>(*Reread, (Files / "Texts.de-DE.txt").string());
@@ -133,7 +114,7 @@ TEST_F(RestextSweep, ReadAndBuiltAsResGenReadsThem) {
   for (const TText& Text : Texts) {
     SCOPED_TRACE(Text.Name);
     const std::string Expected = ResGenForm(Text.ResGen ? WideString(Text.ResGen) : Text.Text);
-    EXPECT_EQ(ResGenTexts[Text.Name], Expected) << (Text.Differs ? Text.Differs : "");
+    EXPECT_EQ(ResGenTexts.count(Text.Name) ? ResGenTexts.at(Text.Name) : "(no key)", Expected) << (Text.Differs ? Text.Differs : "");
     if (Text.Differs) {
       EXPECT_NE(ResGenForm(Text.Text), Expected) << "no longer differs: " << Text.Differs;
     }
