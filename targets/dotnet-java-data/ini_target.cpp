@@ -210,8 +210,11 @@ void TIniTarget::Scan(int) {
       if (auto& Keys = LinkKeys[Node]; !Keys) Keys = std::make_unique<TLinkKeyScope>(*Node);
       WideString Text = Value;
       // A key without a name cannot be a row; its value stays as it is.
-      if (!Key.empty() && (FKeys->Count() == 0 || FKeys->Match(Section, Key)))
-        Text = OnOneLine(Node->SetStringLink(Key, Value)->GetDisplayText());
+      if (!Key.empty() && (FKeys->Count() == 0 || FKeys->Match(Section, Key))) {
+        const WideString Shown = Node->SetStringLink(Key, Value)->GetDisplayText();
+        Text = OnOneLine(Shown);
+        if (Building && Task && Text != Shown) Task->WriteWarningFmt(res::SIniLineBreaksWritten, {Section, Key});
+      }
       Scanner->WriteText(Text);
     }
     // Every line reaches the output with its line break; the empty line after the file's last
