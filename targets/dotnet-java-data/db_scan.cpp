@@ -19,6 +19,7 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/page_blocks.h"
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "document/doc_common.h"
@@ -255,9 +256,9 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
 
 // Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
 // fault each on first touch, more than the scan's own work on them. At most 16 MB of work
-// arrays and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
+// arrays stay, enough for a table of 100,000 short rows (the text blocks' pages are kept by
+// the page blocks' chunks).
 constexpr size_t KeptArrayBytes = size_t{16} << 20;
-constexpr size_t KeptTextBytes = size_t{8} << 20;
 
 // The bytes the kept work arrays of the thread hold, all slots together.
 inline size_t& KeptArrayTotal() {
@@ -647,10 +648,19 @@ struct TRun {
       IntegerKeys.push_back(Value);
       DigitKeys = true;
     }
-    // The texts in blocks that never move (a growing string would copy them over and over).
+    // The texts in blocks that never move (a growing string would copy them over and over), in
+    // the order they were filled; each notes the first entry that may have its text there, so
+    // that the links' making gives a block back as soon as it has passed the block's entries.
+    // Blocks of BlockSize are page blocks: given back, their chunks take the document's new
+    // objects at once (and the next scan's texts), without new pages.
     static constexpr size_t BlockSize = 32768;
-    using TBlocks = std::vector<std::unique_ptr<char16_t[]>>;
-    TBlocks Blocks, Large;  // of BlockSize, and larger ones for long texts
+    struct TBlock {
+      char16_t* Text;
+      size_t Units;       // BlockSize, or more for a long text (from new[])
+      size_t FirstEntry;  // entries before it have their texts in the blocks before
+    };
+    std::vector<TBlock> Blocks;
+    size_t Released = 0;  // Blocks[0, Released) are given back
     char16_t* Free = nullptr;
     size_t Left = 0;
 
@@ -660,20 +670,15 @@ struct TRun {
     ~TDeferred() {
       TKeptVector<TEntry, 0>::GiveBack(Entries);
       TKeptVector<uint64_t, 0>::GiveBack(IntegerKeys);
-      TBlocks& Kept = KeptBlocks();
-      for (std::unique_ptr<char16_t[]>& Block : Blocks)
-        if (Block && Kept.size() < KeptTextBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
-          Kept.push_back(std::move(Block));
+      while (Released < Blocks.size()) Release(Blocks[Released++]);
     }
-    // Blocks of BlockSize given back by earlier runs of the thread (the list's room is made
-    // before, so that keeping a block never allocates).
-    static TBlocks& KeptBlocks() {
-      thread_local TBlocks Kept = [] {
-        TBlocks List;
-        List.reserve(KeptTextBytes / (BlockSize * sizeof(char16_t)));
-        return List;
-      }();
-      return Kept;
+    static void Release(const TBlock& Block) noexcept {
+      if (Block.Units == BlockSize) FreePageBlock(Block.Text, BlockSize * sizeof(char16_t));
+      else delete[] Block.Text;
+    }
+    // Entries before Next are done with: the blocks that hold only their texts go back.
+    void Passed(size_t Next) noexcept {
+      while (Released + 1 < Blocks.size() && Blocks[Released + 1].FirstEntry <= Next) Release(Blocks[Released++]);
     }
 
     char16_t* Take(size_t Size) {
@@ -692,20 +697,13 @@ struct TRun {
       Left -= Used;
     }
     [[gnu::noinline]] void NewBlock(size_t Size) {
-      {
-        const size_t Made = std::max(Size, BlockSize);
-        TBlocks& Kept = KeptBlocks();
-        TBlocks& To = Made == BlockSize ? Blocks : Large;
-        To.reserve(To.size() + 1);
-        if (Made == BlockSize && !Kept.empty()) {
-          To.push_back(std::move(Kept.back()));
-          Kept.pop_back();
-        } else {
-          To.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
-        }
-        Free = To.back().get();
-        Left = Made;
-      }
+      const size_t Made = std::max(Size, BlockSize);
+      Blocks.reserve(Blocks.size() + 1);  // before the block, so that a failure leaks nothing
+      char16_t* Text = Made == BlockSize ? static_cast<char16_t*>(AllocatePageBlock(BlockSize * sizeof(char16_t)))
+                                         : new char16_t[Made];
+      Blocks.push_back({Text, Made, Count});
+      Free = Text;
+      Left = Made;
     }
     // The last Size units taken go back (the end of the last Take).
     void GiveBack(size_t Size) {
@@ -1002,24 +1000,36 @@ struct TRun {
     std::vector<bool> LeftOut;  // rows with the key of an earlier row; empty while there are none
     std::unordered_set<const TStringLink*>& Made = Linked[&FieldNode];
     if (Keyed) {
-      // One link per run of equal keys (the first row's key), all appended in key order at once.
+      // One link per run of equal keys (the first row's key), appended in key order a batch of
+      // names at a time: the names wait in a bounded list, not one for every row.
       const TSortedKeys::TKeyed* Order = Sorted->Order.data();
+      size_t Runs = 0;
+      for (size_t I = 0; I < Count; ++I) Runs += I == 0 || !Sorted->Same(I - 1, I);
+      FieldNode.ReserveLinks(Runs);
+      constexpr size_t NamesAtOnce = 4096;
       std::vector<WideStringView> Names = TKeptVector<WideStringView, 0>::Take(0);
-      for (size_t I = 0; I < Count; ++I)
-        if (I == 0 || !Sorted->Same(I - 1, I))
-          Names.emplace_back(Entries[Order[I].Index].Text, Entries[Order[I].Index].KeyLength);
-      std::vector<TStringLink*> Links = TKeptVector<TStringLink*, 1>::Take(Names.size());
-      FieldNode.AppendStringLinks(Names.data(), Names.size(), Links.data());
-      for (size_t I = 0, Run = 0; I < Count; ++I) {
-        if (I != 0 && !Sorted->Same(I - 1, I)) ++Run;
-        // The later rows of a key (equal keys are in table order) are left out.
-        if (I != 0 && Sorted->Same(I - 1, I)) {
-          if (LeftOut.empty()) LeftOut.resize(Count);
-          LeftOut[Order[I].Index] = true;
-          const TDeferred::TEntry& E = Entries[Order[I].Index];
-          NoteRepeatedKey(WideStringView(E.Text, E.KeyLength));
+      std::vector<TStringLink*> Links = TKeptVector<TStringLink*, 1>::Take(std::min(Runs, NamesAtOnce));
+      for (size_t Begin = 0, End = 0; Begin < Count; Begin = End) {
+        // The places of the batch's runs: Begin (which starts one) up to the next batch's first.
+        Names.clear();
+        for (End = Begin; End < Count; ++End)
+          if (End == Begin || !Sorted->Same(End - 1, End)) {
+            if (Names.size() == NamesAtOnce) break;
+            Names.emplace_back(Entries[Order[End].Index].Text, Entries[Order[End].Index].KeyLength);
+          }
+        FieldNode.AppendStringLinks(Names.data(), Names.size(), Links.data());
+        for (size_t I = Begin, Run = 0; I < End; ++I) {
+          // The later rows of a key (equal keys are in table order) are left out.
+          if (I != Begin && Sorted->Same(I - 1, I)) {
+            if (LeftOut.empty()) LeftOut.resize(Count);
+            LeftOut[Order[I].Index] = true;
+            const TDeferred::TEntry& E = Entries[Order[I].Index];
+            NoteRepeatedKey(WideStringView(E.Text, E.KeyLength));
+          } else if (I != Begin) {
+            ++Run;
+          }
+          LinkOf[Order[I].Index] = Links[Run];
         }
-        LinkOf[Order[I].Index] = Links[Run];
       }
       TKeptVector<TStringLink*, 1>::GiveBack(Links);
       TKeptVector<WideStringView, 0>::GiveBack(Names);
@@ -1032,6 +1042,7 @@ struct TRun {
     const TLink::TExclusionChecks Checks = TLink::ExclusionChecksFor(FieldNode, &TStringField::StaticClass());
     FieldNode.ReserveRows(Count);
     for (size_t I = 0; I < Count; ++I) {
+      D.Passed(I);
       const TDeferred::TEntry& E = Entries[I];
       const char16_t* Text = E.Text;
       const WideStringView Native(Text + E.KeyLength, E.NativeLength);
