@@ -305,6 +305,46 @@ struct TDeferredEntry {
   int Length;  // the column's declared length
 };
 
+// The entries of a run, in page blocks of a fixed number each: they never move as more come,
+// and those the links' making has passed go back at once (ReleaseBefore).
+class TDeferredEntries {
+ public:
+  static constexpr size_t BlockBytes = 65536;
+  static constexpr size_t PerBlock = BlockBytes / sizeof(TDeferredEntry);
+
+  TDeferredEntries() = default;
+  TDeferredEntries(const TDeferredEntries&) = delete;
+  TDeferredEntries& operator=(const TDeferredEntries&) = delete;
+  ~TDeferredEntries() {
+    while (FReleased < FBlocks.size()) FreePageBlock(FBlocks[FReleased++], BlockBytes);
+  }
+
+  const TDeferredEntry& operator[](size_t I) const { return FBlocks[I / PerBlock][I % PerBlock]; }
+  size_t size() const { return FCount; }
+  void Add(const TDeferredEntry& Entry) {
+    if (FNext == FEnd) [[unlikely]] NewBlock();
+    *FNext++ = Entry;
+    ++FCount;
+  }
+  // The blocks that hold only entries before Next go back.
+  void ReleaseBefore(size_t Next) noexcept {
+    while (FReleased < FBlocks.size() && (FReleased + 1) * PerBlock <= Next) FreePageBlock(FBlocks[FReleased++], BlockBytes);
+  }
+
+ private:
+  [[gnu::noinline]] void NewBlock() {
+    FBlocks.reserve(FBlocks.size() + 1);  // before the block, so that a failure leaks nothing
+    FBlocks.push_back(static_cast<TDeferredEntry*>(AllocatePageBlock(BlockBytes)));
+    FNext = FBlocks.back();
+    FEnd = FNext + PerBlock;
+  }
+  std::vector<TDeferredEntry*> FBlocks;
+  size_t FReleased = 0;  // FBlocks[0, FReleased) are given back
+  size_t FCount = 0;
+  TDeferredEntry* FNext = nullptr;
+  TDeferredEntry* FEnd = nullptr;
+};
+
 // The order of a node's keys and which of them are equal, by their collation keys: either byte
 // strings (collation keys) one after another in a block, key I ending at Ends[I] (the block has
 // eight bytes more), or names whose keys compare as their strings of character ranks do
@@ -339,8 +379,8 @@ struct TSortedKeys {
   // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
   static constexpr size_t RanksInPrefix = 10;  // six bits each
   static constexpr uint64_t FieldOnes = 0x41041041041041;  // the lowest bit of each of those fields
-  TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
-      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FRanks(Ranks) {
+  TSortedKeys(const TDeferredEntries& Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(&Entries), FRanks(Ranks) {
     Ranked = false;
     size_t Longest = 0;
     for (size_t I = 0; I < Count; ++I) {
@@ -377,8 +417,8 @@ struct TSortedKeys {
   // do, a key before the longer ones it begins. The prefix is a key's digits followed by zeros
   // up to the longest key's length, then its length.
   static constexpr uint32_t MaxIntegerDigits = 17;
-  TSortedKeys(const TDeferredEntry* Entries, const uint64_t* Values, size_t Count)
-      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FWhole(true) {
+  TSortedKeys(const TDeferredEntries& Entries, const uint64_t* Values, size_t Count)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(&Entries), FWhole(true) {
     static constexpr auto Tens = [] {
       std::array<uint64_t, MaxIntegerDigits + 1> Powers{};
       Powers[0] = 1;
@@ -474,7 +514,7 @@ struct TSortedKeys {
   // The whole keys of I and J compared (their prefixes being equal).
   int Compare(uint32_t I, uint32_t J) const {
     if (!FEntries) return Key(I).compare(Key(J));
-    const TDeferredEntry &A = FEntries[I], &B = FEntries[J];
+    const TDeferredEntry &A = (*FEntries)[I], &B = (*FEntries)[J];
     const size_t N = std::min(A.KeyLength, B.KeyLength);
     for (size_t K = RanksInPrefix; K < N; ++K)
       if (FRanks[A.Text[K]] != FRanks[B.Text[K]]) return FRanks[A.Text[K]] < FRanks[B.Text[K]] ? -1 : 1;
@@ -487,7 +527,7 @@ struct TSortedKeys {
   }
   const char* FBlock = nullptr;
   const uint32_t* FEnds = nullptr;
-  const TDeferredEntry* FEntries = nullptr;
+  const TDeferredEntries* FEntries = nullptr;
   const uint8_t* FRanks = nullptr;
   bool FWhole = false;  // every key within its prefix
 };
@@ -620,15 +660,12 @@ struct TRun {
   struct TDeferred {
     using TEntry = TDeferredEntry;
     TDatabaseFieldNode* Node = nullptr;
-    // The rows: the first Count of Entries (the others room for more).
-    std::vector<TEntry> Entries = TKeptVector<TEntry, 0>::Take(0);
+    // The rows, Count of them.
+    TDeferredEntries Entries;
     size_t Count = 0;
     void Add(const TEntry& Entry) {
-      if (Count == Entries.size()) [[unlikely]] Grow();
-      Entries[Count++] = Entry;
-    }
-    [[gnu::noinline]] void Grow() {
-      Entries.resize(std::max(Entries.capacity(), std::max<size_t>(1024, 2 * Entries.size())));
+      Entries.Add(Entry);
+      ++Count;
     }
     // While every key so far is a string of decimal digits (DigitKeys: the keys of most tables,
     // integers), of at most TSortedKeys::MaxIntegerDigits, their values: Entries[I]'s key is
@@ -668,7 +705,6 @@ struct TRun {
     TDeferred(const TDeferred&) = delete;
     TDeferred& operator=(const TDeferred&) = delete;
     ~TDeferred() {
-      TKeptVector<TEntry, 0>::GiveBack(Entries);
       TKeptVector<uint64_t, 0>::GiveBack(IntegerKeys);
       while (Released < Blocks.size()) Release(Blocks[Released++]);
     }
@@ -676,8 +712,9 @@ struct TRun {
       if (Block.Units == BlockSize) FreePageBlock(Block.Text, BlockSize * sizeof(char16_t));
       else delete[] Block.Text;
     }
-    // Entries before Next are done with: the blocks that hold only their texts go back.
+    // Entries before Next are done with: the blocks that hold only them and their texts go back.
     void Passed(size_t Next) noexcept {
+      Entries.ReleaseBefore(Next);
       while (Released + 1 < Blocks.size() && Blocks[Released + 1].FirstEntry <= Next) Release(Blocks[Released++]);
     }
 
@@ -957,7 +994,7 @@ struct TRun {
   void MakeLinks(TDeferred& D, bool RowsFollow) {
     TDatabaseFieldNode& FieldNode = *D.Node;
     const size_t Count = D.Count;
-    const TDeferred::TEntry* Entries = D.Entries.data();
+    const TDeferredEntries& Entries = D.Entries;
     // The order of the links: their collation keys, the first row of equal keys first.
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
