@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -305,45 +306,49 @@ struct TDeferredEntry {
   int Length;  // the column's declared length
 };
 
-// The entries of a run, in page blocks of a fixed number each: they never move as more come,
-// and those the links' making has passed go back at once (ReleaseBefore).
-class TDeferredEntries {
+// A run's list of T (of trivial T), in page blocks of a fixed number each: items never move as
+// more come, and the blocks of those the run is done with go back at once (ReleaseBefore), their
+// memory free for the document's new objects.
+template <class T>
+class TPagedArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
  public:
   static constexpr size_t BlockBytes = 65536;
-  static constexpr size_t PerBlock = BlockBytes / sizeof(TDeferredEntry);
+  static constexpr size_t PerBlock = BlockBytes / sizeof(T);
 
-  TDeferredEntries() = default;
-  TDeferredEntries(const TDeferredEntries&) = delete;
-  TDeferredEntries& operator=(const TDeferredEntries&) = delete;
-  ~TDeferredEntries() {
-    while (FReleased < FBlocks.size()) FreePageBlock(FBlocks[FReleased++], BlockBytes);
-  }
+  TPagedArray() = default;
+  TPagedArray(const TPagedArray&) = delete;
+  TPagedArray& operator=(const TPagedArray&) = delete;
+  ~TPagedArray() { ReleaseBefore(SIZE_MAX); }
 
-  const TDeferredEntry& operator[](size_t I) const { return FBlocks[I / PerBlock][I % PerBlock]; }
+  const T& operator[](size_t I) const { return FBlocks[I / PerBlock][I % PerBlock]; }
   size_t size() const { return FCount; }
-  void Add(const TDeferredEntry& Entry) {
+  void push_back(const T& Item) {
     if (FNext == FEnd) [[unlikely]] NewBlock();
-    *FNext++ = Entry;
+    *FNext++ = Item;
     ++FCount;
   }
-  // The blocks that hold only entries before Next go back.
+  // The blocks that hold only items before Next go back (SIZE_MAX: all of them).
   void ReleaseBefore(size_t Next) noexcept {
-    while (FReleased < FBlocks.size() && (FReleased + 1) * PerBlock <= Next) FreePageBlock(FBlocks[FReleased++], BlockBytes);
+    while (FReleased < FBlocks.size() && (Next == SIZE_MAX || (FReleased + 1) * PerBlock <= Next))
+      FreePageBlock(FBlocks[FReleased++], BlockBytes);
   }
 
  private:
   [[gnu::noinline]] void NewBlock() {
     FBlocks.reserve(FBlocks.size() + 1);  // before the block, so that a failure leaks nothing
-    FBlocks.push_back(static_cast<TDeferredEntry*>(AllocatePageBlock(BlockBytes)));
+    FBlocks.push_back(static_cast<T*>(AllocatePageBlock(BlockBytes)));
     FNext = FBlocks.back();
     FEnd = FNext + PerBlock;
   }
-  std::vector<TDeferredEntry*> FBlocks;
+  std::vector<T*> FBlocks;
   size_t FReleased = 0;  // FBlocks[0, FReleased) are given back
   size_t FCount = 0;
-  TDeferredEntry* FNext = nullptr;
-  TDeferredEntry* FEnd = nullptr;
+  T* FNext = nullptr;
+  T* FEnd = nullptr;
 };
+using TDeferredEntries = TPagedArray<TDeferredEntry>;
 
 // The order of a node's keys and which of them are equal, by their collation keys: either byte
 // strings (collation keys) one after another in a block, key I ending at Ends[I] (the block has
@@ -417,7 +422,7 @@ struct TSortedKeys {
   // do, a key before the longer ones it begins. The prefix is a key's digits followed by zeros
   // up to the longest key's length, then its length.
   static constexpr uint32_t MaxIntegerDigits = 17;
-  TSortedKeys(const TDeferredEntries& Entries, const uint64_t* Values, size_t Count)
+  TSortedKeys(const TDeferredEntries& Entries, const TPagedArray<uint64_t>& Values, size_t Count)
       : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(&Entries), FWhole(true) {
     static constexpr auto Tens = [] {
       std::array<uint64_t, MaxIntegerDigits + 1> Powers{};
@@ -664,13 +669,13 @@ struct TRun {
     TDeferredEntries Entries;
     size_t Count = 0;
     void Add(const TEntry& Entry) {
-      Entries.Add(Entry);
+      Entries.push_back(Entry);
       ++Count;
     }
     // While every key so far is a string of decimal digits (DigitKeys: the keys of most tables,
     // integers), of at most TSortedKeys::MaxIntegerDigits, their values: Entries[I]'s key is
     // IntegerKeys[I] (with KeyLength digits).
-    std::vector<uint64_t> IntegerKeys = TKeptVector<uint64_t, 0>::Take(0);
+    TPagedArray<uint64_t> IntegerKeys;
     bool DigitKeys = true;
     // IntegerKeys kept on with the key of the entry about to be added.
     void NoteKey(const char16_t* Key, size_t Length) {
@@ -705,7 +710,6 @@ struct TRun {
     TDeferred(const TDeferred&) = delete;
     TDeferred& operator=(const TDeferred&) = delete;
     ~TDeferred() {
-      TKeptVector<uint64_t, 0>::GiveBack(IntegerKeys);
       while (Released < Blocks.size()) Release(Blocks[Released++]);
     }
     static void Release(const TBlock& Block) noexcept {
@@ -1008,7 +1012,8 @@ struct TRun {
       bool DigitsInOrder = Ranks['0'] != 0;
       for (int Digit = '1'; Digit <= '9'; ++Digit) DigitsInOrder &= Ranks[Digit - 1] < Ranks[Digit];
       if (DigitsInOrder && D.DigitKeys && D.IntegerKeys.size() == Count) {
-        Sorted.emplace(Entries, D.IntegerKeys.data(), Count);
+        Sorted.emplace(Entries, D.IntegerKeys, Count);
+        D.IntegerKeys.ReleaseBefore(SIZE_MAX);  // the order has them now
         Ranked = true;
       } else {
         Sorted.emplace(Entries, Count, Ranks, Ranked);
