@@ -1235,8 +1235,8 @@ TEST(ViewerProgram, TwoViewersSaveOneProjectAtOnce) {
   WriteBytes(Folder / "go", "");
   // Each ends by itself: a viewer that waits for the other gives up after its deadline.
   int HereStatus = 0, ThereStatus = 0;
-  ::waitpid(Here, &HereStatus, 0);
-  ::waitpid(There, &ThereStatus, 0);
+  EXPECT_TRUE(test::WaitForChild(Here, HereStatus, "the viewer here to end"));
+  EXPECT_TRUE(test::WaitForChild(There, ThereStatus, "the viewer in its own namespace to end"));
   EXPECT_TRUE(Ready);
   for (const auto& [Name, Status] : {std::pair<std::string, int>{"here", HereStatus}, {"there", ThereStatus}}) {
     const std::string Out = ReadBytes(Folder / (Name + ".out"));

@@ -1886,8 +1886,8 @@ TEST_F(ConverterProgram, TwoConversionsOfOneProjectAtOnce) {
     std::filesystem::remove(Dir / "big.qpr.q7p");
     const pid_t Here = Start("here", false), There = Start("there", true);
     int HereStatus = 0, ThereStatus = 0;
-    ::waitpid(Here, &HereStatus, 0);
-    ::waitpid(There, &ThereStatus, 0);
+    EXPECT_TRUE(test::WaitForChild(Here, HereStatus, "the conversion here to end"));
+    EXPECT_TRUE(test::WaitForChild(There, ThereStatus, "the conversion in its own namespace to end"));
     ASSERT_TRUE(WIFEXITED(HereStatus) && WIFEXITED(ThereStatus));
     std::set<int> Statuses{WEXITSTATUS(HereStatus), WEXITSTATUS(ThereStatus)};
     // Each converts it, or finds the other's written already and keeps it.
