@@ -105,6 +105,7 @@ TBundleLineKind TPropertiesScanner::GetLineKind() const {
 
 void TJavaPropertiesScanner::NextLine() {
   TPropertiesScanner::NextLine();
+  if (IsComment(WideTrimLeft(Buffer.Str()))) return;
   // A backslash on the last line of the file has nothing to continue with and stays.
   while (!Buffer.empty() && Buffer.back() == u'\\' && !Eof()) {
     Buffer.pop_back();
@@ -167,6 +168,18 @@ WideString UnescapeBundleValue(WideStringView Text) {
 
 WideString EscapeBundleText(WideStringView Text) {
   return Utf8ToWide(TQlTextFile::EscapeUnicodeText(Text, EscapedChars));
+}
+
+WideString EscapeJavaPropertiesText(WideStringView Text) {
+  WideString Result;
+  for (size_t Start = 0; Start <= Text.size();) {
+    const size_t At = std::min(Text.find(WideChar(8), Start), Text.size());
+    Result += EscapeBundleText(Text.substr(Start, At - Start));
+    if (At < Text.size()) Result += u"\\u0008";
+    Start = At + 1;
+  }
+  if (!Text.empty() && Text.back() == u'\\') Result.replace(Result.size() - 2, 2, u"\\u005c");
+  return Result;
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -295,7 +308,9 @@ void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOption
             Keep = false;
           } else {
             const bool Ansi = Scanner->OutputFile && Scanner->OutputFile->GetFormat() == tffAnsi;
-            Scanner->WriteText(Key + Separator + (Ansi ? EscapeBundleText(Text) : Text));
+            const bool Java = dynamic_cast<const TJavaPropertiesScanner*>(Scanner.get()) != nullptr;
+            Scanner->WriteText(Key + Separator +
+                               (!Ansi ? Text : Java ? EscapeJavaPropertiesText(Text) : EscapeBundleText(Text)));
           }
         }
         break;

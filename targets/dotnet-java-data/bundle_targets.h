@@ -72,7 +72,8 @@ class TJavaPropertiesScanner : public TPropertiesScanner {
 
  public:
   bool IsComment(const WideString& Text) const override { return !Text.empty() && Text[0] == u'#'; }
-  // Joins every line that ends in a backslash with the next (its leading white space removed).
+  // Joins every line that ends in a backslash with the next (its leading white space removed);
+  // a comment line stands alone, as Java reads it.
   void NextLine() override;
 };
 
@@ -89,6 +90,9 @@ WideString UnescapeBundleValue(WideStringView Text);
 // The text as an 8-bit bundle line takes it: escapes for \ " ' BS TAB LF FF CR, "\u" and four
 // lower-case hexadecimal digits above 127.
 WideString EscapeBundleText(WideStringView Text);
+// The same for a Java property file, as java.util.Properties reads it back: a BS, for which Java
+// knows no "\b", and a last backslash, which would join the next line, go out as "\u" escapes.
+WideString EscapeJavaPropertiesText(WideStringView Text);
 
 // Scans one key=value file into rows of Node (a bundle target, a Java node or a .NET string
 // node); while the document builds, also writes the file's localized copy for its language.

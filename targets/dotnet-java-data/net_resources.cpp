@@ -47,9 +47,36 @@ const TQlXmlTag* FirstDataNamed(const TQlXmlTag& Root, WideStringView Name) {
   return nullptr;
 }
 
+// The "value" child .NET reads: the last one, should a damaged file hold two.
+TQlXmlTag* ValueTag(const TQlXmlTag& Data) {
+  TQlXmlTag* Value = nullptr;
+  for (TQlXmlTag* Child : Data.Children())
+    if (IsElementTag(*Child) && Child->Name() == u"value") Value = Child;
+  return Value;
+}
+
+// An element's text as XML reads it: CDATA sections are text, comments and instructions are
+// passed over.
+WideString ElementText(const TQlXmlTag& Tag) {
+  WideString Text = Tag.ReadText();
+  for (const TQlXmlTag* C : Tag.Children()) {
+    if (C->Kind != xkText && C->Kind != xkWhiteSpace && C->Kind != xkCData) continue;
+    Text += C->LeadingSpace();
+    Text += C->TextView();
+    if (C->Kind == xkText) Text += C->TrailingSpace();
+  }
+  return Text;
+}
+
 WideString ValueText(const TQlXmlTag& Data) {
-  const TQlXmlTag* Value = Data.FindChild(u"value");
-  return Value ? Value->ReadText() : WideString();
+  const TQlXmlTag* Value = ValueTag(Data);
+  return Value ? ElementText(*Value) : WideString();
+}
+
+// The element holds Text alone, whatever sections and comments it held.
+void SetElementText(TQlXmlTag& Tag, WideStringView Text) {
+  while (Tag.GetChildCount() > 0) Tag.DeleteChild(0);
+  Tag.SetText(Text);
 }
 
 void DeleteFileQuietly(const AnsiString& FileName) {
@@ -217,11 +244,11 @@ void ScanStringResx(TQlXmlTag& Root, const WideString& ResourceName, TNetStringN
           Link->SetNative(Value);
           if (TRow* Row = Link->GetRow()) {
             const TQlXmlTag* Comment = Data->FindChild(u"comment");
-            Row->SetComment(Comment ? Comment->ReadText() : WideString());
+            Row->SetComment(Comment ? ElementText(*Comment) : WideString());
           }
           if (Build) {
             if (Link->IsTranslated()) {
-              Data->FindChild(u"value")->SetText(Link->GetDisplayText());
+              SetElementText(*ValueTag(*Data), Link->GetDisplayText());
             } else {
               // The localized copy holds only translated strings.
               Root.DeleteChild(I);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -73,6 +74,73 @@ using ::ql::testrows::FindRow;
 using ::ql::testrows::Translate;
 
 using ::ql::testtools::HaveProgram;
+
+// A peer's "key=value" lines with every non-empty value in angle brackets: what the peer must read
+// from a build whose rows were translated as their natives in brackets.
+inline std::string BracketedValues(const std::string& Reading) {
+  std::string Out;
+  std::istringstream Lines(Reading);
+  for (std::string Line; std::getline(Lines, Line);) {
+    const size_t At = Line.find('=');
+    Out += At == std::string::npos || At + 1 == Line.size() ? Line + "\n"
+                                                            : Line.substr(0, At + 1) + "<" + Line.substr(At + 1) + ">\n";
+  }
+  return Out;
+}
+
+// The lines of such a reading whose value is in brackets.
+inline size_t BracketedCount(const std::string& Reading) {
+  size_t Count = 0;
+  std::istringstream Lines(Reading);
+  for (std::string Line; std::getline(Lines, Line);) Count += Line.find("=<") != std::string::npos;
+  return Count;
+}
+
+// Every row of Node translated, into the first language, as its native text in brackets.
+inline void TranslateAsBracketedNatives(const TNode* Node) {
+  for (int I = 0; Node && I < Node->GetRowCount(); ++I) {
+    TRow* Row = Node->GetRow(I);
+    Translate(Row, 0, u"<" + Row->GetNative()->GetText() + u">");
+  }
+}
+
+// One base file of a peer sweep: its rows (Node, may be null) against the peer's reading of the
+// base file and of the file built from those bracketed rows. Every row must be one key of the
+// built file, with the peer's own key and text. Differs names why the two differ by design, and
+// BuiltThen what the peer then reads from the built file.
+inline void ExpectPeerReading(const char* Peer, const TNode* Node, const std::string& Base, const std::string& Built,
+                              const char* Differs, const char* BuiltThen) {
+  const std::string Rows = Node ? Dump(*Node) : "(no node)\n";
+  const size_t RowCount = Node ? static_cast<size_t>(Node->GetRowCount()) : 0;
+  const bool Same = Built == BracketedValues(Base) && RowCount == BracketedCount(Built);
+  if (!Differs) {
+    EXPECT_TRUE(Same) << Peer << " reads the base file as\n" << Base << "and the built file as\n" << Built
+                      << "our rows:\n" << Rows;
+  } else {
+    EXPECT_FALSE(Same) << "no longer differs (" << Differs << "): " << Peer << " reads\n" << Base;
+    EXPECT_EQ(Built, BuiltThen) << Differs << "; our rows:\n" << Rows;
+  }
+}
+
+// A reading's "key=value" lines by key.
+inline std::map<std::string, std::string> KeyValues(const std::string& Reading) {
+  std::map<std::string, std::string> Values;
+  std::istringstream Lines(Reading);
+  for (std::string Line; std::getline(Lines, Line);) {
+    const size_t At = Line.find('=');
+    if (At != std::string::npos) Values[Line.substr(0, At)] = Line.substr(At + 1);
+  }
+  return Values;
+}
+
+// The node at this path below Root (as TNode::GetPath names it), Root itself for "".
+inline const TNode* NodeAtPath(const TNode& Root, const std::string& Path, const TNode* From = nullptr) {
+  const TNode& Node = From ? *From : Root;
+  if (WideToUtf8(Node.GetPath(&Root)) == Path) return &Node;
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (const TNode* Found = NodeAtPath(Root, Path, Node.GetNode(I))) return Found;
+  return nullptr;
+}
 
 // The tool's output, or "failed: " and all it wrote when it fails.
 inline std::string RunTool(const std::string& Program, const std::vector<std::string>& Arguments) {
