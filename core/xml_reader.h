@@ -496,6 +496,9 @@ struct TQlXmlFile::TReader {
   }
   [[gnu::noinline]] TQlXmlName InternName(WideStringView N, size_t H);
   std::array<const WideString*, 256> Names;  // recently used shared names
+  // The name a slot held before, looked at by InternName: two names of one slot that take turns
+  // (a target's "class" and a row's "chars") are both found without the shared table.
+  std::array<const WideString*, 256> FormerNames;
 
   // ---- lines, counted only where one is asked for (xml_reader_input.cpp) ----
   // ---- lines, counted only where one is asked for (a message, a place handed out) ----

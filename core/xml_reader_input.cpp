@@ -222,8 +222,12 @@ int TQlXmlFile::TReader::LineOfPlace(int32_t Number) {
 }
 
 [[gnu::noinline]] TQlXmlName TQlXmlFile::TReader::InternName(WideStringView N, size_t H) {
+  if (const WideString* Former = FormerNames[H];
+      Former && Former->size() == N.size() && SameUnits(Former->data(), N.data(), N.size()))
+    return TQlXmlName::FromShared(Former);
   const WideString* S = TQlXmlName::Intern(N);
   if (!S) return TQlXmlName(N);
+  FormerNames[H] = Names[H];
   Names[H] = S;
   return TQlXmlName::FromShared(S);
 }

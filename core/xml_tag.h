@@ -527,6 +527,21 @@ class TQlXmlAttributes : public TQlObject {
 
   // The first attribute named Name exactly, or nullptr.
   TQlXmlAttribute* Find(WideStringView Name) const;
+  // Find for each of Names, in one pass over the attributes the element has: each name of
+  // theirs is taken once, and one the reader does not look for costs a length or two compared.
+  // For readers of several attributes that elements mostly lack.
+  template <size_t N>
+  void FindEach(const WideStringView (&Names)[N], const TQlXmlAttribute* (&Found)[N]) const {
+    for (const TQlXmlAttribute*& F : Found) F = nullptr;
+    for (const TQlXmlAttribute* A : FItems.Span()) {
+      const WideString& Own = A->Name();
+      for (size_t I = 0; I < N; ++I)
+        if (!Found[I] && Own.size() == Names[I].size() && WideStringView(Own) == Names[I]) {
+          Found[I] = A;
+          break;
+        }
+    }
+  }
   // Appends for a negative Index; the list owns what it holds. Returns the attribute.
   TQlXmlAttribute* Insert(std::unique_ptr<TQlXmlAttribute> Attribute, int Index = -1);
   TQlXmlAttribute* InsertFirst(std::unique_ptr<TQlXmlAttribute> Attribute) { return Insert(std::move(Attribute), 0); }

@@ -1024,6 +1024,7 @@ TQlXmlFile::TReader::TReader(TQlXmlFile& AFile)
       CopiesMarkup(XmlEntityMarkupCopies() && !AFile.OnElement),
       ReadAlone(&TReader::ReadMarkupOnce) {
   Names.fill(nullptr);
+  FormerNames.fill(nullptr);
   AFile.FEntities->ReadXmlDocument = &ReadXmlDocumentText;
 }
 

@@ -124,10 +124,13 @@ void TFileTarget::WriteChildren(TQlXmlFile& XmlFile) const {
 }
 
 void TFileTarget::ReadFromTag(const TQlXmlTag& Tag) {
-  const TQlXmlAttributes& A = Tag.Attributes();
-  FCommentTags = A.ReadString(u"includetags", u"qlz");
-  FCommentTags = A.ReadString(u"commenttags", FCommentTags);
-  FExcludeTags = A.ReadString(u"excludetags", u"noqlz");
+  static constexpr WideStringView Names[] = {u"includetags", u"commenttags", u"excludetags"};
+  const TQlXmlAttribute* Found[std::size(Names)];
+  Tag.Attributes().FindEach(Names, Found);
+  // The newer name wins over the older one.
+  const TQlXmlAttribute* Comment = Found[1] ? Found[1] : Found[0];
+  FCommentTags = Comment ? Comment->GetValueView() : WideStringView(u"qlz");
+  FExcludeTags = Found[2] ? Found[2]->GetValueView() : WideStringView(u"noqlz");
   TStorageTarget::ReadFromTag(Tag);
   FLocalizedFile->LoadFromXml(&Tag, u"localizedfile");
   if (FLocalizedFile->OutputDir.empty()) FLocalizedFile->OutputDir = GetDefaultOutputDir();

@@ -255,9 +255,13 @@ void TItem::ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
   const TProjectRead Read = Load ? *Load : ReadOf(*this);
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name: mostly no copy.
-  if (const WideStringView Name = Attributes.ReadView(u"name", FName); !SameUnits(Name, FName)) FName.assign(Name);
-  FStatus = Attributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse);
-  const TQlXmlAttribute* const Status = Attributes.Find(u"status");
+  static constexpr WideStringView Names[] = {u"name", u"status"};
+  const TQlXmlAttribute* Found[std::size(Names)];
+  Attributes.FindEach(Names, Found);
+  if (const WideStringView Name = Found[0] ? Found[0]->GetValueView() : WideStringView(FName); !SameUnits(Name, FName))
+    FName.assign(Name);
+  const TQlXmlAttribute* const Status = Found[1];
+  FStatus = static_cast<TRowStatus>(XmlEnumValue(Status, RowStatusNames(), rsInUse));
   if (Status && !XmlEnumValueReadable(Status->GetValueView(), RowStatusNames()))
     Read.Log.Warning(Format(res::SUnreadableNodeStatus, {Tag.Name(), FName, Read.NearLine(Tag), Status->GetValue(),
                                                              int(FStatus), WideString(RowStatusTexts[FStatus])}));

@@ -14,6 +14,7 @@
 #include "core/task.h"
 #include "core/translation_enums.h"
 #include "core/xliff_types.h"
+#include "core/xml_attribute_values.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/class_aliases.h"
@@ -216,12 +217,15 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   // elements whole until then, long texts too).
   ReadItemPart(Tag, GetRootElement() ? nullptr : Read.Streaming() ? &Tag : Read.Tree);
   if (FRows.capacity() - FRows.size() > FRows.size() / 8 + 8) FRows.shrink_to_fit();
-  const TQlXmlAttributes& Attributes = Tag.Attributes();
-  FEnabled = Attributes.ReadBoolean(u"enabled", true);
-  FPriority = Attributes.ReadEnumValue(u"priority", TranslationPriorityNames(), tpNormal);
+  // Mostly absent: found in one pass.
+  static constexpr WideStringView Names[] = {u"enabled", u"priority", u"defaultmaxchars", u"states"};
+  const TQlXmlAttribute* Found[std::size(Names)];
+  Tag.Attributes().FindEach(Names, Found);
+  FEnabled = XmlBooleanValue(Found[0], true);
+  FPriority = static_cast<TTranslationPriority>(XmlEnumValue(Found[1], TranslationPriorityNames(), tpNormal));
   FDefaultMaxChars = static_cast<int32_t>(
-      std::clamp<int64_t>(Attributes.ReadInteger(u"defaultmaxchars", 0), INT32_MIN, INT32_MAX));
-  FStates = ParseStates(Attributes.ReadView(u"states"));
+      std::clamp<int64_t>(Found[2] ? Found[2]->GetAsInt64() : 0, INT32_MIN, INT32_MAX));
+  FStates = ParseStates(Found[3] ? Found[3]->GetValueView() : WideStringView());
 
   // Nodes mostly share a class: the last class text, its alias and the class it named are kept
   // from one child to the next, for the whole load where there is one.

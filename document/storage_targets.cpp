@@ -154,7 +154,7 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
   const TDocument* Document = GetDocument();
   SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
   TRadTarget::ReadFromTag(Tag);
-  const WideString Date = Tag.Attributes().ReadString(u"date");
+  const WideStringView Date = Tag.Attributes().ReadView(u"date");
   ScanDate = 0;
   // A date that is no time stamp only loses the time of the last scan.
   if (!Date.empty()) {
@@ -166,7 +166,7 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
     }
     if (!Read) {
       const TProjectRead Load = ReadOf(*this);
-      Load.Log.Warning(Format(res::SUnreadableTargetDate, {GetNameField(), Load.NearLine(Tag), Date}));
+      Load.Log.Warning(Format(res::SUnreadableTargetDate, {GetNameField(), Load.NearLine(Tag), WideString(Date)}));
     }
   }
 }

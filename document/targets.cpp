@@ -250,15 +250,19 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
     const TDocument* Document = GetDocument();
     return Document ? Document->ReadingSettings().NativeLanguage : GetDocumentSettings().NativeLanguage;
   };
-  // The settings' texts are taken as they are, not through a wide copy.
-  const TQlXmlAttribute* Native = A.Find(u"native");
+  // Mostly absent: found in one pass. The settings' texts are taken as they are, not through a
+  // wide copy.
+  static constexpr WideStringView Names[] = {u"native", u"encoding", u"defaultlanguage", u"outputitems"};
+  const TQlXmlAttribute* Found[std::size(Names)];
+  A.FindEach(Names, Found);
+  const TQlXmlAttribute* Native = Found[0];
   FNativeLanguage->SetId(Native ? WideToUtf8(Native->GetValueView()) : NativeSetting());
-  const TQlXmlAttribute* Encoding = A.Find(u"encoding");
+  const TQlXmlAttribute* Encoding = Found[1];
   FEncoding = Encoding ? WideToUtf8(Encoding->GetValueView()) : GetDefaultNativeEncoding();
-  SetDefaultLanguage(WideToUtf8(A.ReadString(u"defaultlanguage")));
+  SetDefaultLanguage(Found[2] ? WideToUtf8(Found[2]->GetValueView()) : AnsiString());
   SetOutputItems(GetDefaultOutputItems());
-  if (A.Find(u"outputitems")) {
-    const int64_t Bits = A.ReadInteger(u"outputitems", 0);
+  if (Found[3]) {
+    const int64_t Bits = Found[3]->GetAsInt64();
     for (TOutputItem Item : {oiLocalizedFile, oiResourceFile, oiMultilingualFile}) {
       TOutputItems Items = GetOutputItems();
       Items.Set(Item, (Bits >> static_cast<int>(Item)) & 1);

@@ -395,7 +395,7 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
   };
   if (Converter.GetKind() == ckNone) {
     // The kind, then which target it is: a project often holds several of one kind.
-    Log(res::SCantConvertTarget, Converter.GetOldKind() + u"\t" + EscapeControlCharacters(Target.GetName()));
+    Log(res::SCantConvertTarget, WideString(Converter.GetOldKind()) + u"\t" + EscapeControlCharacters(Target.GetName()));
     return;
   }
   Converter.CollectRows();
@@ -407,10 +407,11 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
                                    !FOwnersKnown ? nullptr : Owned == FOwnedContexts.end() ? &None : &Owned->second);
   }
   if (OnTarget) {
-    TTargetInfo Info;
+    // Kept from one target to the next: a run of targets of one kind makes no texts.
+    TTargetInfo& Info = FTargetInfo;
     Info.Converted = Converter.GetKind() != ckNone;
-    Info.OldKind = Converter.GetOldKind();
-    Info.NewKind = Converter.GetNewKind();
+    if (Info.OldKind != Converter.GetOldKind()) Info.OldKind.assign(Converter.GetOldKind());
+    if (Info.NewKind != Converter.GetNewKind()) Info.NewKind.assign(Converter.GetNewKind());
     Info.Rows = Converter.GetRowCount();
     OnTarget(Info);
   }

@@ -584,12 +584,14 @@ TRowWriterCache::~TRowWriterCache() = default;
 
 ConverterKind TQPRTarget::GetKind() const { return FLutRow < 0 ? ckNone : TargetLUT()[size_t(FLutRow)].Kind; }
 
-WideString TQPRTarget::GetOldKind() const { return FLutRow < 0 ? WideString() : TargetLUT()[size_t(FLutRow)].OldKind; }
+WideStringView TQPRTarget::GetOldKind() const {
+  return FLutRow < 0 ? WideStringView() : WideStringView(TargetLUT()[size_t(FLutRow)].OldKind);
+}
 
-WideString TQPRTarget::GetNewKind() const {
+WideStringView TQPRTarget::GetNewKind() const {
   if (FLutRow < 0) return {};
-  WideString Scanner = TargetLUT()[size_t(FLutRow)].Scanner;
-  return Scanner == u"Text" ? WideString(res::SCustomTextKind) : Scanner;
+  const WideStringView Scanner = TargetLUT()[size_t(FLutRow)].Scanner;
+  return Scanner == u"Text" ? WideStringView(res::SCustomTextKind) : Scanner;
 }
 
 const std::string& TQPRTarget::GetScannerGuid() const {

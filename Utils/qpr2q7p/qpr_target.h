@@ -71,9 +71,10 @@ class TQPRTarget {
 
   // Converter kind of the target's look-up row; 0 without one.
   ConverterKind GetKind() const;
-  WideString GetOldKind() const;
+  // The kinds are texts of the look-up table, which lives as long as the program.
+  WideStringView GetOldKind() const;
   // The scanner name, "CustomText" for the text scanner; empty without a look-up row.
-  WideString GetNewKind() const;
+  WideStringView GetNewKind() const;
   const std::string& GetScannerGuid() const;
 
   // Indexes the target's string rows by converted name: the first old row of a name gives the

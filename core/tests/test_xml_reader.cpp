@@ -99,6 +99,31 @@ TEST(XmlReader, RootIsTheFirstElementOfTheExpectedName) {
   EXPECT_EQ(Full.NodeCount(), 3);
 }
 
+TEST(XmlReader, NamesThatTakeTurnsAreReadAsWritten) {
+  // Names alike in length and in their first, middle and last letters, in turn and in every
+  // order: each is read as it stands, however the reader keeps the names it met last.
+  const std::vector<std::string> Names = {"class", "chars", "cxaxs", "clads", "class", "cxaxs", "chars", "chars"};
+  std::string Text = "<r>";
+  for (size_t I = 0; I < Names.size(); ++I) {
+    Text += "<" + Names[I] + " " + Names[(I + 1) % Names.size()] + "=\"1\"";
+    if (Names[(I + 2) % Names.size()] != Names[(I + 1) % Names.size()]) Text += " " + Names[(I + 2) % Names.size()] + "=\"2\"";
+    Text += "/>";
+  }
+  Text += "</r>";
+  TQlXmlFile F(u"r");
+  ASSERT_TRUE(Parse(F, Text, None));
+  ASSERT_NE(F.Root(), nullptr);
+  const auto& Children = F.Root()->Children();
+  ASSERT_EQ(Children.size(), Names.size());
+  for (size_t I = 0; I < Names.size(); ++I) {
+    const TQlXmlTag& E = *Children[I];
+    EXPECT_EQ(WideToUtf8(E.Name()), Names[I]);
+    ASSERT_GE(E.Attributes().Count(), 1);
+    EXPECT_EQ(WideToUtf8(E.Attributes().GetItem(0)->Name()), Names[(I + 1) % Names.size()]) << I;
+    if (E.Attributes().Count() > 1) EXPECT_EQ(WideToUtf8(E.Attributes().GetItem(1)->Name()), Names[(I + 2) % Names.size()]) << I;
+  }
+}
+
 TEST(XmlReader, KeepsSourceShapeForWritingBack) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a  k = 'v'\tm=\"w\" >  x  </a >", Keep | Split));

@@ -79,6 +79,34 @@ TEST(XmlAttributes, ReadersFallBack) {
   EXPECT_TRUE(A.Find(u"e")->IsInteger());
 }
 
+TEST(XmlAttributes, FindEachFindsWhatFindFinds) {
+  const std::u16string Long(100, u'q');  // past the shared names: held by the attribute itself
+  const std::vector<std::vector<std::u16string>> Elements = {
+      {},
+      {u"name"},
+      {u"name", u"class", u"status"},
+      {u"status", u"name", u"status"},  // a second of a name: the first counts
+      {u"stat", u"statu", u"statuS", u"statusx", u"tatus"},
+      {Long, u"states", Long + u"r"},
+      {u"", u"enabled"},
+  };
+  static constexpr WideStringView Names[] = {u"status", u"name", u"states", u"enabled", u"class", u"absent"};
+  for (const auto& Attributes : Elements) {
+    TQlXmlTag T;
+    for (size_t I = 0; I < Attributes.size(); ++I)
+      T.Attributes().Insert(std::make_unique<TQlXmlAttribute>(Attributes[I], Utf8ToWide(std::to_string(I))));
+    const TQlXmlAttribute* Found[std::size(Names)];
+    T.Attributes().FindEach(Names, Found);
+    for (size_t I = 0; I < std::size(Names); ++I)
+      EXPECT_EQ(Found[I], T.Attributes().Find(Names[I])) << Attributes.size() << " attributes, " << WideToUtf8(Names[I]);
+    // A long name is found as a short one is.
+    const WideStringView LongNames[] = {Long};
+    const TQlXmlAttribute* LongFound[1];
+    T.Attributes().FindEach(LongNames, LongFound);
+    EXPECT_EQ(LongFound[0], T.Attributes().Find(Long));
+  }
+}
+
 TEST(XmlAttributes, LangGoesFirst) {
   TQlXmlAttributes A;
   A.WriteString(u"id", u"x", true, u"");
