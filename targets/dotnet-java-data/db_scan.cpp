@@ -1048,7 +1048,7 @@ struct TRun {
       size_t Runs = 0;
       for (size_t I = 0; I < Count; ++I) Runs += I == 0 || !Sorted->Same(I - 1, I);
       FieldNode.ReserveLinks(Runs);
-      constexpr size_t NamesAtOnce = 4096;
+      constexpr size_t NamesAtOnce = 1024;
       std::vector<WideStringView> Names = TKeptVector<WideStringView, 0>::Take(0);
       std::vector<TStringLink*> Links = TKeptVector<TStringLink*, 1>::Take(std::min(Runs, NamesAtOnce));
       for (size_t Begin = 0, End = 0; Begin < Count; Begin = End) {

@@ -498,19 +498,19 @@ const TFirstScanCase FirstScanCases[] = {
      {},
      "VARCHAR(40)",
      true,
-     "WITH RECURSIVE N(X) AS (SELECT 0 UNION ALL SELECT X + 1 FROM N WHERE X < 4499) "
+     "WITH RECURSIVE N(X) AS (SELECT 0 UNION ALL SELECT X + 1 FROM N WHERE X < 2999) "
      "INSERT INTO T (K, NAME, DESCR, NOTE) SELECT printf('key%05d', X), "
-     "CASE WHEN X % 1500 = 7 THEN substr(replace(hex(zeroblob(20000)), '0', 'x'), 1, 40000) || X "
+     "CASE WHEN X % 1000 = 7 THEN substr(replace(hex(zeroblob(20000)), '0', 'x'), 1, 40000) || X "
      "ELSE 'Native text of the row ' || X END, 'd' || X, CASE WHEN X % 3 = 0 THEN 'note ' || X END FROM N "
      "UNION ALL SELECT printf('KEY%05d', X), 'Upper ' || X, NULL, 'u' FROM N "
-     "WHERE X IN (0, 1000, 4094, 4095, 4096, 4097, 4499)"},
+     "WHERE X IN (0, 1000, 1022, 1023, 1024, 1025, 2047, 2048, 2999)"},
     {"many_rows_integer_keys",
      {},
      "INTEGER",
      false,
-     "WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < 4506) "
-     "INSERT INTO T (K, NAME, DESCR) SELECT X * 7 % 4507, 'Native text of the row ' || X, "
-     "CASE WHEN X % 2000 = 1 THEN substr(replace(hex(zeroblob(35000)), '0', 'y'), 1, 70000) END FROM N"},
+     "WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < 3000) "
+     "INSERT INTO T (K, NAME, DESCR) SELECT X * 7 % 3001, 'Native text of the row ' || X, "
+     "CASE WHEN X % 1500 = 1 THEN substr(replace(hex(zeroblob(35000)), '0', 'y'), 1, 70000) END FROM N"},
 };
 
 class DbFirstScanTest : public DbScanTest {
