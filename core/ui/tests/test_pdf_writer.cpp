@@ -255,8 +255,9 @@ TEST_F(PdfWriter, ReplacesItsTargetOnlyWhenFinished) {
 
 // ---- fonts with damaged tables ------------------------------------------------------------------
 
+// V's bytes, high first, in Bytes bytes (zeros in front where Bytes is more than four).
 void PutBe(std::string& S, uint32_t V, int Bytes) {
-  for (int K = Bytes - 1; K >= 0; --K) S += static_cast<char>((V >> (8 * K)) & 0xFF);
+  for (int K = Bytes - 1; K >= 0; --K) S += K < 4 ? static_cast<char>((V >> (8 * K)) & 0xFF) : '\0';
 }
 
 // A TrueType font of these tables, its glyphs without outlines.
