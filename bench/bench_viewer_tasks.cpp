@@ -3,6 +3,7 @@
 // rows, value, unit, aim): the CPU time of the process around each action, its posted events
 // processed:
 //   print_pdf_s   File > Print to PDF of every row of the project (aim: at most 5 s)
+//   print_pdf_wall_s  the same print's wall-clock time, what the user waits
 //   sort_s        Sort Ascending on the German column through its header menu, then Sort
 //                 Descending, then No Sorting, each (the median of the two sorts)
 //   open_s        File > Open of the project while another one is shown
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -220,7 +222,9 @@ int main(int argc, char** argv) {
   QAction* Pdf = FindAction(*Window.GetFileMenu(), res::SViewerPrintPdf);
   if (!Pdf) Fail("no File > Print to PDF");
   Window.PdfAnswer = Work / "tasks.pdf";
+  const auto WallStart = std::chrono::steady_clock::now();
   const double PrintSeconds = Cpu([&] { Pdf->trigger(); });
+  const double PrintWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - WallStart).count();
   if (Window.Errors || !std::filesystem::exists(Window.PdfAnswer)) Fail("nothing was printed");
 
   Document.SetModified(true);
@@ -246,6 +250,7 @@ int main(int argc, char** argv) {
     }));
 
   Line("print_pdf_s", Rows, PrintSeconds, "s", "<=5");
+  Line("print_pdf_wall_s", Rows, PrintWall, "s", "<=5");
   Line("sort_s", Rows, (Ascending + Descending) / 2, "s", "<=peer");
   Line("unsort_s", Rows, Unsorted, "s", "<=peer");
   Line("open_s", Rows, OpenSeconds, "s", "<=peer");

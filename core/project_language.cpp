@@ -1,5 +1,9 @@
 #include "core/project_language.h"
 
+#include <array>
+#include <mutex>
+#include <optional>
+
 #include <unicode/uloc.h>
 
 #include "core/code_pages.h"
@@ -114,7 +118,33 @@ AnsiString TQlProjectLanguage::GetSpecificName() const {
   return JoinCultureName(FLanguage, C, V, '_');
 }
 
-int TQlProjectLanguage::GetLangId() const { return MakeLanguageId(GetPrimaryLanguage(), GetSubLanguage()); }
+int TQlProjectLanguage::GetLangId() const {
+  // Grids ask for it for every cell they measure and paint (its direction); it follows from these
+  // fields through the fixed locale tables alone, and a search of the tables costs thousands of
+  // instructions. The last few answers are kept, for any language with the same fields.
+  struct TKnown {
+    AnsiString Language, Country, Variant;
+    uint8_t Script;
+    int32_t Primary, Sub;
+    int Id;
+  };
+  static std::mutex Lock;
+  // Never destroyed: languages may still be asked while statics are destroyed.
+  static auto* const Known = new std::array<std::optional<TKnown>, 4>;
+  static size_t Next = 0;
+  {
+    const std::lock_guard<std::mutex> Hold(Lock);
+    for (const auto& K : *Known)
+      if (K && K->Primary == Primary && K->Sub == Sub && K->Script == FScript && K->Language == FLanguage &&
+          K->Country == Country && K->Variant == FVariant)
+        return K->Id;
+  }
+  const int Id = MakeLanguageId(GetPrimaryLanguage(), GetSubLanguage());
+  const std::lock_guard<std::mutex> Hold(Lock);
+  (*Known)[Next] = TKnown{FLanguage, Country, FVariant, FScript, Primary, Sub, Id};
+  Next = (Next + 1) % Known->size();
+  return Id;
+}
 
 int TQlProjectLanguage::GetLocaleId() const { return LocaleIdOf(GetLangId()); }
 

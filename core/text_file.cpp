@@ -631,7 +631,13 @@ ptrdiff_t DecodeUtf8(const uint8_t* P, size_t N, WideChar* const Out) {
       const size_t Ascii = WidenSixteenBytes(reinterpret_cast<const char*>(P + I), D);
       D += Ascii;
       I += Ascii;
-      if (Ascii < 16) break;
+      if (Ascii == 16) continue;
+      // A letter of two bytes (accented Latin, Greek, Cyrillic...) between ASCII, as most
+      // European texts hold them, taken here without leaving the loop.
+      const uint8_t C = P[I];
+      if (C < 0xC2 || C > 0xDF || I + 1 >= N || (P[I + 1] & 0xC0) != 0x80) break;
+      *D++ = WideChar(((C & 0x1F) << 6) | (P[I + 1] & 0x3F));
+      I += 2;
     }
     if (I >= N) break;
     const uint8_t C = P[I];

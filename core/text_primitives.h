@@ -215,6 +215,14 @@ template <char16_t First, char16_t... More>
           _mm_cmpeq_epi16(X, _mm_set1_epi16(static_cast<short>(More))));
 }
 
+// The bytes of X that are one of the five XML specials, as a mask ('"' and '&' differ in one bit,
+// as '<' and '>' do).
+[[gnu::always_inline]] inline __m128i SpecialBytes(__m128i X) {
+  const __m128i Quotes = _mm_cmpeq_epi8(_mm_or_si128(X, _mm_set1_epi8(0x04)), _mm_set1_epi8('&'));
+  const __m128i Angles = _mm_cmpeq_epi8(_mm_and_si128(X, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<'));
+  return _mm_or_si128(_mm_or_si128(Quotes, Angles), _mm_cmpeq_epi8(X, _mm_set1_epi8('\'')));
+}
+
 // Copies from From to To up to the first unit whose lane Hits marks: see CopyUntilAny.
 template <class FHits>
 [[gnu::always_inline]] inline size_t CopyUntil(const char16_t* From, size_t N, char16_t* To, FHits Hits) {
@@ -506,6 +514,22 @@ template <char16_t... Units>
   if (N >= 8) return text_sse2::CopyUntil(From, N, To, [](__m128i X) { return text_sse2::EqualAny<Units...>(X); });
 #endif
   return text_plain::CopyUntilAny<Units...>(From, N, To);
+}
+
+// CopyUntilAny for the five XML specials (& ' " < >): sixteen units a step, their bytes compared
+// (a unit above 0xFF gives a byte that is none of them).
+[[gnu::always_inline]] inline size_t CopyUntilXmlSpecial(const char16_t* From, size_t N, char16_t* To) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  for (; I + 16 <= N; I += 16) {
+    const __m128i A = Load8(From + I), B = Load8(From + I + 8);
+    Store8(To + I, A);
+    Store8(To + I + 8, B);
+    if (const unsigned M = Mask(SpecialBytes(_mm_packus_epi16(A, B)))) return I + static_cast<size_t>(std::countr_zero(M));
+  }
+#endif
+  return I + CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(From + I, N - I, To + I);
 }
 
 // CopyUntilAny for one unit known only when running.
@@ -854,6 +878,68 @@ template <bool Uncoded>
   return {N, false};
 #else
   return text_plain::NarrowPrintableXmlBlocks<Uncoded>(P, End, Out);
+#endif
+}
+
+// ---- Blocks of sixteen units, with every stop in them ----
+// Sixteen units as bytes, kept while the units that stop a narrowing in them are written one by
+// one (a text with a special character every few units reads each block once): the first in
+// Low's lowest byte (a little-endian machine's order). The byte of a unit that is not printable
+// is unspecified.
+struct TXmlByteBlock {
+  uint64_t Low, High;
+};
+
+// The bytes of the units of Block from From (below 16) on, written at Out (room for sixteen
+// bytes; the bytes past those units are unspecified).
+[[gnu::always_inline]] inline void PutXmlBlockBytes(const TXmlByteBlock& Block, unsigned From, char* Out) {
+#if defined(__SIZEOF_INT128__)
+  const unsigned __int128 All = (static_cast<unsigned __int128>(Block.High) << 64) | Block.Low;
+  const unsigned __int128 Rest = All >> (8 * From);
+  std::memcpy(Out, &Rest, sizeof Rest);
+#else
+  uint64_t Rest[2] = {Block.Low, Block.High};
+  if (From >= 8) {
+    Rest[0] = Block.High >> (8 * (From - 8));
+    Rest[1] = 0;
+  } else if (From > 0) {
+    Rest[0] = Block.Low >> (8 * From) | Block.High << (64 - 8 * From);
+    Rest[1] = Block.High >> (8 * From);
+  }
+  std::memcpy(Out, Rest, sizeof Rest);
+#endif
+}
+
+namespace text_plain {
+
+[[gnu::always_inline]] inline unsigned ReadPlainXmlBlock(const char16_t* P, TXmlByteBlock& Block) {
+  unsigned Not = 0;
+  Block = TXmlByteBlock{0, 0};
+  for (unsigned I = 0; I < 16; ++I) {
+    const char16_t C = P[I];
+    if (!IsPlainXmlUnit<true>(C)) Not |= 1u << I;
+    (I < 8 ? Block.Low : Block.High) |= uint64_t(static_cast<uint8_t>(C)) << (8 * (I % 8));
+  }
+  return Not;
+}
+
+}  // namespace text_plain
+
+// The sixteen units at P (all readable) as bytes in Block, and a mask with a bit for each unit
+// that is not plain in escaped text (IsPlainXmlUnit<true>: TAB, LF and CR are).
+[[gnu::always_inline]] inline unsigned ReadPlainXmlBlock(const char16_t* P, TXmlByteBlock& Block) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i Bytes = _mm_packus_epi16(Load8(P), Load8(P + 8));
+  // As NotPrintable, but for TAB (9), LF (10) and CR (13, which 9 gives with bit 2 set).
+  const __m128i Kept = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
+  const __m128i Not = _mm_or_si128(_mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))), SpecialBytes(Bytes));
+  static_assert(sizeof(TXmlByteBlock) == sizeof(__m128i));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&Block), Bytes);  // little-endian: Low first
+  return static_cast<unsigned>(_mm_movemask_epi8(Not));
+#else
+  return text_plain::ReadPlainXmlBlock(P, Block);
 #endif
 }
 

@@ -522,14 +522,16 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
   }
   WideChar* W = Base;
   const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
+  // The predefined entities still as they were made, by head (see below).
+  TQlXmlEntity* Usual[XmlSpecialCount] = {};
+  unsigned Looked = 0;
   size_t I = 0;
   while (I < N) {
     {
       // Copied while input and room both last, then the write position moves up to the first
       // stop only.
       const size_t Count = std::min(N - I, static_cast<size_t>(Base + Room - W));
-      const size_t K = Predefined ? CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(T + I, Count, W)
-                                  : CopyUntilAny<u'&'>(T + I, Count, W);
+      const size_t K = Predefined ? CopyUntilXmlSpecial(T + I, Count, W) : CopyUntilAny<u'&'>(T + I, Count, W);
       W += K;
       I += K;
     }
@@ -615,22 +617,32 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
           default:
             break;
         }
+        if (Predefined && Head < XmlSpecialCount) {
+          // The predefined entity as it was made, looked at once per text: its character
+          // written here.
+          if (!(Looked >> Head & 1)) {
+            Looked |= 1u << Head;
+            TQlXmlEntity* const P = Head < FItems.size() ? FItems[Head].get() : nullptr;
+            Usual[Head] = P && P->Name == XmlSpecialNames[Head] && P->Kind == xekPredefined && P->Value.size() == 1
+                              ? P
+                              : nullptr;
+          }
+          if (TQlXmlEntity* const P = Usual[Head]) {
+            const WideChar V = P->Value[0];
+            *W++ = V;
+            P->Used = true;
+            const int Index = XmlSpecialIndex(V);
+            if (Index >= 0) RecordForm(Index, xfNamed);
+            I += 2 + Len;
+            continue;
+          }
+        }
         if (Head < FItems.size()) {
           TQlXmlEntity* const P = FItems[Head].get();
           const WideString& Name = P->Name;
           bool Bears = Name.size() == Len;  // a few units: compared here, not by a call
           for (size_t K = 0; Bears && K < Len; ++K) Bears = Name[K] == R[K];
-          if (Bears) {
-            // The predefined entity as it was made: its character written here, as below.
-            if (Predefined && P->Kind == xekPredefined && P->Value.size() == 1) {
-              const WideChar V = P->Value[0];
-              *W++ = V;
-              P->Used = true;
-              const int Index = XmlSpecialIndex(V);
-              if (Index >= 0) RecordForm(Index, xfNamed);
-              I += 2 + Len;
-              continue;
-            }
+          if (Bears) {  // given another value or kind, or not expanded: the general way below
             E = P;
             After = I + 2 + Len;
           }

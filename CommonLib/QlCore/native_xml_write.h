@@ -2,7 +2,9 @@
 // whole elements from their shapes (not part of the document's interface).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -57,6 +59,115 @@ inline char* PutPair(char* Out, WideChar High, WideChar Low) {
   return Out;
 }
 
+// A unit that is not plain at P, and the units after it that are not ASCII, as UTF-8 at Out (see
+// EncodeUtf8 for Control and PendingHigh).
+template <class TFound>
+[[gnu::always_inline]] inline void EncodeNotPlain(const WideChar*& P, const WideChar* const End, char*& Out,
+                                                  WideChar& PendingHigh, TFound& Control) {
+  constexpr bool Lone = !std::is_same_v<TFound, bool>;
+  do {
+    if (*P >= 0x800 && End - P >= 8) {  // a run of three-byte units, eight a step
+      if (const size_t N = EncodeThreeByteXmlUnits(P, Out)) {
+        P += N;
+        Out += 3 * N;
+        continue;
+      }
+    }
+    const WideChar C = *P++;
+    if (C < 0x80) {  // escaped, or TAB, LF or CR as they are
+      Control |= C < 0x20 && !kXmlPlainAscii.Plain[C];
+      const TEntity& Entity = kAsciiForms.Of[C];
+      std::memcpy(Out, Entity.Text, sizeof Entity.Text);
+      Out += Entity.Size;
+    } else if (C < 0x800) {
+      *Out++ = static_cast<char>(0xC0 | (C >> 6));
+      *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+    } else if (C < 0xD800 || C > 0xDFFF) {
+      Control |= C >= 0xFFFE;
+      *Out++ = static_cast<char>(0xE0 | (C >> 12));
+      *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+    } else if (IsLowSurrogate(C)) {
+      if constexpr (Lone) Control |= XmlFoundLone;
+      Out = PutReplacement(Out);
+    } else if (P == End) {
+      PendingHigh = C;  // its low half may begin the next text
+    } else if (IsLowSurrogate(*P)) {
+      Out = PutPair(Out, C, *P++);
+    } else {
+      if constexpr (Lone) Control |= XmlFoundLone;
+      Out = PutReplacement(Out);
+    }
+  } while (P < End && *P >= 0x80);
+}
+
+// The units of a text from P to End, after its first unit Begin, with the windowed steps (see
+// EncodeUtf8).
+template <bool Escape, class TFound>
+[[gnu::always_inline]] inline char* EncodeUtf8From(const WideChar* const Begin, const WideChar* P, const WideChar* const End,
+                                                   char* Out, WideChar& PendingHigh, TFound& Control) {
+  while (P < End) {
+    // The plain units from P, a window of up to sixteen a step; the first unit that is not
+    // plain follows.
+    const TNarrowStep Step =
+        Escape ? NarrowPrintableXmlUnits(Begin, P, End, Out) : NarrowPlainXmlUnits<false>(Begin, P, End, Out);
+    P += Step.Plain;
+    Out += Step.Plain;
+    if (!Step.Stopped) continue;
+    EncodeNotPlain(P, End, Out, PendingHigh, Control);
+  }
+  return Out;
+}
+
+// A long text escaped: sixteen units a block while sixteen are left, each block read once with
+// the specials and two-byte units in it written in place (long texts have one every few units),
+// then the rest as a short text is taken. Out of line: few values are long.
+template <class TFound>
+[[gnu::noinline]] inline char* EncodeLongEscaped(const WideChar* const Begin, const WideChar* const End, char* Out,
+                                                 WideChar& PendingHigh, TFound& Found) {
+  TFound Control = Found;  // in a register through the loop
+  const WideChar* P = Begin;
+  while (End - P >= 16) {
+    TXmlByteBlock Block;
+    unsigned Not = ReadPlainXmlBlock(P, Block);
+    PutXmlBlockBytes(Block, 0, Out);
+    unsigned Done = 0;  // units of the block written; Out is where the next one goes
+    for (; Not; Not &= Not - 1) {
+      const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
+      const WideChar C = P[K];
+      if (C >= 0x800) break;
+      Out += K - Done;
+      if (C < 0x80) {  // escaped, or a control as it is
+        Control |= C < 0x20;
+        const TEntity& Entity = kAsciiForms.Of[C];
+        std::memcpy(Out, Entity.Text, sizeof Entity.Text);
+        Out += Entity.Size;
+      } else {
+        Out[0] = static_cast<char>(0xC0 | (C >> 6));
+        Out[1] = static_cast<char>(0x80 | (C & 0x3F));
+        Out += 2;
+      }
+      Done = K + 1;
+      if (Done < 16) PutXmlBlockBytes(Block, Done, Out);  // the units after it, moved up
+    }
+    if (Not) {  // a unit of three bytes or a surrogate: taken with the units after it
+      const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
+      Out += K - Done;
+      P += K;
+      EncodeNotPlain(P, End, Out, PendingHigh, Control);
+      continue;
+    }
+    Out += 16 - Done;
+    P += 16;
+  }
+  Out = EncodeUtf8From<true>(Begin, P, End, Out, PendingHigh, Control);
+  Found = Control;
+  return Out;
+}
+
+// Texts at least this long take the steps of sixteen units.
+inline constexpr std::ptrdiff_t LongEscapedUnits = 48;
+
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the
 // bytes. Control becomes true (or gets XmlFoundControl) when a unit XML 1.0 cannot hold is met
@@ -67,54 +178,10 @@ inline char* PutPair(char* Out, WideChar High, WideChar Low) {
 template <bool Escape, class TFound = bool>
 [[gnu::always_inline]] inline char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh,
                                               TFound& Control) {
-  constexpr bool Lone = !std::is_same_v<TFound, bool>;
   static_assert(XmlFoundControl == 1, "a control is told as true is");
-  const WideChar* const Begin = P;
-  while (P < End) {
-    // The plain units from P, a window of up to sixteen a step; the first unit that is not
-    // plain follows.
-    const TNarrowStep Step =
-        Escape ? NarrowPrintableXmlUnits(Begin, P, End, Out) : NarrowPlainXmlUnits<false>(Begin, P, End, Out);
-    P += Step.Plain;
-    Out += Step.Plain;
-    if (!Step.Stopped) continue;
-    // A unit that is not plain, and the units after it that are not ASCII.
-    do {
-      if (*P >= 0x800 && End - P >= 8) {  // a run of three-byte units, eight a step
-        if (const size_t N = EncodeThreeByteXmlUnits(P, Out)) {
-          P += N;
-          Out += 3 * N;
-          continue;
-        }
-      }
-      const WideChar C = *P++;
-      if (C < 0x80) {  // escaped, or TAB, LF or CR as they are
-        Control |= C < 0x20 && !kXmlPlainAscii.Plain[C];
-        const TEntity& Entity = kAsciiForms.Of[C];
-        std::memcpy(Out, Entity.Text, sizeof Entity.Text);
-        Out += Entity.Size;
-      } else if (C < 0x800) {
-        *Out++ = static_cast<char>(0xC0 | (C >> 6));
-        *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-      } else if (C < 0xD800 || C > 0xDFFF) {
-        Control |= C >= 0xFFFE;
-        *Out++ = static_cast<char>(0xE0 | (C >> 12));
-        *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-      } else if (IsLowSurrogate(C)) {
-        if constexpr (Lone) Control |= XmlFoundLone;
-        Out = PutReplacement(Out);
-      } else if (P == End) {
-        PendingHigh = C;  // its low half may begin the next text
-      } else if (IsLowSurrogate(*P)) {
-        Out = PutPair(Out, C, *P++);
-      } else {
-        if constexpr (Lone) Control |= XmlFoundLone;
-        Out = PutReplacement(Out);
-      }
-    } while (P < End && *P >= 0x80);
-  }
-  return Out;
+  if constexpr (Escape)
+    if (End - P >= LongEscapedUnits) return EncodeLongEscaped(P, End, Out, PendingHigh, Control);
+  return EncodeUtf8From<Escape>(P, P, End, Out, PendingHigh, Control);
 }
 
 }  // namespace xmldoc_detail

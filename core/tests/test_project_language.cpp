@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/fonts.h"
@@ -193,4 +194,32 @@ TEST(ProjectLanguages, AddAndFind) {
   EXPECT_EQ(List.IndexOfId("de", true), 0);
   EXPECT_EQ(List.IndexOfId("sr_SP.lat", false), -1);
   EXPECT_EQ(List.GetItem(1)->GetId(), "de");
+}
+
+// The id follows every change of the fields it comes from, asked again and again as grids ask it,
+// and two languages of the same fields answer the same.
+TEST(ProjectLanguage, IdFollowsEachChangeOfItsFields) {
+  auto L = TQlProjectLanguage::CreateCode("de_DE");
+  const struct {
+    const char* Name;
+    std::function<void(TQlProjectLanguage&)> Change;
+    int Id;
+  } Steps[] = {
+      {"as made", [](TQlProjectLanguage&) {}, 0x0407},
+      {"another country", [](TQlProjectLanguage& X) { X.Country = "AT"; }, 0x0C07},
+      {"an explicit sublanguage", [](TQlProjectLanguage& X) { X.Sub = 5; }, 0x1407},
+      {"the sublanguage back to the table's", [](TQlProjectLanguage& X) { X.Sub = 0; }, 0x0C07},
+      {"an explicit primary language", [](TQlProjectLanguage& X) { X.Primary = 0x0C; }, 0x000C},
+      {"the primary back to the table's", [](TQlProjectLanguage& X) { X.Primary = 0; }, 0x0C07},
+      {"another language", [](TQlProjectLanguage& X) { X.SetLanguage("fr"); X.Country = "FR"; }, 0x040C},
+      {"the first again", [](TQlProjectLanguage& X) { X.SetLanguage("de"); X.Country = "DE"; }, 0x0407},
+  };
+  for (const auto& S : Steps) {
+    S.Change(*L);
+    for (int Again = 0; Again < 3; ++Again) EXPECT_EQ(L->GetLangId(), S.Id) << S.Name;
+    const auto Same = TQlProjectLanguage::CreateFull(L->GetLanguage(), L->GetScript(), L->Country);
+    if (L->Primary == 0 && L->Sub == 0) {
+      EXPECT_EQ(Same->GetLangId(), S.Id) << S.Name;
+    }
+  }
 }

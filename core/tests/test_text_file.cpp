@@ -323,6 +323,23 @@ TEST(TextFileRead, ReadChunksMatchesReadLine) {
       }
     }
   }
+  // Letters of two bytes, well formed or not, at every place of the sixteen-byte steps, alone and
+  // after one another.
+  for (const char* Piece : {"\xC3\xA9", "\xC2\x80", "\xDF\xBF", "\xC3\xA9\xC3\xA9", "\xC3\xA9\xE2\x82\xAC", "\xC3" "A",
+                            "\xC1\xBF", "\xC3\xC3\xA9", "\xC3"})
+    for (size_t Place = 0; Place <= 40; ++Place) {
+      std::string Text(40, 'x');
+      Text.insert(Place, Piece);
+      const std::string Bytes = "<a>" + Text + "</a><b>" + Text + "\xD0\xB6</b>";
+      SCOPED_TRACE(std::to_string(Place) + " " + Piece);
+      TMemoryStream S(Bytes);
+      TQlTextFile F;
+      F.SetFormat(tffUtf8);
+      F.KeepLineBreaks = true;
+      F.AttachReadStream(S);
+      bool Used = false;
+      EXPECT_EQ(ReadInChunks(Bytes, 64 << 10, false, Used), ReadAll(F, u'<'));
+    }
   // Other formats stay with ReadLine.
   bool UsedBlocks = true;
   EXPECT_EQ(ReadInChunks(std::string("\xFF\xFE<\0a\0>\0", 8), 16, false, UsedBlocks),

@@ -180,6 +180,22 @@ TEST(TextPrimitives, CommonPrefixAndShortCompareAgreeWithPlain) {
   });
 }
 
+// The five specials stop the copy at every place; units whose byte or low byte looks like one
+// (above 0xFF, or one bit away) do not.
+TEST(TextPrimitives, CopyUntilXmlSpecialStopsAtTheFiveSpecials) {
+  for (char16_t Hit : {u'&', u'\'', u'"', u'<', u'>', u'\u0126', u'\u263C', char16_t(0xFF22), char16_t(0x803E), u'$', u'=',
+                       u'?', u'.', u'\x06', u'\x1C'})
+    ForEveryRun(u'c', Hit, [&](TRun& R, size_t At) {
+      std::vector<char16_t> To(R.N + 1, u'?');
+      const size_t Copied = CopyUntilXmlSpecial(R.P, R.N, To.data());
+      const bool Stops = Hit == u'&' || Hit == u'\'' || Hit == u'"' || Hit == u'<' || Hit == u'>';
+      EXPECT_EQ(Copied, Stops ? At : R.N);
+      EXPECT_EQ(Copied, (text_plain::CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(R.P, R.N, To.data())));
+      EXPECT_EQ(std::u16string_view(To.data(), Copied), std::u16string_view(R.P, Copied));
+      EXPECT_EQ(To[R.N], u'?');  // nothing written past the room
+    });
+}
+
 TEST(TextPrimitives, CopyUntilAnyAgreesWithPlain) {
   for (char16_t Stop : {u'&', u'>'})
     ForEveryRun(u'c', Stop, [&](TRun& R, size_t At) {
@@ -338,6 +354,35 @@ void CheckNarrowPrintableXmlBlocks() {
 TEST(TextPrimitives, NarrowPrintableXmlBlocksAgreesWithPlain) {
   CheckNarrowPrintableXmlBlocks<false>();
   CheckNarrowPrintableXmlBlocks<true>();
+}
+
+// A block read whole marks the units that are not plain (TAB, LF and CR are) as the plain version
+// does, one or two at every place, and its bytes put from every unit on are those units' bytes.
+TEST(TextPrimitives, ReadPlainXmlBlockAgreesWithPlain) {
+  const char16_t Nots[] = {u'&', u'<', u'>', u'\'', u'"', u'\0', u'\t', u'\n', u'\r', u'\x0C', u'\x1F', u'\u007F',
+                           u'\u0080', u'\u00E9', u'\u0109', u'\u010D', u'\u4E2D', char16_t(0xD800), char16_t(0xFFFF)};
+  for (const char16_t Not : Nots)
+    for (unsigned At = 0; At < 16; ++At)
+      for (unsigned Also : {16u, 0u, 7u, 8u, 15u}) {
+        char16_t Units[16];
+        for (unsigned I = 0; I < 16; ++I) Units[I] = char16_t(u'!' + 7 * I % 90);
+        Units[At] = Not;
+        if (Also < 16) Units[Also] = u'&';
+        TXmlByteBlock Fast, Plain;
+        const unsigned F = ReadPlainXmlBlock(Units, Fast);
+        ASSERT_EQ(F, text_plain::ReadPlainXmlBlock(Units, Plain)) << int(Not) << " at " << At;
+        unsigned Expected = 0;
+        for (unsigned I = 0; I < 16; ++I) Expected |= IsPlainXmlUnit<true>(Units[I]) ? 0 : 1u << I;
+        EXPECT_EQ(F, Expected);
+        for (unsigned From = 0; From < 16; ++From) {
+          char Out[16];
+          PutXmlBlockBytes(Fast, From, Out);
+          for (unsigned I = From; I < 16; ++I) {
+            if (F >> I & 1) continue;
+            EXPECT_EQ(Out[I - From], char(Units[I])) << int(Not) << " at " << At << " from " << From;
+          }
+        }
+      }
 }
 
 }  // namespace

@@ -195,6 +195,12 @@ TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
   E.GetItem(3)->Name = u"gx";
   EXPECT_EQ(E.Decode(u"&gt;&gx;&lt;", XmlExpandAll), u">><");
   EXPECT_THROW(E.Decode(u"&gy;", XmlExpandAll), XMLException);
+  // The same in a long text, and a predefined entity given another value.
+  EXPECT_EQ(E.Decode(Run + u"&gt;&gx;&lt;&gt;", XmlExpandAll), Run + u">><>");
+  TQlXmlEntities Changed;
+  Changed.GetItem(0)->Value = u"and";
+  EXPECT_EQ(Changed.Decode(Run + u"&amp;&lt;&amp;", XmlExpandAll), Run + u"and<and");
+  EXPECT_EQ(Changed.Decode(u"&amp;&lt;&amp;", XmlExpandAll), u"and<and");
 }
 
 // Runs between references are copied eight units a step: a reference (or a special character

@@ -120,7 +120,9 @@ TEST(XmlReader, NamesThatTakeTurnsAreReadAsWritten) {
     EXPECT_EQ(WideToUtf8(E.Name()), Names[I]);
     ASSERT_GE(E.Attributes().Count(), 1);
     EXPECT_EQ(WideToUtf8(E.Attributes().GetItem(0)->Name()), Names[(I + 1) % Names.size()]) << I;
-    if (E.Attributes().Count() > 1) EXPECT_EQ(WideToUtf8(E.Attributes().GetItem(1)->Name()), Names[(I + 2) % Names.size()]) << I;
+    if (E.Attributes().Count() > 1) {
+      EXPECT_EQ(WideToUtf8(E.Attributes().GetItem(1)->Name()), Names[(I + 2) % Names.size()]) << I;
+    }
   }
 }
 

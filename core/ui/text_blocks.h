@@ -5,15 +5,22 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QString>
 #include <QTextLayout>
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
 
 namespace ql {
+
+class TShapedWords;
 
 class TTextBlock {
  public:
@@ -21,8 +28,11 @@ class TTextBlock {
   // words (tabs as spaces); anything else goes to QPainter::drawText.
   static bool Handles(const QString& Text, int QtFlags);
 
-  // The text with the canvas's font on the canvas's device.
-  TTextBlock(const QString& Text, const QFont& Font, QPaintDevice* Device, int QtFlags, int Width);
+  // The text with the canvas's font on the canvas's device. With Words, a text of plain Latin
+  // characters is laid out from the words shaped before (see TShapedWords), the same lines and
+  // glyphs as QTextLayout gives it; anything else, or without Words, through QTextLayout.
+  TTextBlock(const QString& Text, const QFont& Font, QPaintDevice* Device, int QtFlags, int Width,
+             TShapedWords* Words = nullptr);
 
   // As QFontMetrics::boundingRect(QRect(0, 0, Width, 0), QtFlags, Text).height().
   int Height() const { return FHeight; }
@@ -30,9 +40,29 @@ class TTextBlock {
   void Draw(QPainter& Canvas, const QRect& Room) const;
   // The pen position before the character at Position of a single line (0 at its start).
   qreal X(int Position) const;
+  // The glyphs of the lines drawn in a room Height high, placed as Draw places them at (0, 0).
+  std::vector<QGlyphRun> GlyphRuns(int Height) const;
+  // The natural width of each line.
+  const std::vector<qreal>& LineWidths() const { return FWidths; }
+  // Whether the lines came from shaped words rather than QTextLayout.
+  bool FromWords() const { return !FWordLines.empty(); }
 
  private:
-  QTextLayout FLayout;
+  bool LayOutWords(const QString& Text, TShapedWords& Words, int QtFlags, int Width);
+  int DrawnLines(int Height, qreal* Width) const;
+
+  std::optional<QTextLayout> FLayout;
+  // Laid out from shaped words: each character's pen position (1/64 pixel), glyph and face, and
+  // the lines; glyph runs are made only for what is drawn.
+  struct TWordLine {
+    int Start, End;
+    qreal Baseline;
+  };
+  std::vector<TWordLine> FWordLines;
+  std::vector<int64_t> FPen;
+  std::vector<quint32> FGlyphs;
+  std::vector<uint8_t> FFaceOf;
+  std::vector<QRawFont> FFaces;
   std::vector<qreal> FBottoms;  // the bottom of each line
   std::vector<qreal> FWidths;   // the natural width of each line
   int FHeight = 0;
@@ -49,6 +79,53 @@ class TTextBlockScope {
 
  private:
   bool FOwner;
+};
+
+// Pieces of words of one font on one device, each shaped once by QTextLayout with the character
+// after it: the advances and glyphs a text of such pieces is laid out from. Printing lays out
+// hundreds of thousands of short texts that repeat their words, and shaping is most of the cost.
+class TShapedWords {
+ public:
+  TShapedWords(const QFont& Font, QPaintDevice* Device);
+  ~TShapedWords();
+  TShapedWords(const TShapedWords&) = delete;
+  TShapedWords& operator=(const TShapedWords&) = delete;
+
+  struct TWord {
+    std::vector<quint32> Glyphs;   // one a character
+    std::vector<int> Advances;     // in 1/64 pixel, one a character
+    std::vector<uint8_t> Faces;    // the face of each character's glyph (see Face)
+    bool Ok = false;               // false: the word takes QTextLayout (ligatures, other fonts, ...)
+  };
+  // Word: characters up to and including the blanks after them; Next: the character after it (0
+  // at the end of the text).
+  const TWord& Shape(QStringView Word, QChar Next);
+  // The glyph's right bearing where it reaches past its advance, else 0; in 1/64 pixel.
+  int RightBearing(QChar C);
+
+  const QFont& Font() const { return FFont; }
+  QPaintDevice* Device() const { return FDevice; }
+  // The font that draws glyphs of the face (the font's own or one standing in for it), and the
+  // height a line takes above and below its baseline where it draws one of them.
+  struct TFace {
+    QRawFont Raw;
+    qreal Ascent, Descent;
+  };
+  const TFace& Face(uint8_t Index) const { return FFaces[Index]; }
+  qreal Leading() const { return FLeading; }
+
+ private:
+  QFont FFont;
+  QPaintDevice* FDevice;
+  QFontMetricsF FMetrics;
+  std::vector<TFace> FFaces;
+  std::array<int, 256> FBearings;
+  qreal FLeading = 0;
+  struct THash {
+    size_t operator()(const QString& S) const noexcept { return qHash(S); }
+  };
+  std::unordered_map<QString, TWord, THash> FWords;
+  QString FKey;
 };
 
 // The block of Text on the canvas at Width, a kept one where the text, font, device, flags and

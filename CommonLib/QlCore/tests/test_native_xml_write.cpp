@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommonLib/QlCore/native_xml.h"
+#include "CommonLib/QlCore/native_xml_write.h"
 #include "CommonLib/QlCore/sd_builders.h"
 #include "core/streams.h"
 
@@ -517,4 +518,93 @@ TEST(XmlWrite, EscapedTextsOfEveryLengthMatchTheTree) {
   for (const TShape& S : Shapes) S.Append(*TreeData);
   Made.GetRoot()->NewChild(u"stringdata")->SetChildSource(std::make_unique<TShapeSource>(Shapes));
   EXPECT_EQ(Saved(Made), Saved(Tree));
+}
+
+namespace {
+
+// The escaped UTF-8 of Text, one code point after another: the six entities, U+FFFD for a
+// surrogate without its other half; Found as the writer tells it.
+std::string EscapedByHand(std::u16string_view Text, uint8_t& Found) {
+  std::string Out;
+  Found = 0;
+  const auto Put = [&](uint32_t Code) {
+    if (Code < 0x80) {
+      Out += static_cast<char>(Code);
+    } else if (Code < 0x800) {
+      Out += static_cast<char>(0xC0 | (Code >> 6));
+      Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else if (Code < 0x10000) {
+      Out += static_cast<char>(0xE0 | (Code >> 12));
+      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+      Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else {
+      Out += static_cast<char>(0xF0 | (Code >> 18));
+      Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+      Out += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+  };
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    switch (C) {
+      case u'&': Out += "&amp;"; continue;
+      case u'<': Out += "&lt;"; continue;
+      case u'>': Out += "&gt;"; continue;
+      case u'\'': Out += "&apos;"; continue;
+      case u'"': Out += "&quot;"; continue;
+      case 0: Out += "&null;"; Found |= XmlFoundControl; continue;
+      default: break;
+    }
+    if ((C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') || C >= 0xFFFE) Found |= XmlFoundControl;
+    if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
+      Put(0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00));
+      ++I;
+    } else if (C >= 0xD800 && C < 0xE000) {
+      Put(0xFFFD);
+      Found |= XmlFoundLone;
+    } else {
+      Put(C);
+    }
+  }
+  return Out;
+}
+
+}  // namespace
+
+// Long values, whose sixteen-unit blocks are written with every stop in them: a piece of each
+// kind at every place of a block and of the text's last units, alone, twice in one block, and
+// in runs; the bytes and what the writer finds as the same text written code point by code point.
+TEST(XmlWrite, LongValuesAreEscapedAsUnitByUnit) {
+  const std::u16string Pieces[] = {u"&", u"<", u">", u"'", u"\"", std::u16string(1, u'\0'), u"\t", u"\r\n",
+                                   u"\u001B", u"\u00E9", u"\u07FF", u"\u0800", u"\u4E2D", u"\uFFFE", u"\uFFFF",
+                                   u"\U0001F600", u"\xD800", u"\xDC00", u"\u007F\u0080", u"\u00E9&\u4E2D\u00E9",
+                                   u"\u0416\u0438\u0432\u0451\u0442 \u0436\u0438\u0432\u0451\u0442"};
+  for (size_t Length : {48, 50, 63, 64, 79, 100}) {
+    std::u16string Plain;
+    for (size_t I = 0; I < Length; ++I) Plain.push_back(char16_t(u'?' + I % 60));  // no entity among them
+    for (const std::u16string& Piece : Pieces)
+      for (size_t Place = 0; Place <= Length; ++Place)
+        for (size_t Again : {size_t(0), size_t(3), size_t(17)}) {
+          std::u16string Text = Plain;
+          Text.insert(Place, Piece);
+          if (Again && Place >= Again) Text.insert(Place - Again, Piece);
+          uint8_t Expected = 0;
+          const std::string Bytes = EscapedByHand(Text, Expected);
+          std::string Room(Text.size() * 6 + 10, '\x55');
+          uint8_t Found = 0;
+          char* End = TXmlElementWriter::PutValueAt(Room.data(), Text, Found);
+          ASSERT_EQ(std::string(Room.data(), End), Bytes) << Length << " " << Place << " " << Again;
+          EXPECT_EQ(Found, Expected) << Length << " " << Place << " " << Again;
+        }
+  }
+  // Whole texts of one kind of unit.
+  for (const char16_t* Unit : {u"\u0436", u"\u4E2D", u"&", u"\r", u"\U0001F600", u"\xDC00"}) {
+    std::u16string Text;
+    while (Text.size() < 70) Text += Unit;
+    uint8_t Expected = 0, Found = 0;
+    std::string Room(Text.size() * 6 + 10, '\0');
+    char* End = TXmlElementWriter::PutValueAt(Room.data(), Text, Found);
+    EXPECT_EQ(std::string(Room.data(), End), EscapedByHand(Text, Expected));
+    EXPECT_EQ(Found, Expected);
+  }
 }

@@ -29,7 +29,8 @@ void WriteRows(const std::filesystem::path& File, int Rows) {
 
 TEST(ViewerPrinting, ThePrintShowsItsProgressAndStopsOnCancel) {
   const std::filesystem::path Folder = TestFolder();
-  constexpr int Rows = 6000;
+  // Enough rows for the print to outlast the dialog's delay (a quarter of a second).
+  constexpr int Rows = 20000;
   WriteRows(Folder / "rows.qpr", Rows);
   WriteBytes(Folder / "app.ini", "");
   TTestViewer Viewer;
@@ -64,7 +65,7 @@ TEST(ViewerPrinting, ThePrintShowsItsProgressAndStopsOnCancel) {
   EXPECT_EQ(Cancelled.Maximum, Rows);
   const QString Said = Viewer.statusBar()->currentMessage();
   EXPECT_TRUE(Said.startsWith(QStringLiteral("Printing stopped after "))) << Said.toStdString();
-  EXPECT_TRUE(Said.endsWith(QStringLiteral(" of 6000 rows."))) << Said.toStdString();
+  EXPECT_TRUE(Said.endsWith(QStringLiteral(" of 20000 rows."))) << Said.toStdString();
   EXPECT_LT(Said.mid(23).section(QLatin1Char(' '), 0, 0).toInt(), Rows);
   EXPECT_TRUE(std::filesystem::exists(Viewer.PdfAnswer)) << "the pages so far are closed";
 

@@ -6,7 +6,12 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+
+#include <string_view>
+#include <tuple>
 
 #include "core/ui/text_blocks.h"
 
@@ -129,6 +134,65 @@ TEST(TextBlocks, KeepsBlocksOnlyWithinAScope) {
   Bold.setBold(true);
   Canvas.setFont(Bold);
   EXPECT_NE(CanvasTextBlock(Canvas, "text", Wrap, 100), First);
+}
+
+// Texts of plain words laid out from shaped words give the lines, widths, glyphs and positions
+// QTextLayout gives them, at every width from one pixel to wider than the text.
+TEST(TextBlocks, LaysOutPlainWordsAsQTextLayoutDoes) {
+  test::EnsureOffscreenGui("ql_core_ui_tests");
+  const QString Texts[] = {
+      "Hello world & welcome, number 12345",
+      "Hallo Welt und willkommen, Nummer 199999",
+      "app.txt.Group00.Form0000.Label0000.Caption",
+      "  leading and trailing blanks   ",
+      "a  b   c    d",
+      "AVA To Ty Yo LT \"quoted\" it's",
+      QString::fromUtf8("Gr\xC3\xBC\xC3\x9F Gott, \xC3\x85ngstr\xC3\xB6m fj\xC3\xB8rd"),
+      "x",
+      "first\r\nsecond\tthird",
+      // Blanks marked as shown: a zero-width space, drawn by a stand-in font, after each dot.
+      QString::fromUtf8("Hello\u00B7\u200Bworld\u00B7\u200B&\u00B7\u200Bwelcome,\u00B7\u200Bnumber\u00B7\u200B12345"),
+      QString::fromUtf8("1\u00B7\u200Bnumber\u200B1\u00B7\u200Bover\u00B7\u200B"),
+  };
+  for (const int Dpi : {96, 600}) {
+    QImage Page(10, 10, QImage::Format_RGB32);
+    Page.setDotsPerMeterX(static_cast<int>(Dpi / 0.0254 + 0.5));
+    Page.setDotsPerMeterY(static_cast<int>(Dpi / 0.0254 + 0.5));
+    for (const char* Family : {"Arial", "Tahoma"})
+      for (const bool Bold : {false, true}) {
+        QFont Font{QString::fromLatin1(Family)};
+        Font.setPixelSize(13 * Dpi / 96);
+        Font.setBold(Bold);
+        TShapedWords Words(Font, &Page);
+        for (const QString& Text : Texts) {
+          const int Full = static_cast<int>(QFontMetricsF(QFont(Font, &Page)).horizontalAdvance(Text)) + 2;
+          for (const int Flags : {Wrap, OneLine, Unwrapped})
+            for (int Width = 1; Width <= Full; Width += (Flags == Wrap ? Dpi / 96 : Full)) {
+              SCOPED_TRACE(testing::Message() << Dpi << " dpi " << Family << (Bold ? " bold" : "") << " \""
+                                              << Text.toStdString() << "\" flags " << Flags << " width " << Width);
+              const TTextBlock Qt(Text, Font, &Page, Flags, Width), Ours(Text, Font, &Page, Flags, Width, &Words);
+              ASSERT_FALSE(Qt.FromWords());
+              // (Tahoma's stand-in joins "fi" into one glyph, which QTextLayout lays out.)
+              if (std::string_view(Family) == "Arial") {
+                ASSERT_EQ(Ours.FromWords(), !Text.startsWith(u' ') && (Flags == OneLine || !Text.contains(u'\n')));
+              }
+              ASSERT_EQ(Ours.Height(), Qt.Height());
+              ASSERT_EQ(Ours.LineWidths(), Qt.LineWidths());
+              std::vector<std::tuple<quint32, qreal, qreal>> Expected, Actual;
+              for (const QGlyphRun& Run : Qt.GlyphRuns(1 << 20))
+                for (qsizetype I = 0; I < Run.glyphIndexes().size(); ++I)
+                  Expected.emplace_back(Run.glyphIndexes()[I], Run.positions()[I].x(), Run.positions()[I].y());
+              for (const QGlyphRun& Run : Ours.GlyphRuns(1 << 20))
+                for (qsizetype I = 0; I < Run.glyphIndexes().size(); ++I)
+                  Actual.emplace_back(Run.glyphIndexes()[I], Run.positions()[I].x(), Run.positions()[I].y());
+              ASSERT_EQ(Actual, Expected);
+              if (Flags == OneLine) {
+                for (int I = 0; I <= Text.size(); ++I) ASSERT_EQ(Ours.X(I), Qt.X(I)) << I;
+              }
+            }
+        }
+      }
+  }
 }
 
 }  // namespace
