@@ -7,7 +7,8 @@
 // the process's resident peak and its CPU (user + system), medians of the rounds, and for a
 // Build the CPU of the Build alone (the scan and translating before it left out).
 // "rows alone" scans the same rows from an SQLite file, which no table reading adds to: the
-// project's rows themselves, under which no scan's peak can fall.
+// project's rows themselves, under which no scan's peak can fall. Each scan's line gives its
+// peak over those rows' peak too (the share of the table's reading), beside its whole peak.
 // Aims: a scan's peak at most 1.5 times python3-dbf's at 200,000 records; a Build's CPU at most
 // twice pxlib's plain read (100,000 records).
 // "--child make FOLDER N" makes the tables alone (FOLDER/dbase, FOLDER/paradox), and "--child JOB
@@ -400,6 +401,15 @@ int main(int argc, char** argv) {
         snprintf(Buffer, sizeof Buffer, "peak %.2fx%s, cpu %.2fx", Peak / PeerPeak,
                  C.Records == 200000 && C.Title.find("scan") != std::string::npos ? " (aim 1.5)" : "", Cpu / PeerCpu);
         Against = Buffer;
+      }
+      // A scan's peak over the same rows' own (from SQLite, by the same program): what reading
+      // the table adds, beside the whole peak that the project's rows make.
+      if (C.Title.find("scan") != std::string::npos) {
+        double RowsPeak = 0, RowsCpu = 0, RowsPhase = 0;
+        if (Medians(Runs["rows alone " + std::to_string(C.Records)][P.Name], RowsPeak, RowsCpu, RowsPhase) && RowsPeak > 0) {
+          snprintf(Buffer, sizeof Buffer, "; over its rows alone %.2fx", Peak / RowsPeak);
+          Against += Buffer;
+        }
       }
       if (C.BuildPhase) snprintf(Buffer, sizeof Buffer, "%9.3f", Phase);
       else snprintf(Buffer, sizeof Buffer, "%9s", "");

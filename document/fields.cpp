@@ -17,41 +17,39 @@ namespace ql {
 
 // ---- TField -----------------------------------------------------------------------------------
 
+// Owners are objects of at least 8-byte alignment: the low bits of their address are free.
+static_assert(alignof(TLink) >= 8 && alignof(TRow) >= 8 && alignof(TTranslation) >= 8);
+
 TField::~TField() {
-  if (FOwnerKind == okMixed) delete static_cast<TOwners*>(FOwner);
+  if (OwnerKind() == okMixed) delete static_cast<TOwners*>(Owner());
 }
 
 TField::TOwners TField::GetOwners() const {
-  switch (FOwnerKind) {
-    case okLink: return {static_cast<TLink*>(FOwner), nullptr, nullptr};
-    case okRow: return {nullptr, static_cast<TRow*>(FOwner), nullptr};
+  switch (OwnerKind()) {
+    case okLink: return {static_cast<TLink*>(Owner()), nullptr, nullptr};
+    case okRow: return {nullptr, static_cast<TRow*>(Owner()), nullptr};
     case okTranslation: {
-      auto* Translation = static_cast<TTranslation*>(FOwner);
+      auto* Translation = static_cast<TTranslation*>(Owner());
       return {nullptr, Translation->GetRow(), Translation};
     }
-    case okMixed: return *static_cast<const TOwners*>(FOwner);
+    case okMixed: return *static_cast<const TOwners*>(Owner());
     default: return {};
   }
 }
 
 void TField::SetOwners(const TOwners& Owners) {
-  if (FOwnerKind == okMixed) delete static_cast<TOwners*>(FOwner);
-  FOwner = nullptr;
-  FOwnerKind = okNone;
+  if (OwnerKind() == okMixed) delete static_cast<TOwners*>(Owner());
+  SetOwnerWord(nullptr, okNone);
   const int Count = (Owners.Link != nullptr) + (Owners.Row != nullptr) + (Owners.Translation != nullptr);
   if (Count == 0) return;
   if (Owners.Translation && !Owners.Link && Owners.Row == Owners.Translation->GetRow()) {
-    FOwner = Owners.Translation;
-    FOwnerKind = okTranslation;
+    SetOwnerWord(Owners.Translation, okTranslation);
   } else if (Count == 1 && Owners.Link) {
-    FOwner = Owners.Link;
-    FOwnerKind = okLink;
+    SetOwnerWord(Owners.Link, okLink);
   } else if (Count == 1 && Owners.Row) {
-    FOwner = Owners.Row;
-    FOwnerKind = okRow;
+    SetOwnerWord(Owners.Row, okRow);
   } else {
-    FOwner = new TOwners(Owners);
-    FOwnerKind = okMixed;
+    SetOwnerWord(new TOwners(Owners), okMixed);
   }
 }
 
@@ -74,11 +72,11 @@ void TField::SetTranslation(TTranslation* Translation) {
   SetOwners(Owners);
 }
 
-void TField::FreeOwners() noexcept { delete static_cast<TOwners*>(FOwner); }
+void TField::FreeOwners() noexcept { delete static_cast<TOwners*>(Owner()); }
 
 void TField::Assign(const TQlObject& Source) {
   TQlObject::Assign(Source);
-  if (const auto* Field = dynamic_cast<const TField*>(&Source)) FNull = Field->FNull;
+  if (const auto* Field = dynamic_cast<const TField*>(&Source)) SetNull(Field->IsNull());
 }
 
 bool TField::Equals(const TQlObject& Obj) const {
@@ -178,10 +176,10 @@ int32_t TField::GetMaxLength() const {
 }
 
 void TField::SetToNull() {
-  if (FNull) return;
+  if (IsNull()) return;
   BeforeChange();
   ClearValue();
-  FNull = true;
+  SetNull(true);
   AfterChange();
 }
 

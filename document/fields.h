@@ -105,8 +105,8 @@ class TField : public TQlObject {
   int GetEditFlags() const { return GetEditOptions(); }
   bool IsLiveEdit() const { return UpdatesWhileTyping(); }
 
-  bool IsNull() const { return FNull; }
-  void SetNull(bool Value) { FNull = Value; }
+  bool IsNull() const { return FOwnerWord & NullBit; }
+  void SetNull(bool Value) { FOwnerWord = (FOwnerWord & ~NullBit) | (Value ? NullBit : 0); }
   bool IsNative() const;
   TField* GetNative() const;
   TDocument* GetDocument() const;
@@ -124,9 +124,8 @@ class TField : public TQlObject {
   TRow* GetRow() const { return GetOwners().Row; }
   void SetRow(TRow* Row) {
     // A field that only a row owns (a row's native field) changes just that owner.
-    if (FOwnerKind == okNone || FOwnerKind == okRow) {
-      FOwner = Row;
-      FOwnerKind = Row ? okRow : okNone;
+    if (OwnerKind() == okNone || OwnerKind() == okRow) {
+      SetOwnerWord(Row, okRow);
       NativesChanged();
       return;
     }
@@ -137,23 +136,22 @@ class TField : public TQlObject {
   // A new field becomes the value of Translation: as SetRow(Translation's row) and then
   // SetTranslation(Translation), in one step.
   void SetTranslationOwner(TTranslation* Translation) {
-    if (FOwnerKind == okMixed) FreeOwners();
-    FOwner = Translation;
-    FOwnerKind = Translation ? okTranslation : okNone;
+    if (OwnerKind() == okMixed) FreeOwners();
+    SetOwnerWord(Translation, okTranslation);
   }
 
  protected:
   // A value a row owns (its native or old native) changed: the rows by native text move.
   void NoteValueStored() const {
-    if (FOwnerKind == okRow || FOwnerKind == okMixed) NativesChanged();
+    if (const TOwnerKind Kind = OwnerKind(); Kind == okRow || Kind == okMixed) NativesChanged();
   }
   // The setter protocol: Differs tells whether the new value differs from the stored one.
   template <class Store>
   void ChangeValue(bool Differs, Store&& DoStore) {
-    if (!FNull && !Differs) return;
+    if (!IsNull() && !Differs) return;
     BeforeChange();
     DoStore();
-    FNull = false;
+    SetNull(false);
     AfterChange();
   }
 
@@ -172,9 +170,22 @@ class TField : public TQlObject {
   void SetRowAmongOwners(TRow* Row);
   void FreeOwners() noexcept;  // the block of okMixed
 
-  void* FOwner = nullptr;
-  TOwnerKind FOwnerKind = okNone;
-  bool FNull = true;
+  // The owner, its kind and whether the value is null in one word: a project holds millions of
+  // fields. Owners (links, rows, translations, the block of okMixed) are aligned to 8 bytes at
+  // least, so the low three bits of their address are free: bit 0 the null mark, bits 1-2 the kind less one (with no
+  // owner, the word holds the null mark alone).
+  static constexpr std::uintptr_t NullBit = 1, KindBits = 6, TagBits = 7;
+  void* Owner() const { return reinterpret_cast<void*>(FOwnerWord & ~TagBits); }
+  TOwnerKind OwnerKind() const {
+    return (FOwnerWord & ~TagBits) ? TOwnerKind(((FOwnerWord & KindBits) >> 1) + 1) : okNone;
+  }
+  // Owner of Kind (none when nullptr); the null mark stays.
+  void SetOwnerWord(const void* Owner, TOwnerKind Kind) {
+    const auto Address = reinterpret_cast<std::uintptr_t>(Owner);
+    FOwnerWord = (FOwnerWord & NullBit) | (Address ? Address | (std::uintptr_t(Kind - 1) << 1) : 0);
+  }
+
+  std::uintptr_t FOwnerWord = NullBit;
 };
 
 // An owning list of fields, stored as element "fields" with one "item" per field.

@@ -1146,6 +1146,10 @@ TStringLink* TItem::AppendStringLink(const WideString& Name) {
   return Link.release();  // the link list holds it now
 }
 
+void TItem::ReserveLinks(size_t Count) {
+  if (Count < static_cast<size_t>(INT_MAX - FLinks.Count())) FLinks.Reserve(FLinks.Count() + static_cast<int>(Count));
+}
+
 void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TStringLink** Links) {
   // Keys kept for the list follow each link, and a name SetName refuses fails as it would.
   bool OneByOne = FLinkKeys != nullptr;
@@ -1156,7 +1160,7 @@ void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TString
   }
   if (Count == 0) return;
   SortLinks();
-  if (Count < static_cast<size_t>(INT_MAX - FLinks.Count())) FLinks.Reserve(FLinks.Count() + static_cast<int>(Count));
+  ReserveLinks(Count);
   size_t Made = 0;
   FLinks.Sorted = false;  // appended, as InsertSorted does at the end
   try {

@@ -104,6 +104,8 @@ class TItem : public TQlXmlObject {
   // AppendStringLink for each of Count names in turn (Links[I] receives the link of Names[I]),
   // the item marked changed once: a scan's new links, in name order, each after the one before.
   void AppendStringLinks(const WideStringView* Names, size_t Count, TStringLink** Links);
+  // Room in the link list for Count more links (appended by batches, without growing each time).
+  void ReserveLinks(size_t Count);
   TStringLink* SetStringLink(const WideString& Name, const WideString& Native);
   // Creates the link by registered class name, names it, attaches it and lets it read Tag.
   // A new link of ClassName read from Tag; with an Id other than Name, the link is named Id first

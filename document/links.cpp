@@ -1194,11 +1194,12 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   if (Languages != 1) return nullptr;
   // The row, its native, its translation with its value and its list, and the native's text,
   // in one piece of the run. A block of a size a multiple of the full alignment must start on it:
-  // the two fields and, half the time, the text; the others are an odd number of granules long.
-  // Laid out by where the piece starts, none needs a granule skipped before it.
+  // the row and, half the time, the text; the others are an odd number of granules long (the two
+  // fields together an even one). Laid out by where the piece starts, none needs a granule
+  // skipped before it.
   constexpr std::size_t Full = alignof(std::max_align_t);
   constexpr std::size_t Half = Full / 2;
-  static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
+  static_assert(sizeof(TRow) % Full == 0 && sizeof(TStringField) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
   static_assert(IsPooledSize(sizeof(TRow)) && IsPooledSize(sizeof(TStringField)) && IsPooledSize(sizeof(TTranslation)));
   const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
@@ -1211,24 +1212,25 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   // Nothing below fails.
   const bool Aligned = reinterpret_cast<std::uintptr_t>(At) % Full == 0;
   const bool TextEven = TextBytes % Full == 0;
-  char* RowBlock = nullptr;
+  char* ListBlock = nullptr;
   if (!Aligned) {
-    RowBlock = At;
-    At += sizeof(TRow);
+    ListBlock = At;
+    At += sizeof(TTranslation*);
   }
+  char* RowBlock = At;
+  At += sizeof(TRow);
+  char* TextBlock = At;
+  if (TextEven) At += TextBytes;
   char* NativeBlock = At;
   char* ValueBlock = At + sizeof(TStringField);
   At += 2 * sizeof(TStringField);
-  char* TextBlock = At;
-  if (TextEven) At += TextBytes;
   char* TranslationBlock = At;
   At += sizeof(TTranslation);
   if (Aligned) {
-    RowBlock = At;
-    At += sizeof(TRow);
+    ListBlock = At;
+    At += sizeof(TTranslation*);
   }
-  char* ListBlock = At;
-  if (!TextEven) TextBlock = At + sizeof(TTranslation*);
+  if (!TextEven) TextBlock = At;
 
   auto* Row = ::new (RowBlock) TRow();
   Row->Initialize();

@@ -443,8 +443,9 @@ void TPooledText::AssignText(std::u16string_view Text) {
     std::memmove(FBlock + 1, Text.data(), Text.size() * sizeof(char16_t));
     return;
   }
+  CheckLength(Text.size());
   auto* Block = static_cast<THead*>(PoolAllocate(BlockSize(Text.size())));
-  Block->Length = Text.size();
+  Block->Length = static_cast<std::uint32_t>(Text.size());
   std::memcpy(Block + 1, Text.data(), Text.size() * sizeof(char16_t));
   Release();
   FBlock = Block;
@@ -454,12 +455,13 @@ bool TPooledText::AssignUnless(std::u16string_view Text, char16_t Unit) {
   const std::size_t N = Text.size();
   // No block yet and eight units or more (a value read): copied while searched, eight at a time.
   if (!FBlock && N >= 8) {
+    CheckLength(N);
     auto* Block = static_cast<THead*>(PoolAllocate(BlockSize(N)));
     if (CopyUntilUnit(Text.data(), N, reinterpret_cast<char16_t*>(Block + 1), Unit) != N) {
       PoolFree(Block, BlockSize(N));
       return false;
     }
-    Block->Length = N;
+    Block->Length = static_cast<std::uint32_t>(N);
     FBlock = Block;
     return true;
   }

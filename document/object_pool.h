@@ -270,6 +270,8 @@ class TPooledText {
   }
   bool empty() const { return !FBlock; }
   std::size_t size() const { return FBlock ? FBlock->Length : 0; }
+  // The bytes before the units in a text's block.
+  static constexpr std::size_t HeadBytes = 4;
   // The bytes of the pool block a text of Length units takes.
   static constexpr std::size_t BlockBytes(std::size_t Length) {
     return (BlockSize(Length) + pool_detail::Granule - 1) & ~(pool_detail::Granule - 1);
@@ -278,7 +280,8 @@ class TPooledText {
   // text is empty; Text is not.
   void AssignInBlock(void* Block, std::u16string_view Text) {
     auto* Head = static_cast<THead*>(Block);
-    Head->Length = Text.size();
+    CheckLength(Text.size());
+    Head->Length = static_cast<std::uint32_t>(Text.size());
     std::memcpy(Head + 1, Text.data(), Text.size() * sizeof(char16_t));
     FBlock = Head;
   }
@@ -295,10 +298,16 @@ class TPooledText {
   bool AssignUnless(std::u16string_view Text, char16_t Unit);
 
  private:
+  // A 32-bit length: half of all texts then fit a block a granule smaller. Longer texts than it
+  // counts would take 8 GiB; they are refused as memory not at hand.
   struct THead {
-    std::size_t Length;
+    std::uint32_t Length;
   };
+  static_assert(sizeof(THead) == HeadBytes && alignof(THead) <= alignof(char16_t) * 2);
   static constexpr std::size_t BlockSize(std::size_t Length) { return sizeof(THead) + Length * sizeof(char16_t); }
+  static void CheckLength(std::size_t Length) {
+    if (Length > UINT32_MAX) throw std::bad_alloc();
+  }
   void AssignText(std::u16string_view Text);  // Text not empty
   void Release() noexcept {
     if (FBlock) PoolFree(FBlock, BlockSize(FBlock->Length));

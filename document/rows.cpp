@@ -181,23 +181,22 @@ void TTranslation::ApplyEditRules() {
 
 // First to last, as a vector of owners frees them.
 TTranslationList::~TTranslationList() {
-  for (TTranslation** At = FBegin; At != FEnd; ++At) delete *At;
-  if (FBegin) PoolFree(FBegin, static_cast<std::size_t>(FCapacity - FBegin) * sizeof(TTranslation*));
+  for (std::uint32_t I = 0; I < FSize; ++I) delete FBegin[I];
+  if (FBegin) PoolFree(FBegin, std::size_t(FCapacity) * sizeof(TTranslation*));
 }
 
 void TTranslationList::pop_back() noexcept {
-  TTranslation* Last = *--FEnd;
+  TTranslation* Last = FBegin[--FSize];
   delete Last;
 }
 
 void TTranslationList::Grow(std::size_t Capacity) {
+  if (Capacity > UINT32_MAX) throw std::bad_alloc();
   auto* Block = static_cast<TTranslation**>(PoolAllocate(Capacity * sizeof(TTranslation*)));
-  const std::size_t Count = size();
-  if (Count) std::memcpy(Block, FBegin, Count * sizeof(TTranslation*));
-  if (FBegin) PoolFree(FBegin, static_cast<std::size_t>(FCapacity - FBegin) * sizeof(TTranslation*));
+  if (FSize) std::memcpy(Block, FBegin, std::size_t(FSize) * sizeof(TTranslation*));
+  if (FBegin) PoolFree(FBegin, std::size_t(FCapacity) * sizeof(TTranslation*));
   FBegin = Block;
-  FEnd = Block + Count;
-  FCapacity = Block + Capacity;
+  FCapacity = static_cast<std::uint32_t>(Capacity);
 }
 
 // ---- TRow -------------------------------------------------------------------------------------

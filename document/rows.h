@@ -129,18 +129,18 @@ class TTranslationList {
   TTranslationList& operator=(const TTranslationList&) = delete;
   ~TTranslationList();
 
-  bool empty() const { return FBegin == FEnd; }
-  std::size_t size() const { return static_cast<std::size_t>(FEnd - FBegin); }
+  bool empty() const { return FSize == 0; }
+  std::size_t size() const { return FSize; }
   TTranslation* operator[](std::size_t Index) const { return FBegin[Index]; }
   // Room for Count translations (std::bad_alloc: nothing changed).
   void reserve(std::size_t Count) {
-    if (Count > static_cast<std::size_t>(FCapacity - FBegin)) Grow(Count);
+    if (Count > FCapacity) Grow(Count);
   }
   // Takes Translation over (freed when growing fails).
   void push_back(std::unique_ptr<TTranslation> Translation) {
-    if (FEnd == FCapacity) [[unlikely]]
-      Grow(size() ? 2 * size() : 1);
-    *FEnd++ = Translation.release();
+    if (FSize == FCapacity) [[unlikely]]
+      Grow(FSize ? 2 * std::size_t(FSize) : 1);
+    FBegin[FSize++] = Translation.release();
   }
   void pop_back() noexcept;
   // The first translation, taken over, in Block (a pool block of one pointer) while the list
@@ -148,14 +148,15 @@ class TTranslationList {
   void AdoptFirst(void* Block, TTranslation* Translation) noexcept {
     FBegin = static_cast<TTranslation**>(Block);
     *FBegin = Translation;
-    FEnd = FCapacity = FBegin + 1;
+    FSize = FCapacity = 1;
   }
 
  private:
   void Grow(std::size_t Capacity);
+  // Counts of 32 bits: a row has a translation per project language, a few hundred at most.
   TTranslation** FBegin = nullptr;
-  TTranslation** FEnd = nullptr;
-  TTranslation** FCapacity = nullptr;
+  std::uint32_t FSize = 0;
+  std::uint32_t FCapacity = 0;
 };
 
 class TRow final : public TQlObject {

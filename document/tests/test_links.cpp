@@ -845,7 +845,7 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
           EXPECT_TRUE(Aligned(Row->GetTranslation(0)->GetValue(), sizeof(TStringField)));
           const WideStringView Text = static_cast<const TStringField*>(Row->GetNative())->GetTextRef();
           if (!Text.empty()) {
-            EXPECT_TRUE(Aligned(reinterpret_cast<const char*>(Text.data()) - sizeof(size_t), TPooledText::BlockBytes(Text.size())));
+            EXPECT_TRUE(Aligned(reinterpret_cast<const char*>(Text.data()) - TPooledText::HeadBytes, TPooledText::BlockBytes(Text.size())));
           }
         }
         Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +

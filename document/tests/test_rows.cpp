@@ -115,6 +115,63 @@ TEST_F(Rows, BindingGivesOneTranslationPerLanguage) {
   EXPECT_EQ(Node->GetRowCount(), 0) << "a freed row leaves its node";
 }
 
+// A field's owners and its null mark are kept in one word: setting either leaves the other as
+// it was, whichever owners the field has (one, none, or several, which take a block of their own).
+TEST_F(Rows, FieldOwnersAndNullMarkStayApart) {
+  TRow* Row = ScanRow(u"Hello");
+  TRow* OtherRow = ScanRow(u"Other", u"Hint");
+  TLink* Link = Row->GetLink();
+  TTranslation* Translation = Row->GetTranslation(1);
+  struct TCase {
+    const char* Name;
+    TLink* Link;
+    TRow* Row;
+    TTranslation* Translation;
+  };
+  const TCase Cases[] = {
+      {"none", nullptr, nullptr, nullptr},
+      {"link", Link, nullptr, nullptr},
+      {"row", nullptr, Row, nullptr},
+      {"translation of its row", nullptr, Row, Translation},
+      {"translation of another row", nullptr, OtherRow, Translation},
+      {"link and row", Link, Row, nullptr},
+      {"all three", Link, Row, Translation},
+  };
+  for (const TCase& Case : Cases)
+    for (const bool Null : {true, false}) {
+      SCOPED_TRACE(std::string(Case.Name) + (Null ? ", null" : ", set"));
+      auto Field = QlCreate<TStringField>();
+      EXPECT_TRUE(Field->IsNull());
+      Field->SetNull(Null);
+      // The translation last: it brings its row along, which the case's row then replaces.
+      if (Case.Translation) Field->SetTranslation(Case.Translation);
+      if (Case.Link) Field->SetLink(Case.Link);
+      Field->SetRow(Case.Row);
+      const auto Expect = [&](bool IsNull) {
+        EXPECT_EQ(Field->GetLink(), Case.Link);
+        EXPECT_EQ(Field->GetRow(), Case.Row);
+        EXPECT_EQ(Field->GetTranslation(), Case.Translation);
+        EXPECT_EQ(Field->IsNull(), IsNull);
+      };
+      Expect(Null);
+      Field->SetNull(!Null);
+      Expect(!Null);
+      Field->SetNull(Null);
+      Expect(Null);
+      // Owners given up one by one: the mark stays.
+      Field->SetLink(nullptr);
+      Field->SetTranslation(nullptr);
+      Field->SetRow(nullptr);
+      EXPECT_EQ(Field->GetLink(), nullptr);
+      EXPECT_EQ(Field->GetRow(), nullptr);
+      EXPECT_EQ(Field->GetTranslation(), nullptr);
+      EXPECT_EQ(Field->IsNull(), Null);
+      // A value stored clears the mark.
+      Field->SetText(u"x");
+      EXPECT_FALSE(Field->IsNull());
+    }
+}
+
 TEST_F(Rows, TranslationStatusRules) {
   TRow* Row = ScanRow(u"Hello");
   TTranslation* Translation = Row->GetTranslation(0);

@@ -6,6 +6,7 @@
 #include "core/task.h"
 #include "core/text_file.h"
 #include "core/xml_tag.h"
+#include "targets/dotnet-java-data/net_resources.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
@@ -182,6 +183,21 @@ WideString EscapeJavaPropertiesText(WideStringView Text) {
   return Result;
 }
 
+WideString EscapeNetTextLine(WideStringView Text) {
+  WideString Result;
+  Result.reserve(Text.size());
+  for (const WideChar C : Text) {
+    switch (C) {
+      case u'\\': Result += u"\\\\"; break;
+      case u'\n': Result += u"\\n"; break;
+      case u'\r': Result += u"\\r"; break;
+      case u'\t': Result += u"\\t"; break;
+      default: Result += C;
+    }
+  }
+  return Result;
+}
+
 // ---- rows -----------------------------------------------------------------------------------
 
 TStringLink* SetBundleString(TBundleTarget& Target, const WideString& Key, const WideString& Value) {
@@ -309,8 +325,10 @@ void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOption
           } else {
             const bool Ansi = Scanner->OutputFile && Scanner->OutputFile->GetFormat() == tffAnsi;
             const bool Java = dynamic_cast<const TJavaPropertiesScanner*>(Scanner.get()) != nullptr;
+            const bool Net = dynamic_cast<const TNetPropertiesScanner*>(Scanner.get()) != nullptr;
             Scanner->WriteText(Key + Separator +
-                               (!Ansi ? Text : Java ? EscapeJavaPropertiesText(Text) : EscapeBundleText(Text)));
+                               (!Ansi ? (Net ? EscapeNetTextLine(Text) : Text)
+                                      : Java ? EscapeJavaPropertiesText(Text) : EscapeBundleText(Text)));
           }
         }
         break;

@@ -93,6 +93,9 @@ WideString EscapeBundleText(WideStringView Text);
 // The same for a Java property file, as java.util.Properties reads it back: a BS, for which Java
 // knows no "\b", and a last backslash, which would join the next line, go out as "\u" escapes.
 WideString EscapeJavaPropertiesText(WideStringView Text);
+// The text as a .NET text resource in UTF-8 or UTF-16 takes it: only a backslash, LF, CR and TAB
+// are escaped, so that the entry stays on its line and reads back as written.
+WideString EscapeNetTextLine(WideStringView Text);
 
 // Scans one key=value file into rows of Node (a bundle target, a Java node or a .NET string
 // node); while the document builds, also writes the file's localized copy for its language.

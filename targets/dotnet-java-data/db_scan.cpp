@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/page_blocks.h"
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "document/doc_common.h"
@@ -255,9 +257,9 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
 
 // Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
 // fault each on first touch, more than the scan's own work on them. At most 16 MB of work
-// arrays and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
+// arrays stay, enough for a table of 100,000 short rows (the text blocks' pages are kept by
+// the page blocks' chunks).
 constexpr size_t KeptArrayBytes = size_t{16} << 20;
-constexpr size_t KeptTextBytes = size_t{8} << 20;
 
 // The bytes the kept work arrays of the thread hold, all slots together.
 inline size_t& KeptArrayTotal() {
@@ -304,6 +306,50 @@ struct TDeferredEntry {
   int Length;  // the column's declared length
 };
 
+// A run's list of T (of trivial T), in page blocks of a fixed number each: items never move as
+// more come, and the blocks of those the run is done with go back at once (ReleaseBefore), their
+// memory free for the document's new objects.
+template <class T>
+class TPagedArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  static constexpr size_t BlockBytes = 65536;
+  static constexpr size_t PerBlock = BlockBytes / sizeof(T);
+
+  TPagedArray() = default;
+  TPagedArray(const TPagedArray&) = delete;
+  TPagedArray& operator=(const TPagedArray&) = delete;
+  ~TPagedArray() { ReleaseBefore(SIZE_MAX); }
+
+  const T& operator[](size_t I) const { return FBlocks[I / PerBlock][I % PerBlock]; }
+  size_t size() const { return FCount; }
+  void push_back(const T& Item) {
+    if (FNext == FEnd) [[unlikely]] NewBlock();
+    *FNext++ = Item;
+    ++FCount;
+  }
+  // The blocks that hold only items before Next go back (SIZE_MAX: all of them).
+  void ReleaseBefore(size_t Next) noexcept {
+    while (FReleased < FBlocks.size() && (Next == SIZE_MAX || (FReleased + 1) * PerBlock <= Next))
+      FreePageBlock(FBlocks[FReleased++], BlockBytes);
+  }
+
+ private:
+  [[gnu::noinline]] void NewBlock() {
+    FBlocks.reserve(FBlocks.size() + 1);  // before the block, so that a failure leaks nothing
+    FBlocks.push_back(static_cast<T*>(AllocatePageBlock(BlockBytes)));
+    FNext = FBlocks.back();
+    FEnd = FNext + PerBlock;
+  }
+  std::vector<T*> FBlocks;
+  size_t FReleased = 0;  // FBlocks[0, FReleased) are given back
+  size_t FCount = 0;
+  T* FNext = nullptr;
+  T* FEnd = nullptr;
+};
+using TDeferredEntries = TPagedArray<TDeferredEntry>;
+
 // The order of a node's keys and which of them are equal, by their collation keys: either byte
 // strings (collation keys) one after another in a block, key I ending at Ends[I] (the block has
 // eight bytes more), or names whose keys compare as their strings of character ranks do
@@ -338,8 +384,8 @@ struct TSortedKeys {
   // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
   static constexpr size_t RanksInPrefix = 10;  // six bits each
   static constexpr uint64_t FieldOnes = 0x41041041041041;  // the lowest bit of each of those fields
-  TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
-      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FRanks(Ranks) {
+  TSortedKeys(const TDeferredEntries& Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(&Entries), FRanks(Ranks) {
     Ranked = false;
     size_t Longest = 0;
     for (size_t I = 0; I < Count; ++I) {
@@ -376,8 +422,8 @@ struct TSortedKeys {
   // do, a key before the longer ones it begins. The prefix is a key's digits followed by zeros
   // up to the longest key's length, then its length.
   static constexpr uint32_t MaxIntegerDigits = 17;
-  TSortedKeys(const TDeferredEntry* Entries, const uint64_t* Values, size_t Count)
-      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FWhole(true) {
+  TSortedKeys(const TDeferredEntries& Entries, const TPagedArray<uint64_t>& Values, size_t Count)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(&Entries), FWhole(true) {
     static constexpr auto Tens = [] {
       std::array<uint64_t, MaxIntegerDigits + 1> Powers{};
       Powers[0] = 1;
@@ -473,7 +519,7 @@ struct TSortedKeys {
   // The whole keys of I and J compared (their prefixes being equal).
   int Compare(uint32_t I, uint32_t J) const {
     if (!FEntries) return Key(I).compare(Key(J));
-    const TDeferredEntry &A = FEntries[I], &B = FEntries[J];
+    const TDeferredEntry &A = (*FEntries)[I], &B = (*FEntries)[J];
     const size_t N = std::min(A.KeyLength, B.KeyLength);
     for (size_t K = RanksInPrefix; K < N; ++K)
       if (FRanks[A.Text[K]] != FRanks[B.Text[K]]) return FRanks[A.Text[K]] < FRanks[B.Text[K]] ? -1 : 1;
@@ -486,7 +532,7 @@ struct TSortedKeys {
   }
   const char* FBlock = nullptr;
   const uint32_t* FEnds = nullptr;
-  const TDeferredEntry* FEntries = nullptr;
+  const TDeferredEntries* FEntries = nullptr;
   const uint8_t* FRanks = nullptr;
   bool FWhole = false;  // every key within its prefix
 };
@@ -619,20 +665,17 @@ struct TRun {
   struct TDeferred {
     using TEntry = TDeferredEntry;
     TDatabaseFieldNode* Node = nullptr;
-    // The rows: the first Count of Entries (the others room for more).
-    std::vector<TEntry> Entries = TKeptVector<TEntry, 0>::Take(0);
+    // The rows, Count of them.
+    TDeferredEntries Entries;
     size_t Count = 0;
     void Add(const TEntry& Entry) {
-      if (Count == Entries.size()) [[unlikely]] Grow();
-      Entries[Count++] = Entry;
-    }
-    [[gnu::noinline]] void Grow() {
-      Entries.resize(std::max(Entries.capacity(), std::max<size_t>(1024, 2 * Entries.size())));
+      Entries.push_back(Entry);
+      ++Count;
     }
     // While every key so far is a string of decimal digits (DigitKeys: the keys of most tables,
     // integers), of at most TSortedKeys::MaxIntegerDigits, their values: Entries[I]'s key is
     // IntegerKeys[I] (with KeyLength digits).
-    std::vector<uint64_t> IntegerKeys = TKeptVector<uint64_t, 0>::Take(0);
+    TPagedArray<uint64_t> IntegerKeys;
     bool DigitKeys = true;
     // IntegerKeys kept on with the key of the entry about to be added.
     void NoteKey(const char16_t* Key, size_t Length) {
@@ -647,10 +690,19 @@ struct TRun {
       IntegerKeys.push_back(Value);
       DigitKeys = true;
     }
-    // The texts in blocks that never move (a growing string would copy them over and over).
+    // The texts in blocks that never move (a growing string would copy them over and over), in
+    // the order they were filled; each notes the first entry that may have its text there, so
+    // that the links' making gives a block back as soon as it has passed the block's entries.
+    // Blocks of BlockSize are page blocks: given back, their chunks take the document's new
+    // objects at once (and the next scan's texts), without new pages.
     static constexpr size_t BlockSize = 32768;
-    using TBlocks = std::vector<std::unique_ptr<char16_t[]>>;
-    TBlocks Blocks, Large;  // of BlockSize, and larger ones for long texts
+    struct TBlock {
+      char16_t* Text;
+      size_t Units;       // BlockSize, or more for a long text (from new[])
+      size_t FirstEntry;  // entries before it have their texts in the blocks before
+    };
+    std::vector<TBlock> Blocks;
+    size_t Released = 0;  // Blocks[0, Released) are given back
     char16_t* Free = nullptr;
     size_t Left = 0;
 
@@ -658,22 +710,16 @@ struct TRun {
     TDeferred(const TDeferred&) = delete;
     TDeferred& operator=(const TDeferred&) = delete;
     ~TDeferred() {
-      TKeptVector<TEntry, 0>::GiveBack(Entries);
-      TKeptVector<uint64_t, 0>::GiveBack(IntegerKeys);
-      TBlocks& Kept = KeptBlocks();
-      for (std::unique_ptr<char16_t[]>& Block : Blocks)
-        if (Block && Kept.size() < KeptTextBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
-          Kept.push_back(std::move(Block));
+      while (Released < Blocks.size()) Release(Blocks[Released++]);
     }
-    // Blocks of BlockSize given back by earlier runs of the thread (the list's room is made
-    // before, so that keeping a block never allocates).
-    static TBlocks& KeptBlocks() {
-      thread_local TBlocks Kept = [] {
-        TBlocks List;
-        List.reserve(KeptTextBytes / (BlockSize * sizeof(char16_t)));
-        return List;
-      }();
-      return Kept;
+    static void Release(const TBlock& Block) noexcept {
+      if (Block.Units == BlockSize) FreePageBlock(Block.Text, BlockSize * sizeof(char16_t));
+      else delete[] Block.Text;
+    }
+    // Entries before Next are done with: the blocks that hold only them and their texts go back.
+    void Passed(size_t Next) noexcept {
+      Entries.ReleaseBefore(Next);
+      while (Released + 1 < Blocks.size() && Blocks[Released + 1].FirstEntry <= Next) Release(Blocks[Released++]);
     }
 
     char16_t* Take(size_t Size) {
@@ -692,20 +738,13 @@ struct TRun {
       Left -= Used;
     }
     [[gnu::noinline]] void NewBlock(size_t Size) {
-      {
-        const size_t Made = std::max(Size, BlockSize);
-        TBlocks& Kept = KeptBlocks();
-        TBlocks& To = Made == BlockSize ? Blocks : Large;
-        To.reserve(To.size() + 1);
-        if (Made == BlockSize && !Kept.empty()) {
-          To.push_back(std::move(Kept.back()));
-          Kept.pop_back();
-        } else {
-          To.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
-        }
-        Free = To.back().get();
-        Left = Made;
-      }
+      const size_t Made = std::max(Size, BlockSize);
+      Blocks.reserve(Blocks.size() + 1);  // before the block, so that a failure leaks nothing
+      char16_t* Text = Made == BlockSize ? static_cast<char16_t*>(AllocatePageBlock(BlockSize * sizeof(char16_t)))
+                                         : new char16_t[Made];
+      Blocks.push_back({Text, Made, Count});
+      Free = Text;
+      Left = Made;
     }
     // The last Size units taken go back (the end of the last Take).
     void GiveBack(size_t Size) {
@@ -959,7 +998,7 @@ struct TRun {
   void MakeLinks(TDeferred& D, bool RowsFollow) {
     TDatabaseFieldNode& FieldNode = *D.Node;
     const size_t Count = D.Count;
-    const TDeferred::TEntry* Entries = D.Entries.data();
+    const TDeferredEntries& Entries = D.Entries;
     // The order of the links: their collation keys, the first row of equal keys first.
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
@@ -973,7 +1012,8 @@ struct TRun {
       bool DigitsInOrder = Ranks['0'] != 0;
       for (int Digit = '1'; Digit <= '9'; ++Digit) DigitsInOrder &= Ranks[Digit - 1] < Ranks[Digit];
       if (DigitsInOrder && D.DigitKeys && D.IntegerKeys.size() == Count) {
-        Sorted.emplace(Entries, D.IntegerKeys.data(), Count);
+        Sorted.emplace(Entries, D.IntegerKeys, Count);
+        D.IntegerKeys.ReleaseBefore(SIZE_MAX);  // the order has them now
         Ranked = true;
       } else {
         Sorted.emplace(Entries, Count, Ranks, Ranked);
@@ -1002,24 +1042,36 @@ struct TRun {
     std::vector<bool> LeftOut;  // rows with the key of an earlier row; empty while there are none
     std::unordered_set<const TStringLink*>& Made = Linked[&FieldNode];
     if (Keyed) {
-      // One link per run of equal keys (the first row's key), all appended in key order at once.
+      // One link per run of equal keys (the first row's key), appended in key order a batch of
+      // names at a time: the names wait in a bounded list, not one for every row.
       const TSortedKeys::TKeyed* Order = Sorted->Order.data();
+      size_t Runs = 0;
+      for (size_t I = 0; I < Count; ++I) Runs += I == 0 || !Sorted->Same(I - 1, I);
+      FieldNode.ReserveLinks(Runs);
+      constexpr size_t NamesAtOnce = 1024;
       std::vector<WideStringView> Names = TKeptVector<WideStringView, 0>::Take(0);
-      for (size_t I = 0; I < Count; ++I)
-        if (I == 0 || !Sorted->Same(I - 1, I))
-          Names.emplace_back(Entries[Order[I].Index].Text, Entries[Order[I].Index].KeyLength);
-      std::vector<TStringLink*> Links = TKeptVector<TStringLink*, 1>::Take(Names.size());
-      FieldNode.AppendStringLinks(Names.data(), Names.size(), Links.data());
-      for (size_t I = 0, Run = 0; I < Count; ++I) {
-        if (I != 0 && !Sorted->Same(I - 1, I)) ++Run;
-        // The later rows of a key (equal keys are in table order) are left out.
-        if (I != 0 && Sorted->Same(I - 1, I)) {
-          if (LeftOut.empty()) LeftOut.resize(Count);
-          LeftOut[Order[I].Index] = true;
-          const TDeferred::TEntry& E = Entries[Order[I].Index];
-          NoteRepeatedKey(WideStringView(E.Text, E.KeyLength));
+      std::vector<TStringLink*> Links = TKeptVector<TStringLink*, 1>::Take(std::min(Runs, NamesAtOnce));
+      for (size_t Begin = 0, End = 0; Begin < Count; Begin = End) {
+        // The places of the batch's runs: Begin (which starts one) up to the next batch's first.
+        Names.clear();
+        for (End = Begin; End < Count; ++End)
+          if (End == Begin || !Sorted->Same(End - 1, End)) {
+            if (Names.size() == NamesAtOnce) break;
+            Names.emplace_back(Entries[Order[End].Index].Text, Entries[Order[End].Index].KeyLength);
+          }
+        FieldNode.AppendStringLinks(Names.data(), Names.size(), Links.data());
+        for (size_t I = Begin, Run = 0; I < End; ++I) {
+          // The later rows of a key (equal keys are in table order) are left out.
+          if (I != Begin && Sorted->Same(I - 1, I)) {
+            if (LeftOut.empty()) LeftOut.resize(Count);
+            LeftOut[Order[I].Index] = true;
+            const TDeferred::TEntry& E = Entries[Order[I].Index];
+            NoteRepeatedKey(WideStringView(E.Text, E.KeyLength));
+          } else if (I != Begin) {
+            ++Run;
+          }
+          LinkOf[Order[I].Index] = Links[Run];
         }
-        LinkOf[Order[I].Index] = Links[Run];
       }
       TKeptVector<TStringLink*, 1>::GiveBack(Links);
       TKeptVector<WideStringView, 0>::GiveBack(Names);
@@ -1032,6 +1084,7 @@ struct TRun {
     const TLink::TExclusionChecks Checks = TLink::ExclusionChecksFor(FieldNode, &TStringField::StaticClass());
     FieldNode.ReserveRows(Count);
     for (size_t I = 0; I < Count; ++I) {
+      D.Passed(I);
       const TDeferred::TEntry& E = Entries[I];
       const char16_t* Text = E.Text;
       const WideStringView Native(Text + E.KeyLength, E.NativeLength);

@@ -112,5 +112,7 @@ inline constexpr char16_t SDbRepeatedKeysLeftOut[] =
 inline constexpr char16_t SDbRepeatedKeys[] =
     u"Table '%0:s': rows that cannot be told apart share the value of the key (%1:s): only the first row of each "
     u"value was scanned, the others are left out (%2:s)";
+inline constexpr char16_t SIniLineBreaksWritten[] =
+    u"[%0:s] %1:s: an ini value cannot hold a line break; its translation's line breaks were written as spaces";
 
 }  // namespace ql::res

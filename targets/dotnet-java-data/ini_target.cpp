@@ -92,6 +92,22 @@ bool TIniKeys::Match(const WideString& Section, const WideString& Key) const {
 
 // ---- TIniTarget -----------------------------------------------------------------------------
 
+namespace {
+
+// A value ends at its line's end: a line break written into it would start a new key or section
+// line in the localized file. Each break (CR LF, CR or LF) is written as one space instead.
+WideString OnOneLine(WideString Text) {
+  size_t At = 0;
+  while ((At = Text.find_first_of(u"\r\n", At)) != WideString::npos) {
+    const size_t Length = Text[At] == u'\r' && At + 1 < Text.size() && Text[At + 1] == u'\n' ? 2 : 1;
+    Text.replace(At, Length, u" ");
+    ++At;
+  }
+  return Text;
+}
+
+}  // namespace
+
 TIniTarget::TIniTarget() : FKeys(std::make_unique<TIniKeys>()) {}
 
 TIniTarget::~TIniTarget() = default;
@@ -194,8 +210,11 @@ void TIniTarget::Scan(int) {
       if (auto& Keys = LinkKeys[Node]; !Keys) Keys = std::make_unique<TLinkKeyScope>(*Node);
       WideString Text = Value;
       // A key without a name cannot be a row; its value stays as it is.
-      if (!Key.empty() && (FKeys->Count() == 0 || FKeys->Match(Section, Key)))
-        Text = Node->SetStringLink(Key, Value)->GetDisplayText();
+      if (!Key.empty() && (FKeys->Count() == 0 || FKeys->Match(Section, Key))) {
+        const WideString Shown = Node->SetStringLink(Key, Value)->GetDisplayText();
+        Text = OnOneLine(Shown);
+        if (Building && Task && Text != Shown) Task->WriteWarningFmt(res::SIniLineBreaksWritten, {Section, Key});
+      }
       Scanner->WriteText(Text);
     }
     // Every line reaches the output with its line break; the empty line after the file's last

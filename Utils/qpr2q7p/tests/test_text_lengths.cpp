@@ -6,6 +6,7 @@
 // from: a text is a block of its own length, and every block must go back the way it came.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -44,15 +45,25 @@ std::string LengthText(size_t Length, const std::string& Tag = {}) {
 // The units of a text whose block (its length, then its units) fills a run on its own, and of
 // the longest native whose row a scan of one language would cut from one run with it (the row,
 // its native, its translation with its value and list, and the text).
-constexpr size_t RunTextUnits = (pool_detail::RunBytes - sizeof(size_t)) / sizeof(char16_t);
+constexpr size_t RunTextUnits = (pool_detail::RunBytes - TPooledText::HeadBytes) / sizeof(char16_t);
 constexpr size_t RowPieceUnits =
-    (pool_detail::RunBytes - sizeof(TRow) - 2 * sizeof(TStringField) - sizeof(TTranslation) - sizeof(void*) - sizeof(size_t)) /
+    (pool_detail::RunBytes - sizeof(TRow) - 2 * sizeof(TStringField) - sizeof(TTranslation) - sizeof(void*) - TPooledText::HeadBytes) /
     sizeof(char16_t);
 
-// On each side of the largest text a pool block holds (252 units), of 512 units, of 8,192 units
-// (a run's bytes), of the longest text a run holds and of the longest text of a row cut from one.
-const std::vector<size_t> Lengths = {0,    1,    252,          253,          254,           511,          512,
-                                     8191, 8192, RunTextUnits, RunTextUnits + 1, RowPieceUnits, RowPieceUnits + 1};
+// The longest text a pool block holds.
+constexpr size_t PoolTextUnits = (pool_detail::LargestPooled - TPooledText::HeadBytes) / sizeof(char16_t);
+
+// On each side of the largest text a pool block holds (and of 252 units, which it was with a
+// longer head), of 512 units, of 8,192 units (a run's bytes), of the longest text a run holds and
+// of the longest text of a row cut from one.
+// Each once: edges that meet (a run's text beside 8,191 units) would make one row of two.
+const std::vector<size_t> Lengths = [] {
+  std::vector<size_t> L = {0,   1,   252,  PoolTextUnits - 1, PoolTextUnits, PoolTextUnits + 1, 511,
+                           512, 8191, 8192, RunTextUnits, RunTextUnits + 1, RowPieceUnits, RowPieceUnits + 1};
+  std::sort(L.begin(), L.end());
+  L.erase(std::unique(L.begin(), L.end()), L.end());
+  return L;
+}();
 
 struct TLanguagesCase {
   const char* Name;

@@ -7,6 +7,7 @@
 #include "core/tests/test_file_bytes.h"
 #include "forms/tests/test_target_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -104,14 +105,21 @@ inline void TranslateAsBracketedNatives(const TNode* Node) {
   }
 }
 
-// One base file of a peer sweep: its rows (Node, may be null) against the peer's reading of the
+// The rows of Node and of every node below it.
+inline size_t RowCountBelow(const TNode& Node) {
+  size_t Count = static_cast<size_t>(Node.GetRowCount());
+  for (int I = 0; I < Node.GetNodeCount(); ++I) Count += RowCountBelow(*Node.GetNode(I));
+  return Count;
+}
+
+// One base file of a peer sweep: its rows (Node and the nodes below it, may be null) against the peer's reading of the
 // base file and of the file built from those bracketed rows. Every row must be one key of the
 // built file, with the peer's own key and text. Differs names why the two differ by design, and
 // BuiltThen what the peer then reads from the built file.
 inline void ExpectPeerReading(const char* Peer, const TNode* Node, const std::string& Base, const std::string& Built,
                               const char* Differs, const char* BuiltThen) {
   const std::string Rows = Node ? Dump(*Node) : "(no node)\n";
-  const size_t RowCount = Node ? static_cast<size_t>(Node->GetRowCount()) : 0;
+  const size_t RowCount = Node ? RowCountBelow(*Node) : 0;
   const bool Same = Built == BracketedValues(Base) && RowCount == BracketedCount(Built);
   if (!Differs) {
     EXPECT_TRUE(Same) << Peer << " reads the base file as\n" << Base << "and the built file as\n" << Built
@@ -140,6 +148,74 @@ inline const TNode* NodeAtPath(const TNode& Root, const std::string& Path, const
   for (int I = 0; I < Node.GetNodeCount(); ++I)
     if (const TNode* Found = NodeAtPath(Root, Path, Node.GetNode(I))) return Found;
   return nullptr;
+}
+
+// resgen's form of a text in a ".txt" resource: backslash, CR, LF and TAB escaped.
+inline std::string ResGenForm(WideStringView Text) {
+  std::string Out;
+  for (const char C : WideToUtf8(WideString(Text))) {
+    switch (C) {
+      case '\\': Out += "\\\\"; break;
+      case '\r': Out += "\\r"; break;
+      case '\n': Out += "\\n"; break;
+      case '\t': Out += "\\t"; break;
+      default: Out += C;
+    }
+  }
+  return Out;
+}
+
+// resgen's reading of a file: its ".txt" lines, sorted.
+inline std::string ResGenReading(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
+  std::sort(Lines.begin(), Lines.end());
+  std::string Out;
+  for (const std::string& Line : Lines) Out += Line + "\n";
+  return Out;
+}
+
+// resgen's readings of the named resource files of Folder (Name + From), converted in one run into
+// text resources (Name + To): by name. Failure gets what resgen said when it refused one.
+inline std::map<std::string, std::string> ResGenReadings(const fs::path& Folder, const std::vector<std::string>& Names,
+                                                         const std::string& From, const std::string& To,
+                                                         std::string& Failure) {
+  std::vector<std::string> Arguments = {"/compile"};
+  for (const std::string& Name : Names)
+    Arguments.push_back((Folder / (Name + From)).string() + "," + (Folder / (Name + To)).string());
+  const TProcessResult ResGen = testtools::RunTool("resgen", Arguments);
+  if (ResGen.StartError != 0 || ResGen.ExitCode != 0) Failure = ResGen.Output + ResGen.ErrorOutput;
+  std::map<std::string, std::string> Readings;
+  for (const std::string& Name : Names) Readings[Name] = ResGenReading(Folder / (Name + To));
+  return Readings;
+}
+
+// A resgen sweep's comparison: every case's file of Files and its localized copy (Name + From and
+// Name + ".de-DE" + From) read by resgen against the case's rows below Target (Prefix + "." +
+// Name), as ExpectPeerReading judges them. Gives resgen's reading of the localized copy of the
+// texts table ("Texts.de-DE"), empty when resgen refused a file.
+template <class TCases>
+std::string ExpectResGenReadings(const TNode& Target, const fs::path& Files, const TCases& Cases, const std::string& From,
+                                 const std::string& To, const std::string& Prefix) {
+  std::vector<std::string> Names = {"Texts.de-DE"};
+  for (const auto& Case : Cases) {
+    Names.push_back(Case.Name);
+    Names.push_back(std::string(Case.Name) + ".de-DE");
+  }
+  std::string Failure;
+  std::map<std::string, std::string> ResGen = ResGenReadings(Files, Names, From, To, Failure);
+  if (!Failure.empty()) {
+    ADD_FAILURE() << Failure;
+    return {};
+  }
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Name = Case.Name;
+    ExpectPeerReading("resgen", NodeAtPath(Target, Prefix + "." + Name), ResGen[Name], ResGen[Name + ".de-DE"],
+                      Case.Differs, Case.Built);
+  }
+  return ResGen["Texts.de-DE"];
 }
 
 // The tool's output, or "failed: " and all it wrote when it fails.

@@ -435,6 +435,7 @@ struct TFirstScanCase {
   std::vector<std::array<const char*, 4>> Rows;  // key, NAME, DESCR, NOTE; null for NULL
   const char* KeyType = "VARCHAR(40)";
   bool Comments = true;  // NOTE is the table's comment column
+  const char* Fill = nullptr;  // SQL adding rows after Rows
 };
 
 // Texts longer than the blocks a first scan keeps its rows' texts in.
@@ -491,6 +492,25 @@ const TFirstScanCase FirstScanCases[] = {
       {"100000000000000000", "Noughts", "h", nullptr}},
      "VARCHAR(40)",
      false},
+    // Thousands of rows: texts over many blocks (long ones among them), names appended by more
+    // than one batch, and keys repeated (case variants) on either side of a batch's end.
+    {"many_rows_letter_keys",
+     {},
+     "VARCHAR(40)",
+     true,
+     "WITH RECURSIVE N(X) AS (SELECT 0 UNION ALL SELECT X + 1 FROM N WHERE X < 2999) "
+     "INSERT INTO T (K, NAME, DESCR, NOTE) SELECT printf('key%05d', X), "
+     "CASE WHEN X % 1000 = 7 THEN substr(replace(hex(zeroblob(20000)), '0', 'x'), 1, 40000) || X "
+     "ELSE 'Native text of the row ' || X END, 'd' || X, CASE WHEN X % 3 = 0 THEN 'note ' || X END FROM N "
+     "UNION ALL SELECT printf('KEY%05d', X), 'Upper ' || X, NULL, 'u' FROM N "
+     "WHERE X IN (0, 1000, 1022, 1023, 1024, 1025, 2047, 2048, 2999)"},
+    {"many_rows_integer_keys",
+     {},
+     "INTEGER",
+     false,
+     "WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < 3000) "
+     "INSERT INTO T (K, NAME, DESCR) SELECT X * 7 % 3001, 'Native text of the row ' || X, "
+     "CASE WHEN X % 1500 = 1 THEN substr(replace(hex(zeroblob(35000)), '0', 'y'), 1, 70000) END FROM N"},
 };
 
 class DbFirstScanTest : public DbScanTest {
@@ -503,6 +523,7 @@ class DbFirstScanTest : public DbScanTest {
     for (const auto& Row : Case.Rows)
       Exec("INSERT INTO T (K, NAME, DESCR, NOTE) VALUES (:a, :b, :c, :d)",
            {Value(Row[0]), Value(Row[1]), Value(Row[2]), Value(Row[3])});
+    if (Case.Fill) Exec(Case.Fill);
   }
   TQlDatabaseTable* Table(int Method) {
     auto* Table = QlCreate<TQlDatabaseTable>().release();

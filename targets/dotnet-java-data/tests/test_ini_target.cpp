@@ -74,6 +74,27 @@ TEST_F(IniTarget, BuildsTwoLanguagesThatReadBackWithTheTranslations) {
   EXPECT_EQ(ReadBytes(Folder / "de" / "app.ini"), Expected);
 }
 
+// An ini value has no escape for a line break: a translation's breaks go out as spaces, so that
+// the keys after it stay in their section, and the build says which row it changed.
+TEST_F(IniTarget, LineBreaksOfATranslationAreWrittenAsSpacesAndSaid) {
+  const AnsiString File = CopyData("ini/app.ini");
+  auto Document = NewDocument({"de"});
+  TIniTarget* Target = ScanFile(*Document, File);
+  Translate(FindRow(*Target, u"Title"), 0, u"Beispiel\r\n[Other]\nAnwendung");
+  BuildDocument(*Document, Target, -1);
+  ASSERT_TRUE(Errors().empty());
+  const std::string Built = ReadBytes(Folder / "de" / "app.ini");
+  EXPECT_NE(Built.find("Title=Beispiel [Other] Anwendung\n"), std::string::npos) << Built;
+  std::vector<std::string> Warnings;
+  for (int I = 0; I < Task->Log().Count(); ++I)
+    if (Task->Log().GetValue(I) == lkWarning) Warnings.push_back(WideToUtf8(Task->Log().GetString(I)));
+  ASSERT_EQ(Warnings.size(), 1u);
+  EXPECT_NE(Warnings[0].find("[Main] Title: "), std::string::npos) << Warnings[0];
+  auto Second = NewDocument({});
+  TIniTarget* Reread = ScanFile(*Second, (Folder / "de" / "app.ini").string());
+  EXPECT_EQ(WideToUtf8(FindRow(*Reread, u"Title")->GetNative()->GetText()), "Beispiel [Other] Anwendung");
+}
+
 TEST_F(IniTarget, UntranslatedBuildIsByteIdentical) {
   for (const char* Name : {"app.ini", "utf8bom.ini"}) {
     SCOPED_TRACE(Name);

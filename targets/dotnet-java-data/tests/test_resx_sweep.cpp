@@ -101,32 +101,6 @@ const TResxCase Cases[] = {
      nullptr},
 };
 
-// resgen's form of a text in a ".txt" resource: backslash, CR, LF and TAB escaped.
-std::string ResGenForm(WideStringView Text) {
-  std::string Out;
-  for (const char C : WideToUtf8(WideString(Text))) {
-    switch (C) {
-      case '\\': Out += "\\\\"; break;
-      case '\r': Out += "\\r"; break;
-      case '\n': Out += "\\n"; break;
-      case '\t': Out += "\\t"; break;
-      default: Out += C;
-    }
-  }
-  return Out;
-}
-
-// resgen's reading of a file: its ".txt" lines, sorted.
-std::string ResGenReading(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  std::vector<std::string> Lines;
-  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
-  std::sort(Lines.begin(), Lines.end());
-  std::string Out;
-  for (const std::string& Line : Lines) Out += Line + "\n";
-  return Out;
-}
-
 }  // namespace
 
 class ResxSweep : public NetDbTest {};
@@ -176,27 +150,8 @@ TEST_F(ResxSweep, ReadAndBuiltAsResGenReadsThem) {
   BuildDocument(*Document, Target, 0);
   ASSERT_TRUE(Errors().empty()) << Errors()[0];
 
-  std::vector<std::string> Arguments = {"/compile"};
-  auto Pair = [&](const std::string& Name) {
-    Arguments.push_back((Files / (Name + ".resx")).string() + "," + (Files / (Name + ".txt")).string());
-  };
-  for (const TResxCase& Case : Cases) {
-    Pair(Case.Name);
-    Pair(std::string(Case.Name) + ".de-DE");
-  }
-  Pair("Texts.de-DE");
-  const TProcessResult ResGen = testtools::RunTool("resgen", Arguments);
-  ASSERT_EQ(ResGen.ExitCode, 0) << ResGen.Output << ResGen.ErrorOutput;
-
-  for (const TResxCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    const std::string Name = Case.Name;
-    const std::string Base = ResGenReading(Files / (Name + ".txt"));
-    const std::string Built = ResGenReading(Files / (Name + ".de-DE.txt"));
-    ExpectPeerReading("resgen", NodeAtPath(*Target, "Strings." + Name), Base, Built, Case.Differs, Case.Built);
-  }
-
-  std::map<std::string, std::string> ResGenTexts = KeyValues(ResGenReading(Files / "Texts.de-DE.txt"));
+  const std::map<std::string, std::string> ResGenTexts =
+      KeyValues(ExpectResGenReadings(*Target, Files, Cases, ".resx", ".txt", "Strings"));
   // Our own scan of the built file reads every translation back.
   auto Reread = NewDocument({});
   TNetResourceTarget* Back = AddTarget<TNetResourceTarget>(*Reread, (Files / "Texts.de-DE.resx").string());
@@ -204,7 +159,7 @@ TEST_F(ResxSweep, ReadAndBuiltAsResGenReadsThem) {
   ScanAll(*Reread);
   for (const TResxText& Text : Texts) {
     SCOPED_TRACE(Text.Name);
-    EXPECT_EQ(ResGenTexts[Text.Name], ResGenForm(Text.Text));
+    EXPECT_EQ(ResGenTexts.count(Text.Name) ? ResGenTexts.at(Text.Name) : "(no key)", ResGenForm(Text.Text));
     const TRow* Row = FindRow(*Back, Utf8ToWide(Text.Name));
     EXPECT_EQ(Row ? ResGenForm(Row->GetNative()->GetText()) : "(no row)", ResGenForm(Text.Text))
         << "our own reading of the built file";
