@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -79,10 +80,8 @@ void Int(std::string& S, long long V) {
 
 void Hex4(std::string& S, unsigned V) {
   static const char Digits[] = "0123456789ABCDEF";
-  S += Digits[(V >> 12) & 15];
-  S += Digits[(V >> 8) & 15];
-  S += Digits[(V >> 4) & 15];
-  S += Digits[V & 15];
+  const char Chars[4] = {Digits[(V >> 12) & 15], Digits[(V >> 8) & 15], Digits[(V >> 4) & 15], Digits[V & 15]};
+  S.append(Chars, 4);
 }
 
 std::string Deflate(const char* Data, size_t Size, int Level) {
@@ -289,6 +288,19 @@ class TPdfEngine : public QPaintEngine {
   TPdfFont* FontOf(const QRawFont& Raw);
   void WriteRun(const QPointF& Origin, const QGlyphRun& Run);
   void WriteFont(TPdfFont& Font);
+
+  // The runs of text items laid out lately: page titles and column headers come again on every
+  // page, and laying them out again is most of what drawing them costs.
+  struct TLaidOutItem {
+    QString Text;
+    QFont Font;
+    qreal Width = 0;
+    bool RightToLeft = false;
+    qreal Ascent = 0;
+    QList<QGlyphRun> Runs;
+  };
+  std::array<TLaidOutItem, 16> FItems;
+  size_t FNextItem = 0;
 
   int FResolution;
   QSizeF FPageSize;
@@ -686,25 +698,41 @@ void TPdfEngine::WriteRun(const QPointF& Origin, const QGlyphRun& Run) {
   double PenX = Positions[0].x();
   const double BaseY = Positions[0].y();
   const size_t Known = Font->Widths.size();
+  // Glyph ids and adjustments go through a buffer of their own: a run is mostly these.
+  static const char Digits[] = "0123456789ABCDEF";
+  char Buffer[1024];
+  char* Out = Buffer;
+  const auto Flush = [&] {
+    FPage.append(Buffer, static_cast<size_t>(Out - Buffer));
+    Out = Buffer;
+  };
   for (qsizetype I = 0; I < Count; ++I) {
+    if (Out > Buffer + sizeof Buffer - 64) Flush();
     const quint32 Glyph = Glyphs[I] < Known ? Glyphs[I] : 0;
     const QPointF& At = Positions[I];
     if (I > 0) {
       if (std::abs(At.y() - BaseY) > 0.01 || std::abs(At.x() - PenX) * 1000 / Size > 30000) {
+        Flush();
         FPage += ">] TJ ";
         Matrix(At);
         PenX = At.x();
       } else if (const double Shift = (At.x() - PenX) * 1000 / Size; std::abs(Shift) >= 0.5) {
-        FPage += "> ";
-        Int(FPage, std::lround(-Shift));
-        FPage += " <";
+        *Out++ = '>';
+        *Out++ = ' ';
+        Out = std::to_chars(Out, Buffer + sizeof Buffer, static_cast<long long>(std::lround(-Shift))).ptr;
+        *Out++ = ' ';
+        *Out++ = '<';
         PenX += std::lround(Shift) * Size / 1000;
       }
     }
-    Hex4(FPage, Glyph);
+    *Out++ = Digits[(Glyph >> 12) & 15];
+    *Out++ = Digits[(Glyph >> 8) & 15];
+    *Out++ = Digits[(Glyph >> 4) & 15];
+    *Out++ = Digits[Glyph & 15];
     Font->Used[Glyph] = true;
     PenX += Font->Widths[Glyph] * Size / 1000;
   }
+  Flush();
   FPage += ">] TJ ET\n";
 }
 
@@ -720,23 +748,38 @@ void TPdfEngine::drawTextItem(const QPointF& At, const QTextItem& Item) {
   // out again the same way to reach its glyphs.
   const QString Text = Item.text();
   if (Text.isEmpty()) return;
-  QTextLayout Layout(Text, Item.font(), painter()->device());
-  QTextOption Option;
-  Option.setWrapMode(QTextOption::NoWrap);
-  Option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-  Option.setTextDirection((Item.renderFlags() & QTextItem::RightToLeft) ? Qt::RightToLeft : Qt::LeftToRight);
-  Layout.setTextOption(Option);
-  Layout.beginLayout();
-  QTextLine Line = Layout.createLine();
-  if (!Line.isValid()) {
+  const QFont Font = Item.font();
+  const qreal Width = Item.width();
+  const bool RightToLeft = Item.renderFlags() & QTextItem::RightToLeft;
+  const TLaidOutItem* Laid = nullptr;
+  for (const TLaidOutItem& K : FItems)
+    if (K.Width == Width && K.RightToLeft == RightToLeft && K.Text == Text && K.Font == Font && !K.Runs.isEmpty()) {
+      Laid = &K;
+      break;
+    }
+  if (!Laid) {
+    QTextLayout Layout(Text, Font, painter()->device());
+    QTextOption Option;
+    Option.setWrapMode(QTextOption::NoWrap);
+    Option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    Option.setTextDirection(RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    Layout.setTextOption(Option);
+    Layout.beginLayout();
+    QTextLine Line = Layout.createLine();
+    if (!Line.isValid()) {
+      Layout.endLayout();
+      return;
+    }
+    Line.setLineWidth(Width + 0x10000);
+    Line.setPosition(QPointF(0, 0));
     Layout.endLayout();
-    return;
+    TLaidOutItem& Slot = FItems[FNextItem];
+    FNextItem = (FNextItem + 1) % FItems.size();
+    Slot = TLaidOutItem{Text, Font, Width, RightToLeft, Line.ascent(), Line.glyphRuns()};
+    Laid = &Slot;
   }
-  Line.setLineWidth(Item.width() + 0x10000);
-  Line.setPosition(QPointF(0, 0));
-  Layout.endLayout();
-  const QPointF Origin(At.x(), At.y() - Line.ascent());
-  for (const QGlyphRun& Run : Line.glyphRuns()) WriteRun(Origin, Run);
+  const QPointF Origin(At.x(), At.y() - Laid->Ascent);
+  for (const QGlyphRun& Run : Laid->Runs) WriteRun(Origin, Run);
 }
 
 void TPdfEngine::WriteFont(TPdfFont& Font) {

@@ -76,13 +76,14 @@ std::vector<WideString> PathLines(QPainter& Canvas, WideStringView Text, int Wid
   return Lines;
 }
 
-int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width) {
+int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width, const WideString* Given) {
   if (dynamic_cast<TFieldCol*>(&Col)) {
     const TField* Field = Col.GetField(Row);
     if (!Field) return 0;
     return MeasureField(*Field, Canvas, Width, Col.GetLanguage(Row), Grid.Flags.Contains(gfShowHidden) ? cfShowHidden : 0);
   }
-  const WideString Text = Col.GetText(Row);
+  const WideString Own = Given ? WideString() : Col.GetText(Row);
+  const WideString& Text = Given ? *Given : Own;
   if (Text.empty()) return 0;
   Col.DrawFlags = TextColFlags(Col);
   if (dynamic_cast<TPathCol*>(&Col)) {
@@ -95,13 +96,14 @@ int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas,
 }
 
 void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, bool Printing, int Height, int Width,
-                   int Top, int Left) {
+                   int Top, int Left, const WideString* Given) {
   if (dynamic_cast<TFieldCol*>(&Col)) {
     if (const TField* Field = Col.GetField(Row))
       PaintField(*Field, Canvas, Left, Col.GetLanguage(Row), FieldFlags(Grid, Col, Row, Printing), Height, Width, Top);
     return;
   }
-  const WideString Text = Col.GetText(Row);
+  const WideString Own = Given ? WideString() : Col.GetText(Row);
+  const WideString& Text = Given ? *Given : Own;
   if (Text.empty()) return;
   const uint32_t Flags = TextColFlags(Col) | DT_NOPREFIX;
   if (dynamic_cast<TPathCol*>(&Col)) {

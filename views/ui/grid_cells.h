@@ -12,10 +12,12 @@ namespace ql {
 
 class TGrid;
 
-// The height of the column's content for the row at Width (0 for an empty cell).
-int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width);
+// The height of the column's content for the row at Width (0 for an empty cell). Text, where
+// given, is the column's text for the row (Col.GetText), fetched once for both.
+int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width,
+                    const WideString* Text = nullptr);
 void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, bool Printing, int Height, int Width,
-                   int Top, int Left);
+                   int Top, int Left, const WideString* Text = nullptr);
 // The cell's background before its text (long and hidden translations).
 void PaintGridCellBackground(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, int Height);
 // Marks over the text: the comment triangle, the status letter.

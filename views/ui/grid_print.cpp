@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 #include "core/code_pages.h"
 #include "core/draw_text_flags.h"
@@ -89,14 +90,27 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
   };
 
   StartPage();
+  // A row's texts, fetched once for measuring and painting it (a path is built for each).
+  std::vector<WideString> Texts(static_cast<size_t>(std::max(Cols, 0)));
+  std::vector<char> Empty(Texts.size()), Fetched(Texts.size());
   for (int R = 0; R < GetRowCount(); ++R) {
     TGridRow& Row = FRows[static_cast<size_t>(R)];
     int RowHeight = 0;
     for (int K = 0; K < Cols; ++K) {
       TGridCol& Col = *GetCol(K);
-      if (IsCellEmpty(Col, Row)) continue;
+      const auto C = static_cast<size_t>(K);
+      if (const TField* Field = Col.GetField(Row)) {
+        Fetched[C] = false;
+        Empty[C] = Field->IsNull();
+      } else {
+        Texts[C] = Col.GetText(Row);
+        Fetched[C] = true;
+        Empty[C] = Texts[C].empty();
+      }
+      if (Empty[C]) continue;
       SetCellFont(*Canvas, Col, Row);
-      RowHeight = std::max(RowHeight, MeasureGridCell(*this, Col, Row, *Canvas, W - 2 * M));
+      RowHeight =
+          std::max(RowHeight, MeasureGridCell(*this, Col, Row, *Canvas, W - 2 * M, Fetched[C] ? &Texts[C] : nullptr));
     }
     if (PrintHeight - Footer < Y + RowHeight + 2 * V) {
       CloseSection();
@@ -105,10 +119,12 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
     Canvas->setBrush(Qt::NoBrush);
     for (int K = 0; K < Cols; ++K) {
       TGridCol& Col = *GetCol(K);
-      if (IsCellEmpty(Col, Row)) continue;
+      const auto C = static_cast<size_t>(K);
+      if (Empty[C]) continue;
       SetCellFont(*Canvas, Col, Row);
       SetCanvasFontColor(*Canvas, clWindowText);
-      PaintGridCell(*this, Col, Row, *Canvas, true, RowHeight, W - 2 * M, Y + V, K * W + M);
+      PaintGridCell(*this, Col, Row, *Canvas, true, RowHeight, W - 2 * M, Y + V, K * W + M,
+                    Fetched[C] ? &Texts[C] : nullptr);
     }
     Canvas->setFont(Normal);
     Y += RowHeight + 2 * V;

@@ -165,6 +165,26 @@ TEST_F(PdfWriter, DrawsShapesTextAndPicturesAsQtsPdfOutputDoes) {
          DrawLaidOut(C, QPointF(300, 800), QStringLiteral("Laid out once: AVA Wolf, \u00E9te\u0301"));
          C.drawText(QPoint(300, 1200), QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 mixed"));
        }},
+      // The same texts again and again, as page titles and headers come on every page, in fonts of
+      // one family that differ in weight, size or slant (as wide as upright), and right to left.
+      {"RepeatedText",
+       [](QPainter& C) {
+         QFont Plain(QStringLiteral("Arial"));
+         Plain.setPixelSize(110);
+         QFont Bold = Plain, Big = Plain;
+         Bold.setBold(true);
+         Big.setPixelSize(190);
+         QFont Slanted = Big;
+         Slanted.setItalic(true);
+         int Y = 300;
+         for (int I = 0; I < 3; ++I)
+           for (const QFont& Font : {Plain, Big, Slanted, Bold}) {
+             C.setFont(Font);
+             C.drawText(QPoint(300, Y), QStringLiteral("Project: Repeated title"));
+             C.drawText(QPoint(2600, Y), QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));
+             Y += 200;
+           }
+       }},
       // pdftotext groups a turned run's glyphs otherwise than glyphs placed one by one: pixels only.
       {"TurnedText",
        [](QPainter& C) {
