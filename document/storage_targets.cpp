@@ -150,9 +150,25 @@ void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
 }
 
 void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
-  const AnsiString Stored = WideToUtf8(Tag.Attributes().ReadView(u"filename"));
+  const WideStringView StoredText = Tag.Attributes().ReadView(u"filename");
+  const AnsiString Stored = WideToUtf8(StoredText);
   const TDocument* Document = GetDocument();
-  SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
+  if (Document && StoredNameComesBack(Stored, Document->GetFileDir())) {
+    // The caption is the name as the file gives it: made relative again it would come back the
+    // same. As many bytes as units is plain ASCII, which converts back unit for unit.
+    AnsiString Absolute = Document->AbsolutePath(Stored);
+    if (Absolute != FileName) {
+      if (Stored.size() == StoredText.size())
+        FCaption.assign(StoredText);
+      else
+        FCaption = Utf8ToWide(Stored);
+      FCaptionFile = Absolute;
+      FCaptionFolder = Document->GetFolderSerial();
+      SetFileName(Absolute);
+    }
+  } else {
+    SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
+  }
   TRadTarget::ReadFromTag(Tag);
   const WideStringView Date = Tag.Attributes().ReadView(u"date");
   ScanDate = 0;
@@ -187,11 +203,14 @@ void TStorageTarget::EndScan() {
 
 WideString TStorageTarget::GetCaption() const {
   const TDocument* Document = GetDocument();
-  if (!Document) return Utf8ToWide(FileName);
-  if (FCaptionFolder != Document->GetFolderSerial() || FCaptionFile != FileName) {
-    FCaption = Utf8ToWide(Document->RelativePath(FileName));
+  return Document ? CurrentCaption(*Document) : Utf8ToWide(FileName);
+}
+
+const WideString& TStorageTarget::CurrentCaption(const TDocument& Document) const {
+  if (FCaptionFolder != Document.GetFolderSerial() || FCaptionFile != FileName) {
+    FCaption = Utf8ToWide(Document.RelativePath(FileName));
     FCaptionFile = FileName;
-    FCaptionFolder = Document->GetFolderSerial();
+    FCaptionFolder = Document.GetFolderSerial();
   }
   return FCaption;
 }
@@ -212,7 +231,11 @@ void TStorageTarget::DocumentRenamed() {
   // A target without a file keeps its name: an empty name is refused.
   if (FileName.empty()) return;
   const TDocument* Document = GetDocument();
-  const WideString Name = Document ? GetCaption() : Utf8ToWide(StoredFileName(FileName));
+  if (Document) {
+    if (const WideString& Name = CurrentCaption(*Document); !Name.empty()) SetName(Name);
+    return;
+  }
+  const WideString Name = Utf8ToWide(StoredFileName(FileName));
   if (!Name.empty()) SetName(Name);
 }
 

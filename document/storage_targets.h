@@ -116,6 +116,8 @@ class TStorageTarget : public TRadTarget {
   mutable uint64_t FCaptionFolder = UINT64_MAX;
   mutable AnsiString FCaptionFile;
   mutable WideString FCaption;
+  // FCaption, made again first if the file name or the document's folder changed.
+  const WideString& CurrentCaption(const TDocument& Document) const;
 };
 
 }  // namespace ql

@@ -171,6 +171,21 @@ AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFo
   return ResolveDots(AddTrailingBackslash(BaseFolder) + AnsiString(FileName));
 }
 
+bool StoredNameComesBack(std::string_view Name, std::string_view BaseFolder) {
+  // Joined, it is a name ResolveDots leaves alone, and the folder's own prefix is cut off it again.
+  if (Name.empty() || FileNameStart(Name) != 0 || Name == "." || Name == "..") return false;
+  if (BaseFolder.size() < 2 || BaseFolder[0] != '/' || BaseFolder.find('\\') != std::string_view::npos) return false;
+  if (BaseFolder.back() == '/') BaseFolder.remove_suffix(1);
+  for (size_t Start = 1; Start <= BaseFolder.size();) {
+    size_t End = BaseFolder.find('/', Start);
+    if (End == std::string_view::npos) End = BaseFolder.size();
+    const std::string_view Part = BaseFolder.substr(Start, End - Start);
+    if (Part.empty() || Part == "." || Part == "..") return false;
+    Start = End + 1;
+  }
+  return true;
+}
+
 bool StoredFileExists(std::string_view Path) {
   if (Path.empty()) return false;
   std::error_code Ec;

@@ -158,6 +158,10 @@ AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFo
 // or not ("." and ".." resolved); an absolute name stays as it is. An empty BaseFolder means
 // the current folder.
 AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFolder);
+// Whether Name, made absolute against BaseFolder and relative again, certainly comes back as it
+// stands: a plain file name in a folder of this system with no ".", ".." or empty part. False
+// only means the round trip has to be made to know.
+bool StoredNameComesBack(std::string_view Name, std::string_view BaseFolder);
 // The named file exists (looked up through ToSystemPath, case-insensitively).
 bool StoredFileExists(std::string_view Path);
 // Comparison of the case-folded texts, locale-independent (negative, 0, positive).

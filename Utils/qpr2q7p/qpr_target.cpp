@@ -418,20 +418,27 @@ class TTargetChildren : public TXmlChildSource, public std::enable_shared_from_t
       Writer.EndElement();
       return true;
     }
-    const WideString FileText = FKind == ckIniFile || FKind == ckKeyFile ? ScannerFileName(FName) : FName;
-    if (!FileText.empty() && Writer.TakesShapes()) {
+    // The file name's text is its prefix and the name, written one after the other.
+    const WideStringView Prefix =
+        FKind == ckIniFile || FKind == ckKeyFile ? ScannerFilePrefix(FName) : WideStringView();
+    if ((!Prefix.empty() || !FName.empty()) && Writer.TakesShapes()) {
       const std::vector<std::string>& Pieces = ShapeFor(Writer);
       if (Pieces.size() == 2) {
         bool Control = false;
-        char* Out = Writer.ShapeRoom(Pieces[0].size() + Pieces[1].size() + FileText.size() * 6 + 16);
+        char* Out =
+            Writer.ShapeRoom(Pieces[0].size() + Pieces[1].size() + (Prefix.size() + FName.size()) * 6 + 16);
         std::memcpy(Out, Pieces[0].data(), Pieces[0].size());
-        Out = TXmlElementWriter::PutValueAt(Out + Pieces[0].size(), FileText, Control);
+        Out = TXmlElementWriter::PutValueAt(Out + Pieces[0].size(), Prefix, Control);
+        Out = TXmlElementWriter::PutValueAt(Out, FName, Control);
         std::memcpy(Out, Pieces[1].data(), Pieces[1].size());
         Writer.EndShapeAt(Out + Pieces[1].size());
         return true;
       }
     }
-    WriteOptions(Writer, FileText);
+    if (Prefix.empty())
+      WriteOptions(Writer, FName);
+    else
+      WriteOptions(Writer, ScannerFileName(FName));
     return true;
   }
 

@@ -93,10 +93,14 @@ void PutKeyFileOptions(TSink& Sink, WideStringView FileText, const TKeyFileSynta
 
 }  // namespace
 
+WideStringView ScannerFilePrefix(WideStringView FileName) {
+  if (!FileName.empty() && (FileName[0] == u'.' || FileName[0] == u'\\' || FileName[0] == u'/')) return {};
+  return u".\\";
+}
+
 WideString ScannerFileName(WideStringView FileName) {
-  if (!FileName.empty() && (FileName[0] == u'.' || FileName[0] == u'\\' || FileName[0] == u'/'))
-    return WideString(FileName);
-  return u".\\" + WideString(FileName);
+  WideString Result(ScannerFilePrefix(FileName));
+  return Result.append(FileName);
 }
 
 void KeyFilePatterns(const TKeyFileSyntax& Syntax, WideString& Begin, WideString& End) {

@@ -18,6 +18,8 @@ struct TKeyFileSyntax {
 
 // FileName with ".\" in front unless it begins with ".", "\" or "/" (a rooted path here).
 WideString ScannerFileName(WideStringView FileName);
+// What ScannerFileName puts in front of FileName: ".\" or nothing.
+WideStringView ScannerFilePrefix(WideStringView FileName);
 // The Begin and End patterns of the key-file string item.
 void KeyFilePatterns(const TKeyFileSyntax& Syntax, WideString& Begin, WideString& End);
 

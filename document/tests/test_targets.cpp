@@ -152,6 +152,57 @@ TEST_F(Targets, LocateFile) {
   EXPECT_EQ(Target->GetLocalizedFileName(D, {}, false), In("a.txt"));
 }
 
+TEST_F(Targets, AStoredNameIsItsOwnCaptionOnlyWhereItComesBackAsItStands) {
+  // Whether the name is known to come back, and then that it does.
+  struct Row {
+    const char* Name;
+    const char* Folder;
+    bool ComesBack;
+  } Rows[] = {
+      {"app.ini", "/data/a", true},
+      {"r\xc3\xa9sum\xc3\xa9.txt", "/data/a/", true},
+      {"app.ini", "/d", true},
+      {"", "/data/a", false},
+      {".", "/data/a", false},
+      {"..", "/data/a", false},
+      {"sub\\app.ini", "/data/a", false},
+      {"sub/app.ini", "/data/a", false},
+      {"C:app.ini", "/data/a", false},
+      {"app.ini", "/", false},
+      {"app.ini", "", false},
+      {"app.ini", "data/a", false},
+      {"app.ini", "/data/../a", false},
+      {"app.ini", "/data/./a", false},
+      {"app.ini", "/data//a", false},
+      {"app.ini", "/data/a//", false},
+      {"app.ini", "//server/share", false},
+      {"app.ini", "/data\\a", false},
+      {"app.ini", "C:\\data", false},
+  };
+  for (const Row& R : Rows) {
+    EXPECT_EQ(StoredNameComesBack(R.Name, R.Folder), R.ComesBack) << R.Name << " in " << R.Folder;
+    if (R.ComesBack) {
+      EXPECT_EQ(StoredRelativePath(StoredAbsolutePath(R.Name, R.Folder), R.Folder), R.Name) << R.Folder;
+    }
+  }
+
+  // Read from a project, the caption and the name are the file name made relative again, wherever
+  // it comes back as the file gave it and wherever not.
+  for (const char* Project : {"/data/a/p.qpr", "/data/../a/p.qpr", "/data/a//p.qpr", "C:\\data\\p.qpr"}) {
+    Document = QlCreate<TDocument>();
+    Document->SetFileName(Project);
+    for (const char* Stored : {"app.ini", "r\xc3\xa9sum\xc3\xa9.txt", "sub\\x.txt", "..\\up.txt", "sub/y.txt"}) {
+      TTestFileTarget* Target =
+          ReadTarget<TTestFileTarget>(std::string("<target name=\"t\" filename=\"") + Stored + "\"/>");
+      const std::string Where = std::string(Stored) + " of " + Project;
+      EXPECT_EQ(Target->FileName, StoredAbsolutePath(Stored, Document->GetFileDir())) << Where;
+      const WideString Expected = Utf8ToWide(StoredRelativePath(Target->FileName, Document->GetFileDir()));
+      EXPECT_EQ(WideToUtf8(Target->GetCaption()), WideToUtf8(Expected)) << Where;
+      EXPECT_EQ(WideToUtf8(Target->GetNameField()), WideToUtf8(Expected)) << Where;
+    }
+  }
+}
+
 TEST_F(Targets, CommentAndExcludeTags) {
   struct Row {
     const char* Case;
