@@ -58,6 +58,7 @@ QString LaidOutCharacters(const QString& Text, bool SingleLine) {
   return Out;
 }
 
+constexpr char16_t ZeroWidthSpace = 0x200B;
 constexpr int NotTaken = 1;  // a right bearing not taken yet (they are at most 0)
 
 // Characters whose text QTextLayout breaks only after blanks, shapes one glyph each without
@@ -88,7 +89,9 @@ TShapedWords::~TShapedWords() = default;
 
 int TShapedWords::RightBearing(QChar C) {
   // As QTextLayout takes it: only what the glyph reaches past its advance.
-  const auto Code = C.unicode();
+  // Latin-1 and the zero-width space that ends shown blanks are kept (its slot is the last).
+  const size_t Kept = FBearings.size() - 1;
+  const size_t Code = C.unicode() < Kept ? C.unicode() : C.unicode() == ZeroWidthSpace ? Kept : FBearings.size();
   if (Code >= FBearings.size()) return std::min(0, static_cast<int>(FMetrics.rightBearing(C) * 64));
   int& Bearing = FBearings[Code];
   if (Bearing == NotTaken) Bearing = std::min(0, static_cast<int>(FMetrics.rightBearing(C) * 64));
@@ -200,7 +203,6 @@ namespace {
 
 bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
 bool IsStop(QChar C) { return C == u'.' || C == u',' || C == u':' || C == u';' || C == QChar(0xB7); }
-constexpr char16_t ZeroWidthSpace = 0x200B;
 
 // Where the text is cut into the pieces it is shaped in: blanks stay with what they follow, digits
 // go one by one and a word ends after its stops, so that paths and numbers repeat their pieces.
