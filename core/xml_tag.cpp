@@ -1363,6 +1363,7 @@ TQlXmlFlatContent* TQlXmlFlatContent::Create(std::span<const TQlXmlFlatElement> 
   To += ElementBytes;
   if (AttributeBytes) std::memcpy(To, Attributes.data(), AttributeBytes);
   To += AttributeBytes;
+  Content->FUnits = reinterpret_cast<const WideChar*>(To);
   if (!Text.empty()) std::memcpy(To, Text.data(), Text.size() * sizeof(WideChar));
   To += Text.size() * sizeof(WideChar);
   if (!More.empty()) std::memcpy(To, More.data(), More.size() * sizeof(WideChar));

@@ -668,11 +668,11 @@ class TQlXmlFlatContent {
   const TQlXmlFlatAttribute* FirstAttribute() const {
     return reinterpret_cast<const TQlXmlFlatAttribute*>(Elements().data() + FElementCount);
   }
-  WideStringView Piece(uint32_t At, uint32_t Size) const {
-    return {reinterpret_cast<const WideChar*>(FirstAttribute() + FAttributeCount) + At, Size};
-  }
+  WideStringView Piece(uint32_t At, uint32_t Size) const { return {FUnits + At, Size}; }
   size_t FElementCount = 0;
   size_t FAttributeCount = 0;
+  // Where the units start (after the attributes): kept, as every name and text is a piece of them.
+  const WideChar* FUnits = nullptr;
   size_t FSteps = 0;  // the block's size in the steps blocks are kept by
 };
 

@@ -101,8 +101,14 @@ bool BooleanOf(const TFoundValue& Found, bool Default) {
   return Found.Present ? XmlBooleanValue(Found.Value, Default) : Default;
 }
 
-int EnumValueOf(const TFoundValue& Found, const TEnumNames& Names, int Default) {
-  return Found.Present ? XmlEnumValue(Found.Value, Names, Default) : Default;
+[[gnu::always_inline]] inline int EnumValueOf(const TFoundValue& Found, const TEnumNames& Names, int Default) {
+  if (!Found.Present) return Default;
+  // One digit, as rows and translations store their status: read here, without a call.
+  if (Found.Value.size() == 1 && static_cast<unsigned>(Found.Value[0] - u'0') < 10) {
+    const int Digit = Found.Value[0] - u'0';
+    return Digit < Names.Count() ? Digit : Default;
+  }
+  return XmlEnumValue(Found.Value, Names, Default);
 }
 // The value of an enumeration attribute: its names are looked up only when it is there.
 template <class T>
@@ -259,12 +265,14 @@ class TRowValueReader {
 
 // A text field that holds no text (not null).
 bool IsEmptyText(const TField& Value) {
-  if (&Value.ClassType() == &TStringField::StaticClass()) return static_cast<const TStringField&>(Value).GetTextRef().empty();
+  // The exact class, as the row's values are read (no call to ask the field for its class).
+  if (typeid(Value) == typeid(TStringField)) return static_cast<const TStringField&>(Value).GetTextRef().empty();
   return Value.IsString() && Value.GetText().empty();
 }
 
-void ReadTranslationWith(TTranslation& Translation, TRowElement& Element, const TRowAttributes& A,
-                         TRowValueReader& Values) {
+// Inline: read for every translation of a row.
+[[gnu::always_inline]] inline void ReadTranslationWith(TTranslation& Translation, TRowElement& Element,
+                                                       const TRowAttributes& A, TRowValueReader& Values) {
   const bool Test = BooleanOf(A.Test, false);
   // Views into the element, which outlives the reading.
   const WideStringView Comment = A.Comment.Value;
@@ -348,8 +356,17 @@ WideString WhereRowIs(const TProjectRead& Read, const TQlXmlTag& Row) {
   return Line.empty() ? WhereRowsStand(Read) : Line;
 }
 
+// Whether translation Index (64 or more) of a row of Count was read already, in More beyond the
+// first 64 (the usual count lives in a word of the reader's): it is from now on.
+[[gnu::noinline]] bool SeenBeyondWord(std::vector<bool>& More, size_t Index, size_t Count) {
+  if (More.size() <= Index) More.resize(Count);
+  const bool Seen = More[Index];
+  More[Index] = true;
+  return Seen;
+}
+
 // A status value that stands for no value of Names (read as a stand-in).
-bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
+[[gnu::always_inline]] inline bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
   if (!Found.Present) return false;
   // One digit, as rows and translations store their status: judged here, without a call.
   if (Found.Value.size() == 1 && static_cast<unsigned>(Found.Value[0] - u'0') < 10)
@@ -737,10 +754,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         TranslationWord |= Bit;
         return Seen;
       }
-      if (TranslationMore.size() <= Index - 64) TranslationMore.resize(static_cast<size_t>(Row.GetTranslationCount()));
-      const bool Seen = TranslationMore[Index - 64];
-      TranslationMore[Index - 64] = true;
-      return Seen;
+      return SeenBeyondWord(TranslationMore, Index - 64, static_cast<size_t>(Row.GetTranslationCount()));
     };
     const auto TextOf = [](const TField* Field) { return Field ? MessagePiece(Field->GetText()) : WideString(); };
     const auto ReadElement = [&](WideStringView Name, TRowElement& Child, const auto& Attributes,
@@ -770,24 +784,24 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         }
         const int Index = Languages->Find(Id, Expected++);
         if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
+        TTranslation& Translation = *Row.GetTranslation(Index);
         if (TranslationSeen(static_cast<size_t>(Index))) {
           if (Read.Log)
             Read.Log.Warning(Format(res::SSecondTranslation, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
-                                                                MessagePiece(Child.Text()),
-                                                                TextOf(Row.GetTranslation(Index)->GetValue())}));
+                                                                MessagePiece(Child.Text()), TextOf(Translation.GetValue())}));
           return;
         }
         if (!A.Twice.empty())
           if (Read.Log)
             Read.Log.Warning(Format(res::STranslationAttributeTwice, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
                                                                         WideString(A.Twice), WideString(A.TwiceValue)}));
-        ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
-        TellElementInText(Inner, Row.GetTranslation(Index)->GetValue(), &Id);
+        ReadTranslationWith(Translation, Child, A, Values);
+        TellElementInText(Inner, Translation.GetValue(), &Id);
         // An empty text with a status is no translation (TellElementInText names one emptied by
         // an element).
         if (A.Status.Present && !Inner && A.Comment.Value.empty() && Child.Text().empty()) {
           const int Given = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
-          const TField* Value = Row.GetTranslation(Index)->GetValue();
+          const TField* Value = Translation.GetValue();
           if (Read.Log && Given != tsNotReady && Value && Value->IsNull())
             Read.Log.Warning(Format(res::SEmptyTranslationRead, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
                                                                    WideString(A.Status.Value)}));
@@ -833,8 +847,8 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
                                                         WideString(A.TwiceValue)}));
   // A limit that is no number is none: said, as the translation loses it.
   for (const auto& [Name, Found] : {std::pair{u"chars", &A.Chars}, std::pair{u"pixels", &A.Pixels}})
-    if (int32_t Number = 0; Found->Present && !TryStrToInt(Found->Value, Number))
-      if (Read.Log)
+    if (int64_t Digits = 0; Found->Present && !XmlShortNumber(Found->Value, Digits))  // the usual digits: no call
+      if (int32_t Number = 0; Read.Log && !TryStrToInt(Found->Value, Number))
         Read.Log.Warning(Format(res::SUnreadableRowNumber, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Name),
                                                               WideString(Found->Value), Int32Of(*Found, 0)}));
   if (Read.Log && IsUnreadable(A.Status, RowStatusNames())) {

@@ -74,7 +74,20 @@ bool Contains(const std::vector<std::string>& Lines, const std::string& Line) {
   return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
 }
 
-class ProjectFiles : public DocumentTest {};
+class ProjectFiles : public DocumentTest {
+ protected:
+  // Rows of one text target, "a.txt" in a project of one language ("de"), saved as Name in the
+  // test's folder and loaded, with what the load tells in Mine.
+  auto LoadRows(const char* Name, const std::string& Rows, TTask& Mine) {
+    const fs::path File = Folder / Name;
+    WriteBytes(File, "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">" + Rows +
+                         "</target></document>");
+    Mine.Verbose = false;
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+    return Document;
+  }
+};
 
 }  // namespace
 
@@ -1051,13 +1064,8 @@ TEST_F(ProjectFiles, StatusesOfOneDigitBeyondTheirNamesAreTold) {
     Rows += "<row name=\"r" + S + "\" status=\"" + S + "\"><native>n</native><lang id=\"de\" status=\"" + S +
             "\">t</lang></row>";
   }
-  const fs::path File = Folder / "statuses.qpr";
-  WriteBytes(File, "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">" + Rows +
-                       "</target></document>");
   TTask Mine;
-  Mine.Verbose = false;
-  auto Document = QlCreate<TDocument>();
-  Document->LoadFromFile(File.string(), TLoadLog(&Mine));
+  const auto Document = LoadRows("statuses.qpr", Rows, Mine);
   const std::string Said = LogText(Mine);
   for (int Status = 0; Status <= 10; ++Status) {
     const std::string S = "\"a.txt.r" + std::to_string(Status) + "\"";
@@ -1066,4 +1074,40 @@ TEST_F(ProjectFiles, StatusesOfOneDigitBeyondTheirNamesAreTold) {
         << Status << ":\n" << Said;
   }
   EXPECT_EQ(Mine.Warnings(), 7 + 5) << Said;
+  // What is taken: the status itself within the names, the default beyond them.
+  const TTarget& Target = *Document->GetTarget(0);
+  ASSERT_EQ(Target.GetRowCount(), 11);
+  for (int I = 0; I < Target.GetRowCount(); ++I) {
+    const TRow& Row = *Target.GetRow(I);
+    const WideString Context = Row.GetContextPath();
+    const int Status = std::stoi(WideToUtf8(Context.substr(Context.rfind(u'r') + 1)));
+    EXPECT_EQ(Row.GetStatus(), Status <= 3 ? TRowStatus(Status) : rsInUse) << Status;
+    EXPECT_EQ(Row.GetTranslation(0)->GetStatus(), Status <= 5 ? TTranslationStatus(Status) : tsReady) << Status;
+  }
+}
+
+// A row's limits: digits, however many, and a signed number are read without a word; what is no
+// number (or none an int holds) is told.
+TEST_F(ProjectFiles, RowLimitsThatAreNoNumberAreTold) {
+  const std::pair<const char*, bool> Cases[] = {{"12", false},         {"0", false},           {"000000012", false},
+                                                {"1234567890", false}, {"-5", false},          {"abc", true},
+                                                {"", true},            {"99999999999", true}, {"1x", true}};
+  std::string Rows;
+  for (size_t I = 0; I < std::size(Cases); ++I)
+    Rows += "<row name=\"r" + std::to_string(I) + "\" chars=\"" + Cases[I].first + "\" pixels=\"" +
+            Cases[I].first + "\"><native>n</native></row>";
+  TTask Mine;
+  const auto Document = LoadRows("limits.qpr", Rows, Mine);
+  const std::string Said = LogText(Mine);
+  int Told = 0;
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const auto& [Value, NoNumber] = Cases[I];
+    for (const char* Name : {"chars", "pixels"}) {
+      const std::string Line = "\"a.txt.r" + std::to_string(I) + "\" near line 1 has \"" + Name + "\" of \"" + Value +
+                               "\", which is no number";
+      EXPECT_EQ(Said.find(Line) != std::string::npos, NoNumber) << Value << ":\n" << Said;
+      Told += NoNumber;
+    }
+  }
+  EXPECT_EQ(Mine.Warnings(), Told) << Said;
 }
