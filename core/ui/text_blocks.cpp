@@ -47,6 +47,9 @@ bool NeedsBidi(const QString& Text) {
 // The characters as drawText lays them out: CR a space, LF a line separator (a space on a single
 // line), a tab a space.
 QString LaidOutCharacters(const QString& Text, bool SingleLine) {
+  // Most texts have none of them, and keep sharing their characters.
+  const auto Changed = [](QChar C) { return C == u'\r' || C == u'\t' || C == u'\n'; };
+  if (std::none_of(Text.begin(), Text.end(), Changed)) return Text;
   QString Out = Text;
   for (QChar& C : Out) {
     if (C == u'\r' || C == u'\t' || (SingleLine && C == u'\n')) C = u' ';
@@ -55,6 +58,7 @@ QString LaidOutCharacters(const QString& Text, bool SingleLine) {
   return Out;
 }
 
+constexpr char16_t ZeroWidthSpace = 0x200B;
 constexpr int NotTaken = 1;  // a right bearing not taken yet (they are at most 0)
 
 // Characters whose text QTextLayout breaks only after blanks, shapes one glyph each without
@@ -85,7 +89,9 @@ TShapedWords::~TShapedWords() = default;
 
 int TShapedWords::RightBearing(QChar C) {
   // As QTextLayout takes it: only what the glyph reaches past its advance.
-  const auto Code = C.unicode();
+  // Latin-1 and the zero-width space that ends shown blanks are kept (its slot is the last).
+  const size_t Kept = FBearings.size() - 1;
+  const size_t Code = C.unicode() < Kept ? C.unicode() : C.unicode() == ZeroWidthSpace ? Kept : FBearings.size();
   if (Code >= FBearings.size()) return std::min(0, static_cast<int>(FMetrics.rightBearing(C) * 64));
   int& Bearing = FBearings[Code];
   if (Bearing == NotTaken) Bearing = std::min(0, static_cast<int>(FMetrics.rightBearing(C) * 64));
@@ -197,7 +203,6 @@ namespace {
 
 bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
 bool IsStop(QChar C) { return C == u'.' || C == u',' || C == u':' || C == u';' || C == QChar(0xB7); }
-constexpr char16_t ZeroWidthSpace = 0x200B;
 
 // Where the text is cut into the pieces it is shaped in: blanks stay with what they follow, digits
 // go one by one and a word ends after its stops, so that paths and numbers repeat their pieces.
@@ -236,16 +241,23 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
       Pen[At(K) + 1] = Pen[At(K)] + Piece.Advances[At(K - Start)];
     }
   }
+  // Every line is as high as the faces of the whole text need (QTextLayout takes them for each
+  // run of a script, which a text of these characters is, where it has no blanks).
+  uint32_t FacesUsed = 0;
+  for (const uint8_t Face : Faces) FacesUsed |= 1u << Face;
+  if ((FacesUsed & (FacesUsed - 1)) != 0 && S.contains(u' ')) return false;
+  qreal Ascent = 0, Descent = 0;
+  for (uint8_t Face = 0; Face < 32; ++Face)
+    if (FacesUsed & (1u << Face)) {
+      Ascent = std::max(Ascent, Words.Face(Face).Ascent);
+      Descent = std::max(Descent, Words.Face(Face).Descent);
+    }
   // Lines filled as QTextLayout fills them: a word goes on the line when the line so far, the
   // blanks before the word, the word and the overhang of its last glyph fit the width (a word
   // alone on a line always goes on it); blanks that end a line count only at the end of the
   // text, where they fit.
   const int64_t Room = (QtFlags & Qt::TextWordWrap) ? std::lround(std::max(0, Width) * 64.0) : int64_t{0x01000000} * 64;
-  struct TLine {
-    int Start, End;  // the characters drawn: not the blanks that end a line uncounted
-    int64_t Width;
-  };
-  std::vector<TLine> Lines;
+  qreal Height = -Words.Leading();
   for (int I = 0; I < Length;) {
     int64_t Used = 0, Blanks = 0;
     bool Full = false;
@@ -276,29 +288,15 @@ bool TTextBlock::LayOutWords(const QString& Text, TShapedWords& Words, int QtFla
       }
       if (S[Length - 1] != u' ') Overhang = -Words.RightBearing(S[Length - 1]);
     }
-    Lines.push_back({LineStart, LineEnd, Used + Overhang});
-  }
-  // Every line is as high as the faces of the whole text need (QTextLayout takes them for each
-  // run of a script, which a text of these characters is, where it has no blanks).
-  uint32_t Used = 0;
-  for (const uint8_t Face : Faces) Used |= 1u << Face;
-  if ((Used & (Used - 1)) != 0 && S.contains(u' ')) return false;
-  qreal Ascent = 0, Descent = 0;
-  for (uint8_t Face = 0; Face < 32; ++Face)
-    if (Used & (1u << Face)) {
-      Ascent = std::max(Ascent, Words.Face(Face).Ascent);
-      Descent = std::max(Descent, Words.Face(Face).Descent);
-    }
-  qreal Height = -Words.Leading();
-  for (const TLine& Line : Lines) {
+    // The characters drawn: not the blanks that end a line uncounted.
     Height = std::ceil(Height + Words.Leading());
-    FWordLines.push_back({Line.Start, Line.End, Height + Ascent});
+    FWordLines.push_back({LineStart, LineEnd, Height + Ascent});
     Height += Ascent + Descent;
     FBottoms.push_back(Height);
-    FWidths.push_back(static_cast<qreal>(Line.Width) / 64);
+    FWidths.push_back(static_cast<qreal>(Used + Overhang) / 64);
   }
   for (uint8_t Face = 0; Face < 32; ++Face)
-    if (Used & (1u << Face)) {
+    if (FacesUsed & (1u << Face)) {
       FFaces.resize(Face + 1u);
       FFaces[Face] = Words.Face(Face).Raw;
     }

@@ -119,7 +119,7 @@ class TShapedWords {
   QPaintDevice* FDevice;
   QFontMetricsF FMetrics;
   std::vector<TFace> FFaces;
-  std::array<int, 256> FBearings;
+  std::array<int, 257> FBearings;  // Latin-1, then the zero-width space
   qreal FLeading = 0;
   struct THash {
     size_t operator()(const QString& S) const noexcept { return qHash(S); }
