@@ -21,6 +21,7 @@ inline TProcessResult RunTool(const std::string& Program, const std::vector<std:
   Options.Arguments = Arguments;
   Options.WorkingFolder = Folder;
   Options.Capture = true;
+  Options.TimeoutMs = 600000;  // a peer that hangs is killed and fails its test, far above any real run
   return RunProcess(Options);
 }
 
