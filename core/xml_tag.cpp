@@ -264,10 +264,13 @@ class TQlXmlArena {
   }
 
  private:
-  void Destroy() noexcept {
-    for (void* Slab : FSlabs) FreeSlab(Slab);
-    GArenasAlive.fetch_sub(1, std::memory_order_relaxed);
-    delete this;
+  void Destroy() noexcept;
+  // Made ready for a new holder, its list's room kept (XmlArenaCreate takes it from the spares).
+  void Reset() noexcept {
+    FLive.store(Bias, std::memory_order_relaxed);
+    FHanded = 0;
+    FNext = FLimit = nullptr;
+    FSlabs.clear();
   }
 
   std::atomic<int64_t> FLive{Bias};
@@ -425,8 +428,55 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   P.ReleaseLock();
 }
 
+namespace {
+
+// Arenas done with, kept for the next holders: a project's reader makes one for each node and
+// target it streams, and would otherwise take two blocks from the heap and give them back each
+// time. One that grew a long slab list (a large tree's) goes back to the heap instead.
+struct TSpareArenas {
+  static constexpr int Capacity = 16;
+  static constexpr size_t LongestKeptList = 64;
+  std::atomic_flag Lock = ATOMIC_FLAG_INIT;
+  TQlXmlArena* Arenas[Capacity] = {};
+  int Count = 0;
+
+  void Acquire() {
+    while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void ReleaseLock() { Lock.clear(std::memory_order_release); }
+  TQlXmlArena* Take() {
+    Acquire();
+    TQlXmlArena* Arena = Count ? Arenas[--Count] : nullptr;
+    ReleaseLock();
+    return Arena;
+  }
+  bool Keep(TQlXmlArena* Arena) {
+    Acquire();
+    const bool Kept = Count < Capacity;
+    if (Kept) Arenas[Count++] = Arena;
+    ReleaseLock();
+    return Kept;
+  }
+};
+
+constinit TSpareArenas GSpareArenas;
+static_assert(std::is_trivially_destructible_v<TSpareArenas>);
+
+}  // namespace
+
+void TQlXmlArena::Destroy() noexcept {
+  for (void* Slab : FSlabs) FreeSlab(Slab);
+  GArenasAlive.fetch_sub(1, std::memory_order_relaxed);
+  if (FSlabs.capacity() <= TSpareArenas::LongestKeptList) {
+    Reset();
+    if (GSpareArenas.Keep(this)) return;
+  }
+  delete this;
+}
+
 TQlXmlArena* XmlArenaCreate() {
-  auto* Arena = new TQlXmlArena;
+  TQlXmlArena* Arena = GSpareArenas.Take();
+  if (!Arena) Arena = new TQlXmlArena;
   GArenasAlive.fetch_add(1, std::memory_order_relaxed);
   return Arena;
 }
