@@ -127,34 +127,39 @@ void DeleteSlab(void* Slab) noexcept {
 }
 void PoisonSlab(void* Slab) noexcept { PoisonMemory(static_cast<char*>(Slab) + SlabHeadBytes, SlabBytes - SlabHeadBytes); }
 
-// Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
-// would otherwise take a new slab from the heap and give it back.
-struct TSlabCache {
-  static constexpr int Capacity = 64;
+// A few things given back, kept under a lock of their own for the next taker.
+template <class T, int Capacity>
+struct TSpares {
   std::atomic_flag Lock = ATOMIC_FLAG_INIT;
-  void* Slabs[Capacity] = {};
+  T* Items[Capacity] = {};
   int Count = 0;
 
   void Acquire() {
     while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
   void ReleaseLock() { Lock.clear(std::memory_order_release); }
-  void* Take() {
+  T* Take() {
     Acquire();
-    void* Slab = Count ? Slabs[--Count] : nullptr;
+    T* Item = Count ? Items[--Count] : nullptr;
     ReleaseLock();
-    return Slab;
+    return Item;
   }
-  bool Keep(void* Slab) {
+  // False, with nothing kept, when full.
+  bool Keep(T* Item) {
     Acquire();
     const bool Kept = Count < Capacity;
-    if (Kept) Slabs[Count++] = Slab;
+    if (Kept) Items[Count++] = Item;
     ReleaseLock();
     return Kept;
   }
+};
+
+// Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
+// would otherwise take a new slab from the heap and give it back.
+struct TSlabCache : TSpares<void, 64> {
   void Clear() {
     Acquire();
-    while (Count) DeleteSlab(Slabs[--Count]);
+    while (Count) DeleteSlab(Items[--Count]);
     ReleaseLock();
   }
 };
@@ -433,31 +438,8 @@ namespace {
 // Arenas done with, kept for the next holders: a project's reader makes one for each node and
 // target it streams, and would otherwise take two blocks from the heap and give them back each
 // time. One that grew a long slab list (a large tree's) goes back to the heap instead.
-struct TSpareArenas {
-  static constexpr int Capacity = 16;
-  static constexpr size_t LongestKeptList = 64;
-  std::atomic_flag Lock = ATOMIC_FLAG_INIT;
-  TQlXmlArena* Arenas[Capacity] = {};
-  int Count = 0;
-
-  void Acquire() {
-    while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-  }
-  void ReleaseLock() { Lock.clear(std::memory_order_release); }
-  TQlXmlArena* Take() {
-    Acquire();
-    TQlXmlArena* Arena = Count ? Arenas[--Count] : nullptr;
-    ReleaseLock();
-    return Arena;
-  }
-  bool Keep(TQlXmlArena* Arena) {
-    Acquire();
-    const bool Kept = Count < Capacity;
-    if (Kept) Arenas[Count++] = Arena;
-    ReleaseLock();
-    return Kept;
-  }
-};
+using TSpareArenas = TSpares<TQlXmlArena, 16>;
+constexpr size_t LongestKeptSlabList = 64;
 
 constinit TSpareArenas GSpareArenas;
 static_assert(std::is_trivially_destructible_v<TSpareArenas>);
@@ -467,7 +449,7 @@ static_assert(std::is_trivially_destructible_v<TSpareArenas>);
 void TQlXmlArena::Destroy() noexcept {
   for (void* Slab : FSlabs) FreeSlab(Slab);
   GArenasAlive.fetch_sub(1, std::memory_order_relaxed);
-  if (FSlabs.capacity() <= TSpareArenas::LongestKeptList) {
+  if (FSlabs.capacity() <= LongestKeptSlabList) {
     Reset();
     if (GSpareArenas.Keep(this)) return;
   }
