@@ -129,10 +129,10 @@ using namespace ql;
 // After the program's start-up, which registered the rest.
 void RegisterClasses() { qlbench::RegisterBenchBinaryClasses(); }
 
-// 20 folders of N/20,000 nodes of 1,000 rows.
 void Generate(int Rows, const std::filesystem::path& File) {
-  qlbench::WriteGeneratedProject(File, std::max(1, Rows / 20000), 1000, qlbench::WriteCaptionRow,
-                                 "TBenchBinaryTarget");
+  if (qlbench::WriteCaptionRowsProject(File, Rows, "TBenchBinaryTarget")) return;
+  std::fprintf(stderr, "bench_viewer_scale: the rows must be a multiple of 20 (not %d)\n", Rows);
+  std::exit(2);
 }
 
 using qlbench::StatusKb;
