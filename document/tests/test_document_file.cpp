@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "core/file_utils.h"
@@ -698,6 +699,22 @@ TEST_F(ProjectFiles, RowsOfEveryShapeLoadAlikeWithAndWithoutTheLeafTextStep) {
   }
 }
 
+// The files Document saves into Folder with its plain rows written through the stored objects'
+// writers ([false], "objects.qpr") and as bytes ([true], "bytes.qpr").
+namespace {
+std::array<std::string, 2> SavedBothWays(TDocument& Document, const fs::path& Folder) {
+  std::array<std::string, 2> Saved;
+  for (const bool ByBytes : {true, false}) {
+    GRowsWrittenAsBytes = ByBytes;
+    const fs::path Out = Folder / (ByBytes ? "bytes.qpr" : "objects.qpr");
+    Document.SaveToFile(Out.string());
+    Saved[ByBytes] = ReadBytes(Out);
+  }
+  GRowsWrittenAsBytes = true;
+  return Saved;
+}
+}  // namespace
+
 // A save writes the rows of string links whose texts are plain as bytes: each such row is byte
 // for byte what the stored object's writers write for it, at any depth, with attributes at their
 // defaults left out or written; every other link (old native, test translation, another link
@@ -768,14 +785,7 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
     Visit(*Document->GetTarget(0), 0);
     std::sort(AsBytes.begin(), AsBytes.end());
     EXPECT_EQ(AsBytes, (std::vector<std::string>{"All", "Codes", "Deep", "Empty", "OnlyNative", "Specials", "WithId"}));
-    std::string Saved[2];
-    for (const bool ByBytes : {true, false}) {
-      GRowsWrittenAsBytes = ByBytes;
-      const fs::path Out = Folder / (ByBytes ? "bytes.qpr" : "objects.qpr");
-      Document->SaveToFile(Out.string());
-      Saved[ByBytes] = ReadBytes(Out);
-    }
-    GRowsWrittenAsBytes = true;
+    const std::array<std::string, 2> Saved = SavedBothWays(*Document, Folder);
     EXPECT_EQ(Saved[true], Saved[false]);
     EXPECT_NE(Saved[true].find("<row name=\"Deep\""), std::string::npos);
   }
@@ -806,14 +816,7 @@ TEST_F(ProjectFiles, RowsOfManyWriteBlocksSaveTheSameBytesEitherWay) {
   const fs::path File = Folder / "blocks.qpr";
   WriteBytes(File, Project);
   auto Document = Load(File.string());
-  std::string Saved[2];
-  for (const bool ByBytes : {true, false}) {
-    GRowsWrittenAsBytes = ByBytes;
-    const fs::path Out = Folder / (ByBytes ? "bytes.qpr" : "objects.qpr");
-    Document->SaveToFile(Out.string());
-    Saved[ByBytes] = ReadBytes(Out);
-  }
-  GRowsWrittenAsBytes = true;
+  const std::array<std::string, 2> Saved = SavedBothWays(*Document, Folder);
   ASSERT_GT(Saved[true].size(), 4 * TQlTextFile::WriteBlockSize);
   EXPECT_TRUE(Saved[true] == Saved[false]) << Saved[true].size() << " bytes against " << Saved[false].size();
   auto Again = Load((Folder / "bytes.qpr").string());
