@@ -678,9 +678,15 @@ void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
   // A command met twice in one menu gets a second item instead of sharing the first one's text.
   TNameList Names;
   auto Item = [&](const WideString& Wanted) { return MenuChild(*Parent, this, Names.MakeUnique(Wanted)); };
-  auto TakeText = [&](TRadMenuItem& MenuItem, TRcTag& Text) {
-    MenuItem.SetNativeText(ScriptText(Text, true));
-    PutEscaped(Text, MenuItem.GetDisplayText(), true, ScanTaskOf(*this));
+  // A text of adjacent strings is one caption to the compiler, so it is read and written as one.
+  auto TakeText = [&](TRadMenuItem& MenuItem, TRcText& Text) {
+    if (Text.Word) {
+      MenuItem.SetNativeText(ScriptText(*Text.Word, true));
+      PutEscaped(*Text.Word, MenuItem.GetDisplayText(), true, ScanTaskOf(*this));
+      return;
+    }
+    MenuItem.SetNativeText(Text.Get());
+    Text.Put(MenuItem.GetDisplayText(), ScanTaskOf(*this));
   };
   while (true) {
     TRcTag* Tag = Stream.NextToken();
@@ -694,16 +700,16 @@ void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
     if (Tag->Text.empty() && Stream.AtEnd()) RaiseNotClosed(OpenLine);
     if (Tag->Quoted) continue;
     if (Tag->Text == "POPUP") {
-      TRcTag& Text = NextOperand(Stream, Tag->Line);
+      TRcText Text = ReadTextOperand(Stream, Tag->Line);
       TRadMenuItem* Popup = Item(Format(u"#POPUP%d", {PopupCounter++}));
       Popup->SetTypeName("POPUP");
       TakeText(*Popup, Text);
       Parent = Popup;
     } else if (Tag->Text == "MENUITEM") {
-      TRcTag& Text = NextOperand(Stream, Tag->Line);
-      const bool Separator = !Text.Quoted && Text.Text == "SEPARATOR";
+      TRcText Text = ReadTextOperand(Stream, Tag->Line);
+      const bool Separator = Text.Word && Text.Word->Text == "SEPARATOR";
       WideString Name;
-      if (Text.Comma) Name = NextOperand(Stream, Tag->Line).GetWideText();
+      if ((Text.Word ? Text.Word : Text.Pieces.back())->Comma) Name = NextOperand(Stream, Tag->Line).GetWideText();
       if (Name.empty()) Name = Format(u"#MENUITEM%d", {ItemCounter++});
       TRadMenuItem* MenuItem = Item(Name);
       MenuItem->SetTypeName("MENUITEM");
