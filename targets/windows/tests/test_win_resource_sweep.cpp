@@ -297,12 +297,28 @@ class ResourceSweep : public WinTest {
 
   // Every text row translated as "<text>>": three units longer, an odd number, so that what the
   // layouts align to 4 bytes moves; every accelerator key as the next code.
-  // A script's accelerator keys stay: windres takes a key of one character or a key name only.
+  // A script's accelerator key as the key of the next code: "^C" as "^D", "a" as "b", VK_F1 as
+  // VK_F2, 65 as 66.
+  static WideString NextKey(const WideString& Key) {
+    if (Key.rfind(u"VK_F", 0) == 0 && Key.size() > 4 && std::all_of(Key.begin() + 4, Key.end(), [](char16_t C) {
+          return C >= u'0' && C <= u'9';
+        }))
+      return u"VK_F" + Utf8ToWide(std::to_string(std::stoi(WideToUtf8(Key.substr(4))) + 1));
+    if (!Key.empty() && Key[0] >= u'0' && Key[0] <= u'9')
+      return Utf8ToWide(std::to_string(std::stoul(WideToUtf8(Key), nullptr, 0) + 1));
+    if (Key.size() == 2 && Key[0] == u'^') return WideString(u"^") + static_cast<char16_t>(Key[1] + 1);
+    if (Key.size() == 1) return WideString(1, static_cast<char16_t>(Key[0] + 1));
+    return Key;
+  }
+
   static void TranslateEverything(const TNode& Node) {
-    for (int I = 0; !dynamic_cast<const TWinRcAcceleratorNode*>(&Node) && I < Node.GetRowCount(); ++I) {
+    const bool Keys = dynamic_cast<const TWinRcAcceleratorNode*>(&Node) != nullptr;
+    for (int I = 0; I < Node.GetRowCount(); ++I) {
       TRow* Row = Node.GetRow(I);
       const WideString Native = Row->GetNative()->GetText();
-      if (dynamic_cast<const TIntegerLink*>(Row->GetLink())) {
+      if (Keys) {
+        testrows::Translate(Row, 0, NextKey(Native));
+      } else if (dynamic_cast<const TIntegerLink*>(Row->GetLink())) {
         if (Row->GetLink()->GetName() == u"Ansi")
           testrows::Translate(Row, 0, Utf8ToWide(std::to_string(std::stoi(WideToUtf8(Native)) + 1)));
       } else if (!Native.empty()) {
@@ -381,6 +397,10 @@ class ResourceSweep : public WinTest {
           }
           const auto Written = Built.Read.find(Resource);
           EXPECT_EQ(Written == Built.Read.end() ? "" : Joined(Written->second), Joined(Expected)) << Resource;
+          // The script's keys so translated compile to the same.
+          const auto Compiled = Script.Read.find(Resource);
+          EXPECT_EQ(Compiled == Script.Read.end() ? "" : Joined(Compiled->second), Joined(Expected))
+              << "the translated script's " << Resource;
         }
       }
       if (!Case.Differs) {
@@ -493,6 +513,10 @@ TEST_F(ResourceSweep, MenusReadAndBuildAsPefileReadsThem) {
       {"SymbolsAndDigits",
        "7 MENU\r\nBEGIN\r\n  MENUITEM \"&OK\", IDOK\r\n  MENUITEM \"1.2.3\", IDCANCEL\r\n  MENUITEM \"...\", 0x8000 + 1\r\nEND\r\n",
        {"menu 7"}},
+      {"StatementForms",
+       "11 MENU DISCARDABLE LANGUAGE LANG_FRENCH, SUBLANG_FRENCH\r\n{\r\n  POPUP \"&Fichier\" // comment\r\n  {\r\n"
+       "    MENUITEM \"&Ouvrir\", 1100 /* c */\r\n    MENUITEM \"Fermer\",\r\n      1101\r\n  }\r\n}\r\n",
+       {"menu 11"}},
       // The extended layout: every type and state, ids above 65535, help ids of popups. windres
   // writes a MENUEX that needs none of them in the standard layout, so each case has one.
       {"ExtendedTypesAndStates",
@@ -552,6 +576,11 @@ TEST_F(ResourceSweep, StringTablesReadAndBuildAsPefileReadsThem) {
        "LANGUAGE LANG_JAPANESE, SUBLANG_DEFAULT\r\nSTRINGTABLE\r\nBEGIN\r\n  160, L\"\\x958b\\x304f\"\r\nEND\r\n"
        "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\r\n",
        {"string 9", "string 10", "string 11"}},
+      // Memory options, LANGUAGE as an option, braces, comments, no comma, an entry over two lines.
+      {"StatementForms",
+       "STRINGTABLE DISCARDABLE LANGUAGE LANG_GERMAN, SUBLANG_GERMAN\r\n{\r\n  192 \"No comma\" // a comment\r\n"
+       "  /* a block\r\n     comment */ 193, \"After comment\"\r\n  194,\r\n    \"Next line\"\r\n}\r\n",
+       {"string 13"}},
       // Two tables may fill one block.
       {"OneBlockFromTwoTables",
        "STRINGTABLE\r\nBEGIN\r\n  176, \"First table\"\r\nEND\r\nSTRINGTABLE\r\nBEGIN\r\n  177, \"Second table\"\r\nEND\r\n",
@@ -619,13 +648,18 @@ TEST_F(ResourceSweep, AcceleratorTablesReadAndBuildAsPefileReadsThem) {
   const std::vector<TSweepCase> Cases = {
       {"EveryFlag",
        "1 ACCELERATORS\r\nBEGIN\r\n  \"^C\", 100\r\n  \"a\", 101\r\n  \"A\", 102, ALT\r\n  VK_F1, 103, VIRTKEY\r\n"
-       "  \"S\", 104, VIRTKEY, CONTROL, SHIFT\r\n  VK_DELETE, 105, VIRTKEY, ALT, NOINVERT\r\n"
+       "  \"S\", 104, VIRTKEY, CONTROL, SHIFT\r\n  VK_F5, 105, VIRTKEY, ALT, NOINVERT\r\n"
        "  65, 106, ASCII\r\n  0x46, 107, VIRTKEY, CONTROL, SHIFT, ALT\r\nEND\r\n",
        {"accel 1"}},
       {"RepeatedCommands",
        "2 ACCELERATORS\r\nBEGIN\r\n  \"^O\", 200\r\n  \"^P\", 200\r\n  VK_F2, 200, VIRTKEY\r\n  \"x\", 0\r\nEND\r\n",
        {"accel 2"}},
-      {"Named", "KEYS ACCELERATORS\r\nBEGIN\r\n  VK_F24, 65535, VIRTKEY\r\nEND\r\n", {"accel KEYS"}},
+      {"Named", "KEYS ACCELERATORS\r\nBEGIN\r\n  VK_F23, 65535, VIRTKEY\r\nEND\r\n", {"accel KEYS"}},
+      // Keys of punctuation, a quote and a space; windres makes "^Y" a virtual key with CONTROL.
+      {"OddKeys",
+       "3 ACCELERATORS\r\nBEGIN\r\n  \",\", 120\r\n  \"\"\"\", 121\r\n  \" \", 122\r\n  \"^Y\", 123\r\n"
+       "  \"}\", 124, ALT\r\nEND\r\n",
+       {"accel 3"}},
   };
   if (!Run("", Cases)) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
