@@ -57,6 +57,7 @@ struct TPeerFile {
   std::map<std::string, std::vector<std::string>> Kept;    // T and D lines: what a build writes
   std::map<std::string, std::string> Bytes;                // B lines: the data in hex
   std::set<int> Languages;
+  std::string Warnings;
 };
 
 std::map<std::string, TPeerFile> ParsePeer(const std::string& Output) {
@@ -68,6 +69,8 @@ std::map<std::string, TPeerFile> ParsePeer(const std::string& Output) {
       File = &Files[fs::path(Line.substr(5)).filename().string()];
     } else if (!File) {
       continue;
+    } else if (Line.rfind("warning ", 0) == 0) {
+      File->Warnings += Line + "\n";
     } else if (Line.rfind("lang ", 0) == 0) {
       File->Languages.insert(std::stoi(Line.substr(Line.rfind(' ') + 1)));
     } else if (Line.rfind("B ", 0) == 0) {
@@ -150,6 +153,16 @@ TReading ProgramReading(const TNode& Target) {
         const TRow* Row = Block->GetRow(I);
         Reading["string " + Name].push_back("R string " + Name + " " + WideToUtf8(Row->GetLink()->GetName()) +
                                             " text=" + Escaped(Row->GetNative()->GetText()));
+      }
+    }
+  if (const TNode* Messages = Folder(u"Messages"))
+    for (int N = 0; N < Messages->GetNodeCount(); ++N) {
+      const TNode* Table = Messages->GetNode(N);
+      const std::string Name = WideToUtf8(Table->GetNameField());
+      for (int I = 0; I < Table->GetRowCount(); ++I) {
+        const TRow* Row = Table->GetRow(I);
+        Reading["message " + Name].push_back("R message " + Name + " " + WideToUtf8(Row->GetLink()->GetName()) +
+                                             " text=" + Escaped(Row->GetNative()->GetText()));
       }
     }
   if (const TNode* Versions = Folder(u"Versions"))
@@ -351,6 +364,7 @@ class ResourceSweep : public WinTest {
     const TPeerFile& Untranslated = Files["untranslated.dll"];
     EXPECT_EQ(Built.Languages, std::set<int>{0}) << "a build writes every resource in the neutral language";
     ASSERT_FALSE(Untranslated.Bytes.empty()) << "the French build wrote nothing";
+    for (const TPeerFile* File : {&Built, &Untranslated}) EXPECT_EQ(File->Warnings, "");
     std::set<std::string> Covered;
     int Lines = 0, Texts = 0;
     for (const TSweepCase& Case : Cases) {
@@ -592,6 +606,41 @@ TEST_F(ResourceSweep, StringTablesReadAndBuildAsPefileReadsThem) {
   }
   // A string of adjacent pieces is written as one, also when nothing is translated.
   Judge(Cases, false, {{"102, \"one \" \"two\"", "102, \"one two\""}});
+}
+
+// Message files compiled by windmc: ANSI and UTF-16 texts, gaps that make blocks, ids with the
+// severity bits, an empty message, texts with and without their line break, lengths at the edges
+// of the 4-byte padding, bytes of code page 1252 and a long text.
+TEST_F(ResourceSweep, MessageTablesReadAndBuildAsPefileReadsThem) {
+  const fs::path Windmc = "/usr/bin/x86_64-w64-mingw32-windmc";
+  if (!fs::exists(Windmc)) GTEST_SKIP() << Windmc.string() << " is not installed (scripts/install-deps.sh installs it)";
+  const std::string Messages =
+      "MessageIdTypedef=DWORD\r\nSeverityNames=(Success=0x0 Error=0x3)\r\n"
+      "LanguageNames=(English=0x409:MSG00409)\r\n"
+      "MessageId=1\r\nLanguage=English\r\nHello %1.\r\n.\r\n"
+      "MessageId=2\r\nLanguage=English\r\nTwo lines\r\nof text\r\n.\r\n"
+      "MessageId=5\r\nLanguage=English\r\nAfter a gap \xE4 \x80\r\n.\r\n"
+      "MessageId=6\r\nLanguage=English\r\n%0\r\n.\r\n"
+      "MessageId=7\r\nLanguage=English\r\nNo line break at the end%0\r\n.\r\n"
+      "MessageId=0x100\r\nSeverity=Error\r\nLanguage=English\r\nSevere\r\n.\r\n"
+      "MessageId=0x101\r\nSeverity=Error\r\nLanguage=English\r\nabc%0\r\n.\r\n"
+      "MessageId=0x102\r\nSeverity=Error\r\nLanguage=English\r\nabcd%0\r\n.\r\n"
+      "MessageId=0x103\r\nSeverity=Error\r\nLanguage=English\r\n" + std::string(1000, 'm') + "\r\n.\r\n";
+  WriteBytes(Folder / "ansi.mc", Messages);
+  WriteBytes(Folder / "wide.mc", Messages);
+  for (const auto& [File, Output] : {std::pair{"ansi.mc", "-A"}, std::pair{"wide.mc", "-U"}}) {
+    const TProcessResult Made = RunProcess({Windmc, {Output, "-b", "-C", "1252", File}, Folder, true, true});
+    ASSERT_EQ(Made.ExitCode, 0) << File << "\n" << Made.ErrorOutput;
+  }
+  const std::vector<TSweepCase> Cases = {
+      {"Ansi", "1 MESSAGETABLE \"ansi_MSG00409.bin\"\r\n", {"message 1"}},
+      {"Utf16", "2 MESSAGETABLE \"wide_MSG00409.bin\"\r\n", {"message 2"}},
+  };
+  if (!Run("", Cases)) {
+    if (!Missing.empty()) GTEST_SKIP() << Missing;
+    FAIL() << "a tool refused the cases";
+  }
+  Judge(Cases);
 }
 
 TEST_F(ResourceSweep, VersionResourcesReadAndBuildAsPefileReadsThem) {

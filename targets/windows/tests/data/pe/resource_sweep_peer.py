@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-# Prints the menus, string tables, version resources and accelerator tables of PE files as pefile
-# finds them, for each file named on the command line:
+# Prints the menus, string tables, message tables, version resources and accelerator tables of PE
+# files as pefile finds them, for each file named on the command line:
 #   file <path>
+#   warning <text>                                      what pefile remarks on (but a resource-only
+#                                                       module's missing entry point)
 #   lang <type> <name> <language>                      every resource of these types
 #   R <kind> <name> <what a reader finds>               the texts and values a reader must give
 #   T <kind> <name> <position> <text>                   a text a build translates
 #   D <kind> <name> <position> <fields>                 every other field, which a build keeps
 #   B <kind> <name> <data in hex>                       the resource's bytes
-# String tables and version resources come from pefile's own parsers; menus and accelerator
-# tables (which pefile leaves as bytes) are read here from the published layouts. Texts are
+# String tables and version resources come from pefile's own parsers; menus, message tables and
+# accelerator tables (which pefile leaves as bytes) are read here from the published layouts, each
+# block of a message table from its offset (ANSI texts in code page 1252). Texts are
 # printed in ASCII, every other character as \uXXXX.
 import struct
 import sys
@@ -123,6 +126,27 @@ def version(pe, name, struct_, out):
                         out.append('D version %s var %s=%s' % (name, key.decode(), value.replace(' ', ',')))
 
 
+def messages(name, data, out):
+    blocks, = struct.unpack_from('<I', data, 0)
+    for block in range(blocks):
+        low, high, at = struct.unpack_from('<III', data, 4 + 12 * block)
+        out.append('D message %s block%d low=%d high=%d' % (name, block, low, high))
+        for message in range(low, high + 1):
+            length, flags = struct.unpack_from('<HH', data, at)
+            body = data[at + 4:at + length]
+            if flags == 1:
+                text = wide_z(body, 0)[0]
+            else:
+                text = body.split(b'\0', 1)[0].decode('cp1252', 'replace')
+            if text:
+                out.append('R message %s %d text=%s' % (name, message, esc(text)))
+                out.append('T message %s %d %s' % (name, message, esc(text)))
+                out.append('D message %s %d flags=%d' % (name, message, flags))
+            else:
+                out.append('D message %s %d flags=%d empty' % (name, message, flags))
+            at += length
+
+
 def accelerators(name, data, out):
     for index in range(len(data) // 8):
         flags, key, command, pad = struct.unpack_from('<HHHH', data, index * 8)
@@ -133,22 +157,27 @@ def accelerators(name, data, out):
 def dump(path):
     pe = pefile.PE(path)
     print('file', path)
+    for w in pe.get_warnings():
+        if not (w.startswith('Byte 0x') and 'makes up' in w) and 'AddressOfEntryPoint' not in w:
+            print('warning', w.replace('\n', ' '))
     out = []
     for t in getattr(pe, 'DIRECTORY_ENTRY_RESOURCE', None).entries if hasattr(pe, 'DIRECTORY_ENTRY_RESOURCE') else []:
-        if t.id not in (4, 6, 9, 16):
+        if t.id not in (4, 6, 9, 11, 16):
             continue
         for n in t.directory.entries:
             for l in n.directory.entries:
                 s = l.data.struct
                 data = pe.get_data(s.OffsetToData, s.Size)
                 print('lang', t.id, ident(n), l.id)
-                print('B', {4: 'menu', 6: 'string', 9: 'accel', 16: 'version'}[t.id], ident(n), data.hex())
+                print('B', {4: 'menu', 6: 'string', 9: 'accel', 11: 'message', 16: 'version'}[t.id], ident(n), data.hex())
                 if t.id == 4:
                     menu(ident(n), data, out)
                 elif t.id == 6:
                     strings(ident(n), data, out)
                 elif t.id == 9:
                     accelerators(ident(n), data, out)
+                elif t.id == 11:
+                    messages(ident(n), data, out)
                 else:
                     version(pe, ident(n), s, out)
     for line in out:
