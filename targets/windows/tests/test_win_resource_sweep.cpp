@@ -324,7 +324,7 @@ class ResourceSweep : public WinTest {
     return Key;
   }
 
-  static void TranslateEverything(const TNode& Node) {
+  void TranslateEverything(const TNode& Node) {
     const bool Keys = dynamic_cast<const TWinRcAcceleratorNode*>(&Node) != nullptr;
     for (int I = 0; I < Node.GetRowCount(); ++I) {
       TRow* Row = Node.GetRow(I);
@@ -335,7 +335,7 @@ class ResourceSweep : public WinTest {
         if (Row->GetLink()->GetName() == u"Ansi")
           testrows::Translate(Row, 0, Utf8ToWide(std::to_string(std::stoi(WideToUtf8(Native)) + 1)));
       } else if (!Native.empty()) {
-        testrows::Translate(Row, 0, u"<" + Native + u">>");
+        testrows::Translate(Row, 0, Translation ? Translation(Native) : u"<" + Native + u">>");
       }
     }
     for (int I = 0; I < Node.GetNodeCount(); ++I) TranslateEverything(*Node.GetNode(I));
@@ -466,6 +466,8 @@ class ResourceSweep : public WinTest {
     }
   }
 
+  // The translation of a text, "<text>>" when not set.
+  std::function<WideString(const WideString&)> Translation;
   std::string Missing;
   std::unique_ptr<TDocument> Document;
   TWindowsResourceBinaryTarget* Binary = nullptr;
@@ -579,7 +581,7 @@ TEST_F(ResourceSweep, StringTablesReadAndBuildAsPefileReadsThem) {
        "STRINGTABLE\r\nBEGIN\r\n  96, \"Tab\\there\"\r\n  97, \"Line\\nbreak\\r\\n\"\r\n  98, \"Say \"\"hi\"\" \\\"ho\\\"\"\r\n"
        "  99, \"C:\\\\Temp\\\\\"\r\n  100, \"\\x41\\x42 \\101 \\374 \\a\"\r\n  101, \"Cut\\0hidden\"\r\n"
        "  102, \"one \" \"two\"\r\n  103, L\"\\x263A \\x6587\\x4ef6\"\r\n  104, \"%s of %d %%\"\r\n"
-       "  105, \"  spaced  \"\r\nEND\r\n",
+       "  105, \"  spaced  \"\r\n  106, \"mixed \" L\"\\x263A\" \"\\xe9\"\r\nEND\r\n",
        {"string 7"}},
       {"LongString", "STRINGTABLE\r\nBEGIN\r\n  112, \"" + Long + "\"\r\n  113, \"After\"\r\nEND\r\n", {"string 8"}},
       // Tables of other languages, each with blocks of its own, in the script's code page.
@@ -604,8 +606,11 @@ TEST_F(ResourceSweep, StringTablesReadAndBuildAsPefileReadsThem) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
-  // A string of adjacent pieces is written as one, also when nothing is translated.
-  Judge(Cases, false, {{"102, \"one \" \"two\"", "102, \"one two\""}});
+  // A string of adjacent pieces is written as one, also when nothing is translated; a wide one
+  // when a piece is wide.
+  Judge(Cases, false,
+        {{"102, \"one \" \"two\"", "102, \"one two\""},
+         {"106, \"mixed \" L\"\\x263A\" \"\\xe9\"", "106, L\"mixed \\x263a\\x00e9\""}});
 }
 
 // Message files compiled by windmc: ANSI and UTF-16 texts, gaps that make blocks, ids with the
@@ -715,6 +720,78 @@ TEST_F(ResourceSweep, AcceleratorTablesReadAndBuildAsPefileReadsThem) {
     FAIL() << "a tool refused the cases";
   }
   Judge(Cases, true);
+}
+
+// Translations that need escapes or another encoding, written into menus of both layouts, a
+// string table and version information: pefile reads each from the built module and from the
+// compiled translated script exactly as it was given.
+TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
+  const std::vector<WideString> Translations = {
+      u"say \"hi\"",
+      u"C:\\Temp\\",
+      u"tab\there",
+      u"line\r\nbreak",
+      u"\u00dcml\u00e4ut \u20ac \u0152",
+      u"\u65e5\u672c\u8a9e \u0416",
+      u"smile \U0001F600",
+      u"%s of %d %%",
+      u"&& and & alone",
+      u"  spaced  ",
+      u"\\x41 not an escape \\n",
+      u"trailing backslash \\",
+      WideString(3000, u'w'),
+  };
+  std::string Menu = "1 MENU\r\nBEGIN\r\n  POPUP \"T0\"\r\n  BEGIN\r\n";
+  std::string Extended = "2 MENUEX\r\nBEGIN\r\n  POPUP \"T0\", 200, 0, 0, 7\r\n  BEGIN\r\n";
+  std::string Strings = "STRINGTABLE\r\nBEGIN\r\n";
+  std::string Version =
+      "1 VERSIONINFO\r\nBEGIN\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n";
+  for (size_t I = 1; I < Translations.size(); ++I) {
+    const std::string Text = "\"T" + std::to_string(I) + "\"";
+    Menu += "    MENUITEM " + Text + ", " + std::to_string(100 + I) + "\r\n";
+    Extended += "    MENUITEM " + Text + ", " + std::to_string(70000 + I) + ", MFT_STRING, MFS_DEFAULT\r\n";
+    Strings += "  " + std::to_string(16 + I) + ", " + Text + "\r\n";
+    Version += "      VALUE \"Key" + std::to_string(I) + "\", " + Text + "\r\n";
+  }
+  const std::vector<TSweepCase> Cases = {
+      {"Menu", Menu + "  END\r\nEND\r\n", {"menu 1"}},
+      {"ExtendedMenu", Extended + "  END\r\nEND\r\n", {"menu 2"}},
+      {"Strings", Strings + "END\r\n", {"string 2"}},
+      {"Version", Version + "    END\r\n  END\r\nEND\r\n", {"version 1"}},
+  };
+  Translation = [&](const WideString& Native) {
+    return Native.size() > 1 && Native[0] == u'T' ? Translations.at(std::stoul(WideToUtf8(Native.substr(1)))) : Native;
+  };
+  if (!Run("", Cases)) {
+    if (!Missing.empty()) GTEST_SKIP() << Missing;
+    FAIL() << "a tool refused the cases";
+  }
+  EXPECT_EQ(Problems(), "");
+  // Every "T<n>" text of windres's module, as the translation n escaped, in the built module and
+  // (menus and strings) in the module of the translated script.
+  for (const char* File : {"built.dll", "script.dll"}) {
+    SCOPED_TRACE(File);
+    const TPeerFile& Built = Files[File];
+    EXPECT_EQ(Built.Warnings, "");
+    for (const TSweepCase& Case : Cases) {
+      const std::string& Resource = Case.Resources.front();
+      if (std::string(File) == "script.dll" && Resource.rfind("version ", 0) == 0) continue;
+      std::vector<std::string> Expected, Found;
+      for (const std::string& Line : Files["cases.dll"].Kept.at(Resource)) {
+        if (Line.rfind("T ", 0) != 0) continue;
+        const size_t At = Line.rfind(" T") + 2;
+        Expected.push_back(Line.substr(0, At - 1) + Escaped(Translations.at(std::stoul(Line.substr(At)))));
+      }
+      const auto Written = Built.Kept.find(Resource);
+      ASSERT_NE(Written, Built.Kept.end()) << Resource;
+      for (const std::string& Line : Written->second)
+        if (Line.rfind("T ", 0) == 0) Found.push_back(Line);
+      if (std::string(File) == "script.dll")
+        EXPECT_EQ(FoldedLineBreaks(Joined(Found)), FoldedLineBreaks(Joined(Expected))) << Resource;
+      else
+        EXPECT_EQ(Joined(Found), Joined(Expected)) << Resource;
+    }
+  }
 }
 
 }  // namespace ql::wintest

@@ -13,6 +13,7 @@
 # accelerator tables (which pefile leaves as bytes) are read here from the published layouts, each
 # block of a message table from its offset (ANSI texts in code page 1252). Texts are
 # printed in ASCII, every other character as \uXXXX.
+import re
 import struct
 import sys
 
@@ -115,6 +116,10 @@ def version(pe, name, struct_, out):
                     out.append('D version %s table %d key=%s' % (name, table, st.LangID.decode()))
                     for key, value in st.entries.items():
                         k, v = key.decode('utf-8', 'surrogatepass'), value.decode('utf-8', 'surrogatepass')
+                        # pefile spells a character beyond the BMP as the text of its surrogates
+                        v = re.sub(r'\\u(d[89ab][0-9a-f]{2})\\u(d[c-f][0-9a-f]{2})',
+                                   lambda m: struct.pack('<HH', int(m.group(1), 16), int(m.group(2), 16))
+                                   .decode('utf-16-le'), v)
                         if table == 0 and v:
                             out.append('R version %s %s=%s' % (name, esc(k), esc(v)))
                             out.append('T version %s %d/%s %s' % (name, table, esc(k).replace(' ', '\\u0020'), esc(v)))
