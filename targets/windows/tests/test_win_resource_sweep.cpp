@@ -1,9 +1,10 @@
-// Menus, string tables, version resources and accelerator tables against windres and pefile:
-// each table's resources are compiled by windres into one module, which a project's Windows
-// binary target scans; what the program reads must be what pefile reads from that module, and
-// the module built with every text translated must read, in pefile, as the same resources with
-// the translated texts and every other field as it was. The resource-script target reads the
-// same script, and its translated script compiles to the same translations.
+// Menus, string tables, message tables, version information and accelerator tables against
+// windres and pefile: each table of cases is compiled by windres into one module, which a
+// project's Windows binary target scans. What the program reads must be what pefile reads from
+// that module; the module built with every text translated must read, in pefile, as the same
+// resources with the translated texts and every other field as it was; built untranslated, every
+// resource keeps its bytes. The resource-script target reads the same script, and its translated
+// script compiles to the same translations.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -238,14 +239,11 @@ TReading PeerTexts(const TPeerFile& File) {
 }  // namespace
 
 // One case of a sweep: resource statements (given their names in the statements) and the
-// resources windres makes of them ("menu 7", "string 3" ...). Differs names why the program reads
-// them otherwise than pefile, by design; Ours and Peer pin the lines that then differ.
+// resources windres makes of them ("menu 7", "string 3" ...).
 struct TSweepCase {
   const char* Name;
   std::string Statements;
   std::vector<std::string> Resources;
-  const char* Differs = nullptr;
-  std::vector<std::string> Ours = {}, Peer = {};
   // Texts the resource-script target reads beyond those of the compiled module (escaped).
   std::vector<std::string> ScriptOnly = {};
 };
@@ -253,14 +251,14 @@ struct TSweepCase {
 class ResourceSweep : public WinTest {
  protected:
   // Compiles the cases into a module, scans it through a project's Windows binary target and the
-  // script through a resource-script target, translates every text as itself in brackets (and
-  // each accelerator key to the next code), builds German, and compiles the built script; false
-  // with Missing set when a tool is missing.
-  bool Run(const std::string& Prolog, const std::vector<TSweepCase>& Cases) {
+  // script through a resource-script target, translates every text into German (and each
+  // accelerator key to the next code), builds German and, untranslated, French, and compiles the
+  // German script; false with Missing set when a tool is missing.
+  bool Run(const std::vector<TSweepCase>& Cases) {
     Missing = MissingResourceCompiler();
     if (Missing.empty() && !fs::exists("/usr/bin/python3")) Missing = "python3 is not installed";
     if (!Missing.empty()) return false;
-    std::string Script = "#include <windows.h>\r\n" + Prolog;
+    std::string Script = "#include <windows.h>\r\n";
     for (const TSweepCase& Case : Cases) Script += std::string("// ") + Case.Name + "\r\n" + Case.Statements;
     WriteBytes(Folder / "cases.rc", Script);
     if (!CompileResourceScript(Folder / "cases.rc", Folder / "cases.dll")) return false;
@@ -417,13 +415,8 @@ class ResourceSweep : public WinTest {
               << "the translated script's " << Resource;
         }
       }
-      if (!Case.Differs) {
-        EXPECT_TRUE(Ours.empty() && Peer.empty())
-            << "the program reads\n" << Joined(Ours) << "where pefile reads\n" << Joined(Peer);
-      } else {
-        EXPECT_EQ(Joined(Ours), Joined(Case.Ours)) << Case.Differs;
-        EXPECT_EQ(Joined(Peer), Joined(Case.Peer)) << Case.Differs;
-      }
+      EXPECT_TRUE(Ours.empty() && Peer.empty())
+          << "the program reads\n" << Joined(Ours) << "where pefile reads\n" << Joined(Peer);
     }
     for (const auto& [Resource, Read] : Base.Read)
       EXPECT_TRUE(Covered.count(Resource)) << Resource << " belongs to no case";
@@ -554,9 +547,9 @@ TEST_F(ResourceSweep, MenusReadAndBuildAsPefileReadsThem) {
       // An item of type 2 makes no item and is written back as it was.
       {"ExtendedTypeTwo",
        "10 MENUEX\r\nBEGIN\r\n  MENUITEM \"Two\", 1000, 2\r\n  MENUITEM \"After\", 70001, MFT_STRING, MFS_DEFAULT\r\nEND\r\n",
-       {"menu 10"}, nullptr, {}, {}, {"Two"}},
+       {"menu 10"}, {"Two"}},
   };
-  if (!Run("", Cases)) {
+  if (!Run(Cases)) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
@@ -602,7 +595,7 @@ TEST_F(ResourceSweep, StringTablesReadAndBuildAsPefileReadsThem) {
        "STRINGTABLE\r\nBEGIN\r\n  176, \"First table\"\r\nEND\r\nSTRINGTABLE\r\nBEGIN\r\n  177, \"Second table\"\r\nEND\r\n",
        {"string 12"}},
   };
-  if (!Run("", Cases)) {
+  if (!Run(Cases)) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
@@ -641,7 +634,7 @@ TEST_F(ResourceSweep, MessageTablesReadAndBuildAsPefileReadsThem) {
       {"Ansi", "1 MESSAGETABLE \"ansi_MSG00409.bin\"\r\n", {"message 1"}},
       {"Utf16", "2 MESSAGETABLE \"wide_MSG00409.bin\"\r\n", {"message 2"}},
   };
-  if (!Run("", Cases)) {
+  if (!Run(Cases)) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
@@ -691,7 +684,7 @@ TEST_F(ResourceSweep, VersionResourcesReadAndBuildAsPefileReadsThem) {
        "    VALUE \"Translation\", 0x40c, 1252\r\n  END\r\nEND\r\n",
        {"version 5"}},
   };
-  if (!Run("", Cases)) {
+  if (!Run(Cases)) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
@@ -715,7 +708,7 @@ TEST_F(ResourceSweep, AcceleratorTablesReadAndBuildAsPefileReadsThem) {
        "  \"}\", 124, ALT\r\nEND\r\n",
        {"accel 3"}},
   };
-  if (!Run("", Cases)) {
+  if (!Run(Cases)) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
@@ -762,7 +755,7 @@ TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
   Translation = [&](const WideString& Native) {
     return Native.size() > 1 && Native[0] == u'T' ? Translations.at(std::stoul(WideToUtf8(Native.substr(1)))) : Native;
   };
-  if (!Run("", Cases)) {
+  if (!Run(Cases)) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
