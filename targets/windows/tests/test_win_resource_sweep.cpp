@@ -716,8 +716,8 @@ TEST_F(ResourceSweep, AcceleratorTablesReadAndBuildAsPefileReadsThem) {
 }
 
 // Translations that need escapes or another encoding, written into menus of both layouts, a
-// string table and version information: pefile reads each from the built module and from the
-// compiled translated script exactly as it was given.
+// string table, version information and message tables: pefile reads each from the built module
+// and from the compiled translated script exactly as it was given.
 TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
   const std::vector<WideString> Translations = {
       u"say \"hi\"",
@@ -746,12 +746,26 @@ TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
     Strings += "  " + std::to_string(16 + I) + ", " + Text + "\r\n";
     Version += "      VALUE \"Key" + std::to_string(I) + "\", " + Text + "\r\n";
   }
-  const std::vector<TSweepCase> Cases = {
+  std::string Messages = "MessageIdTypedef=DWORD\r\nLanguageNames=(English=0x409:MSG00409)\r\n";
+  for (size_t I = 1; I < Translations.size(); ++I)
+    Messages += "MessageId=" + std::to_string(I) + "\r\nLanguage=English\r\nT" + std::to_string(I) + "%0\r\n.\r\n";
+  const fs::path Windmc = "/usr/bin/x86_64-w64-mingw32-windmc";
+  const bool HaveWindmc = fs::exists(Windmc);
+  std::vector<TSweepCase> Cases = {
       {"Menu", Menu + "  END\r\nEND\r\n", {"menu 1"}},
       {"ExtendedMenu", Extended + "  END\r\nEND\r\n", {"menu 2"}},
       {"Strings", Strings + "END\r\n", {"string 2"}},
       {"Version", Version + "    END\r\n  END\r\nEND\r\n", {"version 1"}},
   };
+  if (HaveWindmc) {
+    for (const auto& [File, Output] : {std::pair{"ansi.mc", "-A"}, std::pair{"wide.mc", "-U"}}) {
+      WriteBytes(Folder / File, Messages);
+      const TProcessResult Made = RunProcess({Windmc, {Output, "-b", File}, Folder, true, true});
+      ASSERT_EQ(Made.ExitCode, 0) << File << "\n" << Made.ErrorOutput;
+    }
+    Cases.push_back({"AnsiMessages", "3 MESSAGETABLE \"ansi_MSG00409.bin\"\r\n", {"message 3"}});
+    Cases.push_back({"Utf16Messages", "4 MESSAGETABLE \"wide_MSG00409.bin\"\r\n", {"message 4"}});
+  }
   Translation = [&](const WideString& Native) {
     return Native.size() > 1 && Native[0] == u'T' ? Translations.at(std::stoul(WideToUtf8(Native.substr(1)))) : Native;
   };
@@ -759,7 +773,12 @@ TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
     if (!Missing.empty()) GTEST_SKIP() << Missing;
     FAIL() << "a tool refused the cases";
   }
-  EXPECT_EQ(Problems(), "");
+  // An ANSI message is written in the built language's code page, with "?" for the characters
+  // it lacks, and the build says so.
+  const std::map<size_t, WideString> InCodePage1252 = {{5, u"??? ?"}, {6, u"smile ?"}};
+  EXPECT_EQ(Problems(), HaveWindmc ? "Warning: Message 5 holds characters that code page 1252 cannot represent.\n"
+                                     "Warning: Message 6 holds characters that code page 1252 cannot represent.\n"
+                                   : "");
   // Every "T<n>" text of windres's module, as the translation n escaped, in the built module and
   // (menus and strings) in the module of the translated script.
   for (const char* File : {"built.dll", "script.dll"}) {
@@ -768,12 +787,14 @@ TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
     EXPECT_EQ(Built.Warnings, "");
     for (const TSweepCase& Case : Cases) {
       const std::string& Resource = Case.Resources.front();
-      if (std::string(File) == "script.dll" && Resource.rfind("version ", 0) == 0) continue;
+      if (std::string(File) == "script.dll" && Resource.rfind("menu ", 0) != 0 && Resource.rfind("string ", 0) != 0)
+        continue;
       std::vector<std::string> Expected, Found;
       for (const std::string& Line : Files["cases.dll"].Kept.at(Resource)) {
         if (Line.rfind("T ", 0) != 0) continue;
-        const size_t At = Line.rfind(" T") + 2;
-        Expected.push_back(Line.substr(0, At - 1) + Escaped(Translations.at(std::stoul(Line.substr(At)))));
+        const size_t At = Line.rfind(" T") + 2, Index = std::stoul(Line.substr(At));
+        const bool Ansi = Resource == "message 3" && InCodePage1252.count(Index);
+        Expected.push_back(Line.substr(0, At - 1) + Escaped(Ansi ? InCodePage1252.at(Index) : Translations.at(Index)));
       }
       const auto Written = Built.Kept.find(Resource);
       ASSERT_NE(Written, Built.Kept.end()) << Resource;
