@@ -261,11 +261,21 @@ class ResourceSweep : public WinTest {
     std::string Script = "#include <windows.h>\r\n";
     for (const TSweepCase& Case : Cases) Script += std::string("// ") + Case.Name + "\r\n" + Case.Statements;
     WriteBytes(Folder / "cases.rc", Script);
-    if (!CompileResourceScript(Folder / "cases.rc", Folder / "cases.dll")) return false;
+    // The cases go into a small program, as users' binaries have them; the translated script
+    // into a resource-only module.
+    const TProcessResult Compiled = RunProcess(
+        {Windres, {"cases.rc", "-O", "coff", "-o", "cases.o"}, Folder, true, true});
+    EXPECT_EQ(Compiled.ExitCode, 0) << Compiled.ErrorOutput;
+    if (Compiled.ExitCode != 0) return false;
+    WriteBytes(Folder / "main.c", "int main(void) { return 0; }\n");
+    const TProcessResult Linked =
+        RunProcess({WindresPreprocessor, {"-o", "cases.exe", "main.c", "cases.o"}, Folder, true, true});
+    EXPECT_EQ(Linked.ExitCode, 0) << Linked.ErrorOutput;
+    if (Linked.ExitCode != 0) return false;
     Document = LoadProject(
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"Sweep\" class=\"TDocument\" version=\"6.2.21\">\n"
         "  <lang id=\"de\"/>\n  <lang id=\"fr\"/>\n"
-        "  <target name=\"cases.dll\" class=\"TWindowsResourceBinaryTarget\" filename=\"cases.dll\"/>\n"
+        "  <target name=\"cases.exe\" class=\"TWindowsResourceBinaryTarget\" filename=\"cases.exe\"/>\n"
         "  <target name=\"cases.rc\" class=\"TWinRcTarget\" filename=\"cases.rc\"/>\n"
         "</document>\n");
     // Every text is a row, also one without letters ("1.2.3.4"), which a project leaves out by
@@ -286,14 +296,14 @@ class ResourceSweep : public WinTest {
         Rc->GetLocalizedFile().GetLocalizedFileName(Rc->FileName, Document->GetLanguage(0), false));
     fs::copy_file(BuiltScript, Folder / "built.rc", fs::copy_options::overwrite_existing);
     if (!CompileResourceScript(Folder / "built.rc", Folder / "script.dll")) return false;
-    fs::copy_file(ToSystemPath(Binary->OutputFileName(oiLocalizedFile, Document->GetLanguage(0))), Folder / "built.dll",
+    fs::copy_file(ToSystemPath(Binary->OutputFileName(oiLocalizedFile, Document->GetLanguage(0))), Folder / "built.exe",
                   fs::copy_options::overwrite_existing);
     fs::copy_file(ToSystemPath(Binary->OutputFileName(oiLocalizedFile, Document->GetLanguage(1))),
-                  Folder / "untranslated.dll", fs::copy_options::overwrite_existing);
+                  Folder / "untranslated.exe", fs::copy_options::overwrite_existing);
     const TProcessResult Peer = RunProcess(
         {"/usr/bin/python3",
-         {DataPath("pe/resource_sweep_peer.py").string(), (Folder / "cases.dll").string(),
-          (Folder / "built.dll").string(), (Folder / "script.dll").string(), (Folder / "untranslated.dll").string()},
+         {DataPath("pe/resource_sweep_peer.py").string(), (Folder / "cases.exe").string(),
+          (Folder / "built.exe").string(), (Folder / "script.dll").string(), (Folder / "untranslated.exe").string()},
          {},
          true,
          true});
@@ -356,10 +366,10 @@ class ResourceSweep : public WinTest {
   void Judge(const std::vector<TSweepCase>& Cases, bool Keys = false,
              const std::vector<std::pair<std::string, std::string>>& Rewritten = {}) {
     EXPECT_EQ(Problems(), "");
-    const TPeerFile& Base = Files["cases.dll"];
-    const TPeerFile& Built = Files["built.dll"];
+    const TPeerFile& Base = Files["cases.exe"];
+    const TPeerFile& Built = Files["built.exe"];
     const TPeerFile& Script = Files["script.dll"];
-    const TPeerFile& Untranslated = Files["untranslated.dll"];
+    const TPeerFile& Untranslated = Files["untranslated.exe"];
     EXPECT_EQ(Built.Languages, std::set<int>{0}) << "a build writes every resource in the neutral language";
     ASSERT_FALSE(Untranslated.Bytes.empty()) << "the French build wrote nothing";
     for (const TPeerFile* File : {&Built, &Untranslated}) EXPECT_EQ(File->Warnings, "");
@@ -781,7 +791,7 @@ TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
                                    : "");
   // Every "T<n>" text of windres's module, as the translation n escaped, in the built module and
   // (menus and strings) in the module of the translated script.
-  for (const char* File : {"built.dll", "script.dll"}) {
+  for (const char* File : {"built.exe", "script.dll"}) {
     SCOPED_TRACE(File);
     const TPeerFile& Built = Files[File];
     EXPECT_EQ(Built.Warnings, "");
@@ -790,7 +800,7 @@ TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
       if (std::string(File) == "script.dll" && Resource.rfind("menu ", 0) != 0 && Resource.rfind("string ", 0) != 0)
         continue;
       std::vector<std::string> Expected, Found;
-      for (const std::string& Line : Files["cases.dll"].Kept.at(Resource)) {
+      for (const std::string& Line : Files["cases.exe"].Kept.at(Resource)) {
         if (Line.rfind("T ", 0) != 0) continue;
         const size_t At = Line.rfind(" T") + 2, Index = std::stoul(Line.substr(At));
         const bool Ansi = Resource == "message 3" && InCodePage1252.count(Index);
