@@ -407,7 +407,15 @@ class ResourceSweep : public WinTest {
           Texts += static_cast<int>(std::count_if(Expected.begin(), Expected.end(),
                                                   [](const std::string& Line) { return Line.rfind("T ", 0) == 0; }));
           const auto Written = Built.Kept.find(Resource);
-          EXPECT_EQ(Written == Built.Kept.end() ? "" : Joined(Written->second), Joined(Expected)) << Resource;
+          std::vector<std::string> Found = Written == Built.Kept.end() ? std::vector<std::string>{} : Written->second;
+          if (Resource.rfind("version ", 0) == 0) {
+            // A build writes the strings before the declared translation, in whichever order they came.
+            std::stable_partition(Expected.begin(), Expected.end(),
+                                  [](const std::string& Line) { return Line.find(" var ") == std::string::npos; });
+            std::stable_partition(Found.begin(), Found.end(),
+                                  [](const std::string& Line) { return Line.find(" var ") == std::string::npos; });
+          }
+          EXPECT_EQ(Joined(Found), Joined(Expected)) << Resource;
         }
         if (Keys) {
           // Each key one code on, its flags and command as read.
@@ -689,6 +697,11 @@ TEST_F(ResourceSweep, VersionResourcesReadAndBuildAsPefileReadsThem) {
        "    END\r\n    BLOCK \"040704b0\"\r\n    BEGIN\r\n      VALUE \"FileDescription\", \"Zweite\"\r\n    END\r\n"
        "  END\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n    VALUE \"Translation\", 0x409, 1200\r\n  END\r\nEND\r\n",
        {"version 6"}},
+      {"TranslationFirst",
+       "7 VERSIONINFO\r\nBEGIN\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n    VALUE \"Translation\", 0x409, 1200\r\n"
+       "  END\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
+       "      VALUE \"FileDescription\", \"After the translation\"\r\n    END\r\n  END\r\nEND\r\n",
+       {"version 7"}},
       {"OnlyTheTranslation",
        "5 VERSIONINFO\r\nFILEVERSION 9,9,9,9\r\nBEGIN\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n"
        "    VALUE \"Translation\", 0x40c, 1252\r\n  END\r\nEND\r\n",
