@@ -146,36 +146,19 @@ TReading ProgramReading(const TNode& Target) {
                                             " text=" + Escaped(Item->GetText()->GetNative()));
         }
       }
-  if (const TNode* Strings = Folder(u"Strings"))
-    for (int N = 0; N < Strings->GetNodeCount(); ++N) {
-      const TNode* Block = Strings->GetNode(N);
-      const std::string Name = WideToUtf8(Block->GetNameField());
-      for (int I = 0; I < Block->GetRowCount(); ++I) {
-        const TRow* Row = Block->GetRow(I);
-        Reading["string " + Name].push_back("R string " + Name + " " + WideToUtf8(Row->GetLink()->GetName()) +
-                                            " text=" + Escaped(Row->GetNative()->GetText()));
+  // Strings, messages and version strings: a row per text, named by its id or key.
+  for (const auto& [FolderName, Kind] : {std::pair{u"Strings", "string"}, std::pair{u"Messages", "message"},
+                                         std::pair{u"Versions", "version"}})
+    if (const TNode* Resources = Folder(FolderName))
+      for (int N = 0; N < Resources->GetNodeCount(); ++N) {
+        const TNode* Resource = Resources->GetNode(N);
+        const std::string Name = std::string(Kind) + " " + WideToUtf8(Resource->GetNameField());
+        for (int I = 0; I < Resource->GetRowCount(); ++I) {
+          const TRow* Row = Resource->GetRow(I);
+          Reading[Name].push_back("R " + Name + " " + Escaped(Row->GetLink()->GetName()) +
+                                  " text=" + Escaped(Row->GetNative()->GetText()));
+        }
       }
-    }
-  if (const TNode* Messages = Folder(u"Messages"))
-    for (int N = 0; N < Messages->GetNodeCount(); ++N) {
-      const TNode* Table = Messages->GetNode(N);
-      const std::string Name = WideToUtf8(Table->GetNameField());
-      for (int I = 0; I < Table->GetRowCount(); ++I) {
-        const TRow* Row = Table->GetRow(I);
-        Reading["message " + Name].push_back("R message " + Name + " " + WideToUtf8(Row->GetLink()->GetName()) +
-                                             " text=" + Escaped(Row->GetNative()->GetText()));
-      }
-    }
-  if (const TNode* Versions = Folder(u"Versions"))
-    for (int N = 0; N < Versions->GetNodeCount(); ++N) {
-      const TNode* Version = Versions->GetNode(N);
-      const std::string Name = WideToUtf8(Version->GetNameField());
-      for (int I = 0; I < Version->GetRowCount(); ++I) {
-        const TRow* Row = Version->GetRow(I);
-        Reading["version " + Name].push_back("R version " + Name + " " + Escaped(Row->GetLink()->GetName()) + "=" +
-                                             Escaped(Row->GetNative()->GetText()));
-      }
-    }
   if (const TNode* Tables = Folder(u"Accelerators"))
     for (int N = 0; N < Tables->GetNodeCount(); ++N)
       if (const auto* Table = dynamic_cast<const TWinBinaryAcceleratorNode*>(Tables->GetNode(N))) {
@@ -347,14 +330,6 @@ class ResourceSweep : public WinTest {
       }
     }
     for (int I = 0; I < Node.GetNodeCount(); ++I) TranslateEverything(*Node.GetNode(I));
-  }
-
-  std::string Problems() const {
-    std::string Text;
-    for (int I = 0; I < Task->Log().Count(); ++I)
-      if (Task->Log().GetValue(I) == lkError || Task->Log().GetValue(I) == lkWarning)
-        Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
-    return Text;
   }
 
   // Every case: the binary target's reading against pefile's of the windres module, pefile's

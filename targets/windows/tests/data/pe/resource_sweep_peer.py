@@ -121,7 +121,7 @@ def version(pe, name, struct_, out):
                                    lambda m: struct.pack('<HH', int(m.group(1), 16), int(m.group(2), 16))
                                    .decode('utf-16-le'), v)
                         if table == 0 and v:
-                            out.append('R version %s %s=%s' % (name, esc(k), esc(v)))
+                            out.append('R version %s %s text=%s' % (name, esc(k), esc(v)))
                             out.append('T version %s %d/%s %s' % (name, table, esc(k).replace(' ', '\\u0020'), esc(v)))
                         else:
                             out.append('D version %s %d/%s=%s' % (name, table, esc(k), esc(v)))
