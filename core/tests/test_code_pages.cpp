@@ -368,7 +368,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
     EXPECT_EQ(ToHex(WideToAnsi(AllText, Cp)), ToHex(AllBytes));
     EXPECT_TRUE(AnsiToWide(AllBytes, Cp) == AllText);
   }
-  EXPECT_EQ(Tables, 26);
+  EXPECT_EQ(Tables, 29);
 }
 
 // The pages glibc's iconv serves convert as their tables say, with the system's replacements.
