@@ -76,7 +76,7 @@ std::string Utf16Le(const std::string& Utf8) {
   return Out;
 }
 
-struct TCase {
+struct TXliffCase {
   const char* Name;
   std::string Bytes;
   // Units whose target, as the peer reads the built file, is not the bracketed source: by id and
@@ -91,7 +91,7 @@ class XliffSweep : public TargetTest {};
 TEST_F(XliffSweep, ReadAndBuiltAsTranslateToolkitReadsThem) {
   if (RunTool("/usr/bin/python3", {"-c", "import translate.storage.xliff"}).ExitCode != 0)
     GTEST_SKIP() << "translate-toolkit is not installed (Debian translate-toolkit)";
-  const std::vector<TCase> Cases = {
+  const std::vector<TXliffCase> Cases = {
       {"Plain", Xliff(Unit("1", "<source>Open file</source>"))},
       {"ExistingTarget", Xliff(Unit("1", "<source>Open</source><target>Avaa</target>"))},
       {"EmptyTarget", Xliff(Unit("1", "<source>Open</source><target/>"))},
@@ -162,7 +162,7 @@ TEST_F(XliffSweep, ReadAndBuiltAsTranslateToolkitReadsThem) {
   };
 
   std::string Targets;
-  for (const TCase& C : Cases) {
+  for (const TXliffCase& C : Cases) {
     fs::create_directories(Folder / "cases");
     WriteBytes(Folder / "cases" / (std::string(C.Name) + ".xlf"), C.Bytes);
     const std::string File = std::string("cases\\") + C.Name + ".xlf";
@@ -173,14 +173,14 @@ TEST_F(XliffSweep, ReadAndBuiltAsTranslateToolkitReadsThem) {
   ScanAll(*Document);
   ASSERT_TRUE(Errors().empty()) << Errors().front();
   std::vector<std::string> Paths;
-  std::vector<const TCase*> TargetCases;  // the document keeps its targets in an order of its own
+  std::vector<const TXliffCase*> TargetCases;  // the document keeps its targets in an order of its own
   for (int T = 0; T < Document->GetNodeCount(); ++T) {
     auto* Target = dynamic_cast<TXliffTarget*>(Document->GetTarget(T));
     ASSERT_NE(Target, nullptr);
     int Rows = 0;
     TranslateAsBracketed(*Target, Rows);
     const std::string Stem = fs::path(Target->FileName).stem().string();
-    const auto Case = std::find_if(Cases.begin(), Cases.end(), [&](const TCase& C) { return C.Name == Stem; });
+    const auto Case = std::find_if(Cases.begin(), Cases.end(), [&](const TXliffCase& C) { return C.Name == Stem; });
     ASSERT_NE(Case, Cases.end()) << Target->FileName;
     TargetCases.push_back(&*Case);
     Paths.push_back(Target->FileName);
@@ -193,7 +193,7 @@ TEST_F(XliffSweep, ReadAndBuiltAsTranslateToolkitReadsThem) {
   const std::map<std::string, TPeerFile> Peer = PeerReading(Paths);
 
   for (size_t I = 0; I < TargetCases.size(); ++I) {
-    const TCase& C = *TargetCases[I];
+    const TXliffCase& C = *TargetCases[I];
     SCOPED_TRACE(C.Name);
     ASSERT_TRUE(Peer.count(Paths[2 * I]) && Peer.count(Paths[2 * I + 1])) << Paths[2 * I + 1];
     const TPeerFile& Base = Peer.at(Paths[2 * I]);
