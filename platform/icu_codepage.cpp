@@ -343,6 +343,59 @@ bool HasPcControlOrder(const TPageMap* Page) {
 char ToPcControlOrder(char B) { return B == 0x1A ? 0x7F : B == 0x1C ? 0x1A : B == 0x7F ? 0x1C : B; }
 char FromPcControlOrder(char B) { return B == 0x7F ? 0x1A : B == 0x1A ? 0x1C : B == 0x1C ? 0x7F : B; }
 
+// Windows' Shift-JIS reads the single bytes 80, A0 and FD to FF, which IBM's table (the one ICU
+// gives for 932) leaves out, as U+0080 and U+F8F0 to U+F8F3, and writes those characters back.
+constexpr uint32_t ShiftJisPage = 932;
+
+char16_t ShiftJisSingle(uint8_t B) {
+  return B == 0x80 ? u'\x0080' : B == 0xA0 ? u'\xF8F0' : B >= 0xFD ? char16_t(0xF8F1 + (B - 0xFD)) : 0;
+}
+
+bool ShiftJisToUnicode(UConverter* Cnv, std::string_view Bytes, std::u16string& Out) {
+  std::u16string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I < Bytes.size();) {
+    const uint8_t B = uint8_t(Bytes[I]);
+    if (((B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC)) && I + 1 < Bytes.size()) {
+      I += 2;  // a lead byte and what follows it
+      continue;
+    }
+    if (const char16_t Single = ShiftJisSingle(B)) {
+      if (I > From && !IcuToUnicode(Cnv, Bytes.substr(From, I - From), Piece)) return false;
+      if (I > From) Out += Piece;
+      Out += Single;
+      From = I + 1;
+    }
+    ++I;
+  }
+  if (From == 0) return IcuToUnicode(Cnv, Bytes, Out);
+  if (From < Bytes.size()) {
+    if (!IcuToUnicode(Cnv, Bytes.substr(From), Piece)) return false;
+    Out += Piece;
+  }
+  return true;
+}
+
+bool ShiftJisFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string& Out) {
+  std::string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    const int Single = C == 0x80 ? 0x80 : C == 0xF8F0 ? 0xA0 : C >= 0xF8F1 && C <= 0xF8F3 ? 0xFD + (C - 0xF8F1) : -1;
+    if (Single < 0) continue;
+    if (I > From && !IcuFromUnicode(Cnv, Text.substr(From, I - From), Piece)) return false;
+    if (I > From) Out += Piece;
+    Out += char(Single);
+    From = I + 1;
+  }
+  if (From == 0) return IcuFromUnicode(Cnv, Text, Out);
+  if (From < Text.size()) {
+    if (!IcuFromUnicode(Cnv, Text.substr(From), Piece)) return false;
+    Out += Piece;
+  }
+  return true;
+}
+
 // --- iconv, for the pages ICU lacks ---
 
 const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);  // what iconv_open gives on failure
@@ -533,7 +586,7 @@ bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16
   if (Cnv && HasPcControlOrder(Page)) {
     std::string Pc(Bytes);
     std::transform(Pc.begin(), Pc.end(), Pc.begin(), ToPcControlOrder);
-    Ok = IcuToUnicode(Cnv, Pc, Out);
+    Ok = CodePage == ShiftJisPage ? ShiftJisToUnicode(Cnv, Pc, Out) : IcuToUnicode(Cnv, Pc, Out);
   } else {
     Ok = Cnv ? IcuToUnicode(Cnv, Bytes, Out) : Iconv && IconvToUnicode(Iconv, Bytes, Out);
   }
@@ -550,7 +603,8 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
   const TPageMap* Page = FindPage(CodePage);
   UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
   const TPageMap* Iconv = Cnv ? nullptr : IconvPage(CodePage);
-  const bool Ok = Cnv ? IcuFromUnicode(Cnv, Text, Out) : Iconv && IconvFromUnicode(Iconv, Text, Out);
+  const bool Ok = Cnv ? (CodePage == ShiftJisPage ? ShiftJisFromUnicode(Cnv, Text, Out) : IcuFromUnicode(Cnv, Text, Out))
+                      : Iconv && IconvFromUnicode(Iconv, Text, Out);
   if (Ok && Cnv && HasPcControlOrder(Page)) std::transform(Out.begin(), Out.end(), Out.begin(), FromPcControlOrder);
   if (!Ok) {
     Out.clear();

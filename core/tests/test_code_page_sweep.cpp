@@ -154,10 +154,9 @@ const TPinnedDifference GPinned[] = {
     {864, 5, 5}, {870, 1, 2}, {875, 6, 1}, {1026, 1, 1}, {1141, 0, 1}, {1142, 0, 1}, {1143, 0, 1},
     {1144, 0, 1}, {1145, 0, 1}, {1146, 0, 1}, {1147, 0, 1}, {1148, 0, 1}, {1149, 0, 1}, {20273, 1, 2},
     {20278, 2, 2}, {20285, 1, 2}, {20290, 98, 99}, {20420, 1, 0}, {20424, 2, 4}, {20871, 2, 2},
-    // 932: bytes 80, A0 and FD to FF, which the system reads as U+0080 and U+F8F0 to U+F8F3, read
-    // as the replacement; characters of the NEC and IBM rows are written to IBM's row (the
-    // system's choice, Python writes NEC's); no best fit for the cent, pound and not signs.
-    {932, 1300, 381},
+    // 932: characters of the NEC and IBM rows are written to IBM's row (the system's choice,
+    // Python writes NEC's); no best fit for the cent, pound and not signs.
+    {932, 0, 376},
     // 936: the euro sign at 80 hex (Python's gbk lacks it); 950: Big5's user-defined rows C6A1
     // to C8FE read as private use (Python reads Eten's kana there); no best fit.
     {936, 131, 1}, {950, 249, 258},
