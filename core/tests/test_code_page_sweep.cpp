@@ -10,30 +10,16 @@
 #include <vector>
 
 #include "core/code_pages.h"
+#include "core/tests/test_hex.h"
 #include "core/ql_string.h"
 #include "core/tests/test_peer_tools.h"
 
 using namespace ql;
+using ql::testhex::FromHex;
+using ql::testhex::ToHex;
 
-// Named: the tests of a module build as one unit, and the other code-page tests have helpers of
-// these names.
+// Named: the tests of a module build as one unit, and its names must not meet the other tests'.
 namespace page_sweep {
-
-std::string FromHex(std::string_view Hex) {
-  std::string Out;
-  for (size_t I = 0; I + 1 < Hex.size(); I += 2) Out += char(std::stoi(std::string(Hex.substr(I, 2)), nullptr, 16));
-  return Out;
-}
-
-std::string ToHex(std::string_view Bytes) {
-  static const char Digits[] = "0123456789abcdef";
-  std::string Out;
-  for (unsigned char C : Bytes) {
-    Out += Digits[C >> 4];
-    Out += Digits[C & 15];
-  }
-  return Out;
-}
 
 WideString UnitsFromHex(std::string_view Hex) {
   WideString Out;
