@@ -45,9 +45,11 @@ std::map<std::string, TPeerFile> PeerReading(const std::vector<std::string>& Pat
   return Files;
 }
 
+// Every text row; rows of other values (a dialog's coordinates and fonts) keep theirs.
 void TranslateAsBracketed(TNode& Node, int& Rows) {
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     TRow* Row = Node.GetRow(I);
+    if (!dynamic_cast<const TStringLink*>(Row->GetLink())) continue;
     Translate(Row, 0, u"[" + Row->GetNative()->GetText() + u"]");
     ++Rows;
   }
@@ -123,6 +125,10 @@ TEST_F(XliffSweep, ReadAndBuiltAsTranslateToolkitReadsThem) {
       {"Group", Xliff("<group id=\"g1\">" + Unit("1", "<source>In group</source>") + "</group>")},
       {"NestedGroups", Xliff("<group resname=\"outer\"><group id=\"inner\">" + Unit("1", "<source>Deep</source>") +
                              "</group></group>" + Unit("2", "<source>Shallow</source>"))},
+      {"DialogGroup", Xliff("<group id=\"100\" restype=\"dialog\" coord=\"0;0;200;100\">" +
+                                Unit("100", "<source>Title</source>", " restype=\"caption\"") +
+                                Unit("1", "<source>OK</source>", " restype=\"button\" coord=\"10;10;50;14\"") +
+                                Unit("2", "<source>Name:</source>", " restype=\"label\"") + "</group>")},
       {"MenuGroup", Xliff("<group id=\"m\" restype=\"menu\">" + Unit("1", "<source>&amp;File</source>") + "</group>")},
       {"SameIdTwoGroups", Xliff("<group id=\"a\">" + Unit("1", "<source>One</source>") + "</group><group id=\"b\">" +
                                 Unit("1", "<source>Two</source>") + "</group>")},
