@@ -43,8 +43,9 @@ struct TPage {
   const char* Converter;  // the peer's: "py:CODEC" or "iconv:NAME"
 };
 
-// The pages with a peer here. Pages served by iconv in the program itself (1361 is not: Python
-// reads Johab on its own) and pages no peer here knows are left out.
+// The pages with a peer here. Pages the program converts through glibc's iconv are left out where
+// only iconv could judge them (Johab stays: Python reads it on its own), and so are the pages no
+// peer here knows.
 const TPage GPages[] = {
     {1250, "sb", "py:cp1250"},   {1251, "sb", "py:cp1251"},   {1252, "sb", "py:cp1252"},
     {1253, "sb", "py:cp1253"},   {1254, "sb", "py:cp1254"},   {1255, "sb", "py:cp1255"},
