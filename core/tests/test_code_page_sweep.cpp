@@ -39,7 +39,9 @@ std::string UnitsToHex(WideStringView Text) {
 
 struct TPage {
   uint32_t CodePage;
-  const char* Kind;       // "sb": every byte; "db": every byte and every pair from lead byte 80 hex
+  // "sb": every byte; "db": every byte and every pair from lead byte 80 hex; "gb": those and the
+  // four-byte sequences of GB18030 that stand for the Basic Multilingual Plane.
+  const char* Kind;
   const char* Converter;  // the peer's: "py:CODEC" or "iconv:NAME"
 };
 
@@ -76,7 +78,7 @@ const TPage GPages[] = {
     {932, "db", "py:cp932"},     {936, "db", "py:gbk"},       {949, "db", "py:cp949"},
     {950, "db", "py:cp950"},     {1361, "db", "py:johab"},    {20936, "db", "py:gb2312"},
     {20949, "db", "py:euc_kr"},  {51932, "db", "py:euc_jp"},  {51936, "db", "py:gb2312"},
-    {51949, "db", "py:euc_kr"},  {51950, "db", "iconv:EUC-TW"}, {54936, "db", "py:gb18030"},
+    {51949, "db", "py:euc_kr"},  {51950, "db", "iconv:EUC-TW"}, {54936, "gb", "py:gb18030"},
 };
 
 struct TPeerPage {
@@ -152,7 +154,7 @@ const TPinnedDifference GPinned[] = {
     // The EUC and GB pages, whose tables are IBM's (20936, 20949, 51936, 51949), the 2007
     // edition of EUC-JP or the 2014 edition of EUC-TW, and GB18030's edition of 2005.
     {20936, 30, 5}, {20949, 3, 2}, {51932, 466, 12}, {51936, 30, 5}, {51949, 3, 2}, {51950, 445, 146},
-    {54936, 1, 1},
+    {54936, 2, 2},
 };
 
 TEST(CodePageSweep, EveryByteAndPairAsAnIndependentConverterReadsAndWritesThem) {

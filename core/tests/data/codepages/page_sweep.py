@@ -2,8 +2,8 @@
 """Reads and writes every byte (and every lead and trail pair) of code pages as an independent
 converter does: Python's codecs, or glibc's iconv (through ctypes) for a page Python lacks.
 
-Arguments: one per page, "CODEPAGE:KIND:CONVERTER", KIND "sb" (single-byte) or "db" (lead and
-trail bytes), CONVERTER "py:CODEC" or "iconv:NAME". Prints, per page:
+Arguments: one per page, "CODEPAGE:KIND:CONVERTER", KIND "sb" (single-byte), "db" (lead and
+trail bytes) or "gb" (those and GB18030's four-byte sequences), CONVERTER "py:CODEC" or "iconv:NAME". Prints, per page:
   P CODEPAGE
   D BYTES UNITS   the UTF-16 units (hex) of the bytes (hex); "-" when the converter refuses them
   E UNITS BYTES   the bytes of one character; "-" when the page lacks it
@@ -75,10 +75,16 @@ def units(text):
 def inputs(kind):
     for b in range(256):
         yield bytes([b])
-    if kind == "db":
+    if kind in ("db", "gb"):
         for lead in range(0x80, 0x100):
             for trail in range(256):
                 yield bytes([lead, trail])
+    if kind == "gb":  # GB18030's four-byte sequences of the Basic Multilingual Plane
+        for b1 in range(0x81, 0x85):
+            for b2 in range(0x30, 0x3A):
+                for b3 in range(0x81, 0xFF):
+                    for b4 in range(0x30, 0x3A):
+                        yield bytes([b1, b2, b3, b4])
 
 
 def main():
