@@ -1,4 +1,4 @@
-// Source files of C++, Java and C#, scanned and built through a saved project, against the string
+// Source files of C++, Java, C#, JavaScript and Perl, scanned and built through a saved project, against the string
 // literals GNU xgettext finds in them (tests/data/source/xgettext_strings.py). Only what both read
 // alike is compared: xgettext takes no character literals, which the scanner reports as strings.
 #include <algorithm>
@@ -102,6 +102,14 @@ TEST_F(SourceSweep, LiteralsAsXgettextFindsThem) {
       {"Escapes.java", "Java", "class A { String a = \"t\\tn\\nq\\\"b\\\\ \\u0041\\101\"; }\n"},
       {"Chars.java", "Java", "class A { char c = 'x'; String a = \"text\"; }\n", {"x"}},
       {"Comments.java", "Java", "/** \"doc\" */ class A { // \"line\"\n String a = \"kept\"; }\n"},
+      {"plain.js", "JavaScript", "var a = \"double\"; var b = 'single'; // \"comment\"\n"},
+      {"plus.js", "JavaScript", "var a = \"one \" +\n  'two';\n"},
+      {"escapes.js", "JavaScript", "var a = \"\\x41\\u0042\\t\"; var b = 'it\\'s';\n"},
+      {"template.js", "JavaScript", "var a = `tpl`; var b = \"after\";\n", {}, {"tpl"}},
+      {"plain.pl", "Perl", "print \"double\";\nprint 'single';\n# \"comment\"\nprint \"tab\\tnl\\n\";\n"},
+      // Perl joins with ".", the scanner with "+"; and it reads single-quoted texts with C escapes.
+      {"dot.pl", "Perl", "my $x = \"one\" . \"two\";\n", {"one", "two"}, {"onetwo"}},
+      {"singleescape.pl", "Perl", "print 'a\\tb';\n", {"a\\tb"}, {"a\\\\tb"}},
       {"plain.cs", "C#", "class A { string a = \"Hello\"; }\n"},
       {"plus.cs", "C#", "class A { string a = \"Hello, \" + \"world\"; }\n"},
       {"escapes.cs", "C#", "class A { string a = \"t\\tn\\nq\\\"b\\\\\"; }\n"},
