@@ -50,6 +50,9 @@ class TTextBlock {
  private:
   bool LayOutWords(const QString& Text, TShapedWords& Words, int QtFlags, int Width);
   int DrawnLines(int Height, qreal* Width) const;
+  // Take(face, glyphs, positions, count) for each run of the first Count lines laid out from words.
+  template <typename TTake>
+  void ForEachWordRun(int Count, TTake&& Take) const;
 
   std::optional<QTextLayout> FLayout;
   // Laid out from shaped words: each character's pen position (1/64 pixel), glyph and face, and
