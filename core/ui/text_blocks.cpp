@@ -99,15 +99,11 @@ int TShapedWords::RightBearing(QChar C) {
 }
 
 const TShapedWords::TWord& TShapedWords::Shape(QStringView Word, QChar Next) {
-  // The key is built in a buffer kept for it: most pieces are found, and need no string.
-  FKey.resize(Word.size() + 1);
-  std::copy(Word.begin(), Word.end(), FKey.begin());
-  FKey[Word.size()] = Next;
-  if (const auto Found = FWords.find(FKey); Found != FWords.end()) return Found->second;
-  const QString Key = FKey;
-  TWord& Result = FWords[Key];
+  // Most pieces are found, and need no string made of them.
+  if (const auto Found = FWords.find(TKeyView{Word, Next.unicode()}); Found != FWords.end()) return Found->second;
+  TWord& Result = FWords.try_emplace(TKey{Word.toString(), Next.unicode()}).first->second;
   // Shaped with the next character, whose pair adjustment belongs to this word's last glyph.
-  QTextLayout Layout(Next.isNull() ? Word.toString() : Key, FFont, FDevice);
+  QTextLayout Layout(Next.isNull() ? Word.toString() : Word.toString() + Next, FFont, FDevice);
   QTextOption Option;
   Option.setTextDirection(Qt::LeftToRight);
   Option.setAlignment(Qt::AlignLeft);
