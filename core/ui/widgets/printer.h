@@ -116,6 +116,7 @@ class TMyPrinter {
   int FResolution;
   int FItemCount = 0;
   int FPrintedCount = 0;
+  int FJobPages = 0;  // the pages the running job has sent to its device
   std::unique_ptr<QPainter> FCanvas;  // the page's recording
   QPainter* FDrawing = nullptr;        // FCanvas, or the printer's painter
   TMyPrinterPage* FCurrentPage = nullptr;
