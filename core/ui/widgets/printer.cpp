@@ -135,8 +135,11 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
 
 bool TMyPrinter::PrintToPdf(const QString& FileName) {
   // Whole points, as Qt's printer gives the page.
-  const QSizeF A4(QPageSize(QPageSize::A4).sizePoints());
-  TPdfWriter Writer(FResolution, A4);
+  return PrintToPdf(FileName, QSizeF(QPageSize(QPageSize::A4).sizePoints()));
+}
+
+bool TMyPrinter::PrintToPdf(const QString& FileName, const QSizeF& PagePoints) {
+  TPdfWriter Writer(FResolution, PagePoints);
   if (Writer.Open(FileName.toStdString()) != 0) return false;
   if (!RunJob(Writer, [&Writer] { Writer.NewPage(); })) return false;
   return Writer.Finish();
