@@ -31,16 +31,22 @@ void WriteRows(const std::filesystem::path& File, int Rows) {
   Out << "    </node>\n  </target>\n</document>\n";
 }
 
+// The viewer shown with a project of Rows rows in Folder open and its whole project selected.
+bool ShowRows(TTestViewer& Viewer, const std::filesystem::path& Folder, int Rows) {
+  WriteRows(Folder / "rows.qpr", Rows);
+  WriteBytes(Folder / "app.ini", "");
+  Viewer.show();
+  if (!Viewer.OpenProject(Folder / "rows.qpr")) return false;
+  Viewer.GetDocument()->SelectNode(Viewer.GetDocument());
+  return true;
+}
+
 TEST(ViewerPrinting, ThePrintShowsItsProgressAndStopsOnCancel) {
   const std::filesystem::path Folder = TestFolder();
   // Enough rows for the print to outlast the dialog's delay (a quarter of a second).
   constexpr int Rows = 20000;
-  WriteRows(Folder / "rows.qpr", Rows);
-  WriteBytes(Folder / "app.ini", "");
   TTestViewer Viewer;
-  Viewer.show();
-  ASSERT_TRUE(Viewer.OpenProject(Folder / "rows.qpr"));
-  Viewer.GetDocument()->SelectNode(Viewer.GetDocument());
+  ASSERT_TRUE(ShowRows(Viewer, Folder, Rows));
   Viewer.PdfAnswer = Folder / "rows.pdf";
 
   // The dialog, once it shows: its count of rows, then Cancel (Cancel: false lets the job run on).
@@ -87,12 +93,8 @@ TEST(ViewerPrinting, ThePrintShowsItsProgressAndStopsOnCancel) {
 
 TEST(ViewerPrinting, APdfFileChosenInThePrintDialogIsWrittenAsPrintToPdfWritesIt) {
   const std::filesystem::path Folder = TestFolder();
-  WriteRows(Folder / "rows.qpr", 300);
-  WriteBytes(Folder / "app.ini", "");
   TTestViewer Viewer;
-  Viewer.show();
-  ASSERT_TRUE(Viewer.OpenProject(Folder / "rows.qpr"));
-  Viewer.GetDocument()->SelectNode(Viewer.GetDocument());
+  ASSERT_TRUE(ShowRows(Viewer, Folder, 300));
   Viewer.PdfAnswer = Folder / "direct.pdf";
   ASSERT_TRUE(Viewer.PrintToPdfCommand());
   const std::string Direct = ReadBytes(Viewer.PdfAnswer);
