@@ -418,16 +418,21 @@ TTextBlockScope::~TTextBlockScope() {
 
 std::shared_ptr<const TTextBlock> CanvasTextBlock(QPainter& Canvas, const QString& Text, int QtFlags, int Width) {
   // Text without right-to-left characters is left to right under either direction.
-  if (!TTextBlock::Handles(Text, QtFlags) || Canvas.layoutDirection() == Qt::RightToLeft) return nullptr;
+  if (Canvas.layoutDirection() == Qt::RightToLeft) return nullptr;
   const QFont& Font = Canvas.font();
   if (Font.underline() || Font.strikeOut() || Font.overline()) return nullptr;
   QPaintDevice* Device = Canvas.device();
-  if (!GKept) return std::make_shared<const TTextBlock>(Text, Font, Device, QtFlags, Width);
+  if (!GKept) {
+    if (!TTextBlock::Handles(Text, QtFlags)) return nullptr;
+    return std::make_shared<const TTextBlock>(Text, Font, Device, QtFlags, Width);
+  }
   const int DpiX = Device ? Device->logicalDpiX() : 0, DpiY = Device ? Device->logicalDpiY() : 0;
+  // A kept block's text and flags were handled when it was made.
   for (const TKeptBlock& K : GKept->Items)
     if (K.Block && K.Width == Width && K.Flags == QtFlags && K.DpiX == DpiX && K.DpiY == DpiY && K.Text == Text &&
         K.Font == Font)
       return K.Block;
+  if (!TTextBlock::Handles(Text, QtFlags)) return nullptr;
   TKeptBlock& Slot = GKept->Items[GKept->Next];
   GKept->Next = (GKept->Next + 1) % GKept->Items.size();
   // Pages of a PDF file take their words' glyphs as they come; the screen and printers keep
