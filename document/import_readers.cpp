@@ -1,5 +1,6 @@
 #include "document/import_readers.h"
 
+#include <algorithm>
 
 #include "core/code_pages.h"
 #include "core/format.h"
@@ -76,7 +77,16 @@ TQlCsvFile::~TQlCsvFile() = default;
 
 void TQlCsvFile::Open(const std::filesystem::path& FileName) {
   FTextFile->OpenRead(FileName);
-  if (!FTextFile->Eof()) FTextFile->ReadAnsiLine();
+  if (!FTextFile->Eof()) NextLine();  // the header
+}
+
+bool TQlCsvFile::ReadsUtf8() const { return FTextFile->GetByteOrderMarkFound(); }
+
+// A file with a byte-order mark is read as the mark says (its bytes taken as the code pages would
+// make every text beyond ASCII wrong, and a UTF-16 file unreadable); quotes and separators are
+// ASCII, so the fields split alike in UTF-8.
+AnsiString TQlCsvFile::NextLine() {
+  return ReadsUtf8() ? WideToUtf8(FTextFile->ReadLine()) : FTextFile->ReadAnsiLine();
 }
 
 bool TQlCsvFile::ReadPair(AnsiString& Native, AnsiString& Translation, bool Trim) {
@@ -85,7 +95,7 @@ bool TQlCsvFile::ReadPair(AnsiString& Native, AnsiString& Translation, bool Trim
   AnsiString Line;
   while (Line.empty()) {
     if (FTextFile->Eof()) return false;
-    Line = FTextFile->ReadAnsiLine();
+    Line = NextLine();
   }
   if (ParseLine(Line, Native, Translation) && Trim) {
     TrimBlanks(Native);
@@ -114,7 +124,12 @@ bool TQlCsvFile::ParseLine(const AnsiString& Line, AnsiString& Native, AnsiStrin
   AnsiString Rest = Line;
   Native = NextField(Rest, Separator);
   Translation = NextField(Rest, Separator);
-  if (Translation.size() <= 1) Translation = NextField(Rest, Separator);
+  // One character: one byte, or one UTF-8 sequence when the fields are UTF-8.
+  size_t Characters = Translation.size();
+  if (ReadsUtf8())
+    Characters = static_cast<size_t>(std::count_if(Translation.begin(), Translation.end(),
+                                                   [](char C) { return (static_cast<uint8_t>(C) & 0xC0) != 0x80; }));
+  if (Characters <= 1) Translation = NextField(Rest, Separator);
   return true;
 }
 
