@@ -63,8 +63,8 @@ const TCsvCase CsvCases[] = {
     // The file's texts in UTF-8; the case writes them in its encoding.
     {"Utf8WithBom", "de", ",", "utf-8-sig", "Open,\xC3\x96" "ffnen\n\"\xE2\x82\xAC 5\",\"\xD0\x9E\xD0\xBA\"\n", nullptr,
      nullptr},
-    {"Utf16LeWithBom", "ru", ",", "utf-16le-bom", "Open,\xD0\x9E\xD1\x82\xD0\xBA\r\n\"a,b\",\"\xE6\x97\xA5\"\r\n", nullptr,
-     nullptr},
+    {"Utf16LeWithBom", "ru", ",", "utf-16le-bom", "Open,\xD0\x9E\xD1\x82\xD0\xBA\r\n\"a,b\",\"\xE6\x97\xA5\"\r\n",
+     nullptr, nullptr},
     {"Utf16BeWithBom", "de", ",", "utf-16be-bom", "Open,\xC3\x96" "ffnen\nSave,Sichern", nullptr, nullptr},
     {"Utf8WithoutBom", "de", ",", "utf-8", "Open,\xC3\x96" "ffnen\n",
      "a file without a byte-order mark is read in the code pages", "Open\t\\u00c3\\u2013ffnen\n"},
@@ -123,7 +123,8 @@ TEST_F(CsvImportSweep, PairsAsPythonsCsvSplitsThem) {
       Bytes = Units;
     }
     WriteBytes(File, Bytes);
-    Arguments.insert(Arguments.end(), {File.string(), Case.Delimiter, Encoding.starts_with("utf-16") ? "utf-16" : Case.Encoding});
+    const char* PeerEncoding = Encoding.starts_with("utf-16") ? "utf-16" : Case.Encoding;
+    Arguments.insert(Arguments.end(), {File.string(), Case.Delimiter, PeerEncoding});
   }
   std::string Failure;
   std::map<std::string, std::string> Python = PeerReadings(Arguments, Failure);
