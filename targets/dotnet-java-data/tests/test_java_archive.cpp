@@ -228,6 +228,19 @@ const TArchiveCase ArchiveCases[] = {
     {"TwoOfOneName", nullptr, nullptr},
     {"Picture", nullptr, nullptr},
     {"BinaryNeighbours", nullptr, nullptr},
+    // Unpacked into folders, so packed again with "/" as the format has it.
+    {"BackslashNames", nullptr,
+     "com\\example\\Messages.properties: not in the built archive\n"
+     "com\\example\\Messages_fi.properties: not built\n"
+     "com\\example\\notes.txt: not in the built archive\n"
+     "com/example/Messages.properties: built, not in the archive\n"
+     "com/example/Messages_fi.properties: built, not in the archive\n"
+     "com/example/notes.txt: built, not in the archive\n"},
+    // What no folder can hold, which the archive is unpacked into.
+    {"FileAndFolderOfOneName", "Not a directory", nullptr},
+    {"LongName", "File name too long", nullptr},
+    {"SpecialCharacters", nullptr, nullptr},
+    {"LeadingBytes", nullptr, nullptr},
     {"JarTool", nullptr, nullptr},
     {"ZipTool", nullptr, nullptr},
     {"DotDot", "is refused", nullptr},
@@ -320,7 +333,8 @@ std::vector<fs::path> FilesBelow(const fs::path& Folder) {
 TEST_F(JavaArchive, SweepReadAndBuiltAsZipfileAndJavaReadThem) {
   if (!HaveProgram("python3") || !HaveProgram("java")) GTEST_SKIP() << "needs python3 and a Java runtime on PATH";
   const fs::path Jars = Folder / "jars";
-  const TProcessResult Made = testtools::RunTool("python3", {DataPath("jar/zip_sweep.py").string(), "make", Jars.string()});
+  const TProcessResult Made =
+      testtools::RunTool("python3", {DataPath("jar/zip_sweep.py").string(), "make", Jars.string()});
   ASSERT_EQ(Made.ExitCode, 0) << Made.Output << Made.ErrorOutput;
 
   // The project a user saved: one archive target per case.

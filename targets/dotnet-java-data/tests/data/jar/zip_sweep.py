@@ -115,6 +115,12 @@ def make(folder):
     archive(at("Picture"), [("images/logo.png", PNG), ("Messages.properties", BUNDLE)])
     archive(at("BinaryNeighbours"), [("lib/App.class", bytes(range(256)) * 4), ("Messages.properties", BUNDLE),
                                      ("lib/data.bin", b"\x00\xff" * 5000)])
+    archive(at("BackslashNames"), [("com\\example\\Messages.properties", BUNDLE), ("com\\example\\notes.txt", b"n\n")])
+    archive(at("FileAndFolderOfOneName"), [("res", b"a file\n"), ("res/Messages.properties", BUNDLE)])
+    archive(at("LongName"), [("Messages.properties", BUNDLE), ("x" * 300 + ".txt", b"long\n")])
+    archive(at("SpecialCharacters"), [("a b/#1 %20&'x'.properties", b"k=v\n"), ("d*e?:f|g.txt", b"odd\n")])
+    with open(at("LeadingBytes"), "wb") as f:  # a launcher script before the archive, as some jars have
+        f.write(b"#!/bin/sh\nexec java -jar \"$0\" \"$@\"\n" + open(at("Deflated"), "rb").read())
     for name, entry in (("DotDot", "../escape.txt"), ("DotDotInside", "a/../../escape.txt"),
                         ("BackslashDotDot", "..\\escape.txt"), ("Absolute", "/tmp/ql-sweep-escape.txt"),
                         ("Drive", "C:/escape.txt")):
