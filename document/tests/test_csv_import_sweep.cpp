@@ -4,7 +4,6 @@
 // the import's own field rules read a line otherwise, the case names why and pins what it reads.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -71,36 +70,6 @@ const TCsvCase CsvCases[] = {
     {"HeaderOnly", "de", ",", "cp1252", "", nullptr, nullptr},
 };
 
-// Python's form of a text: printable ASCII as it is, everything else and the backslash as \u escapes.
-std::string PeerForm(WideStringView Text) {
-  std::string Out;
-  char Escape[8];
-  for (const WideChar C : Text) {
-    if (C < 32 || C > 126 || C == u'\\') {
-      std::snprintf(Escape, sizeof Escape, "\\u%04x", static_cast<unsigned>(C));
-      Out += Escape;
-    } else {
-      Out += static_cast<char>(C);
-    }
-  }
-  return Out;
-}
-
-std::map<std::string, std::string> PeerReadings(const std::vector<std::string>& Arguments, std::string& Failure) {
-  const TProcessResult Result = testtools::RunTool("python3", Arguments);
-  if (Result.StartError != 0 || Result.ExitCode != 0) Failure = Result.Output + Result.ErrorOutput;
-  std::map<std::string, std::string> Readings;
-  std::string* Current = nullptr;
-  std::istringstream Lines(Result.Output);
-  for (std::string Line; std::getline(Lines, Line);) {
-    if (Line.rfind("== ", 0) == 0)
-      Current = &Readings[Line.substr(3)];
-    else if (Current)
-      *Current += Line + "\n";
-  }
-  return Readings;
-}
-
 }  // namespace
 
 class CsvImportSweep : public DocumentTest {};
@@ -127,7 +96,7 @@ TEST_F(CsvImportSweep, PairsAsPythonsCsvSplitsThem) {
     Arguments.insert(Arguments.end(), {File.string(), Case.Delimiter, PeerEncoding});
   }
   std::string Failure;
-  std::map<std::string, std::string> Python = PeerReadings(Arguments, Failure);
+  std::map<std::string, std::string> Python = testtools::PeerSections("python3", Arguments, Failure);
   ASSERT_TRUE(Failure.empty()) << Failure;
 
   for (const TCsvCase& Case : CsvCases) {
@@ -144,8 +113,10 @@ TEST_F(CsvImportSweep, PairsAsPythonsCsvSplitsThem) {
     Target.Languages = &Languages;
     Target.Import();
     std::string Ours;
-    for (int I = 0; I < Datas.GetCount(); ++I)
-      Ours += PeerForm(Datas.GetItem(I)->Native) + "\t" + PeerForm(Datas.GetItem(I)->Translations[0].Value) + "\n";
+    for (int I = 0; I < Datas.GetCount(); ++I) {
+      const TImportData& Data = *Datas.GetItem(I);
+      Ours += testtools::EscapedForm(Data.Native) + "\t" + testtools::EscapedForm(Data.Translations[0].Value) + "\n";
+    }
     const std::string Peer = Python[std::string(Case.Name) + ".csv"];
     if (!Case.Differs) {
       EXPECT_EQ(Ours, Peer) << "Python's csv reads the lines as\n" << Peer;

@@ -293,18 +293,7 @@ std::map<std::string, std::vector<TZipEntry>> ZipReadings(const fs::path& Dump, 
 std::map<std::string, std::string> PropertyReadings(const std::vector<fs::path>& Files, std::string& Failure) {
   std::vector<std::string> Arguments = {DataPath("java/PropDump.java").string()};
   for (const fs::path& File : Files) Arguments.push_back(File.string());
-  const TProcessResult Result = testtools::RunTool("java", Arguments);
-  if (Result.StartError != 0 || Result.ExitCode != 0) Failure = Result.Output + Result.ErrorOutput;
-  std::map<std::string, std::string> Readings;
-  std::string* Current = nullptr;
-  std::istringstream Lines(Result.Output);
-  for (std::string Line; std::getline(Lines, Line);) {
-    if (Line.rfind("== ", 0) == 0)
-      Current = &Readings[Line.substr(3)];
-    else if (Current)
-      *Current += Line + "\n";
-  }
-  return Readings;
+  return testtools::PeerSections("java", Arguments, Failure);
 }
 
 // The localized bundle beside an entry: Messages.properties gives Messages_fi.properties.
