@@ -1,7 +1,5 @@
 #include "document/import_readers.h"
 
-#include <algorithm>
-
 #include "core/code_pages.h"
 #include "core/format.h"
 #include "core/project_language.h"
@@ -124,12 +122,8 @@ bool TQlCsvFile::ParseLine(const AnsiString& Line, AnsiString& Native, AnsiStrin
   AnsiString Rest = Line;
   Native = NextField(Rest, Separator);
   Translation = NextField(Rest, Separator);
-  // One character: one byte, or one UTF-8 sequence when the fields are UTF-8.
-  size_t Characters = Translation.size();
-  if (ReadsUtf8())
-    Characters = static_cast<size_t>(std::count_if(Translation.begin(), Translation.end(),
-                                                   [](char C) { return (static_cast<uint8_t>(C) & 0xC0) != 0x80; }));
-  if (Characters <= 1) Translation = NextField(Rest, Separator);
+  // Counted in bytes, so a character beyond ASCII (a translation of one CJK character) stays.
+  if (Translation.size() <= 1) Translation = NextField(Rest, Separator);
   return true;
 }
 

@@ -62,8 +62,11 @@ const TCsvCase CsvCases[] = {
     // The file's texts in UTF-8; the case writes them in its encoding.
     {"Utf8WithBom", "de", ",", "utf-8-sig", "Open,\xC3\x96" "ffnen\n\"\xE2\x82\xAC 5\",\"\xD0\x9E\xD0\xBA\"\n", nullptr,
      nullptr},
-    {"Utf16LeWithBom", "ru", ",", "utf-16le-bom", "Open,\xD0\x9E\xD1\x82\xD0\xBA\r\n\"a,b\",\"\xE6\x97\xA5\"\r\n",
-     nullptr, nullptr},
+    {"Utf16LeWithBom", "ru", ",", "utf-16le-bom", "Open,\xD0\x9E\xD1\x82\xD0\xBA\r\n", nullptr, nullptr},
+    {"OneCharacterBeyondAscii", "ja", ",", "utf-16le-bom", "Open,\xD0\x9E\xD1\x82\xD0\xBA\r\n\"a,b\",\"\xE6\x97\xA5\"\r\n",
+     "a second field gives way to the third by its length in bytes, so one character beyond ASCII stays",
+     "Open\t\\u041e\\u0442\\u043a\na,b\t\\u65e5\n"},
+    {"ShiftJis", "ja", ",", "cp932", "Open,\x8AJ\x82\xAD\nClose,\x95\xC2\x82\xB6\x82\xE9\n", nullptr, nullptr},
     {"Utf16BeWithBom", "de", ",", "utf-16be-bom", "Open,\xC3\x96" "ffnen\nSave,Sichern", nullptr, nullptr},
     {"Utf8WithoutBom", "de", ",", "utf-8", "Open,\xC3\x96" "ffnen\n",
      "a file without a byte-order mark is read in the code pages", "Open\t\\u00c3\\u2013ffnen\n"},
