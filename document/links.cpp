@@ -901,15 +901,20 @@ int TLink::GetEditOptions() const {
 bool TLink::IsDataLink() const { return false; }
 
 void TLink::Changed() {
-  if (OnChange) OnChange(this);
+  if (FEvents && FEvents->OnChange) FEvents->OnChange(this);
 }
 
 void TLink::Changing() {
-  if (OnChanging) OnChanging(this);
+  if (FEvents && FEvents->OnChanging) FEvents->OnChanging(this);
 }
 
 void TLink::CurrentRowChanged() {
-  if (OnCurrentRow) OnCurrentRow(this);
+  if (FEvents && FEvents->OnCurrentRow) FEvents->OnCurrentRow(this);
+}
+
+TLink::TEvents& TLink::Events() {
+  if (!FEvents) FEvents = std::make_unique<TEvents>();
+  return *FEvents;
 }
 
 void TLink::HandleParameter(TParameter&) {}
@@ -1362,7 +1367,7 @@ void TLink::ShareWith(TLink* Other) {
   FShared = true;
   if (FRow) {
     FRow->AddSharingLink(this);
-    if (OnShare) OnShare(this);
+    if (FEvents && FEvents->OnShare) FEvents->OnShare(this);
   }
 }
 

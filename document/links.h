@@ -82,52 +82,6 @@ class TParameter : public TQlObject {
   virtual void SetHandled() = 0;
 };
 
-// An event that is almost never set: one pointer in the object, the function in a block of its
-// own only while one is assigned (from the pool that holds the links: a control sets a dozen on
-// the links it makes). Assigned, tested and called like the std::function it holds.
-template <class Fn>
-class TRareEvent;
-
-template <class R, class... Args>
-class TRareEvent<std::function<R(Args...)>> {
- public:
-  using TFunction = std::function<R(Args...)>;
-
-  TRareEvent() = default;
-  TRareEvent(const TRareEvent& Other) { *this = Other; }
-  TRareEvent& operator=(const TRareEvent& Other) {
-    if (this != &Other) *this = Other.Get();
-    return *this;
-  }
-  TRareEvent& operator=(TFunction Function) {
-    if (!Function) FFunction.reset();
-    else if (FFunction) FFunction->Function = std::move(Function);
-    else FFunction = std::make_unique<TBlock>(std::move(Function));
-    return *this;
-  }
-  TRareEvent& operator=(std::nullptr_t) {
-    FFunction.reset();
-    return *this;
-  }
-  explicit operator bool() const { return FFunction && FFunction->Function; }
-  // std::bad_function_call while none is assigned.
-  R operator()(Args... A) const {
-    if (!FFunction) throw std::bad_function_call();
-    return FFunction->Function(std::forward<Args>(A)...);
-  }
-  TFunction Get() const { return FFunction ? FFunction->Function : TFunction(); }
-  operator TFunction() const { return Get(); }
-
- private:
-  struct TBlock {
-    QL_POOLED_OBJECTS
-   public:
-    explicit TBlock(TFunction F) : Function(std::move(F)) {}
-    TFunction Function;
-  };
-  std::unique_ptr<TBlock> FFunction;
-};
-
 class TLink : public TQlXmlObject {
   QL_ABSTRACT_CLASS(TLink, TQlXmlObject)
   QL_POOLED_OBJECTS
@@ -265,10 +219,18 @@ class TLink : public TQlXmlObject {
   void CheckName() const;
   void CheckNative() const;
 
-  TRareEvent<TNotifyEvent> OnChange;
-  TRareEvent<TNotifyEvent> OnShare;
-  TRareEvent<TNotifyEvent> OnChanging;
-  TRareEvent<TNotifyEvent> OnCurrentRow;
+  // The events of a link, almost never set: a link holds one pointer to them, the block (from
+  // the pool that holds the links) made the first time one is assigned.
+  struct TEvents {
+    QL_POOLED_OBJECTS
+   public:
+    TNotifyEvent OnChange;
+    TNotifyEvent OnShare;
+    TNotifyEvent OnChanging;
+    TNotifyEvent OnCurrentRow;
+  };
+  // Made when not yet made: to assign one.
+  TEvents& Events();
 
  private:
   void StoreName(const WideString& Value);
@@ -282,6 +244,7 @@ class TLink : public TQlXmlObject {
   TField* FOwnValue = nullptr;  // owned unless shared
   TItem* FParent = nullptr;  // not owned
   TRow* FRow = nullptr;  // owned unless shared
+  std::unique_ptr<TEvents> FEvents;
   bool FIdIsName = false;
   bool FStored = true;
   bool FClassStored = false;

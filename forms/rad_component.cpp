@@ -115,10 +115,10 @@ TRadComponent::TRadComponent() {
   FTag = AddProperty<TIntegerProperty>(u"Tag");
   FCaption = AddLink<TTextLink>(u"Caption");
   FCaption->Painted = false;
-  FCaption->OnChange = [this](TQlObject*) { CaptionChanged(); };
+  FCaption->Events().OnChange = [this](TQlObject*) { CaptionChanged(); };
   FText = AddLink<TTextLink>(u"Text");
   FText->Painted = false;
-  FText->OnChange = [this](TQlObject*) { TextChanged(); };
+  FText->Events().OnChange = [this](TQlObject*) { TextChanged(); };
 }
 
 TRadComponent::~TRadComponent() = default;

@@ -1052,7 +1052,7 @@ TEST_F(Links, SharedRows) {
   TLinksTestNode* Other = NewNode(u"Form2");
   TStringLink* Borrower = Link(*Other, u"Caption");
   int Shares = 0;
-  Borrower->OnShare = [&](TQlObject*) { ++Shares; };
+  Borrower->Events().OnShare = [&](TQlObject*) { ++Shares; };
   Borrower->ShareWith(Owner);
   EXPECT_TRUE(Borrower->IsShared());
   EXPECT_EQ(Borrower->GetRow(), Owner->GetRow());

@@ -241,9 +241,9 @@ TEST_F(Rows, ChangeNotificationOnlyForRealChanges) {
   TStringLink* Sharing = Button->FindOrCreateStringLink(u"Text");
   Sharing->ShareRow(Link->GetRow());
   int Changes = 0, Changings = 0, Shared = 0;
-  Link->OnChange = [&](TQlObject* Sender) { Changes += Sender == Link; };
-  Link->OnChanging = [&](TQlObject*) { ++Changings; };
-  Sharing->OnChange = [&](TQlObject* Sender) { Shared += Sender == Sharing; };
+  Link->Events().OnChange = [&](TQlObject* Sender) { Changes += Sender == Link; };
+  Link->Events().OnChanging = [&](TQlObject*) { ++Changings; };
+  Sharing->Events().OnChange = [&](TQlObject* Sender) { Shared += Sender == Sharing; };
   Document->SetModified(false);
 
   TField* Value = Link->GetRow()->GetTranslation(0)->GetValue();
@@ -624,8 +624,8 @@ TEST_F(Rows, CurrentRowReachesItemsAndLinks) {
   TStringLink* Sharing = Button->FindOrCreateStringLink(u"Caption");
   Sharing->ShareRow(Owner->GetRow());
   std::vector<TQlObject*> Calls;
-  Owner->OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
-  Sharing->OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
+  Owner->Events().OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
+  Sharing->Events().OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
   Owner->GetRow()->CurrentRowChanged();
   EXPECT_EQ(Calls, (std::vector<TQlObject*>{Owner, Sharing}));
 
