@@ -408,8 +408,8 @@ void TLink::Assign(const TQlObject& Source) {
 int TLink::Compare(const TQlObject& Obj) const {
   const auto* Other = dynamic_cast<const TLink*>(&Obj);
   if (!Other) return 0;
-  if (FParent) return FParent->CompareNames(FName, Other->FName);
-  return WideCompareText(FName, Other->FName);
+  if (FParent) return FParent->CompareNames(FName.View(), Other->FName.View());
+  return WideCompareText(FName.View(), Other->FName.View());
 }
 
 WideString TLink::GetElementName() const { return FOwnValue ? u"field" : u"row"; }
@@ -422,11 +422,11 @@ int TLink::GetElementKind() const {
 void TLink::WriteAttributes(TQlXmlAttributes& Attributes) const {
   CheckNative();
   TQlXmlObject::WriteAttributes(Attributes);
-  Attributes.WriteString(u"name", FName, true, {});
+  Attributes.WriteString(u"name", FName.View(), true, {});
   // A link the item creates by default needs no class to be read back.
   if (FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType()))
     Attributes.WriteString(u"class", AsciiToWide(ClassName()), true, {});
-  if (!FIdIsName && GetId() != FName) Attributes.WriteString(u"id", GetId(), true, {});
+  if (!FIdIsName && GetId() != FName.View()) Attributes.WriteString(u"id", GetId(), true, {});
   if (!FRow) return;
   Attributes.WriteString(u"comment", FRow->GetComment(), true, {});
   Attributes.WriteInteger(u"chars", FRow->GetMaxChars(), true, 0);
@@ -546,7 +546,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   const TQlClass* const StringField = &TStringField::StaticClass();
   if (!Native || !IsPlainTextField(*Native, StringField) || Row.GetOldNative()) return false;
   const int Depth = Rows.Depth();
-  const bool OtherId = !FIdIsName && GetId() != FName;
+  const bool OtherId = !FIdIsName && GetId() != FName.View();
   // Room for the whole element: each text as much as it can take, the rest by the element.
   const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
   size_t Room = 2 * W::IndentRoom(Depth) + W::IndentRoom(Depth + 1) + 256 + 8 * W::NumberRoom +
@@ -583,7 +583,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   Out = W::PutIndent(Out, Depth);
   Out = W::PutAscii(Out, "<row");
   if (!(Omit && FName.empty())) {
-    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName, Suspect);
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName.View(), Suspect);
     *Out++ = '"';
   }
   if (ClassWritten) {
@@ -662,7 +662,7 @@ void TLink::TellUnwritableText() const {
                                                                   : nullptr;
     if (Text) Check(Text->GetTextRef(), true);
   };
-  Check(FName, false);
+  Check(FName.View(), false);
   if (!FIdIsName) Check(GetId(), false);
   CheckValue(FOwnValue);
   if (Row) {
@@ -925,10 +925,10 @@ void TLink::ReadValueAttribute(const WideString&) {}
 
 void TLink::SetName(WideString Value) {
   if (Value.empty()) throw Exception(Format(res::SNameCanNotBeNull, {AnsiString(ClassName())}));
-  if (Value == FName) return;
+  if (Value == FName.View()) return;
   // A link just made, in no list yet: the name becomes its id too.
   if (!FParent && FName.empty() && !FIdIsName && !FOtherId) {
-    FName = std::move(Value);
+    FName.Assign(Value);
     FIdIsName = true;
     return;
   }
@@ -950,20 +950,19 @@ void TLink::SetNameAndId(WideString Value) {
   FIdIsName = true;
 }
 
-const WideString& TLink::GetId() const {
-  static const WideString Empty;
-  if (FIdIsName) return FName;
-  return FOtherId ? *FOtherId : Empty;
+WideStringView TLink::GetId() const {
+  if (FIdIsName) return FName.View();
+  return FOtherId ? WideStringView(*FOtherId) : WideStringView();
 }
 
 void TLink::StoreName(const WideString& Value) {
   // An id that follows the name keeps the name it had.
-  if (FIdIsName && Value != FName) {
-    FOtherId = std::make_unique<WideString>(FName);
+  if (FIdIsName && Value != FName.View()) {
+    FOtherId = std::make_unique<WideString>(FName.View());
     FIdIsName = false;
   }
-  FName = Value;
-  if (FOtherId && *FOtherId == FName) {
+  FName.Assign(Value);
+  if (FOtherId && *FOtherId == FName.View()) {
     FOtherId.reset();
     FIdIsName = true;
   }
@@ -992,7 +991,7 @@ TDocument* TLink::GetDocument() const {
 }
 
 WideString TLink::GetAttributeName() const {
-  WideString Result = FName;
+  WideString Result(FName.View());
   for (auto& C : Result) C = static_cast<WideChar>(u_tolower(C));
   return Result;
 }
@@ -1013,7 +1012,7 @@ void TLink::AppendRelativeContext(WideString& Out) const {
       if (Named) Out += u'.';
     }
   }
-  if (Named) Out += FName;
+  if (Named) Out += FName.View();
 }
 
 WideString TLink::GetContextPath() const {

@@ -118,14 +118,15 @@ class TLink : public TQlXmlObject {
   virtual void ReadValueAttribute(const WideString& Attribute);
 
   // Structure.
-  const WideString& GetName() const { return FName; }
+  // Kept as long as the name stays as it is.
+  WideStringView GetName() const { return FName.View(); }
   void SetName(WideString Value);  // taken, not copied, by a link just made
   // SetName, the id following: the link is stored, and found again when read, by Value alone.
   void SetNameAndId(WideString Value);
   // Stores the name without moving the link in its parent's list (readers).
   void SetNameField(const WideString& Value) { StoreName(Value); }
   // The first name the link was given through SetName.
-  const WideString& GetId() const;
+  WideStringView GetId() const;
   TItem* GetParent() const { return FParent; }
   void SetParent(TItem* Item);
   TNode* GetNode() const;
@@ -239,7 +240,7 @@ class TLink : public TQlXmlObject {
 
   // Ordered by size: a project holds one link per row. The id is nearly always the name, so
   // only an id that differs from the current name is kept apart.
-  WideString FName;
+  TPooledText FName;
   std::unique_ptr<WideString> FOtherId;  // the id while it differs from FName (none: empty id)
   TField* FOwnValue = nullptr;  // owned unless shared
   TItem* FParent = nullptr;  // not owned

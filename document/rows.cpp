@@ -277,7 +277,7 @@ WideString TRow::GetDataTypeName() const {
 
 TItem* TRow::GetItem() const { return FLink ? FLink->GetParent() : nullptr; }
 
-WideString TRow::GetLinkName() const { return FLink ? FLink->GetName() : WideString(); }
+WideString TRow::GetLinkName() const { return FLink ? WideString(FLink->GetName()) : WideString(); }
 
 AnsiString TRow::GetTypeName() const {
   const TItem* Item = GetItem();

@@ -1007,7 +1007,7 @@ TEST_F(Links, ReadingBadInputFailsCleanly) {
 TEST_F(Links, NamesOrderAndContext) {
   for (const char16_t* Name : {u"b", u"A", u"c", u"B2"}) Link(*Node, Name);
   std::vector<WideString> Names;
-  for (int I = 0; I < Node->GetLinkCount(); ++I) Names.push_back(Node->GetLink(I)->GetName());
+  for (int I = 0; I < Node->GetLinkCount(); ++I) Names.emplace_back(Node->GetLink(I)->GetName());
   EXPECT_EQ(Names, (std::vector<WideString>{u"A", u"b", u"B2", u"c"})) << "sorted without regard to case";
   EXPECT_EQ(Node->FindLink(u"B2", nullptr)->GetAttributeName(), u"b2");
   TLink* Renamed = Node->FindLink(u"A", nullptr);
