@@ -901,20 +901,36 @@ int TLink::GetEditOptions() const {
 bool TLink::IsDataLink() const { return false; }
 
 void TLink::Changed() {
-  if (FEvents && FEvents->OnChange) FEvents->OnChange(this);
+  if (FRare && FRare->Events && FRare->Events->OnChange) FRare->Events->OnChange(this);
 }
 
 void TLink::Changing() {
-  if (FEvents && FEvents->OnChanging) FEvents->OnChanging(this);
+  if (FRare && FRare->Events && FRare->Events->OnChanging) FRare->Events->OnChanging(this);
 }
 
 void TLink::CurrentRowChanged() {
-  if (FEvents && FEvents->OnCurrentRow) FEvents->OnCurrentRow(this);
+  if (FRare && FRare->Events && FRare->Events->OnCurrentRow) FRare->Events->OnCurrentRow(this);
 }
 
 TLink::TEvents& TLink::Events() {
-  if (!FEvents) FEvents = std::make_unique<TEvents>();
-  return *FEvents;
+  TRare& R = Rare();
+  if (!R.Events) R.Events = std::make_unique<TEvents>();
+  return *R.Events;
+}
+
+void TLink::SetLocalText(WideStringView Value) {
+  if (!Value.empty()) {
+    Rare().LocalText.Assign(Value);
+  } else if (FRare) {
+    FRare->LocalText.clear();
+    if (FRare->empty()) FRare.reset();
+  }
+}
+
+void TLink::DropOtherId() {
+  if (!FRare) return;
+  FRare->OtherId.reset();
+  if (FRare->empty()) FRare.reset();
 }
 
 void TLink::HandleParameter(TParameter&) {}
@@ -927,7 +943,7 @@ void TLink::SetName(WideString Value) {
   if (Value.empty()) throw Exception(Format(res::SNameCanNotBeNull, {AnsiString(ClassName())}));
   if (Value == FName.View()) return;
   // A link just made, in no list yet: the name becomes its id too.
-  if (!FParent && FName.empty() && !FIdIsName && !FOtherId) {
+  if (!FParent && FName.empty() && !FIdIsName && !OtherId()) {
     FName.Assign(Value);
     FIdIsName = true;
     return;
@@ -935,7 +951,7 @@ void TLink::SetName(WideString Value) {
   if (FParent) FParent->RemoveLink(this);
   StoreName(Value);
   if (GetId().empty()) {
-    FOtherId.reset();
+    DropOtherId();
     FIdIsName = true;
   }
   if (FParent) {
@@ -946,24 +962,25 @@ void TLink::SetName(WideString Value) {
 
 void TLink::SetNameAndId(WideString Value) {
   SetName(std::move(Value));
-  FOtherId.reset();
+  DropOtherId();
   FIdIsName = true;
 }
 
 WideStringView TLink::GetId() const {
   if (FIdIsName) return FName.View();
-  return FOtherId ? WideStringView(*FOtherId) : WideStringView();
+  const WideString* Other = OtherId();
+  return Other ? WideStringView(*Other) : WideStringView();
 }
 
 void TLink::StoreName(const WideString& Value) {
   // An id that follows the name keeps the name it had.
   if (FIdIsName && Value != FName.View()) {
-    FOtherId = std::make_unique<WideString>(FName.View());
+    Rare().OtherId = std::make_unique<WideString>(FName.View());
     FIdIsName = false;
   }
   FName.Assign(Value);
-  if (FOtherId && *FOtherId == FName.View()) {
-    FOtherId.reset();
+  if (const WideString* Other = OtherId(); Other && *Other == FName.View()) {
+    DropOtherId();
     FIdIsName = true;
   }
 }
@@ -1366,7 +1383,7 @@ void TLink::ShareWith(TLink* Other) {
   FShared = true;
   if (FRow) {
     FRow->AddSharingLink(this);
-    if (FEvents && FEvents->OnShare) FEvents->OnShare(this);
+    if (FRare && FRare->Events && FRare->Events->OnShare) FRare->Events->OnShare(this);
   }
 }
 
@@ -1428,7 +1445,7 @@ TFieldClass TStringLink::GetFieldClass() const { return &TStringField::StaticCla
 
 void TStringLink::Assign(const TQlObject& Source) {
   TLink::Assign(Source);
-  if (const auto* Other = dynamic_cast<const TStringLink*>(&Source)) Text = Other->Text;
+  if (const auto* Other = dynamic_cast<const TStringLink*>(&Source)) SetLocalText(Other->GetLocalText());
 }
 
 void TStringLink::HandleParameter(TParameter& Parameter) {
@@ -1438,13 +1455,13 @@ void TStringLink::HandleParameter(TParameter& Parameter) {
 
 WideString TStringLink::GetNative() const {
   const TField* Native = GetNativeField();
-  return Native ? Native->GetText() : WideString(Text);
+  return Native ? Native->GetText() : WideString(GetLocalText());
 }
 
 void TStringLink::SetNative(const WideString& Value) {
   ApplyExclusion(Value);
   if (TField* Native = GetNativeField()) Native->SetText(Value);
-  else Text = Value;
+  else SetLocalText(Value);
 }
 
 void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& Checks) {
@@ -1456,7 +1473,7 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
   if (TextSet) return;
   TField* Native = GetNativeField();
   if (!Native) {
-    Text.Assign(Value);
+    SetLocalText(Value);
     return;
   }
   Native->SetText(WideString(Value));
@@ -1464,12 +1481,12 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
 
 WideString TStringLink::GetDisplayText() const {
   const TField* Field = GetDisplayField();
-  return Field ? Field->GetText() : WideString(Text);
+  return Field ? Field->GetText() : WideString(GetLocalText());
 }
 
 WideString TStringLink::GetLocalizedText() const {
   const TField* Field = GetLocalizedField();
-  return Field ? Field->GetText() : WideString(Text);
+  return Field ? Field->GetText() : WideString(GetLocalText());
 }
 
 }  // namespace ql

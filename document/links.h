@@ -220,8 +220,8 @@ class TLink : public TQlXmlObject {
   void CheckName() const;
   void CheckNative() const;
 
-  // The events of a link, almost never set: a link holds one pointer to them, the block (from
-  // the pool that holds the links) made the first time one is assigned.
+  // The events of a link, almost never set: a block of their own (from the pool that holds the
+  // links), made the first time one is assigned.
   struct TEvents {
     QL_POOLED_OBJECTS
    public:
@@ -233,19 +233,41 @@ class TLink : public TQlXmlObject {
   // Made when not yet made: to assign one.
   TEvents& Events();
 
+ protected:
+  // The text of a string link that has neither own value nor row (TStringLink).
+  WideStringView GetLocalText() const { return FRare ? FRare->LocalText.View() : WideStringView(); }
+  void SetLocalText(WideStringView Value);
+
  private:
   void StoreName(const WideString& Value);
   // IsExcluded but for the excluded contexts.
   bool IsExcludedBesidesContext(const WideString& Native, const TDocument& Document) const;
 
+  // What few links have, in one block made when first needed: the id while it differs from
+  // the name (none: an empty id), the events, a string link's text of its own.
+  struct TRare {
+    QL_POOLED_OBJECTS
+   public:
+    std::unique_ptr<WideString> OtherId;
+    std::unique_ptr<TEvents> Events;
+    TPooledText LocalText;
+    bool empty() const { return !OtherId && !Events && LocalText.empty(); }
+  };
+  TRare& Rare() {
+    if (!FRare) FRare = std::make_unique<TRare>();
+    return *FRare;
+  }
+  const WideString* OtherId() const { return FRare ? FRare->OtherId.get() : nullptr; }
+  // No id apart from the name any more; the block goes when nothing is left in it.
+  void DropOtherId();
+
   // Ordered by size: a project holds one link per row. The id is nearly always the name, so
   // only an id that differs from the current name is kept apart.
   TPooledText FName;
-  std::unique_ptr<WideString> FOtherId;  // the id while it differs from FName (none: empty id)
+  std::unique_ptr<TRare> FRare;
   TField* FOwnValue = nullptr;  // owned unless shared
   TItem* FParent = nullptr;  // not owned
   TRow* FRow = nullptr;  // owned unless shared
-  std::unique_ptr<TEvents> FEvents;
   bool FIdIsName = false;
   bool FStored = true;
   bool FClassStored = false;
@@ -293,16 +315,9 @@ class TStringLink : public TLink {
   WideString GetDisplayText() const;
   WideString GetLocalizedText() const;
   // The value of a link without own value and row (also the owner's default): nearly every
-  // link has a row, so one pointer, the text in a pool block only while there is one.
-  class TOwnText : public TPooledText {
-   public:
-    TOwnText& operator=(std::u16string_view Value) {
-      Assign(Value);
-      return *this;
-    }
-    operator WideString() const { return WideString(View()); }
-  };
-  TOwnText Text;
+  // link has a row, so the text is kept with what few links have.
+  using TLink::GetLocalText;
+  using TLink::SetLocalText;
 };
 
 }  // namespace ql

@@ -315,7 +315,7 @@ void TRadComponent::SetAction(TRadAction* Action) {
 WideString TRadComponent::GetDisplayText() const { return FText->GetDisplayText(); }
 WideString TRadComponent::GetLocalizedText() const { return FText->GetLocalizedText(); }
 void TRadComponent::SetNativeText(const WideString& Value) { FText->SetNative(Value); }
-void TRadComponent::SetStoredText(const WideString& Value) { FText->Text = Value; }
+void TRadComponent::SetStoredText(const WideString& Value) { FText->SetLocalText(Value); }
 TTextLink* TRadComponent::GetTextLink() const { return FCaption->IsNull() ? FText : FCaption; }
 WideString TRadComponent::GetVisibleText() const { return GetTextLink()->GetDisplayText(); }
 TRow* TRadComponent::GetTextRow() const { return GetTextLink()->GetRow(); }
