@@ -168,8 +168,9 @@ TEST_F(Conversion, ManyAndLongRowNamesWrittenWhole) {
 
 // A row's name in the new file is its whole context converted, whether its node's path is made
 // once for the node's rows or its context is converted whole: rows right under a target, at every
-// level of nested nodes and at the bottom of a deep chain, for every kind that renames contexts
-// (ini and key files after the file's name, resources by their rules) and one that does not.
+// level of nested nodes, at the bottom of a deep chain and alone in their target, for every kind
+// that renames contexts (ini and key files after the file's name, resources by their rules) and
+// one that does not.
 TEST_F(Conversion, RowsOfNestedNodesNamedByTheirWholeContext) {
   const char* const Classes[] = {"TTestIniTarget", "TTestKeyTarget", "TTestPeTarget", "TTestVclTarget", "TTestXmlTarget"};
   std::string Old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document version=\"6.2.21\">\n  <lang id=\"de\"/>\n";
@@ -190,6 +191,13 @@ TEST_F(Conversion, RowsOfNestedNodesNamedByTheirWholeContext) {
     Old += Rows("deep");
     for (int I = 0; I < 300; ++I) Old += "</node>\n";
     Old += "</target>\n";
+    // Targets of one row: right under the target, and under a node whose name is longer than a
+    // short name's room.
+    Old += std::string("<target class=\"") + Class + "\" name=\"one\\" + Class + ".f\">\n" +
+           "<row name=\"Caption\"><native>one</native><lang id=\"de\">x</lang></row>\n</target>\n";
+    Old += std::string("<target class=\"") + Class + "\" name=\"long\\" + Class + ".f\">\n<node class=\"TTestNode\" name=\"" +
+           std::string(150, 'N') + "\">\n<row name=\"Caption\"><native>long</native><lang id=\"de\">x</lang></row>\n" +
+           "</node>\n</target>\n";
   }
   Old += "</document>\n";
   const std::filesystem::path OldFile = Dir / "nested.qpr", NewFile = Dir / "nested.q7p";
@@ -234,7 +242,7 @@ TEST_F(Conversion, RowsOfNestedNodesNamedByTheirWholeContext) {
     for (int R = 0; R < StringData->GetChildCount(); ++R)
       EXPECT_TRUE(Written[WideToUtf8(Name)].insert(WideToUtf8(StringData->GetChild(R)->GetAttribute(u"name"))).second);
   }
-  ASSERT_EQ(Written.size(), std::size(Classes));
+  ASSERT_EQ(Written.size(), 3 * std::size(Classes));
   EXPECT_EQ(Written, Expected);
   // The deep rows carry every node's name.
   EXPECT_EQ(Written["dir\\TTestXmlTarget.f"].count(
