@@ -159,10 +159,31 @@ class TQPRRowIndex {
     WideString WideCode;
   };
 
-  // The entries in the order met: each row's converted name (its texts kept in NameTexts or the
+  // An entry in the order met: a row's converted name (its texts kept in NameTexts or the
   // document: a node's part of it once for its rows) and the row.
-  TBlockVector<TSplitName> Names;
-  TBlockVector<const TRow*> Rows;
+  void Add(const TSplitName& Name, const TRow* Row) {
+    if (Entries == 0) {
+      FirstName = Name;
+      FirstRow = Row;
+    } else {
+      if (Entries == 1) {
+        Names.push_back(FirstName);
+        Rows.push_back(FirstRow);
+      }
+      Names.push_back(Name);
+      Rows.push_back(Row);
+      NameData = Names.data();
+      RowData = Rows.data();
+    }
+    ++Entries;
+  }
+  // Room for Count entries at once.
+  void Reserve(size_t Count) {
+    if (Count < 2) return;
+    Names.reserve(Count);
+    Rows.reserve(Count);
+  }
+  std::span<const TSplitName> EntryNames() const { return {NameData, Entries}; }
   TNameStore NameTexts;
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
@@ -171,6 +192,16 @@ class TQPRRowIndex {
   const uint32_t* SortedOrder = kInOrder;
   std::span<const uint32_t> SortedStarts{kInOrder, 1};
   static constexpr uint32_t kInOrder[2] = {0, 1};
+  // The first entry is held here, the lists taking the entries from the second on: a target of
+  // one row (a project may hold thousands) allocates none. NameData and RowData view the one
+  // that holds them.
+  size_t Entries = 0;
+  TSplitName FirstName;
+  const TRow* FirstRow = nullptr;
+  TBlockVector<TSplitName> Names;
+  TBlockVector<const TRow*> Rows;
+  const TSplitName* NameData = &FirstName;
+  const TRow* const* RowData = &FirstRow;
   // By key, one per key (the first language of it); shared by the project's targets.
   std::shared_ptr<const std::vector<TLanguageEntry>> Languages = NoLanguages();
   // One list of no languages for every index that has none of its own.
@@ -195,7 +226,7 @@ class TQPRRowIndex {
 
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
-    const size_t N = Names.size();
+    const size_t N = Entries;
     if (N < 2) {  // in order as it stands (a target of one row): nothing to sort, nothing kept
       Order.clear();
       Starts.clear();
@@ -203,7 +234,7 @@ class TQPRRowIndex {
       SortedStarts = std::span<const uint32_t>(kInOrder, N + 1);
       return;
     }
-    TNameOrder Keyed = Keys.Sort(Names);
+    TNameOrder Keyed = Keys.Sort(EntryNames());
     Order = std::move(Keyed.Order);
     Starts.clear();
     Starts.reserve(N + 1);
@@ -217,8 +248,8 @@ class TQPRRowIndex {
   // The first place in key order of converted row Number (of RowCount() + 1: the entries' count).
   size_t Start(size_t Number) const { return SortedStarts[Number]; }
   // The name and row of the I-th entry in key order.
-  const TSplitName& SortedName(size_t I) const { return Names[SortedOrder[I]]; }
-  const TRow& SortedRow(size_t I) const { return *Rows[SortedOrder[I]]; }
+  const TSplitName& SortedName(size_t I) const { return NameData[SortedOrder[I]]; }
+  const TRow& SortedRow(size_t I) const { return *RowData[SortedOrder[I]]; }
 
   // The "row" element of converted row Number with its "native" and "lang" children.
   void AppendRow(size_t Number, TXmlNode& StringData) const {
@@ -659,8 +690,7 @@ void TQPRTarget::CollectRows() {
       }
     }
     const size_t Rows = CountRows(FTarget);
-    Index->Names.reserve(Rows);
-    Index->Rows.reserve(Rows);
+    Index->Reserve(Rows);
     CollectNode(FTarget, *Index);
   }
   Index->Finish(Keys());
@@ -725,8 +755,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
           Head = Index.NameTexts.Add({Pieces[0], Pieces[1], Pieces[2]});
         }
         if (Head->empty() && Link->GetName().empty()) continue;  // no name
-        Index.Names.push_back(TSplitName(*Head, Link->GetName()));
-        Index.Rows.push_back(Row);
+        Index.Add(TSplitName(*Head, Link->GetName()), Row);
         continue;
       }
     }
@@ -750,8 +779,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
     Name.clear();
     AppendTranslatedContext(Kind, Relative, FName, Name);
     if (Name.empty()) continue;  // no name
-    Index.Names.push_back(Index.NameTexts.Add(Name));
-    Index.Rows.push_back(Row);
+    Index.Add(Index.NameTexts.Add(Name), Row);
   }
 }
 
