@@ -307,7 +307,8 @@ class TQPRRowIndex {
     // The writer finds the controls as it escapes the texts.
     bool Controls = false;
     const TSplitName& Name = SortedName(First);
-    const THead* Head = Name.Head.empty() ? nullptr : &HeadOf(Name.Head);
+    // A head made once pays for rows that share it, not for the one row of a target.
+    const THead* Head = Name.Head.empty() || RowCount() < 2 ? nullptr : &HeadOf(Name.Head);
     // So are the lone surrogates: only a row that holds one is looked at again, for the first.
     bool Replaced = false;
     Writer.WriteRow(Name, Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(),
@@ -319,7 +320,8 @@ class TQPRRowIndex {
     }
     if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
-      char16_t Lone = Head && Head->Lone ? Head->Lone : LoneSurrogateOf({Name.Tail, Native, Row.GetComment()});
+      char16_t Lone = Head ? Head->Lone : 0;
+      if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head, Name.Tail, Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
       if (Lone) OnLoneSurrogate(TargetName, Name.Joined(), Lone);

@@ -552,6 +552,43 @@ TEST_F(Conversion, EachSaveTellsOfEachRowOnce) {
   }
 }
 
+// A control or a lone surrogate in the node's name alone (the head of its rows' names) is told for
+// each row, in a target of one row as in a target of several.
+TEST_F(Conversion, TextsOfTheNodesNameAreToldForEachRow) {
+  struct TCase {
+    const char* Node;  // as the old file holds it
+    const char* Told;  // what the report says
+    int Rows;
+  };
+  const TCase Cases[] = {
+      {"Fo&#xD800;rm", "a lone surrogate (U+D800)", 1},
+      {"Fo&#xD800;rm", "a lone surrogate (U+D800)", 2},
+      {"Fo&#27;rm", "control characters written as they are", 1},
+      {"Fo&#27;rm", "control characters written as they are", 2},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::string(Case.Node) + ", " + std::to_string(Case.Rows) + " rows");
+    std::string Project =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\" version=\"6.2.21\">\n"
+        "  <lang id=\"de_DE\"/>\n  <target name=\"a.ini\" class=\"TIniTarget\" status=\"0\" filename=\"a.ini\">\n"
+        "    <node name=\"" + std::string(Case.Node) + "\" class=\"TIniNode\" status=\"0\">\n";
+    for (int R = 0; R < Case.Rows; ++R)
+      Project += "      <row name=\"L" + std::to_string(R) +
+                 ".Caption\" status=\"0\"><native>OK</native><lang id=\"de_DE\" status=\"0\">x</lang></row>\n";
+    Project += "    </node>\n  </target>\n</document>\n";
+    test::WriteBytes(Dir / "node.qpr", Project);
+    std::vector<std::string> Told;
+    TQPRProject Converter(Utf8ToWide((Dir / "node.qpr").string()));
+    Converter.OnLog = [&](const WideString&, const WideString& Text) {
+      if (const std::string Line = WideToUtf8(Text); Line.find(Case.Told) != std::string::npos) Told.push_back(Line);
+    };
+    Converter.Save(Utf8ToWide((Dir / "node.q7p").string()));
+    ASSERT_EQ(Told.size(), size_t(Case.Rows));
+    for (int R = 0; R < Case.Rows; ++R)
+      EXPECT_NE(Told[size_t(R)].find(".L" + std::to_string(R) + ".Caption\""), std::string::npos) << Told[size_t(R)];
+  }
+}
+
 TEST_F(Conversion, ConsoleFrontEnd) {
   struct Row {
     const char* Name;
