@@ -6,8 +6,6 @@
 // and every other entry as it was. QL_NET_SWEEP_CORPUS (folders, ":" between) sweeps a whole corpus
 // (scripts/net-assembly-sweep.sh); without it a fixed sample of Mono's assemblies is used.
 #include "net_db_test_support.h"
-#include "core/net_scanner.h"
-#include "targets/dotnet-java-data/net_options.h"
 #include "targets/dotnet-java-data/net_targets.h"
 
 #include <cstdlib>
@@ -129,30 +127,14 @@ std::vector<fs::path> Corpus() {
 
 }  // namespace
 
-class NetAssemblySweep : public NetDbTest {
- protected:
-  void SetUp() override {
-    NetDbTest::SetUp();
-    ResetNetScanner();
-    NetScanner().LibraryName = QL_NET_SCANNER_LIBRARY;
-  }
-  void TearDown() override {
-    ResetNetScanner();
-    SetGlobalOptions(nullptr);
-    NetDbTest::TearDown();
-  }
-};
+using NetAssemblySweep = NetScannerTest;
 
 TEST_F(NetAssemblySweep, MonosAssembliesReadAndBuiltAsTheRuntimeReadsThem) {
   for (const char* Tool : {"resgen", "al", "mcs", "mono"})
     if (!HaveProgram(Tool)) GTEST_SKIP() << Tool << " (Mono) is not installed";
   const std::vector<fs::path> Files = Corpus();
   if (Files.empty()) GTEST_SKIP() << "no Mono assemblies in /usr/lib/mono/4.5";
-  SetGlobalOptions(QlCreate<TOptions>());
-  auto* Options = dynamic_cast<TNetOptions*>(GlobalOptions()->GetRadOptions(2));
-  ASSERT_NE(Options, nullptr);
-  Options->AlPath = FindToolOnPath("al");
-  Options->ResGenPath = FindToolOnPath("resgen");
+  ASSERT_NO_FATAL_FAILURE(UseMonoTools());
   const fs::path Lister = Folder / "ListResources.exe";
   ASSERT_EQ(RunTool("mcs", {"-out:" + Lister.string(), DataPath("net/ListResources.cs").string()}), "");
   auto List = [&](const fs::path& File) {
