@@ -172,6 +172,38 @@ def message_texts(data):
 
 FOLDERS_ALL = {1: 'Cursors', 12: 'Cursors', 2: 'Bitmaps', 3: 'Icons', 14: 'Icons', 4: 'Menus', 5: 'Dialogs',
                6: 'Strings', 9: 'Accelerators', 10: 'RcDatas', 11: 'Messages', 16: 'Versions', 24: 'Manifests'}
+def version_block(data, at):
+    """A version block at at: (key, value bytes, children, the offset after it)."""
+    length, value_length, kind = struct.unpack_from('<HHH', data, at)
+    end = at + length
+    r = Reader(data)
+    r.at = at + 6
+    block_key = r.sz()
+    r.align()
+    size = value_length * 2 if kind == 1 else value_length
+    value = data[r.at:r.at + size]
+    r.at += size
+    children = []
+    while True:
+        r.align()
+        if r.at + 6 > end:
+            break
+        child = version_block(data, r.at)
+        if child[3] <= r.at:
+            break
+        children.append(child)
+        r.at = child[3]
+    return block_key, value, children, end
+
+
+def version_strings(data):
+    """The strings of the first string table of a version resource."""
+    for child in version_block(data, 0)[2]:
+        if child[0].lower() == 'stringfileinfo' and child[2]:
+            return {k: v.decode('utf-16-le', 'replace').split('\0', 1)[0] for k, v, _, _ in child[2][0][2]}
+    return {}
+
+
 RT_MESSAGETABLE = 11
 FOLDERS = {RT_MENU: 'Menus', RT_DIALOG: 'Dialogs', RT_STRING: 'Strings', RT_MESSAGETABLE: 'Messages',
            RT_VERSION: 'Versions'}
@@ -259,6 +291,14 @@ def main(original, dump, built, lang='C'):
                   RT_MESSAGETABLE: 'message-text'}[int(t)],
                  '%s missing %r extra %r' % (node, missing[:3], extra[:3]))
     compared = sum(len(v) for v in expected_rows.values())
+    # The strings of the version resource's copy the scan read (pefile parses the first copy alone).
+    for (t, n), lang in listed.items():
+        if t == str(RT_VERSION) and lang in resources.get((t, n), {}):
+            try:
+                versions = version_strings(resources[(t, n)][lang])
+            except (struct.error, IndexError) as e:
+                diff('peer-parse', '%s/%s %s' % (t, n, e))
+            break
     version_rows = {l: v for node, rs in rows.items() if node.startswith('Versions.') for l, v in rs}
     for k, v in versions.items():
         if not v or not translatable(v):
