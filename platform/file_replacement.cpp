@@ -111,6 +111,35 @@ bool WriteAllAt(int Fd, const char* Data, size_t Size) {
   return true;
 }
 
+struct TUnnamedFile {
+  int Fd = -1;
+  explicit TUnnamedFile(const fs::path& Folder) {
+    Fd = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (Fd >= 0 && !LockWhole(Fd, true, false)) Drop();
+  }
+  ~TUnnamedFile() { Drop(); }
+  TUnnamedFile(const TUnnamedFile&) = delete;
+  TUnnamedFile& operator=(const TUnnamedFile&) = delete;
+  void Drop() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+  }
+  // The file under Name (never through a link planted there), its descriptor then the caller's;
+  // -1 with errno set. Where it cannot be named at all (no /proc, a folder that refuses links) it
+  // is dropped, and files are made by their names.
+  int Name(const fs::path& Name) {
+    const std::string Self = "/proc/self/fd/" + std::to_string(Fd);
+    if (::linkat(AT_FDCWD, Self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      const int Named = Fd;
+      Fd = -1;
+      return Named;
+    }
+    if (errno == EEXIST || errno == ENAMETOOLONG) return -1;
+    Drop();
+    return -1;
+  }
+};
+
 }  // namespace
 
 // ---- identities ---------------------------------------------------------------------------------
@@ -267,9 +296,18 @@ int TReplacementFile::Create(const fs::path& Target, std::string_view Extension,
   const std::string Pid = std::to_string(static_cast<long>(::getpid()));
   std::string Base = "." + Target.filename().string() + "." + Pid;
   std::string Tail = ".tmp" + std::string(Extension);
+  // Made without a name and locked before it gets one where the folder allows: another writer's
+  // sweep then never finds it unlocked, as it can between a named file's making and its lock.
+  TUnnamedFile Unnamed(Folder);
   for (int N = 0; N < 1000; ++N) {
     FName = Folder / (Base + (N ? "-" + std::to_string(N) : std::string()) + Tail);
-    const int Fd = ::open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool ByName = Unnamed.Fd < 0;
+    const int Fd = ByName ? ::open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                             : Unnamed.Name(FName);
+    if (Fd < 0 && !ByName && Unnamed.Fd < 0) {
+      --N;  // this name again, made by its name
+      continue;
+    }
     if (Fd < 0) {
       if (errno == ENAMETOOLONG && Base != ShortPrefix + Pid) {
         Base = ShortPrefix + Pid;
@@ -281,7 +319,8 @@ int TReplacementFile::Create(const fs::path& Target, std::string_view Extension,
       return errno;
     }
     // Where no lock can be had, the file is made all the same: nobody then removes it as a gone
-    // writer's (that cannot be told there). A lock held already is another's: another name.
+    // writer's (that cannot be told there). A lock held already is a sweep's about to remove it:
+    // another name.
     if (!LockWhole(Fd, true, false) && errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS) {
       ::close(Fd);
       continue;
@@ -377,8 +416,10 @@ std::vector<fs::path> RemoveStaleReplacementFiles(const fs::path& Target) {
     struct stat St, Named;
     const int Fd = OpenToLook(Dir, Entry->d_name, St);
     if (Fd < 0) continue;
-    // Only while it is still the file looked at.
-    if (StateOf(Fd) == TWriterState::Gone && ::fstatat(Dir, Entry->d_name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    // Gone only while the sweep holds it itself: a writer that made the file but has not yet
+    // locked it then fails to, and takes another name, instead of losing the file it goes on to
+    // write. Only while it is still the file looked at.
+    if (LockWhole(Fd, false, false) && ::fstatat(Dir, Entry->d_name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
         Named.st_ino == St.st_ino && Named.st_dev == St.st_dev && ::unlinkat(Dir, Entry->d_name, 0) == 0)
       Removed.push_back(Folder / Entry->d_name);
     ::close(Fd);

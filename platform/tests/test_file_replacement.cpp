@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -26,20 +27,32 @@
 
 namespace {
 
-// What was flushed, in order: "folder NAME" or "file NAME" (a descriptor's name as /proc tells it).
+// What was flushed, in order: "folder NAME" (a descriptor's name as /proc tells it) or "file INODE"
+// (a file made without a name keeps none there).
 std::mutex FlushedMutex;
 std::vector<std::string> Flushed;
 
+// What happens at the moment a file is removed by its folder and name, before it goes.
+std::function<void(const char*)> BeforeUnlinkAt;
+
 }  // namespace
+
+extern "C" int unlinkat(int Dir, const char* Name, int Flags) {
+  static const auto Next = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(RTLD_NEXT, "unlinkat"));
+  if (BeforeUnlinkAt) BeforeUnlinkAt(Name);
+  return Next(Dir, Name, Flags);
+}
 
 extern "C" int fsync(int Fd) {
   static const auto Next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
   struct stat St {};
   if (::fstat(Fd, &St) == 0) {
     std::error_code E;
-    const std::string Name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(Fd), E).filename().string();
+    const std::string Name = S_ISDIR(St.st_mode)
+                                 ? "folder " + std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(Fd), E).filename().string()
+                                 : "file " + std::to_string(St.st_ino);
     std::lock_guard<std::mutex> Lock(FlushedMutex);
-    Flushed.push_back((S_ISDIR(St.st_mode) ? "folder " : "file ") + Name);
+    Flushed.push_back(Name);
   }
   return Next(Fd);
 }
@@ -154,7 +167,8 @@ TEST_F(FileReplacement, ReplacesTheTargetWholeAndKeepsWhoMayUseIt) {
     EXPECT_EQ(File.Name().parent_path(), Dir);
     EXPECT_TRUE(File.OwnerKept());
     ASSERT_TRUE(File.Write("new bytes"));
-    const std::string Name = File.Name().filename().string();
+    struct stat Made {};
+    ASSERT_EQ(::lstat(File.Name().c_str(), &Made), 0);
     ASSERT_EQ(File.Commit(Target, Case.Mode), 0);
     EXPECT_FALSE(File.IsOpen());
     struct stat St {};
@@ -167,7 +181,8 @@ TEST_F(FileReplacement, ReplacesTheTargetWholeAndKeepsWhoMayUseIt) {
     EXPECT_EQ(Beside(Target), Case.Left);
     EXPECT_EQ(Bytes(Victim), "victim");
     std::lock_guard<std::mutex> Lock(FlushedMutex);
-    EXPECT_EQ(Flushed, (std::vector<std::string>{"file " + Name, "folder " + Dir.filename().string()}));
+    EXPECT_EQ(St.st_ino, Made.st_ino) << "the file written is the one in place";
+    EXPECT_EQ(Flushed, (std::vector<std::string>{"file " + std::to_string(Made.st_ino), "folder " + Dir.filename().string()}));
   }
 }
 
@@ -285,6 +300,51 @@ TEST_F(FileReplacement, CleanupGoesByTheWritersLock) {
   Held.Release();
   EXPECT_EQ(WriterState(Name), TWriterState::Gone);
   EXPECT_EQ(RemoveStaleReplacementFiles(Target), std::vector<fs::path>{Name});
+}
+
+// A writer that made its file by its name but took the lock only as a sweep was deciding: the
+// sweep never removes the file once the writer holds it (the writer is refused, and takes
+// another name, or the sweep leaves the file).
+TEST_F(FileReplacement, CleanupNeverRemovesAFileItsWriterLockedMeanwhile) {
+  const fs::path Target = Dir / "t.q7p", Made = Dir / ".t.q7p.2147483646.tmp";
+  const int Writer = ::open(Made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(Writer, 0);
+  bool Locked = false;
+  BeforeUnlinkAt = [&](const char* Name) {
+    if (Made.filename() == Name) Locked = LockWhole(Writer, true, false);
+  };
+  RemoveStaleReplacementFiles(Target);
+  BeforeUnlinkAt = nullptr;
+  EXPECT_FALSE(Locked && !fs::exists(Made)) << "the file of a writer that holds it was removed";
+  ::close(Writer);
+}
+
+// Writers of one target at once, each sweeping what it takes for gone writers' files before it
+// makes its own: none loses the file it made, whoever looks between another's making and locking.
+TEST_F(FileReplacement, WritersOfOneTargetAtOnceKeepTheirFiles) {
+  const fs::path Target = Dir / "t.q7p";
+  constexpr int Writers = 4, Rounds = 2000;
+  std::vector<int> Lost(Writers, 0), Failed(Writers, 0);
+  std::vector<std::thread> Threads;
+  for (int W = 0; W < Writers; ++W)
+    Threads.emplace_back([&, W] {
+      for (int R = 0; R < Rounds; ++R) {
+        TReplacementFile File;
+        if (File.Create(Target) != 0) {
+          ++Failed[W];
+          continue;
+        }
+        std::this_thread::yield();
+        struct stat Made;
+        if (::fstat(File.Fd(), &Made) != 0 || Made.st_nlink == 0) ++Lost[W];
+      }
+    });
+  for (std::thread& T : Threads) T.join();
+  for (int W = 0; W < Writers; ++W) {
+    EXPECT_EQ(Failed[W], 0) << "writer " << W;
+    EXPECT_EQ(Lost[W], 0) << "writer " << W << ": its file was removed while it held it";
+  }
+  EXPECT_EQ(Beside(Target), std::vector<std::string>{});
 }
 
 }  // namespace
