@@ -491,16 +491,16 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
 void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length) {
   WideChar Small[256];
   TQlUnitBlock Heap;
-  Length = DecodeCore(Text, Kinds, Small, std::size(Small), Heap);
+  Length = DecodeCore(Text, Kinds, Small, std::size(Small), Heap, UnitBlockHead);
   if (!Heap) {
-    Heap = NewUnitBlock(std::max<size_t>(Length, 1));
-    std::char_traits<WideChar>::copy(Heap.get(), Small, Length);
+    Heap = NewUnitBlock(Length + UnitBlockHead);
+    std::char_traits<WideChar>::copy(Heap.get() + UnitBlockHead, Small, Length);
   }
   Out = std::move(Heap);
 }
 
 size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
-                                  TQlUnitBlock& Heap) {
+                                  TQlUnitBlock& Heap, size_t Head) {
   const bool Predefined = Kinds & XmlExpandPredefined;
   const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
   // Character references alone (an entity value being declared): names are not looked up, so a
@@ -516,8 +516,8 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
   size_t Room = SmallUnits;
   size_t Capacity = Room;
   if (N > Room) {
-    Heap = NewUnitBlock(N);
-    Base = Heap.get();
+    Heap = NewUnitBlock(N + Head);
+    Base = Heap.get() + Head;
     Room = Capacity = N;
   }
   WideChar* W = Base;
@@ -695,10 +695,10 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
         // Doubled, so that many long values cost a copy of the text only now and then.
         const size_t Used = static_cast<size_t>(W - Base);
         Capacity = std::max(Room, 2 * Capacity);
-        TQlUnitBlock Grown = NewUnitBlock(Capacity);
-        std::char_traits<WideChar>::copy(Grown.get(), Base, Used);
+        TQlUnitBlock Grown = NewUnitBlock(Capacity + Head);
+        std::char_traits<WideChar>::copy(Grown.get() + Head, Base, Used);
         Heap = std::move(Grown);
-        Base = Heap.get();
+        Base = Heap.get() + Head;
         W = Base + Used;
       }
     }

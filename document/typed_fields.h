@@ -181,6 +181,10 @@ class TStringField : public TField {
   // element's own text) cut to MaxLength (the field's GetMaxLength) is stored. False, and nothing
   // read, for a text with a "#" code, which ReadFromTag decodes against the native.
   bool ReadWhileLoading(WideStringView Text, int32_t MaxLength);
+  // The same for the text of Element, an element of a tree read only to be loaded: a long text
+  // the reader decoded into a block of its own, kept whole, is taken over from it (Element's
+  // text is empty then) instead of copied.
+  bool ReadWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element);
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   bool IsString() const override { return true; }

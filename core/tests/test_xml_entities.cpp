@@ -243,7 +243,7 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
             TQlUnitBlock Block;
             size_t Units = 0;
             E.DecodeToBlock(Text, Kinds, Block, Units);
-            EXPECT_EQ(WideStringView(Block.get(), Units), Expected);
+            EXPECT_EQ(WideStringView(Block.get() + UnitBlockHead, Units), Expected);
           }
         }
       }
@@ -251,8 +251,9 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
   }
 }
 
-// A text decoded into a block of its own: longer than the room on the stack, shorter, or longer
-// than it was written (a declared value longer than its reference), or empty.
+// A text decoded into a block of its own, after the room left for its holder's head: longer than
+// the room on the stack, shorter, or longer than it was written (a declared value longer than its
+// reference), or empty.
 TEST(XmlEntities, DecodeToBlockGivesWhatDecodeGives) {
   TQlXmlEntities E;
   E.AddNew(u"long", u"0123456789abcdef", xekInternal);
@@ -265,7 +266,7 @@ TEST(XmlEntities, DecodeToBlockGivesWhatDecodeGives) {
     size_t Units = 99;
     E.DecodeToBlock(Text, XmlExpandAll, Block, Units);
     ASSERT_TRUE(Block);
-    EXPECT_EQ(WideStringView(Block.get(), Units), E.Decode(Text, XmlExpandAll));
+    EXPECT_EQ(WideStringView(Block.get() + UnitBlockHead, Units), E.Decode(Text, XmlExpandAll));
   }
 }
 
