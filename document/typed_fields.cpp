@@ -420,9 +420,9 @@ bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength) {
   return true;
 }
 static_assert(TPooledText::HeadBytes == UnitBlockHead * sizeof(WideChar), "a decoded block's room for the length");
-bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element) {
+bool TStringField::TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element) {
   // Searched for a "#" code only when the block is there to take.
-  if (FValue.empty() && TPooledText::TakesBlockOf(Text.size()) && Element.HasAdoptedText() &&
+  if (FValue.empty() && Element.HasAdoptedText() &&
       Element.TextView().data() == Text.data() && Element.TextView().size() == Text.size() &&
       !(MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) && !FindUnit(Text.data(), Text.size(), u'#')) {
     FValue.TakeBlock(Element.TakeAdoptedText(), Text.size());
@@ -430,7 +430,7 @@ bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength, TQlX
     NoteValueStored();
     return true;
   }
-  return ReadWhileLoading(Text, MaxLength);
+  return false;
 }
 WideString TStringField::GetDisplayName() const { return res::SString; }
 WideString TStringField::EncodeXmlText(const WideString& Text) const {

@@ -184,7 +184,10 @@ class TStringField : public TField {
   // The same for the text of Element, an element of a tree read only to be loaded: a long text
   // the reader decoded into a block of its own, kept whole, is taken over from it (Element's
   // text is empty then) instead of copied.
-  bool ReadWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element);
+  bool ReadWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element) {
+    if (TPooledText::TakesBlockOf(Text.size()) && TakeWhileLoading(Text, MaxLength, Element)) return true;
+    return ReadWhileLoading(Text, MaxLength);
+  }
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   bool IsString() const override { return true; }
@@ -208,6 +211,7 @@ class TStringField : public TField {
 
  private:
   void StoreText(WideStringView Text);
+  bool TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element);
   TPooledText FValue;
 };
 
