@@ -2,6 +2,7 @@
 // "TBenchFolder", "TBenchNode"), and their registration with the document model's classes.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,17 @@ inline void WriteCaptionRow(std::ostream& Out, int Name, int Row) {
   std::snprintf(Native, sizeof Native, "Hello world &amp; welcome, number %d", Row);
   std::snprintf(German, sizeof German, "Hallo Welt und willkommen, Nummer %d", Row);
   WriteFiveLanguageRow(Out, Head, Native, German, Row);
+}
+
+// The viewers' benchmark project of Rows caption rows (a multiple of 20) in TargetClass: 20
+// folders of nodes of 1,000 rows each once there are 20,000 rows or more, one node a folder below
+// that. False when Rows is not a multiple of 20, nothing written.
+inline bool WriteCaptionRowsProject(const std::filesystem::path& Path, int Rows, const char* TargetClass) {
+  if (Rows < 20 || Rows % 20 != 0) return false;
+  int Nodes = std::max(1, Rows / 20000);
+  while (Rows % (20 * Nodes) != 0) --Nodes;
+  WriteGeneratedProject(Path, Nodes, Rows / (20 * Nodes), WriteCaptionRow, TargetClass);
+  return true;
 }
 
 }  // namespace qlbench

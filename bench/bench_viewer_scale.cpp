@@ -65,6 +65,9 @@
 //     instructions at 20,000 rows; now its headers alone, 87 million); the warning of a character
 //     without a code later looked at every text of every row a second time (1,250 instructions a
 //     row, 4,460 against 3,240): the byte writer now notes a row that may hold one as it writes;
+//     when the temporary file's buffer grew from 64 to 256 KB, the rows still went to it in
+//     blocks of 64 KB, each copied into that buffer once more (500 instructions a row, 3,754
+//     against 3,257): the rows now go in blocks of the file's own size, which it writes as they are;
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at
 //     most ten times a second); each check copied the row's two texts (22 copies a row) and
 //     scanned them a unit at a time: the checks now read the texts where the fields keep them and
@@ -129,10 +132,10 @@ using namespace ql;
 // After the program's start-up, which registered the rest.
 void RegisterClasses() { qlbench::RegisterBenchBinaryClasses(); }
 
-// 20 folders of N/20,000 nodes of 1,000 rows.
 void Generate(int Rows, const std::filesystem::path& File) {
-  qlbench::WriteGeneratedProject(File, std::max(1, Rows / 20000), 1000, qlbench::WriteCaptionRow,
-                                 "TBenchBinaryTarget");
+  if (qlbench::WriteCaptionRowsProject(File, Rows, "TBenchBinaryTarget")) return;
+  std::fprintf(stderr, "bench_viewer_scale: the rows must be a multiple of 20 (not %d)\n", Rows);
+  std::exit(2);
 }
 
 using qlbench::StatusKb;

@@ -183,8 +183,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(Work);
   const std::filesystem::path Project = Work / ("tasks_" + std::to_string(Rows) + ".qpr");
   const std::filesystem::path Other = Work / "other.qpr";
-  qlbench::WriteGeneratedProject(Project, std::max(1, Rows / 20000), 1000, qlbench::WriteCaptionRow,
-                                 "TBenchBinaryTarget");
+  if (!qlbench::WriteCaptionRowsProject(Project, Rows, "TBenchBinaryTarget")) Fail("the rows must be a multiple of 20");
   qlbench::WriteGeneratedProject(Other, 1, 10, qlbench::WriteCaptionRow, "TBenchBinaryTarget");
 
   TTaskViewer Window;

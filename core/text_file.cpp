@@ -110,7 +110,7 @@ class TTempFileStream : public TStream {
 
  private:
   // As large as the converter's writer takes: a write call per 256 KB.
-  static constexpr size_t BufferLimit = 262144;
+  static constexpr size_t BufferLimit = TQlTextFile::WriteBlockSize;
 
   bool Flush() {
     WriteOut(FBuffer.data(), FBuffer.size());

@@ -126,6 +126,9 @@ class TQlTextFile {
   void WriteText(WideStringView S);
   // Bytes already in the file's encoding.
   void WriteEncoded(std::string_view Bytes) { WriteBytes(Bytes.data(), Bytes.size()); }
+  // A write by name goes to the disk in blocks of this size: bytes handed over in blocks at least
+  // as large go out as they are, smaller ones are gathered into a block first (one more copy).
+  static constexpr size_t WriteBlockSize = 262144;
   void WriteLineBreak();
   void WriteLine(WideStringView S);
   void WriteLineFormat(WideStringView Fmt, TVarRecs Args);

@@ -17,6 +17,7 @@
 #include "core/debug_log.h"
 #include "core/format.h"
 #include "core/task.h"
+#include "core/text_file.h"
 #include "core/translation_enums.h"
 #include "core/xliff_types.h"
 #include "core/xml_attribute_values.h"
@@ -225,7 +226,8 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
       // The bytes' writer saw every unit of the row's texts: only a row it found suspect is
       // looked at again, not every text a second time.
       if (Rows->TakeSuspect() && Saving) Link->TellUnwritableText();
-      if (Rows->Out().Size() >= 65536) Rows->Out().Flush();  // the file takes such a block as it is
+      // The file takes such a block as it is, without gathering it into one of its own.
+      if (Rows->Out().Size() >= TQlTextFile::WriteBlockSize) Rows->Out().Flush();
       continue;
     }
     if (Saving) Link->TellUnwritableText();

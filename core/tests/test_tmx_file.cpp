@@ -51,6 +51,7 @@ class TmxFileTest : public ::testing::Test {
     WriteBytes(Path, Text);
     return Path;
   }
+  void TearDown() override { testfiles::RemoveTestFolder(Folder); }
   std::filesystem::path Folder = MakeTestFolder("ql_tmx");
 };
 

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "core/file_utils.h"
+#include "core/text_file.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/tests/test_file_bytes.h"
@@ -697,6 +699,22 @@ TEST_F(ProjectFiles, RowsOfEveryShapeLoadAlikeWithAndWithoutTheLeafTextStep) {
   }
 }
 
+// The files Document saves into Folder with its plain rows written through the stored objects'
+// writers ([false], "objects.qpr") and as bytes ([true], "bytes.qpr").
+namespace {
+std::array<std::string, 2> SavedBothWays(TDocument& Document, const fs::path& Folder) {
+  std::array<std::string, 2> Saved;
+  for (const bool ByBytes : {true, false}) {
+    GRowsWrittenAsBytes = ByBytes;
+    const fs::path Out = Folder / (ByBytes ? "bytes.qpr" : "objects.qpr");
+    Document.SaveToFile(Out.string());
+    Saved[ByBytes] = ReadBytes(Out);
+  }
+  GRowsWrittenAsBytes = true;
+  return Saved;
+}
+}  // namespace
+
 // A save writes the rows of string links whose texts are plain as bytes: each such row is byte
 // for byte what the stored object's writers write for it, at any depth, with attributes at their
 // defaults left out or written; every other link (old native, test translation, another link
@@ -767,18 +785,49 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
     Visit(*Document->GetTarget(0), 0);
     std::sort(AsBytes.begin(), AsBytes.end());
     EXPECT_EQ(AsBytes, (std::vector<std::string>{"All", "Codes", "Deep", "Empty", "OnlyNative", "Specials", "WithId"}));
-    std::string Saved[2];
-    for (const bool ByBytes : {true, false}) {
-      GRowsWrittenAsBytes = ByBytes;
-      const fs::path Out = Folder / (ByBytes ? "bytes.qpr" : "objects.qpr");
-      Document->SaveToFile(Out.string());
-      Saved[ByBytes] = ReadBytes(Out);
-    }
-    GRowsWrittenAsBytes = true;
+    const std::array<std::string, 2> Saved = SavedBothWays(*Document, Folder);
     EXPECT_EQ(Saved[true], Saved[false]);
     EXPECT_NE(Saved[true].find("<row name=\"Deep\""), std::string::npos);
   }
   SetXmlOmitDefaults(true);
+}
+
+// Rows of many blocks of the file's write size, among them rows that go to their writers and one
+// row larger than a block, save the same file as bytes as through the writers, and read back whole.
+TEST_F(ProjectFiles, RowsOfManyWriteBlocksSaveTheSameBytesEitherWay) {
+  std::string Project =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document>\n  <lang id=\"de\"/>\n"
+      "  <target name=\"a.txt\" class=\"TTestFileTarget\" filename=\"a.txt\">\n    <node name=\"N\" class=\"TTestNode\">\n";
+  const int Rows = 9000;
+  for (int I = 0; I < Rows; ++I) {
+    const std::string N = std::to_string(I);
+    if (I == Rows / 2) {
+      Project += "<row name=\"Long\"><native>" + std::string(300000, 'L') + "</native><lang id=\"de\">" +
+                 std::string(I, 'x') + " &amp; \xC3\xBC</lang></row>\n";
+    } else if (I % 97 == 0) {
+      Project += "<row name=\"R" + N + "\"><native>new " + N + "</native><old>old</old><lang id=\"de\">d</lang></row>\n";
+    } else {
+      Project += "<row name=\"R" + N + "\" comment=\"c" + N + "\"><native>Text number " + N + " &lt;" +
+                 std::string(static_cast<size_t>(I % 50), 'n') + "&gt;</native><lang id=\"de\" status=\"3\">Text Nummer " +
+                 N + " \xC3\xA4</lang></row>\n";
+    }
+  }
+  Project += "    </node>\n  </target>\n</document>\n";
+  const fs::path File = Folder / "blocks.qpr";
+  WriteBytes(File, Project);
+  auto Document = Load(File.string());
+  const std::array<std::string, 2> Saved = SavedBothWays(*Document, Folder);
+  ASSERT_GT(Saved[true].size(), 4 * TQlTextFile::WriteBlockSize);
+  EXPECT_TRUE(Saved[true] == Saved[false]) << Saved[true].size() << " bytes against " << Saved[false].size();
+  auto Again = Load((Folder / "bytes.qpr").string());
+  const TNode& Node = *Again->GetTarget(0)->GetNode(0);
+  ASSERT_EQ(Node.GetLinkCount(), Rows);
+  std::map<std::string, const TRow*> Read;
+  for (int I = 0; I < Node.GetLinkCount(); ++I) Read[WideToUtf8(Node.GetLink(I)->GetName())] = Node.GetLink(I)->GetRow();
+  ASSERT_TRUE(Read["Long"] && Read["R" + std::to_string(Rows - 1)]);
+  EXPECT_EQ(Read["Long"]->GetNative()->GetText().size(), 300000u);
+  EXPECT_EQ(WideToUtf8(Read["R" + std::to_string(Rows - 1)]->GetTranslation(0)->GetValue()->GetText()),
+            "Text Nummer " + std::to_string(Rows - 1) + " \xC3\xA4");
 }
 
 // A character XML refuses is told once for its row, wherever the row holds it, whether the row

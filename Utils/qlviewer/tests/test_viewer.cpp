@@ -1118,6 +1118,10 @@ TEST_F(ViewerTest, OpenCommandAsksForUnsavedChangesFirst) {
 TEST(ViewerProgram, SaysWhyTheDebugLogIsOff) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the viewer as another user (nobody)";
   const std::filesystem::path Temp = TestFolder() / "debuglogoff";
+  struct TRemove {
+    std::filesystem::path Folder;
+    ~TRemove() { testfiles::RemoveTestFolder(Folder); }
+  } Remove{Temp.parent_path()};
   std::filesystem::create_directories(Temp / "quillory-65534");
   std::filesystem::permissions(Temp, std::filesystem::perms::all);
   std::filesystem::permissions(Temp / "quillory-65534", std::filesystem::perms::owner_all |
@@ -1128,6 +1132,8 @@ TEST(ViewerProgram, SaysWhyTheDebugLogIsOff) {
   const std::filesystem::path Program = QL_VIEWER_PROGRAM;
   if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + Program.string() + "'").c_str()) != 0)
     GTEST_SKIP() << "the user nobody cannot reach " << Program;
+  if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + Temp.string() + "'").c_str()) != 0)
+    GTEST_SKIP() << "the user nobody cannot reach the test's folder " << Temp << " (TMPDIR is private)";
   const std::filesystem::path Err = Temp / "err.txt", Pid = Temp / "pid.txt";
   // One shell runs it, and the cd stands apart from the backgrounded command, so $! is the
   // viewer's own process and the test can stop it (a shell around it would expand $! to nothing).

@@ -663,9 +663,17 @@ TEST_F(ViewerGridTest, PrintsTheGridToPdfFromTheFileMenu) {
   Print->trigger();
   EXPECT_TRUE(Viewer->Errors.empty());
   const std::string Text = test::PdfText(Folder / "grid.pdf");
-  for (const char* Expected : {"Project:", "sample.qpr", "Target: app.ini", "Context", "Native", "German",
-                               "Cancel", "Abbrechen", "Welcome to the sample!", "Page: 1"})
+  for (const char* Expected : {"Target: app.ini", "Context", "Native", "German", "Cancel", "Abbrechen",
+                               "Welcome to the sample!", "Page: 1"})
     EXPECT_NE(Text.find(Expected), std::string::npos) << Expected << "\n" << Text;
+  // The title holds the project's path, cut where the page ends (the temporary folder's path may
+  // be long).
+  const std::string Title = "Project: " + (Folder / "examples" / "sample.qpr").string();
+  const size_t At = Text.find("Project: ");
+  ASSERT_NE(At, std::string::npos) << Text;
+  const std::string Printed = Text.substr(At, Text.find('\n', At) - At);
+  EXPECT_GT(Printed.size(), std::string("Project: /").size()) << Text;
+  EXPECT_EQ(Title.substr(0, Printed.size()), Printed) << Text;
 }
 
 // ---- the translation memory -------------------------------------------------------------------

@@ -9,7 +9,10 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -57,7 +60,13 @@ TEST_F(GridPrint, PrintsTitlesHeaderRowsAndPageNumbers) {
   const std::string Text = PdfText(PrintPdf(gpTitles | gpPageNumbers));
   EXPECT_EQ(Pages, 1);
   EXPECT_EQ(Printed, Grid().GetRowCount()) << "one progress step per row";
-  EXPECT_NE(Text.find("Project: " + (Folder / "grid.qpr").string()), std::string::npos) << Text;
+  // The title holds the project's path, cut where the page ends (the temporary folder's path may
+  // be long).
+  const std::string Title = "Project: " + (Folder / "grid.qpr").string();
+  const size_t At = Text.find("Project: /");
+  ASSERT_NE(At, std::string::npos) << Text;
+  const std::string Printed = Text.substr(At, Text.find('\n', At) - At);
+  EXPECT_EQ(Title.substr(0, Printed.size()), Printed) << Text;
   EXPECT_NE(Text.find("Target: app.txt"), std::string::npos);
   EXPECT_NE(Text.find("Context"), std::string::npos);
   EXPECT_NE(Text.find("Native"), std::string::npos);
@@ -76,15 +85,22 @@ TEST_F(GridPrint, PrintsTitlesHeaderRowsAndPageNumbers) {
 TEST_F(GridPrint, TheProjectTitleKeepsTheFoldersCharacters) {
   if (!HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
   Show();
+  // The page's width cuts a long path's end off, so the names go under a folder of a short path
+  // whatever the temporary folder's (TMPDIR) is.
+  std::string Short = "/tmp/qlgpXXXXXX";
+  ASSERT_NE(::mkdtemp(Short.data()), nullptr) << std::strerror(errno);
+  struct TRemove {
+    std::filesystem::path Path;
+    ~TRemove() { std::filesystem::remove_all(Path); }
+  } Remove{Short};
   // File names are UTF-8.
   for (const char* Name : {"plain", "\u00DCbersetzungen \u00E9t\u00E9", "\u041F\u0440\u043E\u0435\u043A\u0442/\u0395\u03C1\u03B3\u03B1\u03C3\u03AF\u03B1"}) {
     SCOPED_TRACE(Name);
-    const std::filesystem::path Project = Folder / Name / "grid.qpr";
+    const std::filesystem::path Project = std::filesystem::path(Short) / Name / "grid.qpr";
     std::filesystem::create_directories(Project.parent_path());
     Document->SetFileName(Project.string());
     const std::string Text = PdfText(PrintPdf(gpTitles));
-    // The page's width may cut the end of the path off.
-    const size_t Title = Text.find("Project: " + Folder.string());
+    const size_t Title = Text.find("Project: " + Short);
     ASSERT_NE(Title, std::string::npos) << Text;
     EXPECT_NE(Text.substr(Title, Text.find('\n', Title) - Title).find(Name), std::string::npos) << Text;
   }
