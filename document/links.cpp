@@ -251,9 +251,10 @@ class TRowValueReader {
         FHaveMaxLength = true;
       }
       auto& Text = static_cast<TStringField&>(Field);
-      TQlXmlTag* const Owner = Element.Owner();
-      if (Owner ? Text.ReadWhileLoading(Element.Text(), FMaxLength, *Owner) : Text.ReadWhileLoading(Element.Text(), FMaxLength))
-        return;
+      if (TPooledText::TakesBlockOf(Element.Text().size()))
+        if (TQlXmlTag* const Owner = Element.Owner(); Owner && Text.TakeWhileLoading(Element.Text(), FMaxLength, *Owner))
+          return;
+      if (Text.ReadWhileLoading(Element.Text(), FMaxLength)) return;
     }
     Field.ReadFromTag(Element.Tag());
   }

@@ -181,13 +181,11 @@ class TStringField : public TField {
   // element's own text) cut to MaxLength (the field's GetMaxLength) is stored. False, and nothing
   // read, for a text with a "#" code, which ReadFromTag decodes against the native.
   bool ReadWhileLoading(WideStringView Text, int32_t MaxLength);
-  // The same for the text of Element, an element of a tree read only to be loaded: a long text
-  // the reader decoded into a block of its own, kept whole, is taken over from it (Element's
-  // text is empty then) instead of copied.
-  bool ReadWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element) {
-    if (TPooledText::TakesBlockOf(Text.size()) && TakeWhileLoading(Text, MaxLength, Element)) return true;
-    return ReadWhileLoading(Text, MaxLength);
-  }
+  // ReadWhileLoading for Text, the text of Element, an element of a tree read only to be loaded,
+  // where the reader decoded it into a block of its own (a long text, TPooledText::TakesBlockOf
+  // its length) that the field keeps whole: the block is taken over from Element (whose text is
+  // empty then) instead of copied. False, nothing read, for any other text.
+  bool TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element);
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   bool IsString() const override { return true; }
@@ -211,7 +209,6 @@ class TStringField : public TField {
 
  private:
   void StoreText(WideStringView Text);
-  bool TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element);
   TPooledText FValue;
 };
 
