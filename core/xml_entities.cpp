@@ -490,18 +490,21 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
 }
 
 void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length) {
-  WideChar Small[256];
-  TQlUnitBlock Heap;
-  Length = DecodeCore(Text, Kinds, Small, std::size(Small), Heap, UnitBlockHead);
-  if (!Heap) {
-    Heap = NewUnitBlock(Length + UnitBlockHead);
-    std::char_traits<WideChar>::copy(Heap.get() + UnitBlockHead, Small, Length);
+  // Decoded into room kept from text to text, then copied into a block of the text's own size:
+  // a holder that keeps the block keeps none of the room the references gave back.
+  if (FDecodeRoomUnits < Text.size()) {
+    FDecodeRoom.reset();
+    FDecodeRoom = NewUnitBlock(Text.size());
+    FDecodeRoomUnits = Text.size();
   }
-  Out = std::move(Heap);
+  TQlUnitBlock Grown;  // an entity value longer than its reference made the text longer
+  Length = DecodeCore(Text, Kinds, FDecodeRoom.get(), FDecodeRoomUnits, Grown);
+  Out = NewUnitBlock(Length + UnitBlockHead);
+  std::char_traits<WideChar>::copy(Out.get() + UnitBlockHead, Grown ? Grown.get() : FDecodeRoom.get(), Length);
 }
 
 size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
-                                  TQlUnitBlock& Heap, size_t Head) {
+                                  TQlUnitBlock& Heap) {
   const bool Predefined = Kinds & XmlExpandPredefined;
   const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
   // Character references alone (an entity value being declared): names are not looked up, so a
@@ -517,8 +520,8 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
   size_t Room = SmallUnits;
   size_t Capacity = Room;
   if (N > Room) {
-    Heap = NewUnitBlock(N + Head);
-    Base = Heap.get() + Head;
+    Heap = NewUnitBlock(N);
+    Base = Heap.get();
     Room = Capacity = N;
   }
   WideChar* W = Base;
@@ -714,10 +717,10 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
         // Doubled, so that many long values cost a copy of the text only now and then.
         const size_t Used = static_cast<size_t>(W - Base);
         Capacity = std::max(Room, 2 * Capacity);
-        TQlUnitBlock Grown = NewUnitBlock(Capacity + Head);
-        std::char_traits<WideChar>::copy(Grown.get() + Head, Base, Used);
+        TQlUnitBlock Grown = NewUnitBlock(Capacity);
+        std::char_traits<WideChar>::copy(Grown.get(), Base, Used);
         Heap = std::move(Grown);
-        Base = Heap.get() + Head;
+        Base = Heap.get();
         W = Base + Used;
       }
     }

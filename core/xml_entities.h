@@ -231,10 +231,9 @@ class TQlXmlEntities : public TQlObject {
   void AppendExpanded(WideString& Out, WideStringView Text, TQlXmlEntityKinds Kinds, int DepthLeft, int MaxDepth);
   void CountExpansion(size_t Chars);
   // The decoding of DecodeInto: into Small (SmallUnits long) while the text fits there, else
-  // into Heap, made here; the units written Head units into Heap (or at Small when Heap stays
-  // empty).
+  // into Heap, made here; the units written at Heap (or at Small when Heap stays empty).
   size_t DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
-                    TQlUnitBlock& Heap, size_t Head = 0);
+                    TQlUnitBlock& Heap);
   WideString ReadLiteral(WideString& Text, bool Resolve) const;
   WideString ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const;
   void NoteSkipped(const WideString& What) const;
@@ -242,6 +241,9 @@ class TQlXmlEntities : public TQlObject {
 
   std::vector<std::unique_ptr<TQlXmlEntity>> FItems;
   std::vector<std::unique_ptr<TQlXmlEntity>> FParameterEntities;
+  // DecodeToBlock's room, as long as the longest text it decoded.
+  TQlUnitBlock FDecodeRoom;
+  size_t FDecodeRoomUnits = 0;
   // The first entity of each name in the two lists.
   std::map<WideString, TQlXmlEntity*, std::less<>> FIndex;
   std::map<WideString, TQlXmlEntity*, std::less<>> FParameterIndex;
