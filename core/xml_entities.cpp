@@ -491,16 +491,25 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
 
 void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length) {
   // Decoded into room kept from text to text, then copied into a block of the text's own size:
-  // a holder that keeps the block keeps none of the room the references gave back.
+  // a holder that keeps the block keeps none of the room the references gave back. A text of
+  // many pages is handed over in the room itself (new room is made for the next one): such texts
+  // are few, so the room they keep adds little, and a copy would be one more pass over each.
+  constexpr size_t HandedOver = 32768;
   if (FDecodeRoomUnits < Text.size()) {
     FDecodeRoom.reset();
-    FDecodeRoom = NewUnitBlock(Text.size());
+    FDecodeRoom = NewUnitBlock(UnitBlockHead + Text.size());
     FDecodeRoomUnits = Text.size();
   }
   TQlUnitBlock Grown;  // an entity value longer than its reference made the text longer
-  Length = DecodeCore(Text, Kinds, FDecodeRoom.get(), FDecodeRoomUnits, Grown);
+  Length = DecodeCore(Text, Kinds, FDecodeRoom.get() + UnitBlockHead, FDecodeRoomUnits, Grown);
+  if (!Grown && Length >= HandedOver) {
+    Out = std::move(FDecodeRoom);
+    FDecodeRoomUnits = 0;
+    return;
+  }
   Out = NewUnitBlock(Length + UnitBlockHead);
-  std::char_traits<WideChar>::copy(Out.get() + UnitBlockHead, Grown ? Grown.get() : FDecodeRoom.get(), Length);
+  std::char_traits<WideChar>::copy(Out.get() + UnitBlockHead, Grown ? Grown.get() : FDecodeRoom.get() + UnitBlockHead,
+                                   Length);
 }
 
 size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,

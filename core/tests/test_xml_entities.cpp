@@ -255,15 +255,18 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
 }
 
 // A text decoded into a block of its own, after the room left for its holder's head: longer than
-// the room on the stack, shorter, or longer than it was written (a declared value longer than its
-// reference), or empty.
+// the room kept from the text before, shorter, longer than it was written (a declared value longer
+// than its reference), empty, or of many pages.
 TEST(XmlEntities, DecodeToBlockGivesWhatDecodeGives) {
   TQlXmlEntities E;
   E.AddNew(u"long", u"0123456789abcdef", xekInternal);
   WideString Grown, Shrunk;
   for (int I = 0; I < 200; ++I) Grown += u"x&long;";
   for (int I = 0; I < 100; ++I) Shrunk += u"&amp;";
-  for (const WideString& Text : {Grown, Shrunk, Shrunk + Grown, WideString(u"&lt;"), WideString()}) {
+  // A text of many pages (handed over in the room it was decoded in), and the next after it.
+  const WideString Pages = WideString(40000, u'p') + u"&amp;" + WideString(10, u'q');
+  for (const WideString& Text :
+       {Grown, Shrunk, Shrunk + Grown, WideString(u"&lt;"), WideString(), Pages, Shrunk, Pages + Grown, Pages}) {
     SCOPED_TRACE(WideToUtf8(Text.substr(0, 20)));
     TQlUnitBlock Block;
     size_t Units = 99;

@@ -570,6 +570,7 @@ TEST(XmlReader, LongDecodedTextsGiveTheirBlockUp) {
       {"decoded_to_257_units", "<a>" + std::string(256, 'x') + "&amp;</a>", true},
       {"long_without_references", "<a>" + std::string(700, 'x') + "</a>", false},
       {"short_decoded", "<a>x&amp;y</a>", false},
+      {"many_pages_decoded", "<a>" + std::string(40000, 'x') + "&amp;</a>", true},
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
