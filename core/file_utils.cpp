@@ -301,9 +301,17 @@ std::string ExtractFileBaseName(std::string_view Path) {
   return RemoveFileExt(Path.substr(NameStart(Path)));
 }
 
-std::string AddTrailingBackslash(std::string_view Path) {
-  if (Path.empty() || IsSep(Path.back())) return std::string(Path);
-  return std::string(Path) + SepOf(Path);
+std::string AddTrailingBackslash(std::string_view Path) { return JoinToFolder(Path, {}); }
+
+std::string JoinToFolder(std::string_view Folder, std::string_view Name) {
+  // Made in one piece: a target's stored name is joined to its project's folder as it loads.
+  const bool Sep = !Folder.empty() && !IsSep(Folder.back());
+  std::string Result;
+  Result.reserve(Folder.size() + Sep + Name.size());
+  Result.append(Folder);
+  if (Sep) Result += SepOf(Folder);
+  Result.append(Name);
+  return Result;
 }
 
 std::string RemoveTrailingBackslash(std::string_view Path) {

@@ -41,6 +41,8 @@ std::string AddExtensionDot(std::string_view Ext);
 std::string ExtractFileBaseName(std::string_view Path);
 std::string RemoveFileExt(std::string_view Path);
 std::string AddTrailingBackslash(std::string_view Path);
+// Name in Folder: Folder with a trailing separator of its style (none when empty), then Name.
+std::string JoinToFolder(std::string_view Folder, std::string_view Name);
 std::string RemoveTrailingBackslash(std::string_view Path);
 // False for an empty path, a path beginning with a separator, and a path with ":" second.
 bool IsRelativePath(std::string_view Path);

@@ -489,11 +489,15 @@ TPurposeFont::TPurposeFont(TFontPurpose APurpose, uint8_t AScript) : Purpose(APu
 
 std::unique_ptr<TPurposeFont> TPurposeFont::CreateEmpty(TFontPurpose APurpose) {
   auto Font = QlCreate<TPurposeFont>();
-  Font->Purpose = APurpose;
-  Font->FName.clear();
-  Font->FSize = 0;
-  Font->Modified = true;
+  Font->MakeEmpty(APurpose);
   return Font;
+}
+
+void TPurposeFont::MakeEmpty(TFontPurpose APurpose) {
+  Purpose = APurpose;
+  FName.clear();
+  FSize = 0;
+  Modified = true;
 }
 
 uint32_t TPurposeFont::GetCodePage() const { return DefaultFonts(Script).CodePage; }

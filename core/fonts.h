@@ -172,6 +172,8 @@ class TPurposeFont : public TQlFont {
   TPurposeFont(TFontPurpose APurpose, uint8_t AScript);
   // The purpose with no name and size 0 (modified; the script stays Latin).
   static std::unique_ptr<TPurposeFont> CreateEmpty(TFontPurpose APurpose);
+  // This font becomes such an empty one.
+  void MakeEmpty(TFontPurpose APurpose);
 
   TFontPurpose Purpose = fpDisplay;
   uint8_t Script = 1;

@@ -66,7 +66,7 @@ WideString NativeCountryNameOf(int LocaleId) {
 
 // ---- TQlProjectLanguage -----------------------------------------------------------------------
 
-TQlProjectLanguage::TQlProjectLanguage() : Font(TPurposeFont::CreateEmpty(fpDisplay)), Test(QlCreate<TQlTest>()) {}
+TQlProjectLanguage::TQlProjectLanguage() { Font->MakeEmpty(fpDisplay); }
 
 TQlProjectLanguage::~TQlProjectLanguage() = default;
 

@@ -3,17 +3,39 @@
 // of its texts and its pseudo-translation settings; and the owning list of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "core/cultures.h"
+#include "core/fonts.h"
+#include "core/pseudo_translation.h"
 #include "core/ql_lists.h"
 
 namespace ql {
 
-class TPurposeFont;
-class TQlTest;
+// A part an object always has, held in place (not a block of its own, made and freed with every
+// language), used as through the pointer it once was.
+template <class T>
+class TInPlacePart {
+ public:
+  TInPlacePart() = default;
+  TInPlacePart(const TInPlacePart&) = delete;
+  TInPlacePart& operator=(const TInPlacePart&) = delete;
+
+  T* operator->() { return &FPart; }
+  const T* operator->() const { return &FPart; }
+  T& operator*() { return FPart; }
+  const T& operator*() const { return FPart; }
+  T* get() { return &FPart; }
+  const T* get() const { return &FPart; }
+  explicit operator bool() const { return true; }
+  friend bool operator==(const TInPlacePart&, std::nullptr_t) { return false; }
+
+ private:
+  T FPart;
+};
 
 class TQlProjectLanguage : public TQlLanguage {
   QL_CLASS(TQlProjectLanguage, TQlLanguage)
@@ -31,8 +53,8 @@ class TQlProjectLanguage : public TQlLanguage {
   AnsiString Country;
   WideString LocalizedName;     // English display name
   WideString NativeName;        // display name in the language itself
-  std::unique_ptr<TPurposeFont> Font;  // its script follows the language's script
-  std::unique_ptr<TQlTest> Test;
+  TInPlacePart<TPurposeFont> Font;  // its script follows the language's script
+  TInPlacePart<TQlTest> Test;
   int32_t Primary = 0;          // explicit Windows ids; 0: the locale table decides
   int32_t Sub = 0;
   int32_t CodePage = 0;         // 0: none set

@@ -127,34 +127,39 @@ void DeleteSlab(void* Slab) noexcept {
 }
 void PoisonSlab(void* Slab) noexcept { PoisonMemory(static_cast<char*>(Slab) + SlabHeadBytes, SlabBytes - SlabHeadBytes); }
 
-// Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
-// would otherwise take a new slab from the heap and give it back.
-struct TSlabCache {
-  static constexpr int Capacity = 64;
+// A few things given back, kept under a lock of their own for the next taker.
+template <class T, int Capacity>
+struct TSpares {
   std::atomic_flag Lock = ATOMIC_FLAG_INIT;
-  void* Slabs[Capacity] = {};
+  T* Items[Capacity] = {};
   int Count = 0;
 
   void Acquire() {
     while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
   void ReleaseLock() { Lock.clear(std::memory_order_release); }
-  void* Take() {
+  T* Take() {
     Acquire();
-    void* Slab = Count ? Slabs[--Count] : nullptr;
+    T* Item = Count ? Items[--Count] : nullptr;
     ReleaseLock();
-    return Slab;
+    return Item;
   }
-  bool Keep(void* Slab) {
+  // False, with nothing kept, when full.
+  bool Keep(T* Item) {
     Acquire();
     const bool Kept = Count < Capacity;
-    if (Kept) Slabs[Count++] = Slab;
+    if (Kept) Items[Count++] = Item;
     ReleaseLock();
     return Kept;
   }
+};
+
+// Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
+// would otherwise take a new slab from the heap and give it back.
+struct TSlabCache : TSpares<void, 64> {
   void Clear() {
     Acquire();
-    while (Count) DeleteSlab(Slabs[--Count]);
+    while (Count) DeleteSlab(Items[--Count]);
     ReleaseLock();
   }
 };
@@ -264,10 +269,13 @@ class TQlXmlArena {
   }
 
  private:
-  void Destroy() noexcept {
-    for (void* Slab : FSlabs) FreeSlab(Slab);
-    GArenasAlive.fetch_sub(1, std::memory_order_relaxed);
-    delete this;
+  void Destroy() noexcept;
+  // Made ready for a new holder, its list's room kept (XmlArenaCreate takes it from the spares).
+  void Reset() noexcept {
+    FLive.store(Bias, std::memory_order_relaxed);
+    FHanded = 0;
+    FNext = FLimit = nullptr;
+    FSlabs.clear();
   }
 
   std::atomic<int64_t> FLive{Bias};
@@ -425,8 +433,32 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   P.ReleaseLock();
 }
 
+namespace {
+
+// Arenas done with, kept for the next holders: a project's reader makes one for each node and
+// target it streams, and would otherwise take two blocks from the heap and give them back each
+// time. One that grew a long slab list (a large tree's) goes back to the heap instead.
+using TSpareArenas = TSpares<TQlXmlArena, 16>;
+constexpr size_t LongestKeptSlabList = 64;
+
+constinit TSpareArenas GSpareArenas;
+static_assert(std::is_trivially_destructible_v<TSpareArenas>);
+
+}  // namespace
+
+void TQlXmlArena::Destroy() noexcept {
+  for (void* Slab : FSlabs) FreeSlab(Slab);
+  GArenasAlive.fetch_sub(1, std::memory_order_relaxed);
+  if (FSlabs.capacity() <= LongestKeptSlabList) {
+    Reset();
+    if (GSpareArenas.Keep(this)) return;
+  }
+  delete this;
+}
+
 TQlXmlArena* XmlArenaCreate() {
-  auto* Arena = new TQlXmlArena;
+  TQlXmlArena* Arena = GSpareArenas.Take();
+  if (!Arena) Arena = new TQlXmlArena;
   GArenasAlive.fetch_add(1, std::memory_order_relaxed);
   return Arena;
 }

@@ -21,6 +21,8 @@ namespace {
 // keeps a block of memory until the subtree below its head is read, and nodes nested by the
 // thousand would hold thousands. No project's nodes stand that deep but a hostile one's.
 constexpr size_t DeepestOwnArena = 32;
+// Heads read this many streamed elements deep or deeper take their arena after their first child.
+constexpr size_t ShallowestSplitInArena = 3;
 
 // An arena held while it is filled: its memory goes back with the last block cut from it.
 struct TOwnArena {
@@ -53,20 +55,25 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   // Rows too hold their places (eight bytes a row): what their readers pass over, and a second
   // row of a name, is told with its line.
   const auto Next = [this] { return Pull(); };
-  // The first child comes before the head's arena: a head that is nothing but the split (a node
-  // that holds only nodes) then takes no arena, whose slab would be held, one a level, until the
-  // whole subtree below it was read.
+  // The head (a node's rows, mostly) is cut from an arena of its own, as a whole tree is: it goes
+  // back in one piece with the element. Deeper down, from the shared pool. Near the top (a
+  // target, a node of a target) the first child comes from the arena too: a head that is nothing
+  // but the split (a node that holds only nodes) then holds its arena's slab until the subtree
+  // below it is read, which a few levels may, but not one a level down a deep chain.
+  std::optional<TOwnArena> Own;
+  std::optional<TQlXmlArenaScope> Scope;
+  const auto Enter = [&] {
+    if (FOpen.size() < DeepestOwnArena) Own.emplace();
+    Scope.emplace(Own ? Own->Arena : nullptr);
+  };
+  if (FOpen.size() < ShallowestSplitInArena) Enter();
   std::unique_ptr<TQlXmlTag> Child = Next();
   if (!Child) return false;  // read to its end: whole
   if (Child->Name() == Split) {
     FOpen.push_back(TOpen{&Element, std::move(Child)});
     return true;
   }
-  // The rest of the head (a node's rows, mostly) is cut from an arena of its own, as a whole
-  // tree is: it goes back in one piece with the element. Deeper down, from the shared pool.
-  std::optional<TOwnArena> Own;
-  if (FOpen.size() < DeepestOwnArena) Own.emplace();
-  const TQlXmlArenaScope Scope(Own ? Own->Arena : nullptr);
+  if (!Scope) Enter();
   for (;;) {
     // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
     if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);

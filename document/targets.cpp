@@ -165,10 +165,10 @@ AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFo
 AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFolder) {
   if (BaseFolder.empty()) return ExpandPath(FileName, BaseFolder, false);
   if (FileName.empty()) return {};
-  if (FileNameStart(FileName) == 0) return AddTrailingBackslash(BaseFolder) + AnsiString(FileName);
+  if (FileNameStart(FileName) == 0) return JoinToFolder(BaseFolder, FileName);
   if (!IsRelativePath(FileName)) return AnsiString(FileName);
   // Joined and resolved as text in the folder's style.
-  return ResolveDots(AddTrailingBackslash(BaseFolder) + AnsiString(FileName));
+  return ResolveDots(JoinToFolder(BaseFolder, FileName));
 }
 
 bool StoredNameComesBack(std::string_view Name, std::string_view BaseFolder) {

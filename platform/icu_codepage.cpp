@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/udata.h>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ struct TPageMap {
 constexpr TPageMap GPages[] = {
     {437, "ql:microsoft-437"},
     {708, "ASMO-708"},
-    {720, "ibm-720_P100-1997"},
+    {720, "ql:microsoft-720"},
     {737, "ibm-737_P100-1997"},
     {775, "ibm-775_P100-1996"},
     {850, "ibm-850_P100-1995"},
@@ -40,12 +41,12 @@ constexpr TPageMap GPages[] = {
     {858, "ibm-858_P100-1997"},
     {860, "ql:microsoft-860"},
     {861, "ql:microsoft-861"},
-    {862, "ibm-862_P100-1995"},
+    {862, "ql:microsoft-862"},
     {863, "ql:microsoft-863"},
     {864, "ibm-864_X110-1999"},
     {865, "ql:microsoft-865"},
     {866, "ibm-866_P100-1995"},
-    {869, "ibm-869_P100-1995"},
+    {869, "ql:microsoft-869"},
     {870, "ibm-870_P100-1995"},
     {874, "windows-874-2000"},
     {875, "ibm-875_P100-1995"},
@@ -200,6 +201,16 @@ UConverter* OpenOwnConverter(const char* Name, UErrorCode* Err) {
   return ucnv_openPackage("qlcp", Name, Err);
 }
 
+// Writes the page's substitute for every character it cannot hold. ICU's own substitution skips
+// default-ignorable characters (the soft hyphen, the joiners, the direction marks), so they would
+// vanish from the text; the system's conversion writes "?" for them like for any other.
+void SubstituteEveryCharacter(const void*, UConverterFromUnicodeArgs* Args, const UChar*, int32_t, UChar32,
+                              UConverterCallbackReason Reason, UErrorCode* Err) {
+  if (Reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
+  *Err = U_ZERO_ERROR;
+  ucnv_cbFromUWriteSub(Args, 0, Err);
+}
+
 UConverter* OpenConverter(const char* IcuName) {
   UErrorCode Err = U_ZERO_ERROR;
   const bool Own = std::string_view(IcuName).starts_with(OwnPrefix);
@@ -214,6 +225,8 @@ UConverter* OpenConverter(const char* IcuName) {
     static const UChar Question[] = {u'?'};
     ucnv_setSubstString(Cnv, Question, 1, &SubErr);
   }
+  UErrorCode CbErr = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(Cnv, SubstituteEveryCharacter, nullptr, nullptr, nullptr, &CbErr);
   return Cnv;
 }
 
@@ -308,6 +321,79 @@ bool IcuFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string& Out)
     Out.resize(Done);
     return U_SUCCESS(Err);
   }
+}
+
+// IBM's tables of PC pages (and its Shift-JIS, which ICU gives for 932) let the control bytes 1A,
+// 1C and 7F stand for U+001C, U+007F and U+001A, as IBM's PCs show them; the system's tables read
+// each of them as the control of its own value. Found for each page when first asked about. Those
+// bytes are never the second byte of a pair in such a page, so they can be put back one by one.
+bool HasPcControlOrder(const TPageMap* Page) {
+  static std::atomic<uint8_t> States[std::size(GPages)];
+  return KnownOpenable(States[Page - GPages], [Page] {
+    UConverter* Cnv = OpenConverter(Page->IcuName);
+    if (!Cnv) return false;
+    std::u16string Units;
+    const bool Read = IcuToUnicode(Cnv, "\x1A\x1C\x7F", Units);
+    ucnv_close(Cnv);
+    return Read && Units == u"\x1C\x7F\x1A";
+  });
+}
+
+// The byte the PC-order table has for the control a byte stands for on the system, and back.
+char ToPcControlOrder(char B) { return B == 0x1A ? 0x7F : B == 0x1C ? 0x1A : B == 0x7F ? 0x1C : B; }
+char FromPcControlOrder(char B) { return B == 0x7F ? 0x1A : B == 0x1A ? 0x1C : B == 0x1C ? 0x7F : B; }
+
+// Windows' Shift-JIS reads the single bytes 80, A0 and FD to FF, which IBM's table (the one ICU
+// gives for 932) leaves out, as U+0080 and U+F8F0 to U+F8F3, and writes those characters back.
+constexpr uint32_t ShiftJisPage = 932;
+
+char16_t ShiftJisSingle(uint8_t B) {
+  return B == 0x80 ? u'\x0080' : B == 0xA0 ? u'\xF8F0' : B >= 0xFD ? char16_t(0xF8F1 + (B - 0xFD)) : 0;
+}
+
+bool ShiftJisToUnicode(UConverter* Cnv, std::string_view Bytes, std::u16string& Out) {
+  std::u16string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I < Bytes.size();) {
+    const uint8_t B = uint8_t(Bytes[I]);
+    if (((B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC)) && I + 1 < Bytes.size()) {
+      I += 2;  // a lead byte and what follows it
+      continue;
+    }
+    if (const char16_t Single = ShiftJisSingle(B)) {
+      if (I > From && !IcuToUnicode(Cnv, Bytes.substr(From, I - From), Piece)) return false;
+      if (I > From) Out += Piece;
+      Out += Single;
+      From = I + 1;
+    }
+    ++I;
+  }
+  if (From == 0) return IcuToUnicode(Cnv, Bytes, Out);
+  if (From < Bytes.size()) {
+    if (!IcuToUnicode(Cnv, Bytes.substr(From), Piece)) return false;
+    Out += Piece;
+  }
+  return true;
+}
+
+bool ShiftJisFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string& Out) {
+  std::string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    const int Single = C == 0x80 ? 0x80 : C == 0xF8F0 ? 0xA0 : C >= 0xF8F1 && C <= 0xF8F3 ? 0xFD + (C - 0xF8F1) : -1;
+    if (Single < 0) continue;
+    if (I > From && !IcuFromUnicode(Cnv, Text.substr(From, I - From), Piece)) return false;
+    if (I > From) Out += Piece;
+    Out += char(Single);
+    From = I + 1;
+  }
+  if (From == 0) return IcuFromUnicode(Cnv, Text, Out);
+  if (From < Text.size()) {
+    if (!IcuFromUnicode(Cnv, Text.substr(From), Piece)) return false;
+    Out += Piece;
+  }
+  return true;
 }
 
 // --- iconv, for the pages ICU lacks ---
@@ -496,7 +582,14 @@ bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16
   const TPageMap* Page = FindPage(CodePage);
   UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
   const TPageMap* Iconv = Cnv ? nullptr : IconvPage(CodePage);
-  const bool Ok = Cnv ? IcuToUnicode(Cnv, Bytes, Out) : Iconv && IconvToUnicode(Iconv, Bytes, Out);
+  bool Ok;
+  if (Cnv && HasPcControlOrder(Page)) {
+    std::string Pc(Bytes);
+    std::transform(Pc.begin(), Pc.end(), Pc.begin(), ToPcControlOrder);
+    Ok = CodePage == ShiftJisPage ? ShiftJisToUnicode(Cnv, Pc, Out) : IcuToUnicode(Cnv, Pc, Out);
+  } else {
+    Ok = Cnv ? IcuToUnicode(Cnv, Bytes, Out) : Iconv && IconvToUnicode(Iconv, Bytes, Out);
+  }
   if (!Ok) {
     Out.clear();
     return false;
@@ -510,7 +603,9 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
   const TPageMap* Page = FindPage(CodePage);
   UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
   const TPageMap* Iconv = Cnv ? nullptr : IconvPage(CodePage);
-  const bool Ok = Cnv ? IcuFromUnicode(Cnv, Text, Out) : Iconv && IconvFromUnicode(Iconv, Text, Out);
+  const bool Ok = Cnv ? (CodePage == ShiftJisPage ? ShiftJisFromUnicode(Cnv, Text, Out) : IcuFromUnicode(Cnv, Text, Out))
+                      : Iconv && IconvFromUnicode(Iconv, Text, Out);
+  if (Ok && Cnv && HasPcControlOrder(Page)) std::transform(Out.begin(), Out.end(), Out.begin(), FromPcControlOrder);
   if (!Ok) {
     Out.clear();
     return false;

@@ -433,6 +433,17 @@ bool TViewerWindow::PrintCommand() {
   Device.setDocName(QString::fromStdString(ToSystemPath(FDocument->GetFileName()).stem().string()));
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
+  // A PDF file asked for in the dialog is written as Print to PDF writes one, on the paper and in
+  // the orientation chosen; what only Qt's printer does (grey, copies, a range, last page first)
+  // stays with it.
+  if (Device.outputFormat() == QPrinter::PdfFormat && !Device.outputFileName().isEmpty() &&
+      Device.colorMode() == QPrinter::Color && Device.copyCount() == 1 && Device.printRange() == QPrinter::AllPages &&
+      Device.pageOrder() == QPrinter::FirstPageFirst) {
+    const QString Name = Device.outputFileName();
+    const QSizeF Paper(Device.pageLayout().fullRectPoints().size());
+    if (PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(Name, Paper); })) return true;
+    throw Exception(Format(res::SViewerCannotPrint, {FromQString(Name)}));
+  }
   return PrintWithProgress(*Printer, [&] { return Printer->Print(Device); });
 }
 

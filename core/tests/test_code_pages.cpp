@@ -11,32 +11,15 @@
 #include <vector>
 
 #include "core/code_pages.h"
+#include "core/tests/test_hex.h"
 #include "core/exceptions.h"
 #include "core/locale_tables.h"
 #include "platform/icu_codepage.h"
 #include "platform/system_settings.h"
 
 using namespace ql;
-
-namespace {
-
-std::string FromHex(const std::string& Hex) {
-  std::string Out;
-  for (size_t I = 0; I + 1 < Hex.size(); I += 2) Out += char(std::stoi(Hex.substr(I, 2), nullptr, 16));
-  return Out;
-}
-
-std::string ToHex(std::string_view Bytes) {
-  static const char Digits[] = "0123456789abcdef";
-  std::string Out;
-  for (unsigned char C : Bytes) {
-    Out += Digits[C >> 4];
-    Out += Digits[C & 15];
-  }
-  return Out;
-}
-
-}  // namespace
+using ql::testhex::FromHex;
+using ql::testhex::ToHex;
 
 // --- the table ---
 
@@ -368,7 +351,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
     EXPECT_EQ(ToHex(WideToAnsi(AllText, Cp)), ToHex(AllBytes));
     EXPECT_TRUE(AnsiToWide(AllBytes, Cp) == AllText);
   }
-  EXPECT_EQ(Tables, 26);
+  EXPECT_EQ(Tables, 29);
 }
 
 // The pages glibc's iconv serves convert as their tables say, with the system's replacements.

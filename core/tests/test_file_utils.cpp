@@ -57,6 +57,22 @@ TEST(FilePaths, Arithmetic) {
   EXPECT_EQ(AddTrailingBackslash("C:\\a"), "C:\\a\\");
   EXPECT_EQ(AddTrailingBackslash("/tmp/a"), "/tmp/a/");
   EXPECT_EQ(AddTrailingBackslash(""), "");
+  EXPECT_EQ(AddTrailingBackslash("a/b"), "a/b/");
+  EXPECT_EQ(AddTrailingBackslash("a/b\\c"), "a/b\\c\\");
+  // A name joined to a folder takes the folder's separator, and one only.
+  struct Join { const char* Folder; const char* Name; const char* Expected; };
+  for (const Join& J : {Join{"/data/projects", "app.ini", "/data/projects/app.ini"},
+                        Join{"/data/projects/", "app.ini", "/data/projects/app.ini"},
+                        Join{"C:\\Projects", "app.ini", "C:\\Projects\\app.ini"},
+                        Join{"C:\\Projects\\", "app.ini", "C:\\Projects\\app.ini"},
+                        Join{"rel/sub", "a.txt", "rel/sub/a.txt"},
+                        Join{"rel/sub\\x", "a.txt", "rel/sub\\x\\a.txt"},
+                        Join{"C:", "a.txt", "C:\\a.txt"},
+                        Join{"", "a.txt", "a.txt"},
+                        Join{"/data", "", "/data/"},
+                        Join{"/a-folder-name-well-past-the-short-string-room", "a-name-as-long-as-that-too.txt",
+                             "/a-folder-name-well-past-the-short-string-room/a-name-as-long-as-that-too.txt"}})
+    EXPECT_EQ(JoinToFolder(J.Folder, J.Name), J.Expected) << J.Folder << " + " << J.Name;
   EXPECT_EQ(RemoveTrailingBackslash("C:\\a\\"), "C:\\a");
   struct Rel { const char* Path; bool Relative; };
   for (const Rel& R : {Rel{"\\x", false}, Rel{"C:x", false}, Rel{"a\\b", true}, Rel{"", false}, Rel{"/x", false}})

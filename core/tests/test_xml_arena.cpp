@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/xml_arena.h"
 #include "core/xml_file.h"
@@ -174,6 +176,56 @@ TEST(XmlArena, NestedParsesKeepTheirOwnArenas) {
     EXPECT_FALSE(XmlInArena(After.get(), sizeof(TQlXmlTag)));
   }
   EXPECT_TRUE(XmlReleasePool());
+}
+
+// Arenas are made again and again (one for each streamed head of a project): each new one, even
+// one made from an arena that went before, starts empty, hands out blocks of its own, and goes
+// with its last block, not before. Rounds hold more arenas at once than are kept for reuse, and
+// arenas of one block, of several slabs and of so many slabs that their list is not kept.
+TEST(XmlArena, ArenasMadeAgainStartEmptyAndGoWithTheirLastBlock) {
+  const struct {
+    const char* Name;
+    int Arenas;  // alive at once
+    int Blocks;  // of 256 bytes each (256 to a slab)
+  } Rounds[] = {
+      {"one_block", 1, 1},         {"one_block_again", 1, 1},     {"many_small", 40, 3},
+      {"several_slabs", 5, 1000},  {"long_slab_list", 1, 20000},  {"after_a_long_list", 20, 2},
+  };
+  for (int Pass = 0; Pass < 2; ++Pass)
+    for (const auto& R : Rounds) {
+      const size_t AliveBefore = XmlArenasAlive();
+      std::vector<std::vector<char*>> Blocks(R.Arenas);
+      for (auto& Own : Blocks) {
+        TQlXmlArena* Arena = XmlArenaCreate();
+        {
+          const TQlXmlArenaScope Scope(Arena);
+          for (int I = 0; I < R.Blocks; ++I) {
+            auto* B = static_cast<char*>(XmlAllocate(256));
+            std::memset(B, static_cast<int>(Own.size() & 0x7F), 256);
+            Own.push_back(B);
+          }
+        }
+        XmlArenaRelease(Arena);  // the blocks keep it
+      }
+      EXPECT_EQ(XmlArenasAlive(), AliveBefore + R.Arenas) << R.Name;
+      for (const auto& Own : Blocks)
+        for (size_t I = 0; I < Own.size(); ++I) {
+          EXPECT_TRUE(XmlInArena(Own[I], 256)) << R.Name;
+          // No block was cut twice: each still holds what was written into it.
+          ASSERT_EQ(Own[I][0], static_cast<char>(I & 0x7F)) << R.Name;
+          ASSERT_EQ(Own[I][255], static_cast<char>(I & 0x7F)) << R.Name;
+        }
+      // All but one block of each arena go: every arena stays; with the last, each goes.
+      for (auto& Own : Blocks)
+        for (size_t I = 1; I < Own.size(); ++I) XmlDeallocate(Own[I], 256);
+      EXPECT_EQ(XmlArenasAlive(), AliveBefore + R.Arenas) << R.Name;
+      for (auto& Own : Blocks) XmlDeallocate(Own[0], 256);
+      EXPECT_EQ(XmlArenasAlive(), AliveBefore) << R.Name;
+    }
+  // An arena let go with no block cut goes at once.
+  const size_t AliveBefore = XmlArenasAlive();
+  XmlArenaRelease(XmlArenaCreate());
+  EXPECT_EQ(XmlArenasAlive(), AliveBefore);
 }
 
 // Under the address checker the pool's and the arenas' free memory is poisoned: a block freed

@@ -213,10 +213,17 @@ class TPdfEngine : public QPaintEngine {
   bool end() override { return true; }
   Type type() const override { return static_cast<Type>(User + 7); }
 
+  static constexpr DirtyFlags ClipFlags{DirtyClipPath | DirtyClipRegion | DirtyClipEnabled | DirtyTransform};
   void updateState(const QPaintEngineState& State) override {
-    const DirtyFlags Flags = State.state();
-    if (Flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled | DirtyTransform)) FClipDirty = true;
+    if (State.state() & ClipFlags) FClipDirty = true;
   }
+  // Whether glyphs drawn on Canvas now may be written without QPainter: it would hand this
+  // engine no change of clip or transformation first (those it hands on as they are made).
+  bool TakesGlyphsFrom(const QPainter& Canvas) const {
+    return FInPage && state && state->painter() == &Canvas && !(state->state() & ClipFlags);
+  }
+  void WriteGlyphs(const QPointF& Origin, const QRawFont& Raw, const quint32* Glyphs, const QPointF* Positions,
+                   qsizetype Count);
 
   void drawRects(const QRectF* Rects, int Count) override;
   void drawRects(const QRect* Rects, int Count) override {
@@ -657,10 +664,13 @@ TPdfFont* TPdfEngine::FontOf(const QRawFont& Raw) {
 void TPdfEngine::WriteRun(const QPointF& Origin, const QGlyphRun& Run) {
   const QList<quint32> Glyphs = Run.glyphIndexes();
   const QList<QPointF> Positions = Run.positions();
-  const qsizetype Count = std::min(Glyphs.size(), Positions.size());
+  WriteGlyphs(Origin, Run.rawFont(), Glyphs.constData(), Positions.constData(), std::min(Glyphs.size(), Positions.size()));
+}
+
+void TPdfEngine::WriteGlyphs(const QPointF& Origin, const QRawFont& Raw, const quint32* Glyphs,
+                             const QPointF* Positions, qsizetype Count) {
   if (Count == 0) return;
   SyncClip();
-  const QRawFont Raw = Run.rawFont();
   TPdfFont* Font = FontOf(Raw);
   FillColor(painter()->pen().color());
   if (!Font->Embeddable) {
@@ -977,6 +987,18 @@ bool DrawPdfGlyphRun(QPainter& Canvas, const QPointF& Origin, const QGlyphRun& R
   Canvas.drawGlyphRun(Origin, Run);
   Engine->PendingRun = nullptr;
   return true;
+}
+
+void DrawPdfGlyphs(TPdfWriter& Writer, QPainter& Canvas, const QPointF& Origin, const QRawFont& Font,
+                   const quint32* Glyphs, const QPointF* Positions, qsizetype Count) {
+  auto* Engine = static_cast<TPdfEngine*>(Writer.paintEngine());
+  if (Font.isValid() && Engine->TakesGlyphsFrom(Canvas)) return Engine->WriteGlyphs(Origin, Font, Glyphs, Positions, Count);
+  // A change QPainter has yet to hand on goes through it, in its order.
+  QGlyphRun Run;
+  Run.setRawFont(Font);
+  Run.setGlyphIndexes(QList<quint32>(Glyphs, Glyphs + Count));
+  Run.setPositions(QList<QPointF>(Positions, Positions + Count));
+  DrawPdfGlyphRun(Canvas, Origin, Run);
 }
 
 }  // namespace ql

@@ -15,6 +15,7 @@
 
 class QGlyphRun;
 class QPainter;
+class QRawFont;
 
 namespace ql {
 
@@ -51,5 +52,9 @@ class TPdfWriter : public QPaintDevice {
 // Draws Run at Origin as one text operation where Canvas draws on a PDF writer; false (nothing
 // drawn) on any other canvas.
 bool DrawPdfGlyphRun(QPainter& Canvas, const QPointF& Origin, const QGlyphRun& Run);
+// The same for Count glyphs of Font at Origin plus their positions, without making a glyph run
+// of them; Canvas draws on Writer.
+void DrawPdfGlyphs(TPdfWriter& Writer, QPainter& Canvas, const QPointF& Origin, const QRawFont& Font,
+                   const quint32* Glyphs, const QPointF* Positions, qsizetype Count);
 
 }  // namespace ql

@@ -99,15 +99,11 @@ int TShapedWords::RightBearing(QChar C) {
 }
 
 const TShapedWords::TWord& TShapedWords::Shape(QStringView Word, QChar Next) {
-  // The key is built in a buffer kept for it: most pieces are found, and need no string.
-  FKey.resize(Word.size() + 1);
-  std::copy(Word.begin(), Word.end(), FKey.begin());
-  FKey[Word.size()] = Next;
-  if (const auto Found = FWords.find(FKey); Found != FWords.end()) return Found->second;
-  const QString Key = FKey;
-  TWord& Result = FWords[Key];
+  // Most pieces are found, and need no string made of them.
+  if (const auto Found = FWords.find(TKeyView{Word, Next.unicode()}); Found != FWords.end()) return Found->second;
+  TWord& Result = FWords.try_emplace(TKey{Word.toString(), Next.unicode()}).first->second;
   // Shaped with the next character, whose pair adjustment belongs to this word's last glyph.
-  QTextLayout Layout(Next.isNull() ? Word.toString() : Key, FFont, FDevice);
+  QTextLayout Layout(Next.isNull() ? Word.toString() : Word.toString() + Next, FFont, FDevice);
   QTextOption Option;
   Option.setTextDirection(Qt::LeftToRight);
   Option.setAlignment(Qt::AlignLeft);
@@ -317,29 +313,34 @@ int TTextBlock::DrawnLines(int Height, qreal* Width) const {
   return Count;
 }
 
+template <typename TTake>
+void TTextBlock::ForEachWordRun(int Count, TTake&& Take) const {
+  // A run for each stretch of a line in one face.
+  std::vector<QPointF> Positions;
+  for (int L = 0; L < Count; ++L) {
+    const TWordLine& Line = FWordLines[static_cast<size_t>(L)];
+    const int64_t Left = FPen[static_cast<size_t>(Line.Start)];
+    for (int I = Line.Start; I < Line.End;) {
+      const int Start = I;
+      const uint8_t Face = FFaceOf[static_cast<size_t>(I)];
+      Positions.clear();
+      for (; I < Line.End && FFaceOf[static_cast<size_t>(I)] == Face; ++I)
+        Positions.emplace_back(static_cast<qreal>(FPen[static_cast<size_t>(I)] - Left) / 64, Line.Baseline);
+      Take(FFaces[Face], FGlyphs.data() + Start, Positions.data(), static_cast<qsizetype>(Positions.size()));
+    }
+  }
+}
+
 std::vector<QGlyphRun> TTextBlock::GlyphRuns(int Height) const {
   const int Count = DrawnLines(Height, nullptr);
   std::vector<QGlyphRun> Runs;
   if (!FLayout) {
-    // A run for each stretch of a line in one face.
-    for (int L = 0; L < Count; ++L) {
-      const TWordLine& Line = FWordLines[static_cast<size_t>(L)];
-      const int64_t Left = FPen[static_cast<size_t>(Line.Start)];
-      for (int I = Line.Start; I < Line.End;) {
-        const uint8_t Face = FFaceOf[static_cast<size_t>(I)];
-        int End = I;
-        while (End < Line.End && FFaceOf[static_cast<size_t>(End)] == Face) ++End;
-        QList<quint32> Glyphs(FGlyphs.begin() + I, FGlyphs.begin() + End);
-        QList<QPointF> Positions;
-        Positions.reserve(End - I);
-        for (; I < End; ++I)
-          Positions.append(QPointF(static_cast<qreal>(FPen[static_cast<size_t>(I)] - Left) / 64, Line.Baseline));
-        QGlyphRun& Run = Runs.emplace_back();
-        Run.setRawFont(FFaces[Face]);
-        Run.setGlyphIndexes(Glyphs);
-        Run.setPositions(Positions);
-      }
-    }
+    ForEachWordRun(Count, [&](const QRawFont& Face, const quint32* Glyphs, const QPointF* Positions, qsizetype N) {
+      QGlyphRun& Run = Runs.emplace_back();
+      Run.setRawFont(Face);
+      Run.setGlyphIndexes(QList<quint32>(Glyphs, Glyphs + N));
+      Run.setPositions(QList<QPointF>(Positions, Positions + N));
+    });
     return Runs;
   }
   for (int I = 0; I < Count; ++I)
@@ -357,8 +358,13 @@ void TTextBlock::Draw(QPainter& Canvas, const QRect& Room) const {
     Canvas.setClipRect(Room, Qt::IntersectClip);
   }
   const QPointF Origin(Room.x(), Room.y());
-  // A PDF file takes each glyph run as one text operation.
-  if (dynamic_cast<TPdfWriter*>(Canvas.device())) {
+  // A PDF file takes each glyph run as one text operation; the runs of shaped words go to it as
+  // they are kept.
+  if (auto* Pdf = dynamic_cast<TPdfWriter*>(Canvas.device()); Pdf && !FLayout) {
+    ForEachWordRun(Count, [&](const QRawFont& Face, const quint32* Glyphs, const QPointF* Positions, qsizetype N) {
+      DrawPdfGlyphs(*Pdf, Canvas, Origin, Face, Glyphs, Positions, N);
+    });
+  } else if (Pdf) {
     for (const QGlyphRun& Run : GlyphRuns(Room.height())) DrawPdfGlyphRun(Canvas, Origin, Run);
   } else if (!FLayout) {
     for (const QGlyphRun& Run : GlyphRuns(Room.height())) Canvas.drawGlyphRun(Origin, Run);
@@ -412,16 +418,21 @@ TTextBlockScope::~TTextBlockScope() {
 
 std::shared_ptr<const TTextBlock> CanvasTextBlock(QPainter& Canvas, const QString& Text, int QtFlags, int Width) {
   // Text without right-to-left characters is left to right under either direction.
-  if (!TTextBlock::Handles(Text, QtFlags) || Canvas.layoutDirection() == Qt::RightToLeft) return nullptr;
+  if (Canvas.layoutDirection() == Qt::RightToLeft) return nullptr;
   const QFont& Font = Canvas.font();
   if (Font.underline() || Font.strikeOut() || Font.overline()) return nullptr;
   QPaintDevice* Device = Canvas.device();
-  if (!GKept) return std::make_shared<const TTextBlock>(Text, Font, Device, QtFlags, Width);
+  if (!GKept) {
+    if (!TTextBlock::Handles(Text, QtFlags)) return nullptr;
+    return std::make_shared<const TTextBlock>(Text, Font, Device, QtFlags, Width);
+  }
   const int DpiX = Device ? Device->logicalDpiX() : 0, DpiY = Device ? Device->logicalDpiY() : 0;
+  // A kept block's text and flags were handled when it was made.
   for (const TKeptBlock& K : GKept->Items)
     if (K.Block && K.Width == Width && K.Flags == QtFlags && K.DpiX == DpiX && K.DpiY == DpiY && K.Text == Text &&
         K.Font == Font)
       return K.Block;
+  if (!TTextBlock::Handles(Text, QtFlags)) return nullptr;
   TKeptBlock& Slot = GKept->Items[GKept->Next];
   GKept->Next = (GKept->Next + 1) % GKept->Items.size();
   // Pages of a PDF file take their words' glyphs as they come; the screen and printers keep

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHashFunctions>
 #include <QString>
 #include <QTextLayout>
 
@@ -50,6 +51,9 @@ class TTextBlock {
  private:
   bool LayOutWords(const QString& Text, TShapedWords& Words, int QtFlags, int Width);
   int DrawnLines(int Height, qreal* Width) const;
+  // Take(face, glyphs, positions, count) for each run of the first Count lines laid out from words.
+  template <typename TTake>
+  void ForEachWordRun(int Count, TTake&& Take) const;
 
   std::optional<QTextLayout> FLayout;
   // Laid out from shaped words: each character's pen position (1/64 pixel), glyph and face, and
@@ -121,11 +125,38 @@ class TShapedWords {
   std::vector<TFace> FFaces;
   std::array<int, 257> FBearings;  // Latin-1, then the zero-width space
   qreal FLeading = 0;
-  struct THash {
-    size_t operator()(const QString& S) const noexcept { return qHash(S); }
+  // A piece and the character after it, looked up without building a string of them.
+  struct TKey {
+    QString Word;
+    char16_t Next;
   };
-  std::unordered_map<QString, TWord, THash> FWords;
-  QString FKey;
+  struct TKeyView {
+    QStringView Word;
+    char16_t Next;
+  };
+  struct THash {
+    using is_transparent = void;
+    // The process's own seed: the keys are the project's text.
+    THash() noexcept : Seed(QHashSeed::globalSeed()) {}
+    size_t Seed;
+    size_t operator()(QStringView Word, char16_t Next) const noexcept {
+      return qHash(Word, Seed) ^ (Next * size_t{0x9E3779B97F4A7C15});
+    }
+    size_t operator()(const TKey& K) const noexcept { return (*this)(K.Word, K.Next); }
+    size_t operator()(const TKeyView& K) const noexcept { return (*this)(K.Word, K.Next); }
+  };
+  struct TEqual {
+    using is_transparent = void;
+    static bool Same(QStringView A, char16_t NextA, QStringView B, char16_t NextB) noexcept {
+      return NextA == NextB && A.size() == B.size() &&
+             std::equal(A.utf16(), A.utf16() + A.size(), B.utf16());
+    }
+    template <typename A, typename B>
+    bool operator()(const A& X, const B& Y) const noexcept {
+      return Same(X.Word, X.Next, Y.Word, Y.Next);
+    }
+  };
+  std::unordered_map<TKey, TWord, THash, TEqual> FWords;
 };
 
 // The block of Text on the canvas at Width, a kept one where the text, font, device, flags and

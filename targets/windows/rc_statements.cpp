@@ -258,8 +258,26 @@ WideString ScriptText(const TRcTag& Tag, bool NulEnds) {
   return UnescapeRcText(Tag.GetWideText(), Tag.GetTextForm(NulEnds));
 }
 
+// A quoted narrow string as L"...": the compiler stores both as UTF-16, but only a wide one can
+// spell every character.
+void MakeWide(TRcTag& Tag) {
+  if (!Tag.Quoted || Tag.Wide || Tag.LeadingText.empty()) return;
+  Tag.LeadingText.insert(Tag.LeadingText.size() - 1, "L");
+  Tag.Wide = true;
+}
+
 void PutEscaped(TRcTag& Tag, const WideString& Text, bool NulEnds, TTask* Task) {
-  if (ScriptText(Tag, NulEnds) != Text) SetTagText(Tag, EscapeRcText(Text, Tag.GetTextForm(NulEnds)), Task);
+  if (ScriptText(Tag, NulEnds) == Text) return;
+  WideString Escaped = EscapeRcText(Text, Tag.GetTextForm(NulEnds));
+  if (Tag.Quoted && !Tag.Wide) {
+    // A translation the script's code page cannot hold goes into a wide string, not as "?".
+    Tag.SetWideText(Escaped);
+    if (Tag.GetWideText() != Escaped) {
+      MakeWide(Tag);
+      Escaped = EscapeRcText(Text, Tag.GetTextForm(NulEnds));
+    }
+  }
+  SetTagText(Tag, Escaped, Task);
 }
 
 // A text operand of a dialog statement: a quoted string, narrow or L"...", and the strings
@@ -283,10 +301,7 @@ struct TRcText {
   void Put(const WideString& Value, TTask* Task) {
     if (Pieces.empty() || Get() == Value) return;
     TRcTag& First = *Pieces.front();
-    if (!First.Wide && std::any_of(Pieces.begin(), Pieces.end(), [](const TRcTag* Piece) { return Piece->Wide; })) {
-      First.LeadingText.insert(First.LeadingText.size() - 1, "L");
-      First.Wide = true;
-    }
+    if (std::any_of(Pieces.begin(), Pieces.end(), [](const TRcTag* Piece) { return Piece->Wide; })) MakeWide(First);
     PutEscaped(First, Value, true, Task);
     for (size_t I = 1; I < Pieces.size(); ++I) {
       TRcTag& Piece = *Pieces[I];
@@ -678,9 +693,15 @@ void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
   // A command met twice in one menu gets a second item instead of sharing the first one's text.
   TNameList Names;
   auto Item = [&](const WideString& Wanted) { return MenuChild(*Parent, this, Names.MakeUnique(Wanted)); };
-  auto TakeText = [&](TRadMenuItem& MenuItem, TRcTag& Text) {
-    MenuItem.SetNativeText(ScriptText(Text, true));
-    PutEscaped(Text, MenuItem.GetDisplayText(), true, ScanTaskOf(*this));
+  // A text of adjacent strings is one caption to the compiler, so it is read and written as one.
+  auto TakeText = [&](TRadMenuItem& MenuItem, TRcText& Text) {
+    if (Text.Word) {
+      MenuItem.SetNativeText(ScriptText(*Text.Word, true));
+      PutEscaped(*Text.Word, MenuItem.GetDisplayText(), true, ScanTaskOf(*this));
+      return;
+    }
+    MenuItem.SetNativeText(Text.Get());
+    Text.Put(MenuItem.GetDisplayText(), ScanTaskOf(*this));
   };
   while (true) {
     TRcTag* Tag = Stream.NextToken();
@@ -694,16 +715,16 @@ void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
     if (Tag->Text.empty() && Stream.AtEnd()) RaiseNotClosed(OpenLine);
     if (Tag->Quoted) continue;
     if (Tag->Text == "POPUP") {
-      TRcTag& Text = NextOperand(Stream, Tag->Line);
+      TRcText Text = ReadTextOperand(Stream, Tag->Line);
       TRadMenuItem* Popup = Item(Format(u"#POPUP%d", {PopupCounter++}));
       Popup->SetTypeName("POPUP");
       TakeText(*Popup, Text);
       Parent = Popup;
     } else if (Tag->Text == "MENUITEM") {
-      TRcTag& Text = NextOperand(Stream, Tag->Line);
-      const bool Separator = !Text.Quoted && Text.Text == "SEPARATOR";
+      TRcText Text = ReadTextOperand(Stream, Tag->Line);
+      const bool Separator = Text.Word && Text.Word->Text == "SEPARATOR";
       WideString Name;
-      if (Text.Comma) Name = NextOperand(Stream, Tag->Line).GetWideText();
+      if ((Text.Word ? Text.Word : Text.Pieces.back())->Comma) Name = NextOperand(Stream, Tag->Line).GetWideText();
       if (Name.empty()) Name = Format(u"#MENUITEM%d", {ItemCounter++});
       TRadMenuItem* MenuItem = Item(Name);
       MenuItem->SetTypeName("MENUITEM");
@@ -772,16 +793,28 @@ void TWinRcStringNode::ReadStatement(TRcStream& Stream) {
       Stream.StepBack(1);
       continue;
     }
+    // Adjacent pieces become one string. Their texts joined as written would read otherwise where
+    // a piece is wide or an escape would run on into the next piece ("\x4" "1"): then the joined
+    // text is written anew.
+    WideString Joined = ScriptText(*Kept, false);
+    bool Wide = Kept->Wide, Rewrite = false;
     while (!Stream.AtEnd()) {
       TRcTag* Piece = Stream.NextTag();
       if (!Piece->Quoted) {
         Stream.StepBack(1);
         break;
       }
+      Joined += ScriptText(*Piece, false);
+      Rewrite = Rewrite || Piece->Wide != Kept->Wide;
+      Wide = Wide || Piece->Wide;
       Kept->Text += Piece->Text;
       Kept->Comma = Piece->Comma;
       Kept->TrailingText = Piece->TrailingText;
       Stream.DeleteCurrent();
+    }
+    if (Rewrite || ScriptText(*Kept, false) != Joined) {
+      if (Wide) MakeWide(*Kept);
+      SetTagText(*Kept, EscapeRcText(Joined, Kept->GetTextForm(false)), Task);
     }
     const WideString Name = Identifier->GetWideText();
     const WideString Text = ScriptText(*Kept, false);

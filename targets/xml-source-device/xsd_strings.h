@@ -34,6 +34,9 @@ inline constexpr char16_t SXmlLanguageCase[] =
 inline constexpr char16_t SXmlFileTruncated[] = u"The XML file %s ends before its root element is closed";
 inline constexpr char16_t SXliffInlineRefused[] =
     u"The translation of unit \"%s\" drops or breaks its inline element %s: the unit keeps its source text";
+inline constexpr char16_t SXliffCharacterRefused[] =
+    u"The translation of unit \"%s\" holds the character U+%s, which an XML file cannot hold: the unit keeps "
+    u"its source text";
 inline constexpr char16_t SXmlMarkupEncodingKept[] =
     u"Element names, comments or other markup of %s cannot be written in %s; the file is written in %s";
 

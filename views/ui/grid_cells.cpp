@@ -76,7 +76,21 @@ std::vector<WideString> PathLines(QPainter& Canvas, WideStringView Text, int Wid
   return Lines;
 }
 
-int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width, const WideString* Given) {
+namespace {
+
+TPathLayout PathLayout(QPainter& Canvas, WideStringView Text, uint32_t LineFlags, int Width) {
+  TPathLayout Lines;
+  for (WideString& Line : PathLines(Canvas, Text, Width)) {
+    const int Height = LineHeightOf(Canvas, Line, LineFlags, Width);
+    Lines.push_back({std::move(Line), Height});
+  }
+  return Lines;
+}
+
+}  // namespace
+
+int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width, const WideString* Given,
+                    TPathLayout* Path) {
   if (dynamic_cast<TFieldCol*>(&Col)) {
     const TField* Field = Col.GetField(Row);
     if (!Field) return 0;
@@ -88,15 +102,16 @@ int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas,
   Col.DrawFlags = TextColFlags(Col);
   if (dynamic_cast<TPathCol*>(&Col)) {
     int Height = 0;
-    const uint32_t LineFlags = (Col.DrawFlags | DT_NOPREFIX) & ~DT_WORDBREAK;
-    for (const WideString& Line : PathLines(Canvas, Text, Width)) Height += LineHeightOf(Canvas, Line, LineFlags, Width);
+    TPathLayout Lines = PathLayout(Canvas, Text, (Col.DrawFlags | DT_NOPREFIX) & ~DT_WORDBREAK, Width);
+    for (const TPathLine& Line : Lines) Height += Line.Height;
+    if (Path) *Path = std::move(Lines);
     return Height;
   }
   return MeasureWrappedText(Canvas, Text, Col.DrawFlags, Width);
 }
 
 void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, bool Printing, int Height, int Width,
-                   int Top, int Left, const WideString* Given) {
+                   int Top, int Left, const WideString* Given, const TPathLayout* Path) {
   if (dynamic_cast<TFieldCol*>(&Col)) {
     if (const TField* Field = Col.GetField(Row))
       PaintField(*Field, Canvas, Left, Col.GetLanguage(Row), FieldFlags(Grid, Col, Row, Printing), Height, Width, Top);
@@ -108,10 +123,10 @@ void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, 
   const uint32_t Flags = TextColFlags(Col) | DT_NOPREFIX;
   if (dynamic_cast<TPathCol*>(&Col)) {
     int Y = Top;
-    for (const WideString& Line : PathLines(Canvas, Text, Width)) {
-      const int H = LineHeightOf(Canvas, Line, Flags & ~DT_WORDBREAK, Width);
-      DrawWrappedText(Canvas, Line, Flags & ~DT_WORDBREAK, Left, Y, Width, std::min(H, Top + Height - Y));
-      Y += H;
+    const TPathLayout Own = Path ? TPathLayout() : PathLayout(Canvas, Text, Flags & ~DT_WORDBREAK, Width);
+    for (const TPathLine& Line : Path ? *Path : Own) {
+      DrawWrappedText(Canvas, Line.Text, Flags & ~DT_WORDBREAK, Left, Y, Width, std::min(Line.Height, Top + Height - Y));
+      Y += Line.Height;
       if (Y >= Top + Height) break;
     }
     return;

@@ -3,6 +3,8 @@
 // translation column's long-text background and status letter.
 #pragma once
 
+#include <vector>
+
 #include "core/ql_string.h"
 #include "views/grid_columns.h"
 
@@ -12,12 +14,20 @@ namespace ql {
 
 class TGrid;
 
+// A path cell's lines and the height each takes, as measuring found them.
+struct TPathLine {
+  WideString Text;
+  int Height;
+};
+using TPathLayout = std::vector<TPathLine>;
+
 // The height of the column's content for the row at Width (0 for an empty cell). Text, where
-// given, is the column's text for the row (Col.GetText), fetched once for both.
+// given, is the column's text for the row (Col.GetText), fetched once for both. Path, where
+// given, takes a path cell's lines for painting the cell with the same font and width.
 int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width,
-                    const WideString* Text = nullptr);
+                    const WideString* Text = nullptr, TPathLayout* Path = nullptr);
 void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, bool Printing, int Height, int Width,
-                   int Top, int Left, const WideString* Text = nullptr);
+                   int Top, int Left, const WideString* Text = nullptr, const TPathLayout* Path = nullptr);
 // The cell's background before its text (long and hidden translations).
 void PaintGridCellBackground(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, int Height);
 // Marks over the text: the comment triangle, the status letter.

@@ -93,6 +93,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
   // A row's texts, fetched once for measuring and painting it (a path is built for each).
   std::vector<WideString> Texts(static_cast<size_t>(std::max(Cols, 0)));
   std::vector<char> Empty(Texts.size()), Fetched(Texts.size());
+  std::vector<TPathLayout> Paths(Texts.size());
   for (int R = 0; R < GetRowCount(); ++R) {
     TGridRow& Row = FRows[static_cast<size_t>(R)];
     int RowHeight = 0;
@@ -110,7 +111,8 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
       if (Empty[C]) continue;
       SetCellFont(*Canvas, Col, Row);
       RowHeight =
-          std::max(RowHeight, MeasureGridCell(*this, Col, Row, *Canvas, W - 2 * M, Fetched[C] ? &Texts[C] : nullptr));
+          std::max(RowHeight, MeasureGridCell(*this, Col, Row, *Canvas, W - 2 * M, Fetched[C] ? &Texts[C] : nullptr,
+                                              &Paths[C]));
     }
     if (PrintHeight - Footer < Y + RowHeight + 2 * V) {
       CloseSection();
@@ -124,7 +126,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
       SetCellFont(*Canvas, Col, Row);
       SetCanvasFontColor(*Canvas, clWindowText);
       PaintGridCell(*this, Col, Row, *Canvas, true, RowHeight, W - 2 * M, Y + V, K * W + M,
-                    Fetched[C] ? &Texts[C] : nullptr);
+                    Fetched[C] ? &Texts[C] : nullptr, Fetched[C] ? &Paths[C] : nullptr);
     }
     Canvas->setFont(Normal);
     Y += RowHeight + 2 * V;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTimer>
@@ -27,16 +31,22 @@ void WriteRows(const std::filesystem::path& File, int Rows) {
   Out << "    </node>\n  </target>\n</document>\n";
 }
 
+// The viewer shown with a project of Rows rows in Folder open and its whole project selected.
+bool ShowRows(TTestViewer& Viewer, const std::filesystem::path& Folder, int Rows) {
+  WriteRows(Folder / "rows.qpr", Rows);
+  WriteBytes(Folder / "app.ini", "");
+  Viewer.show();
+  if (!Viewer.OpenProject(Folder / "rows.qpr")) return false;
+  Viewer.GetDocument()->SelectNode(Viewer.GetDocument());
+  return true;
+}
+
 TEST(ViewerPrinting, ThePrintShowsItsProgressAndStopsOnCancel) {
   const std::filesystem::path Folder = TestFolder();
   // Enough rows for the print to outlast the dialog's delay (a quarter of a second).
   constexpr int Rows = 20000;
-  WriteRows(Folder / "rows.qpr", Rows);
-  WriteBytes(Folder / "app.ini", "");
   TTestViewer Viewer;
-  Viewer.show();
-  ASSERT_TRUE(Viewer.OpenProject(Folder / "rows.qpr"));
-  Viewer.GetDocument()->SelectNode(Viewer.GetDocument());
+  ASSERT_TRUE(ShowRows(Viewer, Folder, Rows));
   Viewer.PdfAnswer = Folder / "rows.pdf";
 
   // The dialog, once it shows: its count of rows, then Cancel (Cancel: false lets the job run on).
@@ -77,6 +87,59 @@ TEST(ViewerPrinting, ThePrintShowsItsProgressAndStopsOnCancel) {
   delete Timer;
   EXPECT_TRUE(Whole.Shown);
   EXPECT_EQ(Viewer.statusBar()->currentMessage(), QString());
+  EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
+  testfiles::RemoveTestFolder(Folder);
+}
+
+TEST(ViewerPrinting, APdfFileChosenInThePrintDialogIsWrittenAsPrintToPdfWritesIt) {
+  const std::filesystem::path Folder = TestFolder();
+  TTestViewer Viewer;
+  ASSERT_TRUE(ShowRows(Viewer, Folder, 300));
+  Viewer.PdfAnswer = Folder / "direct.pdf";
+  ASSERT_TRUE(Viewer.PrintToPdfCommand());
+  const std::string Direct = ReadBytes(Viewer.PdfAnswer);
+  QMenu& File = *Viewer.GetFileMenu();
+  emit File.aboutToShow();
+  QAction* Print = FindMenuEntry(File, {"&Print..."});
+  ASSERT_NE(Print, nullptr);
+
+  const struct {
+    const char* Name;
+    QPageSize::PageSizeId Paper;
+    QPageLayout::Orientation Orientation;
+    QPrinter::ColorMode Color;
+    const char* MediaBox;  // the paper as the program's writer gives it
+    bool Ours;          // the program's writer, else Qt's printer
+    bool AsPrintToPdf;  // byte for byte
+  } Cases[] = {
+      {"A4", QPageSize::A4, QPageLayout::Portrait, QPrinter::Color, "/MediaBox [0 0 595 842]", true, true},
+      {"Letter, landscape", QPageSize::Letter, QPageLayout::Landscape, QPrinter::Color, "/MediaBox [0 0 792 612]", true,
+       false},
+      {"grey", QPageSize::A4, QPageLayout::Portrait, QPrinter::GrayScale, nullptr, false, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::filesystem::path Pdf = Folder / (std::string(C.Name) + ".pdf");
+    Viewer.PrinterAnswer = [&](QPrinter& Printer) {
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
+      Printer.setPageSize(QPageSize(C.Paper));
+      Printer.setPageOrientation(C.Orientation);
+      Printer.setColorMode(C.Color);
+      return true;
+    };
+    Print->trigger();
+    ASSERT_TRUE(std::filesystem::exists(Pdf));
+    const std::string Written = ReadBytes(Pdf);
+    if (C.MediaBox) {
+      EXPECT_NE(Written.find(C.MediaBox), std::string::npos);
+    }
+    if (C.AsPrintToPdf) {
+      EXPECT_TRUE(Written == Direct);
+    }
+    // Qt's printer names itself in the file; the program's writer does not.
+    EXPECT_EQ(Written.find("/Producer ") == std::string::npos, C.Ours);
+  }
   EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
   testfiles::RemoveTestFolder(Folder);
 }

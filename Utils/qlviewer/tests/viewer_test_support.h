@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class TTestViewer : public TViewerWindow {
   std::filesystem::path SaveAsAnswer;
   std::filesystem::path PdfAnswer;
   std::filesystem::path TmxAnswer;
+  std::function<bool(QPrinter&)> PrinterAnswer;  // the print dialog's choices; none: cancelled
   int SaveAnswer = QMessageBox::No;
   std::vector<WideString> Errors;
   std::vector<WideString> Warnings;
@@ -34,7 +36,7 @@ class TTestViewer : public TViewerWindow {
   std::filesystem::path AskSaveFileName() override { return SaveAsAnswer; }
   std::filesystem::path AskPdfFileName() override { return PdfAnswer; }
   std::filesystem::path AskTmxFileName() override { return TmxAnswer; }
-  bool AskPrinter(QPrinter&) override { return false; }
+  bool AskPrinter(QPrinter& Printer) override { return PrinterAnswer && PrinterAnswer(Printer); }
   void ShowError(const WideString& Message) override { Errors.push_back(Message); }
   void ShowWarning(const WideString& Message) override { Warnings.push_back(Message); }
   int AskSaveChanges() override { return SaveAnswer; }

@@ -50,7 +50,7 @@ void TMyPrinter::BeginPage() {
   // Straight onto the printer while nothing else takes the pages: a recording played back costs
   // as much again as drawing it (every text laid out twice).
   if (FPrinterCanvas && !Preview && !TestMode) {
-    if (FCurrentPage->GetIndex() > 0) FNewPage();
+    if (FJobPages++ > 0) FNewPage();
     FPrinterCanvas->save();
     FPrinterCanvas->translate(MarginDots(MarginLeft), MarginDots(MarginTop));
     FDrawing = FPrinterCanvas;
@@ -89,7 +89,7 @@ void TMyPrinter::PrintPage(TMyPrinterPage& Page) {
     return;
   }
   if (!FPrinterCanvas) return;
-  if (Page.GetIndex() > 0) FNewPage();
+  if (FJobPages++ > 0) FNewPage();
   // A recorded picture plays back scaled from its own resolution to the device's; the page is in
   // printer dots already.
   FPrinterCanvas->save();
@@ -112,6 +112,9 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
   FDevice = &Device;
   FNewPage = NewPage;
   FPrinterCanvas = &Canvas;
+  // A job counts its own rows and starts on its own first page, whatever jobs came before.
+  FPrintedCount = 0;
+  FJobPages = 0;
   // However the job ends (OnPrint may raise), nothing of it is kept: neither the device nor its
   // painter, which is gone with this call, nor a page left open.
   struct TJobEnd {
@@ -132,8 +135,11 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
 
 bool TMyPrinter::PrintToPdf(const QString& FileName) {
   // Whole points, as Qt's printer gives the page.
-  const QSizeF A4(QPageSize(QPageSize::A4).sizePoints());
-  TPdfWriter Writer(FResolution, A4);
+  return PrintToPdf(FileName, QSizeF(QPageSize(QPageSize::A4).sizePoints()));
+}
+
+bool TMyPrinter::PrintToPdf(const QString& FileName, const QSizeF& PagePoints) {
+  TPdfWriter Writer(FResolution, PagePoints);
   if (Writer.Open(FileName.toStdString()) != 0) return false;
   if (!RunJob(Writer, [&Writer] { Writer.NewPage(); })) return false;
   return Writer.Finish();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPicture>
+#include <QSizeF>
 
 #include <atomic>
 #include <functional>
@@ -108,14 +109,16 @@ class TMyPrinter {
   // A whole print job on Printer: the first page, OnPrint, the last page. The printer is set to
   // this resolution and full-page coordinates. Answers false when the printer cannot start.
   bool Print(QPrinter& Printer);
-  // Prints to a PDF file of A4 pages, written by our own writer (printers and the preview keep
-  // Qt's); the file replaces FileName only once it is complete.
+  // Prints to a PDF file of A4 pages (or pages PagePoints large), written by our own writer
+  // (printers and the preview keep Qt's); the file replaces FileName only once it is complete.
   bool PrintToPdf(const QString& FileName);
+  bool PrintToPdf(const QString& FileName, const QSizeF& PagePoints);
 
  private:
   int FResolution;
   int FItemCount = 0;
   int FPrintedCount = 0;
+  int FJobPages = 0;  // the pages the running job has sent to its device
   std::unique_ptr<QPainter> FCanvas;  // the page's recording
   QPainter* FDrawing = nullptr;        // FCanvas, or the printer's painter
   TMyPrinterPage* FCurrentPage = nullptr;

@@ -248,14 +248,6 @@ class RcCompiled : public WinTest {
         ScriptTarget->FileName, ScriptDocument->GetLanguage(0), false));
   }
 
-  std::string Problems() const {
-    std::string Text;
-    for (int I = 0; I < Task->Log().Count(); ++I)
-      if (Task->Log().GetValue(I) == lkError || Task->Log().GetValue(I) == lkWarning)
-        Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
-    return Text;
-  }
-
   std::string Missing;
   std::unique_ptr<TDocument> ScriptDocument, BinaryDocument;
   TWinRcTarget* ScriptTarget = nullptr;

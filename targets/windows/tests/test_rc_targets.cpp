@@ -431,7 +431,9 @@ TEST_F(RcTargetTest, DisabledTypesAreReadAsTextButStillCountTables) {
   EXPECT_NE(Strings->FindNode(u"Dialogs", nullptr, false), nullptr);
 }
 
-TEST_F(RcTargetTest, TranslationsOutsideTheCodePageAreWrittenWithAWarning) {
+// A narrow string of a code page without the translation's characters becomes L"..." with
+// escapes, which compiles to the same text; one in UTF-8 stays narrow.
+TEST_F(RcTargetTest, TranslationsOutsideTheCodePageAreWrittenAsWideStrings) {
   const AnsiString Script = Place("cp.rc",
                                   "STRINGTABLE\r\nBEGIN\r\n  1 \"Caf\xE9\"\r\nEND\r\n"
                                   "#pragma code_page(65001)\r\n"
@@ -443,11 +445,9 @@ TEST_F(RcTargetTest, TranslationsOutsideTheCodePageAreWrittenWithAWarning) {
   Translate(FindRow(*Strings.FindNode(u"2", nullptr, false), u"2"), 0, u"\u041a\u0430\u0444\u0435");
   BuildDocument(*Document, Target, 0);
   EXPECT_TRUE(LogLines(lkError).empty()) << LogText();
-  EXPECT_EQ(LogLines(lkWarning),
-            (std::vector<std::string>{"Warning: Line 3: the text holds characters that code page 1252 cannot represent."}))
-      << LogText();
+  EXPECT_TRUE(LogLines(lkWarning).empty()) << LogText();
   EXPECT_EQ(ReadBytes(ToSystemPath(OutputOf(*Target, *Document, 0))),
-            "STRINGTABLE\r\nBEGIN\r\n  1 \"????\"\r\nEND\r\n#pragma code_page(65001)\r\n"
+            "STRINGTABLE\r\nBEGIN\r\n  1 L\"\\x041a\\x0430\\x0444\\x0435\"\r\nEND\r\n#pragma code_page(65001)\r\n"
             "STRINGTABLE\r\nBEGIN\r\n  2 \"\xD0\x9A\xD0\xB0\xD1\x84\xD0\xB5\"\r\nEND\r\n");
 }
 

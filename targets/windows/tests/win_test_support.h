@@ -98,6 +98,15 @@ class WinTest : public testtargets::TargetTest {
     RegisterWindowsTargets();
   }
 
+  // The errors and warnings of the task's log, a line each.
+  std::string Problems() const {
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I)
+      if (Task->Log().GetValue(I) == lkError || Task->Log().GetValue(I) == lkWarning)
+        Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Text;
+  }
+
   // Loads the project text Xml (saved as Name in the test's folder).
   std::unique_ptr<TDocument> LoadProject(const std::string& Xml, const std::string& Name = "project.qpr") {
     WriteBytes(Folder / Name, Xml);

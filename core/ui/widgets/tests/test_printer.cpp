@@ -156,9 +156,17 @@ TEST_F(PrintToPdf, AFailedPrintoutKeepsNothingOfItsJob) {
   Printer.GetCanvas()->drawText(QPoint(100, 300), QStringLiteral("later"));
   Printer.EndPage();
   EXPECT_EQ(Printer.GetPageCount(), 3);
-  // And the next job prints as usual.
+  // And the next jobs print as usual: from their own first page, counting their own rows.
   Printer.OnPrint = PrintThreePages;
-  EXPECT_TRUE(Printer.PrintToPdf(QString::fromStdString(Pdf.string())));
+  for (int Job = 1; Job <= 2; ++Job) {
+    SCOPED_TRACE(Job);
+    EXPECT_TRUE(Printer.PrintToPdf(QString::fromStdString(Pdf.string())));
+    EXPECT_EQ(Printer.GetPrintedCount(), 3);
+    if (!HavePoppler()) continue;
+    EXPECT_NE(Peer("pdfinfo", {Pdf.string()}).find("Pages:           3"), std::string::npos);
+    EXPECT_NE(Peer("pdftotext", {"-f", "1", "-l", "1", Pdf.string(), "-"}).find("Page 1 of the printout"),
+              std::string::npos);
+  }
 }
 
 }  // namespace
