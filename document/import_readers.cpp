@@ -1,6 +1,5 @@
 #include "document/import_readers.h"
 
-
 #include "core/code_pages.h"
 #include "core/format.h"
 #include "core/project_language.h"
@@ -76,7 +75,16 @@ TQlCsvFile::~TQlCsvFile() = default;
 
 void TQlCsvFile::Open(const std::filesystem::path& FileName) {
   FTextFile->OpenRead(FileName);
-  if (!FTextFile->Eof()) FTextFile->ReadAnsiLine();
+  if (!FTextFile->Eof()) NextLine();  // the header
+}
+
+bool TQlCsvFile::ReadsUtf8() const { return FTextFile->GetByteOrderMarkFound(); }
+
+// A file with a byte-order mark is read as the mark says (its bytes taken as the code pages would
+// make every text beyond ASCII wrong, and a UTF-16 file unreadable); quotes and separators are
+// ASCII, so the fields split alike in UTF-8.
+AnsiString TQlCsvFile::NextLine() {
+  return ReadsUtf8() ? WideToUtf8(FTextFile->ReadLine()) : FTextFile->ReadAnsiLine();
 }
 
 bool TQlCsvFile::ReadPair(AnsiString& Native, AnsiString& Translation, bool Trim) {
@@ -85,7 +93,7 @@ bool TQlCsvFile::ReadPair(AnsiString& Native, AnsiString& Translation, bool Trim
   AnsiString Line;
   while (Line.empty()) {
     if (FTextFile->Eof()) return false;
-    Line = FTextFile->ReadAnsiLine();
+    Line = NextLine();
   }
   if (ParseLine(Line, Native, Translation) && Trim) {
     TrimBlanks(Native);
@@ -114,6 +122,7 @@ bool TQlCsvFile::ParseLine(const AnsiString& Line, AnsiString& Native, AnsiStrin
   AnsiString Rest = Line;
   Native = NextField(Rest, Separator);
   Translation = NextField(Rest, Separator);
+  // Counted in bytes, so a character beyond ASCII (a translation of one CJK character) stays.
   if (Translation.size() <= 1) Translation = NextField(Rest, Separator);
   return true;
 }

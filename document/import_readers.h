@@ -29,14 +29,18 @@ class TQlCsvFile {
 
   // Opens the file (encoding by byte-order mark) and drops its header line.
   void Open(const std::filesystem::path& FileName);
-  // The next pair; false at the end of the file.
+  // The next pair; false at the end of the file. The fields are UTF-8 when ReadsUtf8, else bytes
+  // of the file.
   bool ReadPair(AnsiString& Native, AnsiString& Translation, bool Trim);
+  // The file has a byte-order mark: its lines are decoded by it, and the fields come as UTF-8.
+  bool ReadsUtf8() const;
   bool ParseLine(const AnsiString& Line, AnsiString& Native, AnsiString& Translation) const;
   // The culture id a file's name stands for ("brstrings.csv" gives "pt_BR"); empty when the file
   // does not exist.
   static AnsiString LanguageFromFileName(const std::filesystem::path& FileName);
 
  private:
+  AnsiString NextLine();
   std::unique_ptr<TQlTextFile> FTextFile;
 };
 

@@ -462,8 +462,9 @@ void TCsvImportTarget::Import() {
   const uint32_t CodePage = GetCultureCodePage(Language);
   AnsiString Native, Translation;
   while (Csv.ReadPair(Native, Translation, true)) {
-    const WideString WideNative = AnsiToWide(Native, 1252);
-    const WideString WideTranslation = AnsiToWide(Translation, CodePage);
+    const bool Utf8 = Csv.ReadsUtf8();
+    const WideString WideNative = Utf8 ? Utf8ToWide(Native) : AnsiToWide(Native, 1252);
+    const WideString WideTranslation = Utf8 ? Utf8ToWide(Translation) : AnsiToWide(Translation, CodePage);
     if (Memory) {
       if (Language != Memory->GetSourceLanguage()) Memory->ImportTranslation(WideNative, "en", Language, WideTranslation);
     } else {

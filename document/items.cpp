@@ -296,7 +296,7 @@ void TItem::ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
   const auto LeaveOut = [&](const TLink& First, const TQlXmlTag& Second, const WideString& SecondName) {
     if (!Read.Log) return;
     const WideString Kept = First.GetContextPath();
-    const WideString& FirstName = First.GetName();
+    const WideStringView FirstName = First.GetName();
     const WideString Path = Kept.size() >= FirstName.size() && Kept.ends_with(FirstName)
                                 ? Kept.substr(0, Kept.size() - FirstName.size()) + SecondName
                                 : SecondName;
@@ -840,7 +840,7 @@ TLink* TItem::GetLink(int Index) const {
   return FLinks.ItemAs<TLink>(Index);
 }
 
-int TItem::SearchLinks(const WideString& Name, bool& Found) const {
+int TItem::SearchLinks(WideStringView Name, bool& Found) const {
   Found = false;
   const int Count = FLinks.Count();
   TLinkKeys* Keys = FLinkKeys && FLinkKeys->Refs.size() == static_cast<size_t>(Count) ? FLinkKeys.get() : nullptr;
@@ -1007,7 +1007,7 @@ void TItem::SortLinks() const {
   Keys->Slots = {};
 }
 
-TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
+TLink* TItem::FindLink(WideStringView Name, TLinkClass LinkClass) const {
   bool Found;
   const int Index = SearchLinks(Name, Found);
   if (!Found) return nullptr;
@@ -1174,8 +1174,7 @@ void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TString
       std::unique_ptr<TStringLink> Link(::new (Block) TStringLink());
       Link->Initialize();
       // What SetName and SetParent give a link just made, placed at the end: the name is its id.
-      // Appended to the new link's empty name (a shorter way than a general assignment).
-      Link->FName.append(Names[Made].data(), Names[Made].size());
+      Link->FName.Assign(Names[Made]);
       Link->FIdIsName = true;
       Link->FClassStored = true;
       FLinks.Append(Link.get());

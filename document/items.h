@@ -93,7 +93,7 @@ class TItem : public TQlXmlObject {
   // Links (sorted by name).
   int GetLinkCount() const { return FLinks.Count(); }
   TLink* GetLink(int Index) const;
-  TLink* FindLink(const WideString& Name, TLinkClass LinkClass) const;
+  TLink* FindLink(WideStringView Name, TLinkClass LinkClass) const;
   void AddLink(TLink* Link);
   void RemoveLink(TLink* Link);
   TLink* FindOrCreateLink(const WideString& Name, TLinkClass LinkClass);
@@ -142,7 +142,7 @@ class TItem : public TQlXmlObject {
   // else the place where one would go.
   // While links wait unsorted it answers those by their index; a link that is not found then
   // goes to the waiting ones (AddLink).
-  int SearchLinks(const WideString& Name, bool& Found) const;
+  int SearchLinks(WideStringView Name, bool& Found) const;
   // Sorts the waiting links into the list: each before the links of the same name it meets,
   // the later of equal ones first, as adding them one by one would have placed them.
   void SortLinks() const;

@@ -416,8 +416,8 @@ void TLink::Assign(const TQlObject& Source) {
 int TLink::Compare(const TQlObject& Obj) const {
   const auto* Other = dynamic_cast<const TLink*>(&Obj);
   if (!Other) return 0;
-  if (FParent) return FParent->CompareNames(FName, Other->FName);
-  return WideCompareText(FName, Other->FName);
+  if (FParent) return FParent->CompareNames(FName.View(), Other->FName.View());
+  return WideCompareText(FName.View(), Other->FName.View());
 }
 
 WideString TLink::GetElementName() const { return FOwnValue ? u"field" : u"row"; }
@@ -430,11 +430,11 @@ int TLink::GetElementKind() const {
 void TLink::WriteAttributes(TQlXmlAttributes& Attributes) const {
   CheckNative();
   TQlXmlObject::WriteAttributes(Attributes);
-  Attributes.WriteString(u"name", FName, true, {});
+  Attributes.WriteString(u"name", FName.View(), true, {});
   // A link the item creates by default needs no class to be read back.
   if (FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType()))
     Attributes.WriteString(u"class", AsciiToWide(ClassName()), true, {});
-  if (!FIdIsName && GetId() != FName) Attributes.WriteString(u"id", GetId(), true, {});
+  if (!FIdIsName && GetId() != FName.View()) Attributes.WriteString(u"id", GetId(), true, {});
   if (!FRow) return;
   Attributes.WriteString(u"comment", FRow->GetComment(), true, {});
   Attributes.WriteInteger(u"chars", FRow->GetMaxChars(), true, 0);
@@ -554,7 +554,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   const TQlClass* const StringField = &TStringField::StaticClass();
   if (!Native || !IsPlainTextField(*Native, StringField) || Row.GetOldNative()) return false;
   const int Depth = Rows.Depth();
-  const bool OtherId = !FIdIsName && GetId() != FName;
+  const bool OtherId = !FIdIsName && GetId() != FName.View();
   // Room for the whole element: each text as much as it can take, the rest by the element.
   const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
   size_t Room = 2 * W::IndentRoom(Depth) + W::IndentRoom(Depth + 1) + 256 + 8 * W::NumberRoom +
@@ -591,7 +591,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   Out = W::PutIndent(Out, Depth);
   Out = W::PutAscii(Out, "<row");
   if (!(Omit && FName.empty())) {
-    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName, Suspect);
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName.View(), Suspect);
     *Out++ = '"';
   }
   if (ClassWritten) {
@@ -670,7 +670,7 @@ void TLink::TellUnwritableText() const {
                                                                   : nullptr;
     if (Text) Check(Text->GetTextRef(), true);
   };
-  Check(FName, false);
+  Check(FName.View(), false);
   if (!FIdIsName) Check(GetId(), false);
   CheckValue(FOwnValue);
   if (Row) {
@@ -909,15 +909,36 @@ int TLink::GetEditOptions() const {
 bool TLink::IsDataLink() const { return false; }
 
 void TLink::Changed() {
-  if (OnChange) OnChange(this);
+  if (FRare && FRare->Events && FRare->Events->OnChange) FRare->Events->OnChange(this);
 }
 
 void TLink::Changing() {
-  if (OnChanging) OnChanging(this);
+  if (FRare && FRare->Events && FRare->Events->OnChanging) FRare->Events->OnChanging(this);
 }
 
 void TLink::CurrentRowChanged() {
-  if (OnCurrentRow) OnCurrentRow(this);
+  if (FRare && FRare->Events && FRare->Events->OnCurrentRow) FRare->Events->OnCurrentRow(this);
+}
+
+TLink::TEvents& TLink::Events() {
+  TRare& R = Rare();
+  if (!R.Events) R.Events = std::make_unique<TEvents>();
+  return *R.Events;
+}
+
+void TLink::SetLocalText(WideStringView Value) {
+  if (!Value.empty()) {
+    Rare().LocalText.Assign(Value);
+  } else if (FRare) {
+    FRare->LocalText.clear();
+    if (FRare->empty()) FRare.reset();
+  }
+}
+
+void TLink::DropOtherId() {
+  if (!FRare) return;
+  FRare->OtherId.reset();
+  if (FRare->empty()) FRare.reset();
 }
 
 void TLink::HandleParameter(TParameter&) {}
@@ -928,17 +949,17 @@ void TLink::ReadValueAttribute(const WideString&) {}
 
 void TLink::SetName(WideString Value) {
   if (Value.empty()) throw Exception(Format(res::SNameCanNotBeNull, {AnsiString(ClassName())}));
-  if (Value == FName) return;
+  if (Value == FName.View()) return;
   // A link just made, in no list yet: the name becomes its id too.
-  if (!FParent && FName.empty() && !FIdIsName && !FOtherId) {
-    FName = std::move(Value);
+  if (!FParent && FName.empty() && !FIdIsName && !OtherId()) {
+    FName.Assign(Value);
     FIdIsName = true;
     return;
   }
   if (FParent) FParent->RemoveLink(this);
   StoreName(Value);
   if (GetId().empty()) {
-    FOtherId.reset();
+    DropOtherId();
     FIdIsName = true;
   }
   if (FParent) {
@@ -949,25 +970,25 @@ void TLink::SetName(WideString Value) {
 
 void TLink::SetNameAndId(WideString Value) {
   SetName(std::move(Value));
-  FOtherId.reset();
+  DropOtherId();
   FIdIsName = true;
 }
 
-const WideString& TLink::GetId() const {
-  static const WideString Empty;
-  if (FIdIsName) return FName;
-  return FOtherId ? *FOtherId : Empty;
+WideStringView TLink::GetId() const {
+  if (FIdIsName) return FName.View();
+  const WideString* Other = OtherId();
+  return Other ? WideStringView(*Other) : WideStringView();
 }
 
 void TLink::StoreName(const WideString& Value) {
   // An id that follows the name keeps the name it had.
-  if (FIdIsName && Value != FName) {
-    FOtherId = std::make_unique<WideString>(FName);
+  if (FIdIsName && Value != FName.View()) {
+    Rare().OtherId = std::make_unique<WideString>(FName.View());
     FIdIsName = false;
   }
-  FName = Value;
-  if (FOtherId && *FOtherId == FName) {
-    FOtherId.reset();
+  FName.Assign(Value);
+  if (const WideString* Other = OtherId(); Other && *Other == FName.View()) {
+    DropOtherId();
     FIdIsName = true;
   }
 }
@@ -995,7 +1016,7 @@ TDocument* TLink::GetDocument() const {
 }
 
 WideString TLink::GetAttributeName() const {
-  WideString Result = FName;
+  WideString Result(FName.View());
   for (auto& C : Result) C = static_cast<WideChar>(u_tolower(C));
   return Result;
 }
@@ -1016,7 +1037,7 @@ void TLink::AppendRelativeContext(WideString& Out) const {
       if (Named) Out += u'.';
     }
   }
-  if (Named) Out += FName;
+  if (Named) Out += FName.View();
 }
 
 WideString TLink::GetContextPath() const {
@@ -1370,7 +1391,7 @@ void TLink::ShareWith(TLink* Other) {
   FShared = true;
   if (FRow) {
     FRow->AddSharingLink(this);
-    if (OnShare) OnShare(this);
+    if (FRare && FRare->Events && FRare->Events->OnShare) FRare->Events->OnShare(this);
   }
 }
 
@@ -1432,7 +1453,7 @@ TFieldClass TStringLink::GetFieldClass() const { return &TStringField::StaticCla
 
 void TStringLink::Assign(const TQlObject& Source) {
   TLink::Assign(Source);
-  if (const auto* Other = dynamic_cast<const TStringLink*>(&Source)) Text = Other->Text;
+  if (const auto* Other = dynamic_cast<const TStringLink*>(&Source)) SetLocalText(Other->GetLocalText());
 }
 
 void TStringLink::HandleParameter(TParameter& Parameter) {
@@ -1442,13 +1463,13 @@ void TStringLink::HandleParameter(TParameter& Parameter) {
 
 WideString TStringLink::GetNative() const {
   const TField* Native = GetNativeField();
-  return Native ? Native->GetText() : WideString(Text);
+  return Native ? Native->GetText() : WideString(GetLocalText());
 }
 
 void TStringLink::SetNative(const WideString& Value) {
   ApplyExclusion(Value);
   if (TField* Native = GetNativeField()) Native->SetText(Value);
-  else Text = Value;
+  else SetLocalText(Value);
 }
 
 void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& Checks) {
@@ -1460,7 +1481,7 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
   if (TextSet) return;
   TField* Native = GetNativeField();
   if (!Native) {
-    Text.Assign(Value);
+    SetLocalText(Value);
     return;
   }
   Native->SetText(WideString(Value));
@@ -1468,12 +1489,12 @@ void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& C
 
 WideString TStringLink::GetDisplayText() const {
   const TField* Field = GetDisplayField();
-  return Field ? Field->GetText() : WideString(Text);
+  return Field ? Field->GetText() : WideString(GetLocalText());
 }
 
 WideString TStringLink::GetLocalizedText() const {
   const TField* Field = GetLocalizedField();
-  return Field ? Field->GetText() : WideString(Text);
+  return Field ? Field->GetText() : WideString(GetLocalText());
 }
 
 }  // namespace ql

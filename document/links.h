@@ -82,52 +82,6 @@ class TParameter : public TQlObject {
   virtual void SetHandled() = 0;
 };
 
-// An event that is almost never set: one pointer in the object, the function in a block of its
-// own only while one is assigned (from the pool that holds the links: a control sets a dozen on
-// the links it makes). Assigned, tested and called like the std::function it holds.
-template <class Fn>
-class TRareEvent;
-
-template <class R, class... Args>
-class TRareEvent<std::function<R(Args...)>> {
- public:
-  using TFunction = std::function<R(Args...)>;
-
-  TRareEvent() = default;
-  TRareEvent(const TRareEvent& Other) { *this = Other; }
-  TRareEvent& operator=(const TRareEvent& Other) {
-    if (this != &Other) *this = Other.Get();
-    return *this;
-  }
-  TRareEvent& operator=(TFunction Function) {
-    if (!Function) FFunction.reset();
-    else if (FFunction) FFunction->Function = std::move(Function);
-    else FFunction = std::make_unique<TBlock>(std::move(Function));
-    return *this;
-  }
-  TRareEvent& operator=(std::nullptr_t) {
-    FFunction.reset();
-    return *this;
-  }
-  explicit operator bool() const { return FFunction && FFunction->Function; }
-  // std::bad_function_call while none is assigned.
-  R operator()(Args... A) const {
-    if (!FFunction) throw std::bad_function_call();
-    return FFunction->Function(std::forward<Args>(A)...);
-  }
-  TFunction Get() const { return FFunction ? FFunction->Function : TFunction(); }
-  operator TFunction() const { return Get(); }
-
- private:
-  struct TBlock {
-    QL_POOLED_OBJECTS
-   public:
-    explicit TBlock(TFunction F) : Function(std::move(F)) {}
-    TFunction Function;
-  };
-  std::unique_ptr<TBlock> FFunction;
-};
-
 class TLink : public TQlXmlObject {
   QL_ABSTRACT_CLASS(TLink, TQlXmlObject)
   QL_POOLED_OBJECTS
@@ -164,14 +118,15 @@ class TLink : public TQlXmlObject {
   virtual void ReadValueAttribute(const WideString& Attribute);
 
   // Structure.
-  const WideString& GetName() const { return FName; }
+  // Kept as long as the name stays as it is.
+  WideStringView GetName() const { return FName.View(); }
   void SetName(WideString Value);  // taken, not copied, by a link just made
   // SetName, the id following: the link is stored, and found again when read, by Value alone.
   void SetNameAndId(WideString Value);
   // Stores the name without moving the link in its parent's list (readers).
   void SetNameField(const WideString& Value) { StoreName(Value); }
   // The first name the link was given through SetName.
-  const WideString& GetId() const;
+  WideStringView GetId() const;
   TItem* GetParent() const { return FParent; }
   void SetParent(TItem* Item);
   TNode* GetNode() const;
@@ -265,20 +220,51 @@ class TLink : public TQlXmlObject {
   void CheckName() const;
   void CheckNative() const;
 
-  TRareEvent<TNotifyEvent> OnChange;
-  TRareEvent<TNotifyEvent> OnShare;
-  TRareEvent<TNotifyEvent> OnChanging;
-  TRareEvent<TNotifyEvent> OnCurrentRow;
+  // The events of a link, almost never set: a block of their own (from the pool that holds the
+  // links), made the first time one is assigned.
+  struct TEvents {
+    QL_POOLED_OBJECTS
+   public:
+    TNotifyEvent OnChange;
+    TNotifyEvent OnShare;
+    TNotifyEvent OnChanging;
+    TNotifyEvent OnCurrentRow;
+  };
+  // Made when not yet made: to assign one.
+  TEvents& Events();
+
+ protected:
+  // The text of a string link that has neither own value nor row (TStringLink).
+  WideStringView GetLocalText() const { return FRare ? FRare->LocalText.View() : WideStringView(); }
+  void SetLocalText(WideStringView Value);
 
  private:
   void StoreName(const WideString& Value);
   // IsExcluded but for the excluded contexts.
   bool IsExcludedBesidesContext(const WideString& Native, const TDocument& Document) const;
 
+  // What few links have, in one block made when first needed: the id while it differs from
+  // the name (none: an empty id), the events, a string link's text of its own.
+  struct TRare {
+    QL_POOLED_OBJECTS
+   public:
+    std::unique_ptr<WideString> OtherId;
+    std::unique_ptr<TEvents> Events;
+    TPooledText LocalText;
+    bool empty() const { return !OtherId && !Events && LocalText.empty(); }
+  };
+  TRare& Rare() {
+    if (!FRare) FRare = std::make_unique<TRare>();
+    return *FRare;
+  }
+  const WideString* OtherId() const { return FRare ? FRare->OtherId.get() : nullptr; }
+  // No id apart from the name any more; the block goes when nothing is left in it.
+  void DropOtherId();
+
   // Ordered by size: a project holds one link per row. The id is nearly always the name, so
   // only an id that differs from the current name is kept apart.
-  WideString FName;
-  std::unique_ptr<WideString> FOtherId;  // the id while it differs from FName (none: empty id)
+  TPooledText FName;
+  std::unique_ptr<TRare> FRare;
   TField* FOwnValue = nullptr;  // owned unless shared
   TItem* FParent = nullptr;  // not owned
   TRow* FRow = nullptr;  // owned unless shared
@@ -329,16 +315,9 @@ class TStringLink : public TLink {
   WideString GetDisplayText() const;
   WideString GetLocalizedText() const;
   // The value of a link without own value and row (also the owner's default): nearly every
-  // link has a row, so one pointer, the text in a pool block only while there is one.
-  class TOwnText : public TPooledText {
-   public:
-    TOwnText& operator=(std::u16string_view Value) {
-      Assign(Value);
-      return *this;
-    }
-    operator WideString() const { return WideString(View()); }
-  };
-  TOwnText Text;
+  // link has a row, so the text is kept with what few links have.
+  using TLink::GetLocalText;
+  using TLink::SetLocalText;
 };
 
 }  // namespace ql

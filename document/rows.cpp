@@ -206,7 +206,7 @@ TRow::TRow() { NativesChanged(); }
 TRow::~TRow() {
   NativesChanged();
   if (FLink && FNative && !FLink->IsLeavingWithDocument() && !IsDocumentClosing(GetDocument())) {
-    while (FSharingLinks && !FSharingLinks->empty()) FSharingLinks->back()->Unshare();
+    while (FRare && !FRare->SharingLinks.empty()) FRare->SharingLinks.back()->Unshare();
     if (TNode* Node = GetNode()) Node->RemoveRow(this);
   }
 }
@@ -277,7 +277,7 @@ WideString TRow::GetDataTypeName() const {
 
 TItem* TRow::GetItem() const { return FLink ? FLink->GetParent() : nullptr; }
 
-WideString TRow::GetLinkName() const { return FLink ? FLink->GetName() : WideString(); }
+WideString TRow::GetLinkName() const { return FLink ? WideString(FLink->GetName()) : WideString(); }
 
 AnsiString TRow::GetTypeName() const {
   const TItem* Item = GetItem();
@@ -405,22 +405,44 @@ void TRow::ClearTranslations() {
 }
 
 TLink* TRow::GetSharingLink(int Index) const {
-  if (!FSharingLinks) throw std::out_of_range("TRow::GetSharingLink");
-  return FSharingLinks->at(static_cast<size_t>(Index));
+  if (!FRare) throw std::out_of_range("TRow::GetSharingLink");
+  return FRare->SharingLinks.at(static_cast<size_t>(Index));
 }
 
 void TRow::AddSharingLink(TLink* Link) {
   if (!Link) return;
-  if (!FSharingLinks) FSharingLinks = std::make_unique<std::vector<TLink*>>();
-  if (std::find(FSharingLinks->begin(), FSharingLinks->end(), Link) == FSharingLinks->end())
-    FSharingLinks->push_back(Link);
+  std::vector<TLink*>& Sharing = Rare().SharingLinks;
+  if (std::find(Sharing.begin(), Sharing.end(), Link) == Sharing.end()) Sharing.push_back(Link);
 }
 
 void TRow::RemoveSharingLink(TLink* Link) {
-  if (!FSharingLinks) return;
-  const auto It = std::find(FSharingLinks->begin(), FSharingLinks->end(), Link);
-  if (It != FSharingLinks->end()) FSharingLinks->erase(It);
-  if (FSharingLinks->empty()) FSharingLinks.reset();
+  if (!FRare) return;
+  std::vector<TLink*>& Sharing = FRare->SharingLinks;
+  const auto It = std::find(Sharing.begin(), Sharing.end(), Link);
+  if (It != Sharing.end()) Sharing.erase(It);
+  if (Sharing.empty()) {
+    std::vector<TLink*>().swap(Sharing);
+    if (FRare->empty()) FRare.reset();
+  }
+}
+
+TRow::TRare::TRare() = default;
+TRow::TRare::~TRare() = default;
+
+TRow::TRare& TRow::Rare() {
+  if (!FRare) FRare = std::make_unique<TRare>();
+  return *FRare;
+}
+
+void TRow::DropRareComment() {
+  FRare->Comment.clear();
+  if (FRare->empty()) FRare.reset();
+}
+
+void TRow::FreeOldNative() {
+  if (!FRare) return;
+  FRare->OldNative.reset();
+  if (FRare->empty()) FRare.reset();
 }
 
 // ---- values
@@ -502,16 +524,22 @@ bool TRow::AllTranslationsHaveContent() const {
 }
 
 bool TRow::CanClear() const {
-  return HasTranslationContent() || !FComment.empty() || FMaxChars != 0 || FMaxPixels != 0 ||
+  return HasTranslationContent() || !GetComment().empty() || FMaxChars != 0 || FMaxPixels != 0 ||
          FMessageString != msAutomatic || !FEnabled || FStatus != rsNew;
 }
 
 // ---- settings
 
 void TRow::SetComment(const WideString& Text) {
-  if (Text == FComment.Get()) return;
-  FComment.Set(Text);
+  if (Text == GetComment()) return;
+  StoreComment(Text);
   Changed();
+}
+
+void TRow::ExchangeComment(TRareText& Comment) {
+  if (Comment.empty() && !FRare) return;
+  Rare().Comment.swap(Comment);
+  if (FRare->empty()) FRare.reset();
 }
 
 void TRow::SetEnabled(bool Value) {
@@ -541,7 +569,7 @@ void TRow::SetMessageString(TMessageString Value) {
 
 void TRow::SetStatus(TRowStatus Value) {
   if (Value == FStatus) return;
-  if (FStatus == rsChanged) FOldNative.reset();
+  if (FStatus == rsChanged) FreeOldNative();
   FStatus = Value;
   Changed();
   if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
@@ -549,7 +577,7 @@ void TRow::SetStatus(TRowStatus Value) {
 
 void TRow::SetFieldsFromFile(WideStringView Comment, int32_t MaxChars, int32_t MaxPixels,
                              TMessageString MessageString, bool Enabled, bool Hidden, TRowStatus Status) {
-  FComment.Set(Comment);
+  StoreComment(Comment);
   FMaxChars = MaxChars;
   FMaxPixels = MaxPixels;
   FMessageString = MessageString;
@@ -559,20 +587,25 @@ void TRow::SetFieldsFromFile(WideStringView Comment, int32_t MaxChars, int32_t M
 }
 
 TField* TRow::CreateOldNative() {
-  FOldNative = CreateField(GetFieldClass());
-  if (FOldNative) FOldNative->SetRow(this);
-  return FOldNative.get();
+  std::unique_ptr<TField> Old = CreateField(GetFieldClass());
+  if (!Old) {
+    FreeOldNative();
+    return nullptr;
+  }
+  Old->SetRow(this);
+  Rare().OldNative = std::move(Old);
+  return FRare->OldNative.get();
 }
 
 // ---- commands
 
 void TRow::ClearRow() {
-  FComment.clear();
+  StoreComment({});
   FMaxChars = 0;
   FMaxPixels = 0;
   FMessageString = msAutomatic;
   FEnabled = true;
-  if (FStatus == rsChanged) FOldNative.reset();
+  if (FStatus == rsChanged) FreeOldNative();
   FStatus = rsNew;
   for (int I = 0; I < GetTranslationCount(); ++I) GetTranslation(I)->Reset();
   Changed();
@@ -640,8 +673,9 @@ void TRow::NativeChanging() {
   if (Document && (Document->IsLoading() || Document->GetUpdating())) return;
   if (!FNative || FNative->IsNull()) return;
   // After several changes the old native holds the value just before the latest one.
-  FOldNative = QlCast<TField>(FNative->Clone());
-  FOldNative->SetRow(this);
+  std::unique_ptr<TField> Old = QlCast<TField>(FNative->Clone());
+  Old->SetRow(this);
+  Rare().OldNative = std::move(Old);
   SetStatus(rsChanged);
 }
 
@@ -660,7 +694,7 @@ void TRow::Changed() {
   }
   if (FLink) FLink->Changed();
   // A handler may unshare a link; walk a copy.
-  const std::vector<TLink*> Sharing = FSharingLinks ? *FSharingLinks : std::vector<TLink*>();
+  const std::vector<TLink*> Sharing = FRare ? FRare->SharingLinks : std::vector<TLink*>();
   for (TLink* Link : Sharing) Link->Changed();
   if (Document && !Document->GetUpdating()) Document->RefreshRow(this);
 }
@@ -670,7 +704,7 @@ void TRow::CurrentRowChanged() {
     if (TItem* Item = FLink->GetParent()) Item->RowChanged(this);
     FLink->CurrentRowChanged();
   }
-  const std::vector<TLink*> Sharing = FSharingLinks ? *FSharingLinks : std::vector<TLink*>();
+  const std::vector<TLink*> Sharing = FRare ? FRare->SharingLinks : std::vector<TLink*>();
   for (TLink* Link : Sharing) {
     if (TItem* Item = Link->GetParent()) Item->RowChanged(this);
     Link->CurrentRowChanged();
@@ -743,7 +777,7 @@ namespace ql {
 void TRow::Assign(const TQlObject& Source) {
   const auto* Other = dynamic_cast<const TRow*>(&Source);
   if (!Other || Other == this) return;
-  FComment = Other->FComment;
+  StoreComment(Other->GetComment());
   FEnabled = Other->FEnabled;
   FHidden = Other->FHidden;
   FMaxChars = Other->FMaxChars;

@@ -204,14 +204,14 @@ class TRow final : public TQlObject {
     return FTranslations[static_cast<size_t>(Index)];
   }
   TTranslation* AddTranslation();
-  int GetSharingLinkCount() const { return FSharingLinks ? static_cast<int>(FSharingLinks->size()) : 0; }
+  int GetSharingLinkCount() const { return FRare ? static_cast<int>(FRare->SharingLinks.size()) : 0; }
   TLink* GetSharingLink(int Index) const;  // std::out_of_range outside the list
   void AddSharingLink(TLink* Link);
   void RemoveSharingLink(TLink* Link);
 
   // Values.
   TField* GetNative() const { return FNative.get(); }
-  TField* GetOldNative() const { return FOldNative.get(); }
+  TField* GetOldNative() const { return FRare ? FRare->OldNative.get() : nullptr; }
   TTranslation* GetCurrentTranslation() const;
   TField* GetCurrentTranslationValue() const;
   bool IsTranslated() const;
@@ -230,10 +230,10 @@ class TRow final : public TQlObject {
   bool IsSelectable() const { return true; }
 
   // Settings; each setter stores and calls Changed only when the value differs.
-  WideStringView GetComment() const { return FComment.Get(); }
+  WideStringView GetComment() const { return FRare ? FRare->Comment.Get() : WideStringView(); }
   void SetComment(const WideString& Text);
   // As TTranslation::ExchangeComment.
-  void ExchangeComment(TRareText& Comment) noexcept { FComment.swap(Comment); }
+  void ExchangeComment(TRareText& Comment);
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   bool GetHidden() const { return FHidden; }
@@ -292,14 +292,33 @@ class TRow final : public TQlObject {
   // Count translations with new null values, made as AddTranslation makes them.
   void AddTranslations(int Count);
 
+  // What few rows have, in one block made when first needed.
+  struct TRare {
+    QL_POOLED_OBJECTS
+   public:
+    TRare();
+    ~TRare();
+    TRareText Comment;
+    std::vector<TLink*> SharingLinks;
+    std::unique_ptr<TField> OldNative;
+    bool empty() const { return Comment.empty() && SharingLinks.empty() && !OldNative; }
+  };
+  TRare& Rare();
+  // The comment set; the block made for a comment, freed when nothing is left in it.
+  void StoreComment(WideStringView Text) {
+    if (!Text.empty()) Rare().Comment.Set(Text);
+    else if (FRare) DropRareComment();
+  }
+  void DropRareComment();
+  // The old native freed; the block too when nothing is left in it.
+  void FreeOldNative();
+
   // Ordered by size, and what few rows have lives out of line: a project holds many rows.
-  TRareText FComment;
   // One per project language.
   TTranslationList FTranslations;
   TLink* FLink = nullptr;  // not owned
-  std::unique_ptr<std::vector<TLink*>> FSharingLinks;  // only while links share the row
   std::unique_ptr<TField> FNative;
-  std::unique_ptr<TField> FOldNative;
+  std::unique_ptr<TRare> FRare;  // freed before the native, as the old native always was
   int32_t FMaxChars = 0;
   int32_t FMaxPixels = 0;
   int32_t FNodeIndex = -1;

@@ -49,7 +49,7 @@ TRadHeaderSection::TRadHeaderSection() {
   FAutoSize = AddItemBooleanProperty(*this, u"AutoSize", false);
   FImageIndex = AddItemIntegerProperty(*this, u"ImageIndex", -1);
   FText = AddItemLink<TStringLink>(*this, u"Text");
-  FText->OnChange = [this](TQlObject*) { Invalidate(); };
+  FText->Events().OnChange = [this](TQlObject*) { Invalidate(); };
   FWidth = AddItemLink<TIntegerLink>(*this, u"Width");
   FWidth->LocalValue = 50;
 }

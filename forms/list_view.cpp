@@ -16,7 +16,7 @@ TRadListColumn::TRadListColumn() {
   FAutoSize = AddItemBooleanProperty(*this, u"AutoSize", false);
   FImageIndex = AddItemIntegerProperty(*this, u"ImageIndex", -1);
   FCaption = AddItemLink<TStringLink>(*this, u"Caption");
-  FCaption->OnChange = [this](TQlObject*) { Invalidate(); };
+  FCaption->Events().OnChange = [this](TQlObject*) { Invalidate(); };
   FWidth = AddItemLink<TIntegerLink>(*this, u"Width");
   FWidth->LocalValue = 50;
 }
@@ -33,7 +33,7 @@ TRadListItem::TRadListItem() {
   FOverlayIndex = AddItemIntegerProperty(*this, u"OverlayIndex", 0);
   FStateIndex = AddItemIntegerProperty(*this, u"StateIndex", -1);
   FCaption = AddItemLink<TStringLink>(*this, u"Caption");
-  FCaption->OnChange = [this](TQlObject*) { Invalidate(); };
+  FCaption->Events().OnChange = [this](TQlObject*) { Invalidate(); };
 }
 
 void TRadListItem::WriteChildren(TQlXmlFile& XmlFile) const {

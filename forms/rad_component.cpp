@@ -115,10 +115,10 @@ TRadComponent::TRadComponent() {
   FTag = AddProperty<TIntegerProperty>(u"Tag");
   FCaption = AddLink<TTextLink>(u"Caption");
   FCaption->Painted = false;
-  FCaption->OnChange = [this](TQlObject*) { CaptionChanged(); };
+  FCaption->Events().OnChange = [this](TQlObject*) { CaptionChanged(); };
   FText = AddLink<TTextLink>(u"Text");
   FText->Painted = false;
-  FText->OnChange = [this](TQlObject*) { TextChanged(); };
+  FText->Events().OnChange = [this](TQlObject*) { TextChanged(); };
 }
 
 TRadComponent::~TRadComponent() = default;
@@ -315,7 +315,7 @@ void TRadComponent::SetAction(TRadAction* Action) {
 WideString TRadComponent::GetDisplayText() const { return FText->GetDisplayText(); }
 WideString TRadComponent::GetLocalizedText() const { return FText->GetLocalizedText(); }
 void TRadComponent::SetNativeText(const WideString& Value) { FText->SetNative(Value); }
-void TRadComponent::SetStoredText(const WideString& Value) { FText->Text = Value; }
+void TRadComponent::SetStoredText(const WideString& Value) { FText->SetLocalText(Value); }
 TTextLink* TRadComponent::GetTextLink() const { return FCaption->IsNull() ? FText : FCaption; }
 WideString TRadComponent::GetVisibleText() const { return GetTextLink()->GetDisplayText(); }
 TRow* TRadComponent::GetTextRow() const { return GetTextLink()->GetRow(); }

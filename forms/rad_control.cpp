@@ -60,20 +60,20 @@ TRadControl::TRadControl() {
   FFont = std::make_unique<TValueFont>();
 
   for (TIntegerLink* Link : {FLeft, FTop}) {
-    Link->OnChange = [this](TQlObject*) { RealignParent(); };
-    Link->OnChanging = [this](TQlObject*) { Invalidate(); };
+    Link->Events().OnChange = [this](TQlObject*) { RealignParent(); };
+    Link->Events().OnChanging = [this](TQlObject*) { Invalidate(); };
   }
   for (TIntegerLink* Link : {FWidth, FHeight, FClientWidth, FClientHeight}) {
     Link->Size = true;
-    Link->OnChange = [this, Link](TQlObject*) { SizeChanged(Link); };
-    Link->OnChanging = [this](TQlObject*) { Invalidate(); };
+    Link->Events().OnChange = [this, Link](TQlObject*) { SizeChanged(Link); };
+    Link->Events().OnChanging = [this](TQlObject*) { Invalidate(); };
   }
-  FWidth->OnShare = [this](TQlObject*) { ShareRule(FWidth, FClientWidth); };
-  FClientWidth->OnShare = [this](TQlObject*) { ShareRule(FClientWidth, FWidth); };
-  FHeight->OnShare = [this](TQlObject*) { ShareRule(FHeight, FClientHeight); };
-  FClientHeight->OnShare = [this](TQlObject*) { ShareRule(FClientHeight, FHeight); };
+  FWidth->Events().OnShare = [this](TQlObject*) { ShareRule(FWidth, FClientWidth); };
+  FClientWidth->Events().OnShare = [this](TQlObject*) { ShareRule(FClientWidth, FWidth); };
+  FHeight->Events().OnShare = [this](TQlObject*) { ShareRule(FHeight, FClientHeight); };
+  FClientHeight->Events().OnShare = [this](TQlObject*) { ShareRule(FClientHeight, FHeight); };
   for (TLink* Link : std::initializer_list<TLink*>{FFontLink, FFontColor, FFontName, FFontSize, FFontStyle, FPalmFont})
-    Link->OnChange = [this](TQlObject*) {
+    Link->Events().OnChange = [this](TQlObject*) {
       UpdateFont();
       UpdateLayout();
     };

@@ -28,7 +28,7 @@ void SplitMenuCaption(const WideString& Text, WideString& Caption, uint16_t& Sho
 TRadMenuItem::TRadMenuItem() {
   FImageIndex = AddIntegerProperty(u"ImageIndex", -1);
   FShortCut = AddLink<TShortCutLink>(u"ShortCut");
-  FShortCut->OnChange = [this](TQlObject*) {
+  FShortCut->Events().OnChange = [this](TQlObject*) {
     if (IMenuEditor* Editor = GetEditor()) Editor->MenuChanged();
   };
   SetVisible(false);

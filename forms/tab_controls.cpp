@@ -321,7 +321,7 @@ TRadTab* TRadTabControl::FindOrCreateTab(int Index) {
     Link = AddItemLink<TStringLink>(*this, Name.c_str());
     Link->SetStored(false);
   }
-  Link->OnChange = [this](TQlObject*) { UpdateLayout(); };
+  Link->Events().OnChange = [this](TQlObject*) { UpdateLayout(); };
   auto Tab = std::make_unique<TRadTab>();
   Tab->Control = this;
   Tab->Index = Number;

@@ -128,7 +128,7 @@ TRadStatusPanel::TRadStatusPanel() {
   FBevel = AddItemEnumProperty(*this, u"Bevel", TypeInfoStatusPanelBevel(), pbNone);
   FStyle = AddItemEnumProperty(*this, u"Style", TypeInfoStatusPanelStyle(), psText);
   FText = AddItemLink<TStringLink>(*this, u"Text");
-  FText->OnChange = [this](TQlObject*) { Invalidate(); };
+  FText->Events().OnChange = [this](TQlObject*) { Invalidate(); };
   FWidth = AddItemLink<TIntegerLink>(*this, u"Width");
   FWidth->LocalValue = 50;
 }

@@ -38,7 +38,7 @@ TRadTreeNode::TRadTreeNode() {
   FImageIndex = AddItemIntegerProperty(*this, u"ImageIndex", 0);
   FStateIndex = AddItemIntegerProperty(*this, u"StateIndex", -1);
   FText = AddItemLink<TStringLink>(*this, u"Text");
-  FText->OnChange = [this](TQlObject*) { Invalidate(); };
+  FText->Events().OnChange = [this](TQlObject*) { Invalidate(); };
 }
 
 void TRadTreeNode::WriteChildren(TQlXmlFile& XmlFile) const {

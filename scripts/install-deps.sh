@@ -40,6 +40,7 @@ TEST_PACKAGES=(
   fonts-wqy-microhei  # Chinese and Japanese glyphs in the editor screenshots
   poppler-utils libchm-bin
   default-jdk-headless
+  zip  # Info-ZIP, one maker of the archives of the Java archive sweep
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb

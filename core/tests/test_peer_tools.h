@@ -2,9 +2,14 @@
 // the tests of every library.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/ql_string.h"
 
 #include "platform/process.h"
 
@@ -29,6 +34,41 @@ inline TProcessResult RunTool(const std::string& Program, const std::vector<std:
 inline bool HaveProgram(const std::string& Name) {
   const TProcessResult Result = RunTool("sh", {"-c", "command -v " + Name});
   return Result.StartError == 0 && Result.ExitCode == 0;
+}
+
+// A peer's readings of several files in one run, by name: the lines after each line "== " and
+// the name. Failure gets all the peer wrote when it fails.
+inline std::map<std::string, std::string> PeerSections(const std::string& Program,
+                                                       const std::vector<std::string>& Arguments,
+                                                       std::string& Failure) {
+  const TProcessResult Result = RunTool(Program, Arguments);
+  if (Result.StartError != 0 || Result.ExitCode != 0) Failure = Result.Output + Result.ErrorOutput;
+  std::map<std::string, std::string> Readings;
+  std::string* Current = nullptr;
+  std::istringstream Lines(Result.Output);
+  for (std::string Line; std::getline(Lines, Line);) {
+    if (Line.rfind("== ", 0) == 0)
+      Current = &Readings[Line.substr(3)];
+    else if (Current)
+      *Current += Line + "\n";
+  }
+  return Readings;
+}
+
+// How the peers print a text: printable ASCII as it is, everything else and the backslash as a
+// "\u" escape of four hexadecimal digits per UTF-16 unit.
+inline std::string EscapedForm(WideStringView Text) {
+  std::string Out;
+  char Escape[8];
+  for (const WideChar C : Text) {
+    if (C < 32 || C > 126 || C == u'\\') {
+      std::snprintf(Escape, sizeof Escape, "\\u%04x", static_cast<unsigned>(C));
+      Out += Escape;
+    } else {
+      Out += static_cast<char>(C);
+    }
+  }
+  return Out;
 }
 
 }  // namespace ql::testtools

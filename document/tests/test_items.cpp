@@ -85,7 +85,7 @@ std::vector<WideString> PropertyNames(const TItem& Item) {
 
 std::vector<WideString> LinkNames(const TItem& Item) {
   std::vector<WideString> Names;
-  for (int I = 0; I < Item.GetLinkCount(); ++I) Names.push_back(Item.GetLink(I)->GetName());
+  for (int I = 0; I < Item.GetLinkCount(); ++I) Names.emplace_back(Item.GetLink(I)->GetName());
   return Names;
 }
 
@@ -655,7 +655,7 @@ TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
     EXPECT_EQ(LinkNames(*Scoped), LinkNames(*Plain)) << R.Name;
     EXPECT_EQ(ScopedReads, PlainReads) << R.Name;
     for (int I = 0; I < Plain->GetLinkCount(); ++I) {
-      const WideString& Name = Plain->GetLink(I)->GetName();
+      const WideStringView Name = Plain->GetLink(I)->GetName();
       const TLink* Found = Scoped->FindLink(Name, nullptr);
       ASSERT_NE(Found, nullptr) << R.Name;
       EXPECT_EQ(Scoped->CompareNames(Found->GetName(), Name), 0) << R.Name;

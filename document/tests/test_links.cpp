@@ -912,7 +912,7 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
           // row, goes with the link).
           if (Fresh) {
             L->FreeValue();
-            L->Text = WideStringView();
+            L->SetLocalText(WideStringView());
             if (Before.Pooled) {
               EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
             }
@@ -1045,13 +1045,83 @@ TEST_F(Links, ReadingBadInputFailsCleanly) {
 TEST_F(Links, NamesOrderAndContext) {
   for (const char16_t* Name : {u"b", u"A", u"c", u"B2"}) Link(*Node, Name);
   std::vector<WideString> Names;
-  for (int I = 0; I < Node->GetLinkCount(); ++I) Names.push_back(Node->GetLink(I)->GetName());
+  for (int I = 0; I < Node->GetLinkCount(); ++I) Names.emplace_back(Node->GetLink(I)->GetName());
   EXPECT_EQ(Names, (std::vector<WideString>{u"A", u"b", u"B2", u"c"})) << "sorted without regard to case";
   EXPECT_EQ(Node->FindLink(u"B2", nullptr)->GetAttributeName(), u"b2");
   TLink* Renamed = Node->FindLink(u"A", nullptr);
   Renamed->SetName(u"z");
   EXPECT_EQ(Node->GetLink(Node->GetLinkCount() - 1), Renamed) << "renaming moves the link";
   EXPECT_EQ(Renamed->GetId(), u"A");
+}
+
+// A link's id apart from its name, its events and a string link's own text live apart from the
+// link, together: setting or dropping any one in any order leaves the others as they were.
+TEST_F(Links, IdEventsAndOwnTextStayApart) {
+  enum TStep { Rename, NameBack, Event, NoEvent, Text, NoText, Copy };
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+  } Cases[] = {
+      {"each set, then each dropped", {Rename, Event, Text, NameBack, NoEvent, NoText}},
+      {"dropped in the order set", {Text, Rename, NoText, Event, NameBack, NoEvent}},
+      {"the id kept while the rest goes", {Event, Rename, Text, NoEvent, NoText, Rename, Copy}},
+      {"copied with each", {Text, Copy, Rename, Copy, Event, NoText, Copy}},
+      {"nothing but a text", {Text, NoText, NoText, Text, Copy}},
+  };
+  int Made = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const WideString First = u"L" + Utf8ToWide(std::to_string(++Made));
+    TStringLink* L = Link(*Node, First);
+    // What the link must show.
+    WideString Name = First, Own;
+    bool Evented = false;
+    int Calls = 0, Renames = 0;
+    for (const TStep Step : C.Steps) {
+      switch (Step) {
+        case TStep::Rename:
+          Name = First + u"x" + Utf8ToWide(std::to_string(++Renames));
+          L->SetName(Name);
+          break;
+        case TStep::NameBack:
+          Name = First;
+          L->SetName(Name);
+          break;
+        case TStep::Event:
+          L->Events().OnChange = [&Calls](TQlObject*) { ++Calls; };
+          Evented = true;
+          break;
+        case TStep::NoEvent:
+          L->Events().OnChange = nullptr;
+          Evented = false;
+          break;
+        case TStep::Text:
+          Own = u"own " + Utf8ToWide(std::to_string(Renames));
+          L->SetNative(Own);
+          break;
+        case TStep::NoText:
+          Own.clear();
+          L->SetNative({});
+          break;
+        case TStep::Copy: {
+          auto Copied = QlCreate<TStringLink>();
+          Copied->Assign(*L);
+          EXPECT_EQ(Copied->GetLocalText(), Own) << "copy after step " << Step;
+          break;
+        }
+      }
+      EXPECT_EQ(L->GetName(), Name) << "after step " << Step;
+      EXPECT_EQ(L->GetId(), First) << "after step " << Step;
+      EXPECT_EQ(Node->FindLink(Name, nullptr), L) << "after step " << Step;
+      EXPECT_EQ(L->GetRow(), nullptr);
+      EXPECT_EQ(L->GetLocalText(), Own) << "after step " << Step;
+      EXPECT_EQ(L->GetNative(), Own) << "after step " << Step;
+      const int Before = Calls;
+      L->Changed();
+      EXPECT_EQ(Calls, Before + (Evented ? 1 : 0)) << "after step " << Step;
+    }
+    delete L;
+  }
 }
 
 TEST_F(Links, ScanMarks) {
@@ -1090,7 +1160,7 @@ TEST_F(Links, SharedRows) {
   TLinksTestNode* Other = NewNode(u"Form2");
   TStringLink* Borrower = Link(*Other, u"Caption");
   int Shares = 0;
-  Borrower->OnShare = [&](TQlObject*) { ++Shares; };
+  Borrower->Events().OnShare = [&](TQlObject*) { ++Shares; };
   Borrower->ShareWith(Owner);
   EXPECT_TRUE(Borrower->IsShared());
   EXPECT_EQ(Borrower->GetRow(), Owner->GetRow());

@@ -107,7 +107,7 @@ class TNodesCountingValidation : public TValidation {
   }
 };
 
-AnsiString Write(const TQlXmlObject& Object) {
+AnsiString SavedXml(const TQlXmlObject& Object) {
   TMemoryStream Stream;
   TQlXmlFile Writer;
   Writer.BeginWriteStream(Stream);
@@ -443,11 +443,11 @@ TEST_F(Nodes, WritesNodeAttributesOnlyWhenNotDefault) {
   Set->Caption = u"Cap";
   Add(*Root, u"Temp", &TNodesTempNode::StaticClass());
 
-  auto PlainXml = testdoc::LoadXmlText(Write(*Plain));
+  auto PlainXml = testdoc::LoadXmlText(SavedXml(*Plain));
   for (const char16_t* Name : {u"enabled", u"priority", u"defaultmaxchars", u"states", u"caption"})
     EXPECT_EQ(PlainXml->Root()->Attributes().Find(Name), nullptr) << WideToUtf8(Name);
 
-  auto Xml = testdoc::LoadXmlText(Write(*Root));
+  auto Xml = testdoc::LoadXmlText(SavedXml(*Root));
   const std::vector<const TQlXmlTag*> Written = Elements(*Xml->Root());
   ASSERT_EQ(Written.size(), 2u) << "temporary nodes are not written";
   const TQlXmlAttributes& A = Written[1]->Attributes();

@@ -236,14 +236,97 @@ TEST_F(Rows, NativeChangesKeepTheOldNative) {
   EXPECT_EQ(Row->GetStatus(), rsInUse) << "nor does an update block";
 }
 
+// A row's comment, the links sharing it and its old native live apart from the row, together:
+// setting or dropping any one in any order leaves the others as they were.
+TEST_F(Rows, CommentSharingAndOldNativeStayApart) {
+  enum TStep { Comment, NoComment, Exchange, Share, Unshare, ChangeNative, LeaveChanged, Clear };
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+  } Cases[] = {
+      {"each set, then each dropped", {Comment, Share, ChangeNative, NoComment, Unshare, LeaveChanged}},
+      {"dropped in the order set", {Share, Comment, Unshare, ChangeNative, NoComment, LeaveChanged}},
+      {"old native first", {ChangeNative, Share, LeaveChanged, Comment, Unshare, Exchange, Exchange}},
+      {"a comment exchanged in and out", {Exchange, Share, Exchange, Unshare, Exchange, ChangeNative}},
+      {"cleared with all three", {Comment, Share, ChangeNative, Clear, Unshare, Comment}},
+      {"nothing but a comment", {Comment, NoComment, NoComment, Comment}},
+  };
+  int Made = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const WideString Name = u"Row" + Utf8ToWide(std::to_string(++Made));
+    TRow* Row = ScanRow(u"One", Name);
+    TStringLink* Sharing = Button->FindOrCreateStringLink(Name);
+    TRareText Outside;  // what ExchangeComment trades with the row
+    Outside.Set(u"outside");
+    // What the row must show.
+    WideString Comment, Old;
+    bool Shared = false;
+    int Natives = 0;
+    for (const TStep Step : C.Steps) {
+      switch (Step) {
+        case TStep::Comment:
+          Comment = u"note " + Utf8ToWide(std::to_string(Natives));
+          Row->SetComment(Comment);
+          break;
+        case TStep::NoComment:
+          Comment.clear();
+          Row->SetComment({});
+          break;
+        case TStep::Exchange: {
+          const WideString Was(Outside.Get());
+          Row->ExchangeComment(Outside);
+          EXPECT_EQ(Outside.Get(), Comment);
+          Comment = Was;
+          break;
+        }
+        case TStep::Share:
+          Sharing->ShareRow(Row);
+          Shared = true;
+          break;
+        case TStep::Unshare:
+          Sharing->Unshare();
+          Shared = false;
+          break;
+        case TStep::ChangeNative:
+          Row->SetStatus(rsInUse);
+          Old = WideString(Row->GetNative()->GetText());
+          Row->GetNative()->SetText(u"Native " + Utf8ToWide(std::to_string(++Natives)));
+          break;
+        case TStep::LeaveChanged:
+          Row->SetStatus(rsInUse);
+          Old.clear();
+          break;
+        case TStep::Clear:
+          Row->ClearRow();
+          Comment.clear();
+          Old.clear();
+          break;
+      }
+      EXPECT_EQ(Row->GetComment(), Comment) << "after step " << Step;
+      EXPECT_EQ(Row->GetSharingLinkCount(), Shared ? 1 : 0) << "after step " << Step;
+      if (Shared) EXPECT_EQ(Row->GetSharingLink(0), Sharing);
+      EXPECT_EQ(Sharing->GetRow(), Shared ? Row : nullptr) << "after step " << Step;
+      ASSERT_EQ(Row->GetOldNative() != nullptr, !Old.empty()) << "after step " << Step;
+      if (!Old.empty()) {
+        EXPECT_EQ(Row->GetOldNative()->GetText(), Old) << "after step " << Step;
+        EXPECT_EQ(Row->GetOldNative()->GetRow(), Row);
+      }
+    }
+    // Freed while shared or not, the row leaves the sharing link without its row.
+    Node->FindLink(Name, nullptr)->FreeRow();
+    EXPECT_EQ(Sharing->GetRow(), nullptr);
+  }
+}
+
 TEST_F(Rows, ChangeNotificationOnlyForRealChanges) {
   TStringLink* Link = Scan(*Node, u"Caption", u"Hello");
   TStringLink* Sharing = Button->FindOrCreateStringLink(u"Text");
   Sharing->ShareRow(Link->GetRow());
   int Changes = 0, Changings = 0, Shared = 0;
-  Link->OnChange = [&](TQlObject* Sender) { Changes += Sender == Link; };
-  Link->OnChanging = [&](TQlObject*) { ++Changings; };
-  Sharing->OnChange = [&](TQlObject* Sender) { Shared += Sender == Sharing; };
+  Link->Events().OnChange = [&](TQlObject* Sender) { Changes += Sender == Link; };
+  Link->Events().OnChanging = [&](TQlObject*) { ++Changings; };
+  Sharing->Events().OnChange = [&](TQlObject* Sender) { Shared += Sender == Sharing; };
   Document->SetModified(false);
 
   TField* Value = Link->GetRow()->GetTranslation(0)->GetValue();
@@ -624,8 +707,8 @@ TEST_F(Rows, CurrentRowReachesItemsAndLinks) {
   TStringLink* Sharing = Button->FindOrCreateStringLink(u"Caption");
   Sharing->ShareRow(Owner->GetRow());
   std::vector<TQlObject*> Calls;
-  Owner->OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
-  Sharing->OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
+  Owner->Events().OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
+  Sharing->Events().OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
   Owner->GetRow()->CurrentRowChanged();
   EXPECT_EQ(Calls, (std::vector<TQlObject*>{Owner, Sharing}));
 

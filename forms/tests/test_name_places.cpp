@@ -20,7 +20,7 @@ struct TNameLists {
 TNameLists ListsOf(const TItem& Item) {
   TNameLists Lists;
   for (int I = 0; I < Item.GetPropertyCount(); ++I) Lists.Properties.push_back(Item.GetProperty(I)->GetName());
-  for (int I = 0; I < Item.GetLinkCount(); ++I) Lists.Links.push_back(Item.GetLink(I)->GetName());
+  for (int I = 0; I < Item.GetLinkCount(); ++I) Lists.Links.emplace_back(Item.GetLink(I)->GetName());
   return Lists;
 }
 

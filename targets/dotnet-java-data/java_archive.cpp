@@ -35,7 +35,8 @@ namespace {
 #define QL_LIBZIP_FUNCTIONS(X) X(zip_close) X(zip_dir_add) X(zip_discard) X(zip_error_fini) \
   X(zip_error_init_with_code) X(zip_error_strerror) X(zip_fclose) X(zip_file_add) X(zip_file_get_error) \
   X(zip_file_get_external_attributes) X(zip_fopen_index) X(zip_fread) X(zip_get_error) X(zip_get_name) \
-  X(zip_get_num_entries) X(zip_open) X(zip_source_file) X(zip_source_free)
+  X(zip_get_num_entries) X(zip_open) X(zip_open_from_source) X(zip_source_file) X(zip_source_file_create) \
+  X(zip_source_free) X(zip_error_init)
 
 QL_CLIENT_TABLE(TLibZipCalls, QL_LIBZIP_FUNCTIONS)
 
@@ -57,11 +58,45 @@ WideString ZipErrorText(zip_t* Archive) {
   return Utf8ToWide(LibZip().zip_error_strerror(LibZip().zip_get_error(Archive)));
 }
 
+// The bytes in front of the archive proper (a launcher script before an executable jar), found
+// from where the central directory ends and how long it is; 0 when there are none or no end
+// record is found. An archive of 64-bit sizes gives 0 as well.
+uint64_t ArchivePrefixSize(const fs::path& File) {
+  std::error_code Ec;
+  const uint64_t Size = fs::file_size(File, Ec);
+  if (Ec || Size < 22) return 0;
+  const uint64_t TailSize = std::min<uint64_t>(Size, 22 + 65535);
+  std::string Tail(static_cast<size_t>(TailSize), '\0');
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return 0;
+  const ssize_t Read = ::pread(Fd, Tail.data(), Tail.size(), static_cast<off_t>(Size - TailSize));
+  ::close(Fd);
+  if (Read != static_cast<ssize_t>(Tail.size())) return 0;
+  const auto Le32 = [&](size_t At) {
+    uint32_t Value = 0;
+    for (size_t I = 4; I-- > 0;) Value = Value << 8 | static_cast<uint8_t>(Tail[At + I]);
+    return Value;
+  };
+  for (size_t At = Tail.size() - 22 + 1; At-- > 0;) {
+    if (Tail.compare(At, 4, "PK\x05\x06") != 0) continue;
+    const uint64_t End = Size - TailSize + At;  // where the end record begins
+    const uint64_t DirectorySize = Le32(At + 12), DirectoryAt = Le32(At + 16);
+    if (DirectoryAt == 0xFFFFFFFF || DirectorySize + DirectoryAt > End) return 0;
+    return End - DirectorySize - DirectoryAt;
+  }
+  return 0;
+}
+
 class TZipReader {
  public:
   explicit TZipReader(const AnsiString& FileName) {
     int Error = 0;
-    FArchive = LibZip().zip_open(ToSystemPath(FileName).c_str(), ZIP_RDONLY, &Error);
+    const fs::path Path = ToSystemPath(FileName);
+    FArchive = LibZip().zip_open(Path.c_str(), ZIP_RDONLY, &Error);
+    // Offsets in an archive with bytes in front of it count from its own start, as Java and
+    // other readers take them.
+    if (!FArchive && Error == ZIP_ER_NOZIP)
+      if (const uint64_t Prefix = ArchivePrefixSize(Path)) FArchive = OpenAfter(Path, Prefix);
     if (!FArchive) throw Exception(Format(res::SArchiveOpenError, {FileName, ZipErrorText(Error)}));
   }
   ~TZipReader() {
@@ -72,6 +107,18 @@ class TZipReader {
   zip_t* operator*() const { return FArchive; }
 
  private:
+  static zip_t* OpenAfter(const fs::path& Path, uint64_t Prefix) {
+    zip_error_t Error;
+    LibZip().zip_error_init(&Error);
+    zip_t* Archive = nullptr;
+    if (zip_source_t* Source = LibZip().zip_source_file_create(Path.c_str(), Prefix, -1, &Error)) {
+      Archive = LibZip().zip_open_from_source(Source, ZIP_RDONLY, &Error);
+      if (!Archive) LibZip().zip_source_free(Source);
+    }
+    LibZip().zip_error_fini(&Error);
+    return Archive;
+  }
+
   zip_t* FArchive = nullptr;
 };
 

@@ -429,7 +429,7 @@ void MergePane(TRadMenuItem& Target, TRadMenuItem& Source, TNode& From, TNode& T
         Known->ApplyTextLinkName();
         Known->SetNativeText(Link->GetNative());
       } else {
-        Known->SetStringLink(Link->GetName(), Link->GetNative());
+        Known->SetStringLink(WideString(Link->GetName()), Link->GetNative());
       }
     }
     MergePane(*Known, *Child, From, To);

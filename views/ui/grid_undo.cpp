@@ -152,7 +152,7 @@ TGridCol* TGridColKey::Find(TGrid& Grid) const {
 
 TGridRowKey TGridRowKey::Of(const TRow& Row) {
   const TLink* Link = Row.GetLink();
-  return {&Row, Link, Link ? Link->GetName() : WideString()};
+  return {&Row, Link, Link ? WideString(Link->GetName()) : WideString()};
 }
 
 bool TGridRowKey::Matches(const TRow& Candidate) const {

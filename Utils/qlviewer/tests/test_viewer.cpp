@@ -1030,7 +1030,7 @@ TEST_F(ViewerTest, AShownDocumentReadAgainLeavesNoStaleNodeInTheView) {
   ASSERT_EQ(Grid().GetNode(), Messages);
   ASSERT_GE(Grid().GetRowCount(), 3);
   Grid().SetCurrentRow(2);
-  const WideString RowName = Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName();
+  const WideString RowName(Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName());
   // An edit to undo and validation results: both point at rows the load frees.
   Grid().SetCellText(*Grid().GetCurrentGridCol(), *Grid().GetCurrentGridRow(), u"x");
   Document.GetUndoStack().Push(std::make_unique<TGridEditEvent>(Messages, *Grid().GetCurrentGridCol(),

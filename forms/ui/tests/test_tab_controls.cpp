@@ -65,7 +65,7 @@ class TabStrips : public FormsTest {
   std::unique_ptr<TRadTabControl> TabControl(int32_t Width, int32_t Height, std::initializer_list<int> Lengths) {
     auto Control = CreateComponent<TRadTabControl>();
     Control->SetName(u"Tabs");
-    for (int Length : Lengths) static_cast<TStringLink*>(Control->FindOrCreateTab(Control->GetTabCount())->Link)->Text = Chars(Length);
+    for (int Length : Lengths) static_cast<TStringLink*>(Control->FindOrCreateTab(Control->GetTabCount())->Link)->SetLocalText(Chars(Length));
     Control->SetView(&View);
     Control->SetBounds(0, 0, Width, Height);
     return Control;
@@ -165,7 +165,7 @@ TEST_F(TabStrips, OneRowWiderThanTheStripGetsScrollButtons) {
 TEST_F(TabStrips, TabsShowInsideTheClientAreaInViewPixels) {
   TScaledMeasureView Scaled;
   auto Control = CreateComponent<TRadTabControl>();
-  for (int I = 0; I < 5; ++I) static_cast<TStringLink*>(Control->FindOrCreateTab(I)->Link)->Text = Chars(20);
+  for (int I = 0; I < 5; ++I) static_cast<TStringLink*>(Control->FindOrCreateTab(I)->Link)->SetLocalText(Chars(20));
   Control->SetView(&Scaled);
   Control->SetBounds(0, 0, 400, 200);  // 200 x 100 pixels
   Control->UpdateLayout();
@@ -229,7 +229,7 @@ TEST_F(TabStrips, PageControlShowsItsActiveSheetAndWalksThePagesFromItsMenu) {
   for (const char16_t* Name : {u"One", u"Two", u"Three"}) {
     auto Sheet = CreateComponent<TRadTabSheet>();
     Sheet->SetName(Name);
-    Sheet->GetCaptionLink()->Text = Name;
+    Sheet->GetCaptionLink()->SetLocalText(Name);
     Pages->AddChild(std::move(Sheet))->Loaded();
   }
   Pages->SetView(&View);
@@ -290,8 +290,8 @@ TEST_F(TabStrips, NotebookShowsTheNextAndPreviousPageAtOnce) {
 // Tabs from the start margin past the slant, as downward trapezoids over a dithered background.
 TEST_F(TabStrips, TabSetPlacesItsTabsAndDithersItsBackground) {
   auto TabSet = CreateComponent<TRadTabSet>();
-  TabSet->TabByIndex(0)->Text = Chars(15);  // 30 pixels
-  TabSet->TabByIndex(1)->Text = Chars(20);  // 40 pixels
+  TabSet->TabByIndex(0)->SetLocalText(Chars(15));  // 30 pixels
+  TabSet->TabByIndex(1)->SetLocalText(Chars(20));  // 40 pixels
   TabSet->SetDefaultColor(clBlue);
   TabSet->SetView(&View);
   TabSet->SetBounds(0, 0, 185, 21);

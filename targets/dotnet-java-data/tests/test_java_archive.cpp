@@ -1,7 +1,10 @@
 #include <zip.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "core/pictures.h"
 #include "dnjd_test_support.h"
@@ -186,6 +189,255 @@ TEST_F(JavaArchive, StoresItsSettings) {
   EXPECT_EQ(Read->MainClass, "com.example.App");
   EXPECT_EQ(Read->Parameters, "-verbose");
   EXPECT_TRUE(Read->Options == TBundleOptions{boComment});
+}
+
+namespace {
+
+// One archive of the sweep (made by tests/data/jar/zip_sweep.py) and what becomes of it. An
+// archive that is built is compared with Python's zipfile reading it and its built copy, and with
+// java.util.Properties reading every bundle of both; Differs pins the report of what differs by
+// design. Refused: what the one error of a refused archive says.
+struct TArchiveCase {
+  const char* Name;
+  const char* Refused;
+  const char* Differs;
+};
+
+const TArchiveCase ArchiveCases[] = {
+    {"Stored", nullptr, nullptr},
+    {"Deflated", nullptr, nullptr},
+    {"DataDescriptors", nullptr, nullptr},
+    {"StoredDataDescriptors", nullptr, nullptr},
+    {"Zip64", nullptr, nullptr},
+    {"Bzip2", nullptr, nullptr},
+    {"Lzma", "Compression method not supported", nullptr},  // neither Java nor the zip pack reads it
+    {"NoFolderEntries", nullptr, nullptr},
+    {"Locales", nullptr, nullptr},
+    {"Utf8Names", nullptr, nullptr},
+    {"Cp437Names", nullptr, nullptr},
+    // The name's bytes are kept and read as UTF-8, as Java reads names in a jar; zipfile reads an
+    // unflagged name in code page 437, and the built copy carries the flag.
+    {"Utf8NamesWithoutFlag", nullptr,
+     "\u251c\u255dber/k.properties: not in the built archive\n"
+     "\u251c\u255dber/k_fi.properties: not built\n"
+     "\u00fcber/k.properties: built, not in the archive\n"
+     "\u00fcber/k_fi.properties: built, not in the archive\n"},
+    {"Comments", nullptr, nullptr},
+    {"EntryComments", nullptr, nullptr},
+    {"EmptyEntries", nullptr, nullptr},
+    {"TwoOfOneName", nullptr, nullptr},
+    {"Picture", nullptr, nullptr},
+    {"BinaryNeighbours", nullptr, nullptr},
+    // Unpacked into folders, so packed again with "/" as the format has it.
+    {"BackslashNames", nullptr,
+     "com\\example\\Messages.properties: not in the built archive\n"
+     "com\\example\\Messages_fi.properties: not built\n"
+     "com\\example\\notes.txt: not in the built archive\n"
+     "com/example/Messages.properties: built, not in the archive\n"
+     "com/example/Messages_fi.properties: built, not in the archive\n"
+     "com/example/notes.txt: built, not in the archive\n"},
+    // What no folder can hold, which the archive is unpacked into.
+    {"FileAndFolderOfOneName", "Not a directory", nullptr},
+    {"LongName", "File name too long", nullptr},
+    {"SpecialCharacters", nullptr, nullptr},
+    {"LeadingBytes", nullptr, nullptr},
+    {"JarTool", nullptr, nullptr},
+    {"ZipTool", nullptr, nullptr},
+    {"DotDot", "is refused", nullptr},
+    {"DotDotInside", "is refused", nullptr},
+    {"BackslashDotDot", "is refused", nullptr},
+    {"Absolute", "is refused", nullptr},
+    {"Drive", "is refused", nullptr},
+    {"Truncated", "Cannot open archive", nullptr},
+    {"NoCentralDirectory", "Cannot open archive", nullptr},
+    {"BadCrc", "Cannot read archive entry", nullptr},
+    {"NotAnArchive", "Cannot open archive", nullptr},
+};
+
+struct TZipEntry {
+  std::string Name, Sha, Dump;  // Sha "folder" for a folder entry; Dump: where its bytes are, or "-"
+};
+
+// zipfile's reading of each archive by file name: its entries in order, or "!! " and why it refused it.
+std::map<std::string, std::vector<TZipEntry>> ZipReadings(const fs::path& Dump, const std::vector<fs::path>& Archives,
+                                                          std::map<std::string, std::string>& Refusals,
+                                                          std::string& Failure) {
+  std::vector<std::string> Arguments = {DataPath("jar/zip_sweep.py").string(), "read", Dump.string()};
+  for (const fs::path& Archive : Archives) Arguments.push_back(Archive.string());
+  const TProcessResult Result = testtools::RunTool("python3", Arguments);
+  if (Result.StartError != 0 || Result.ExitCode != 0) Failure = Result.Output + Result.ErrorOutput;
+  std::map<std::string, std::vector<TZipEntry>> Readings;
+  std::string Current;
+  std::istringstream Lines(Result.Output);
+  for (std::string Line; std::getline(Lines, Line);) {
+    if (Line.rfind("== ", 0) == 0) {
+      Current = Line.substr(3);
+      Readings[Current];
+    } else if (Line.rfind("!! ", 0) == 0) {
+      Refusals[Current] = Line.substr(3);
+    } else {
+      std::istringstream Fields(Line);
+      std::string Kind;
+      TZipEntry Entry;
+      std::getline(Fields, Kind, '\t');
+      std::getline(Fields, Entry.Name, '\t');
+      std::getline(Fields, Entry.Sha, '\t');
+      std::getline(Fields, Entry.Dump, '\t');
+      Readings[Current].push_back(Entry);
+    }
+  }
+  return Readings;
+}
+
+// Java's reading of each property file by file name (PropDump's lines).
+std::map<std::string, std::string> PropertyReadings(const std::vector<fs::path>& Files, std::string& Failure) {
+  std::vector<std::string> Arguments = {DataPath("java/PropDump.java").string()};
+  for (const fs::path& File : Files) Arguments.push_back(File.string());
+  return testtools::PeerSections("java", Arguments, Failure);
+}
+
+// The localized bundle beside an entry: Messages.properties gives Messages_fi.properties.
+std::string LocalizedEntry(const std::string& Name) {
+  const size_t Dot = Name.rfind('.');
+  return Name.substr(0, Dot) + "_fi" + Name.substr(Dot);
+}
+
+bool IsBundleEntry(const std::string& Name) {
+  if (Name.size() <= 11) return false;
+  std::string Ext = Name.substr(Name.size() - 11);
+  for (char& C : Ext) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return Ext == ".properties";
+}
+
+std::vector<fs::path> FilesBelow(const fs::path& Folder) {
+  std::vector<fs::path> Files;
+  std::error_code Ec;
+  for (fs::recursive_directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec))
+    if (!It->is_directory()) Files.push_back(It->path());
+  return Files;
+}
+
+}  // namespace
+
+TEST_F(JavaArchive, SweepReadAndBuiltAsZipfileAndJavaReadThem) {
+  if (!HaveProgram("python3") || !HaveProgram("java")) GTEST_SKIP() << "needs python3 and a Java runtime on PATH";
+  const fs::path Jars = Folder / "jars";
+  const TProcessResult Made =
+      testtools::RunTool("python3", {DataPath("jar/zip_sweep.py").string(), "make", Jars.string()});
+  ASSERT_EQ(Made.ExitCode, 0) << Made.Output << Made.ErrorOutput;
+
+  // The project a user saved: one archive target per case.
+  std::vector<const TArchiveCase*> Cases;
+  std::map<std::string, std::string> Before;
+  {
+    auto Made = NewDocument({"fi"});
+    for (const TArchiveCase& Case : ArchiveCases) {
+      const fs::path File = Jars / (std::string(Case.Name) + ".jar");
+      if (!fs::exists(File)) continue;  // made by a tool that is not installed
+      Cases.push_back(&Case);
+      Before[Case.Name] = ReadBytes(File);
+      AddTarget<TJavaBinaryTarget>(*Made, File.string());
+    }
+    Made->SaveToFile(InFolder("project.qpr"));
+  }
+  auto Document = QlCreate<TDocument>();
+  Document->LoadFromFile(InFolder("project.qpr"));
+  ASSERT_EQ(Document->GetNodeCount(), static_cast<int>(Cases.size()));
+
+  std::map<std::string, std::vector<std::string>> CaseErrors;
+  std::map<std::string, const TTarget*> CaseTargets;
+  for (int I = 0; I < Document->GetNodeCount(); ++I) {
+    TTarget* Target = Document->GetTarget(I);
+    ASSERT_EQ(Target->GetKindName(), "Java archive file");
+    const std::string Name = fs::path(Target->GetFileName()).stem().string();
+    CaseTargets[Name] = Target;
+    Task->ClearLog();
+    ScanDocument(*Document, Target);
+    for (int N = 0; N < Target->GetNodeCount(); ++N) TranslateAsBracketedNatives(Target->GetNode(N));
+    BuildDocument(*Document, Target, 0);
+    CaseErrors[Name] = Errors();
+  }
+  std::vector<fs::path> Archives;
+  for (const TArchiveCase* Case : Cases) {
+    Archives.push_back(Jars / (std::string(Case->Name) + ".jar"));
+    Archives.push_back(Jars / (std::string(Case->Name) + "_fi.jar"));
+  }
+  EXPECT_TRUE(TempIsEmpty()) << "every unpacked folder is gone";
+
+  const fs::path Unpacked = Folder / "unpacked";
+  fs::create_directories(Unpacked);
+  std::string Failure;
+  std::map<std::string, std::string> Refusals;
+  auto Zip = ZipReadings(Unpacked, Archives, Refusals, Failure);
+  ASSERT_TRUE(Failure.empty()) << Failure;
+  auto Java = PropertyReadings(FilesBelow(Unpacked), Failure);
+  ASSERT_TRUE(Failure.empty()) << Failure;
+
+  for (const TArchiveCase* Each : Cases) {
+    const TArchiveCase& Case = *Each;
+    const std::string Name = Case.Name;
+    SCOPED_TRACE(Name);
+    const std::vector<std::string>& Logged = CaseErrors[Name];
+    EXPECT_EQ(ReadBytes(Jars / (Name + ".jar")), Before[Name]) << "the archive itself is never touched";
+    if (Case.Refused) {
+      EXPECT_FALSE(Logged.empty()) << "no error";
+      for (const std::string& Error : Logged) EXPECT_NE(Error.find(Case.Refused), std::string::npos) << Error;
+      EXPECT_FALSE(fs::exists(Jars / (Name + "_fi.jar"))) << "nothing was built";
+      continue;
+    }
+    // (no ASSERT in this loop: one case's failure must not hide the others')
+    if (!Logged.empty()) {
+      ADD_FAILURE() << Logged[0];
+      continue;
+    }
+    if (Refusals.count(Name + ".jar") || Refusals.count(Name + "_fi.jar")) {
+      ADD_FAILURE() << "zipfile refuses the archive or its built copy: " << Refusals[Name + ".jar"]
+                    << Refusals[Name + "_fi.jar"];
+      continue;
+    }
+    const TNode& Target = *CaseTargets[Name];
+
+    // Entries by name, the last of a name counting, as an unpacked archive holds them.
+    std::map<std::string, TZipEntry> Base, Built;
+    for (const TZipEntry& Entry : Zip[Name + ".jar"]) Base[Entry.Name] = Entry;
+    for (const TZipEntry& Entry : Zip[Name + "_fi.jar"]) {
+      if (Built.count(Entry.Name)) ADD_FAILURE() << "built twice: " << Entry.Name;
+      Built[Entry.Name] = Entry;
+    }
+    std::string Report, Details;
+    std::set<std::string> Expected;
+    for (const auto& [EntryName, Entry] : Base) {
+      Expected.insert(EntryName);
+      if (!Built.count(EntryName)) {
+        Report += EntryName + ": not in the built archive\n";
+      } else if (Built[EntryName].Sha != Entry.Sha) {
+        Report += EntryName + ": changed\n";
+      }
+      if (!IsBundleEntry(EntryName)) continue;
+      const std::string Localized = LocalizedEntry(EntryName);
+      Expected.insert(Localized);
+      if (!Built.count(Localized)) {
+        Report += Localized + ": not built\n";
+        continue;
+      }
+      WideString Stored = Utf8ToWide(EntryName);
+      std::replace(Stored.begin(), Stored.end(), u'/', u'\\');
+      const TNode* Node = NodeAtPath(Target, WideToUtf8(Stored));
+      const std::string JavaBase = Java[Entry.Dump], JavaBuilt = Java[Built[Localized].Dump];
+      if (JavaBuilt != BracketedValues(JavaBase) || (Node ? RowCountBelow(*Node) : 0) != BracketedCount(JavaBuilt)) {
+        Report += EntryName + ": read otherwise than Java reads it\n";
+        Details += EntryName + ": Java reads\n" + JavaBase + "and from the built bundle\n" + JavaBuilt + "our rows:\n" +
+                   (Node ? Dump(*Node) : "(no node)\n");
+      }
+    }
+    for (const auto& [EntryName, Entry] : Built)
+      if (!Expected.count(EntryName)) Report += EntryName + ": built, not in the archive\n";
+    EXPECT_EQ(Report, Case.Differs ? Case.Differs : "") << Details << "our rows:\n" << Dump(Target);
+  }
+  // No entry was written outside the extraction folder.
+  for (const fs::path& File : FilesBelow(Folder))
+    EXPECT_EQ(File.filename().string().find("escape"), std::string::npos) << File;
+  EXPECT_FALSE(fs::exists("/tmp/ql-sweep-escape.txt"));
 }
 
 }  // namespace ql::dnjdtest

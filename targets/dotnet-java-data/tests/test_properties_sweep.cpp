@@ -105,38 +105,14 @@ const TTextCase TextCases[] = {
     {"Long", nullptr, nullptr, nullptr},  // filled in below
 };
 
-// PropDump's form of a text: printable ASCII as it is, everything else and the backslash as
-// a Java escape.
-std::string JavaForm(WideStringView Text) {
-  std::string Out;
-  char Escape[8];
-  for (const WideChar C : Text) {
-    if (C < 32 || C > 126 || C == u'\\') {
-      std::snprintf(Escape, sizeof Escape, "\\u%04x", static_cast<unsigned>(C));
-      Out += Escape;
-    } else {
-      Out += static_cast<char>(C);
-    }
-  }
-  return Out;
-}
+// PropDump's form of a text.
+using testtools::EscapedForm;
 
 // Java's reading of each file: its name, then its lines (or "!! " and Java's reason).
 std::map<std::string, std::string> JavaReadings(const std::vector<fs::path>& Files, std::string& Failure) {
   std::vector<std::string> Arguments = {DataPath("java/PropDump.java").string()};
   for (const fs::path& File : Files) Arguments.push_back(File.string());
-  const TProcessResult Result = testtools::RunTool("java", Arguments);
-  if (Result.StartError != 0 || Result.ExitCode != 0) Failure = Result.Output + Result.ErrorOutput;
-  std::map<std::string, std::string> Readings;
-  std::string* Current = nullptr;
-  std::istringstream Lines(Result.Output);
-  for (std::string Line; std::getline(Lines, Line);) {
-    if (Line.rfind("== ", 0) == 0)
-      Current = &Readings[Line.substr(3)];
-    else if (Current)
-      *Current += Line + "\n";
-  }
-  return Readings;
+  return testtools::PeerSections("java", Arguments, Failure);
 }
 
 }  // namespace
@@ -208,15 +184,16 @@ TEST_F(PropertiesSweep, ReadAndBuiltAsJavaReadsThem) {
   for (const TTextCase& Case : TextCases) {
     SCOPED_TRACE(Case.Name);
     const WideString Text = TextOf(Case);
-    const std::string Expected = JavaForm(Case.Java ? WideString(Case.Java) : Text);
+    const std::string Expected = EscapedForm(Case.Java ? WideString(Case.Java) : Text);
     EXPECT_EQ(JavaTexts[Case.Name], Expected) << (Case.Differs ? Case.Differs : "");
     if (Case.Differs) {
-      EXPECT_NE(JavaForm(Text), Expected) << "no longer differs: " << Case.Differs;
+      EXPECT_NE(EscapedForm(Text), Expected) << "no longer differs: " << Case.Differs;
     }
     // A text without a letter or digit makes no row, as in any file.
     if (Reread->IsExcludedText(Text)) continue;
     const TRow* Row = FindRow(*Back, Utf8ToWide(Case.Name));
-    EXPECT_EQ(Row ? JavaForm(Row->GetNative()->GetText()) : "(no row)", JavaForm(Text)) << "our own reading of the built file";
+    EXPECT_EQ(Row ? EscapedForm(Row->GetNative()->GetText()) : "(no row)", EscapedForm(Text))
+        << "our own reading of the built file";
   }
 }
 

@@ -40,7 +40,7 @@ void DumpNode(const TNode& Node, const TNode& Root, std::string& Out) {
   const std::string Path = &Node == &Root ? "" : WideToUtf8(Node.GetPath(&Root));
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
-    Out += Path + "|" + RowText(Row->GetLink()->GetName()) + "|" + RowText(Row->GetNative()->GetText());
+    Out += Path + "|" + RowText(WideString(Row->GetLink()->GetName())) + "|" + RowText(Row->GetNative()->GetText());
     for (int L = 0; L < Row->GetTranslationCount(); ++L) {
       const TField* Value = Row->GetTranslation(L)->GetValue();
       if (Value && !Value->IsNull()) Out += "|" + RowText(Value->GetText());

@@ -23,7 +23,7 @@ namespace ql::wintest {
 namespace {
 
 // A text as the peer prints it: ASCII, every other UTF-16 unit as \uXXXX.
-std::string Escaped(const WideString& Text) {
+std::string Escaped(WideStringView Text) {
   std::string Out;
   for (const char16_t C : Text) {
     if (C >= 0x20 && C < 0x7F && C != u'\\') {

@@ -40,8 +40,8 @@ void TWinAcceleratorEditor::Detach() {
   if (!FAccelerators) return;
   for (int I = 0; I < FAccelerators->GetItemCount(); ++I) {
     TWinAcceleratorItem* Item = FAccelerators->GetItem(I);
-    Item->GetAnsi()->OnChange = nullptr;
-    Item->GetFlagsLink()->OnChange = nullptr;
+    Item->GetAnsi()->Events().OnChange = nullptr;
+    Item->GetFlagsLink()->Events().OnChange = nullptr;
   }
 }
 
@@ -57,8 +57,8 @@ void TWinAcceleratorEditor::SetAccelerators(TWinAccelerators* Table) {
       TWinAcceleratorItem* Item = Table->GetItem(I);
       // A translation changed elsewhere (the grid) selects its entry here.
       auto Changed = [this, Item](TQlObject*) { ItemChanged(*Item); };
-      Item->GetAnsi()->OnChange = Changed;
-      Item->GetFlagsLink()->OnChange = Changed;
+      Item->GetAnsi()->Events().OnChange = Changed;
+      Item->GetFlagsLink()->Events().OnChange = Changed;
       FList->AddItem(Item);
     }
   FList->ItemsChanged();

@@ -56,7 +56,7 @@ TRadComponent* AddComponent(TRadForm& Form, const TQlClass& Class, const WideStr
   Form.AddChild(std::unique_ptr<TRadComponent>(Component));
   Component->SetBounds(40, 40, 120, 60);
   Component->SetStoredText(Caption);
-  Component->GetCaptionLink()->Text = Hidden;
+  Component->GetCaptionLink()->SetLocalText(Hidden);
   Form.Loaded();
   return Component;
 }
