@@ -422,10 +422,12 @@ void TTarget::SetEncoding(const AnsiString& Value) {
   Changed();
 }
 
-AnsiString TTarget::GetDefaultEncoding(const AnsiString& LanguageId) const {
-  const AnsiString Id = LanguageId.empty() ? AnsiString("en") : LanguageId;
-  AnsiString Encoding = GetCultureEncoding(Id, EncodingFamilies({GetEncodingFamily()}));
-  return Encoding.empty() ? AnsiString("utf-8") : Encoding;
+AnsiString TTarget::GetDefaultEncoding(std::string_view LanguageId) const {
+  // Asked twice for every target read: the id is looked at in place and the result moved out.
+  AnsiString Encoding = GetCultureEncoding(LanguageId.empty() ? std::string_view("en") : LanguageId,
+                                           EncodingFamilies({GetEncodingFamily()}));
+  if (Encoding.empty()) Encoding = "utf-8";
+  return Encoding;
 }
 
 AnsiString TTarget::GetDefaultNativeEncoding() const { return GetDefaultEncoding(FNativeLanguage->GetId()); }

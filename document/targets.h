@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/code_pages.h"
@@ -103,7 +104,7 @@ class TTarget : public TNode {
   void NativeLanguageChanged();
   const AnsiString& GetEncoding() const { return FEncoding; }
   void SetEncoding(const AnsiString& Value);
-  AnsiString GetDefaultEncoding(const AnsiString& LanguageId) const;
+  AnsiString GetDefaultEncoding(std::string_view LanguageId) const;
   AnsiString GetDefaultNativeEncoding() const;
   uint32_t GetNativeCodePage() const;
   TEncodingItem* FindEncodingItem(const AnsiString& LanguageId) const;

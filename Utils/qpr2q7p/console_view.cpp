@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -247,8 +248,15 @@ void TConsoleConverterView::AddTargetRow(const TTargetInfo& Info) {
     // Ends in a tab: the count after it joins no line break of the kinds.
     FLineKinds = ConsoleText(u"#\t" + Info.OldKind + u"\t" + Info.NewKind + u"\t");
   }
+  // One write for the line, which is written for every target: the count goes after the kinds
+  // in their own string and is taken off again.
+  char Count[16];
+  char* End = std::to_chars(Count, Count + sizeof Count - 1, Info.Rows).ptr;
+  *End++ = '\n';
+  const size_t KindsSize = FLineKinds.size();
+  FLineKinds.append(Count, End);
   PutOut(FLineKinds);
-  PutOut(std::to_string(Info.Rows) + '\n');
+  FLineKinds.resize(KindsSize);
 }
 
 void TConsoleConverterView::ProcessMessages() { PutOut({}, true); }

@@ -147,9 +147,17 @@ WideString TranslatePeContext(WideStringView Name) {
   return ApplyFirstRule(kPeRules, FixStringsContext(FixDialogsContext(Name)));
 }
 
-WideString TranslateTextFileContext(WideStringView Name, WideStringView TargetName) {
+// The file's name of a text target's name, after its folders.
+static WideStringView TextFileNameOf(WideStringView TargetName) {
   const size_t Sep = TargetName.find_last_of(u"\\:/");
-  WideString Result(Sep == WideStringView::npos ? TargetName : TargetName.substr(Sep + 1));
+  return Sep == WideStringView::npos ? TargetName : TargetName.substr(Sep + 1);
+}
+
+WideString TranslateTextFileContext(WideStringView Name, WideStringView TargetName) {
+  const WideStringView File = TextFileNameOf(TargetName);
+  WideString Result;
+  Result.reserve(File.size() + 1 + Name.size());
+  Result.append(File);
   Result.push_back(u'.');
   Result.append(Name);
   return Result;
@@ -202,11 +210,11 @@ bool KeepsContext(ConverterKind Kind, WideStringView Prefix, WideStringView Rest
   }
 }
 
-WideString TranslatedHead(ConverterKind Kind, WideStringView Prefix, WideStringView TargetName) {
+std::array<WideStringView, 3> TranslatedHead(ConverterKind Kind, WideStringView Prefix, WideStringView TargetName) {
   switch (Kind) {
     case ckIniFile:
-    case ckKeyFile: return TranslateTextFileContext(Prefix, TargetName);
-    default: return WideString(Prefix);
+    case ckKeyFile: return {TextFileNameOf(TargetName), u".", Prefix};  // as TranslateTextFileContext
+    default: return {Prefix, {}, {}};
   }
 }
 

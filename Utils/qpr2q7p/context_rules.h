@@ -2,6 +2,7 @@
 // whose new scanners name some resources differently.
 #pragma once
 
+#include <array>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -17,9 +18,10 @@ WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringV
 // Whether the converted name of Prefix followed by Rest is TranslatedHead (Kind, Prefix)
 // followed by Rest as it is, Prefix being empty or ending in ".".
 bool KeepsContext(ConverterKind Kind, WideStringView Prefix, WideStringView Rest);
-// The converted name's head for such names: Prefix itself, or after the file's name for ini and
-// key files.
-WideString TranslatedHead(ConverterKind Kind, WideStringView Prefix, WideStringView TargetName);
+// The converted name's head for such names, as the pieces it is joined from, in order: Prefix
+// itself, or after the file's name and "." for ini and key files (views into Prefix, TargetName
+// and a constant).
+std::array<WideStringView, 3> TranslatedHead(ConverterKind Kind, WideStringView Prefix, WideStringView TargetName);
 // The same appended to Out (a name kept as it is is copied once, not made anew).
 void AppendTranslatedContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName, WideString& Out);
 WideString TranslateVclContext(WideStringView Name);

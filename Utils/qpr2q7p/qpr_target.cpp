@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -87,12 +87,17 @@ class TNameStore {
     for (const auto& [Block, Bytes] : FBlocks) Free(Block, Bytes);
   }
 
-  WideStringView Add(WideStringView Name) {
-    const size_t Size = Name.size();
+  WideStringView Add(WideStringView Name) { return Add({Name}); }
+  // Pieces joined as one name.
+  WideStringView Add(std::initializer_list<WideStringView> Pieces) {
+    size_t Size = 0;
+    for (const WideStringView Piece : Pieces) Size += Piece.size();
     if (Size > size_t(FEnd - FNext)) {
       if (Size > kLargestUnits) {  // longer than a block: a block of its own
-        FLong.emplace_back(Name);
-        return FLong.back();
+        WideString& Long = FLong.emplace_front();
+        Long.reserve(Size);
+        for (const WideStringView Piece : Pieces) Long.append(Piece);
+        return Long;
       }
       // The blocks grow with the names: a target of a few rows (a project may hold thousands of
       // them) takes a small block, a large one soon takes the largest.
@@ -104,9 +109,11 @@ class TNameStore {
       FBlocks.emplace_back(FNext, Bytes);
     }
     char16_t* const Text = FNext;
-    // An empty view may hold no pointer at all, which memcpy must not get even for no bytes.
-    if (!Name.empty()) std::memcpy(Text, Name.data(), Name.size() * sizeof(char16_t));
-    FNext += Size;
+    for (const WideStringView Piece : Pieces) {
+      // An empty view may hold no pointer at all, which memcpy must not get even for no bytes.
+      if (!Piece.empty()) std::memcpy(FNext, Piece.data(), Piece.size() * sizeof(char16_t));
+      FNext += Piece.size();
+    }
     return WideStringView(Text, Size);
   }
 
@@ -125,10 +132,14 @@ class TNameStore {
   static constexpr size_t kSmallestBytes = 256;
   static constexpr size_t kLargestBytes = size_t(256) << 10;
   static constexpr size_t kLargestUnits = kLargestBytes / sizeof(char16_t);
+  static constexpr size_t kFirstUnits = 64;
   std::vector<std::pair<char16_t*, size_t>> FBlocks;
-  std::deque<WideString> FLong;
-  char16_t* FNext = nullptr;
-  char16_t* FEnd = nullptr;
+  std::forward_list<WideString> FLong;  // unlike a deque, allocates nothing while empty
+  // The first names go into room of the store's own: a target of a row or two (a project may
+  // hold thousands of them) allocates no block.
+  char16_t FFirst[kFirstUnits];
+  char16_t* FNext = FFirst;
+  char16_t* FEnd = FFirst + kFirstUnits;
 };
 
 struct TRowWriterCache::TRowTexts {
@@ -148,13 +159,49 @@ class TQPRRowIndex {
     WideString WideCode;
   };
 
-  // The entries in the order met: each row's converted name (its texts kept in NameTexts or the
+  // An entry in the order met: a row's converted name (its texts kept in NameTexts or the
   // document: a node's part of it once for its rows) and the row.
-  TBlockVector<TSplitName> Names;
-  TBlockVector<const TRow*> Rows;
+  void Add(const TSplitName& Name, const TRow* Row) {
+    if (Entries == 0) {
+      FirstName = Name;
+      FirstRow = Row;
+    } else {
+      if (Entries == 1) {
+        Names.push_back(FirstName);
+        Rows.push_back(FirstRow);
+      }
+      Names.push_back(Name);
+      Rows.push_back(Row);
+      NameData = Names.data();
+      RowData = Rows.data();
+    }
+    ++Entries;
+  }
+  // Room for Count entries at once.
+  void Reserve(size_t Count) {
+    if (Count < 2) return;
+    Names.reserve(Count);
+    Rows.reserve(Count);
+  }
+  std::span<const TSplitName> EntryNames() const { return {NameData, Entries}; }
   TNameStore NameTexts;
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
+  // Order and Starts as read: fixed ones where the entries stand in order, one to a key (a
+  // target of one row keeps none of its own).
+  const uint32_t* SortedOrder = kInOrder;
+  std::span<const uint32_t> SortedStarts{kInOrder, 1};
+  static constexpr uint32_t kInOrder[2] = {0, 1};
+  // The first entry is held here, the lists taking the entries from the second on: a target of
+  // one row (a project may hold thousands) allocates none. NameData and RowData view the one
+  // that holds them.
+  size_t Entries = 0;
+  TSplitName FirstName;
+  const TRow* FirstRow = nullptr;
+  TBlockVector<TSplitName> Names;
+  TBlockVector<const TRow*> Rows;
+  const TSplitName* NameData = &FirstName;
+  const TRow* const* RowData = &FirstRow;
   // By key, one per key (the first language of it); shared by the project's targets.
   std::shared_ptr<const std::vector<TLanguageEntry>> Languages = NoLanguages();
   // One list of no languages for every index that has none of its own.
@@ -179,31 +226,34 @@ class TQPRRowIndex {
 
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
-    const size_t N = Names.size();
-    if (N < 2) {  // in order as it stands (a target of one row): nothing to sort
-      Order.assign(N, 0);
+    const size_t N = Entries;
+    if (N < 2) {  // in order as it stands (a target of one row): nothing to sort, nothing kept
+      Order.clear();
       Starts.clear();
-      Starts.reserve(N + 1);
-      if (N) Starts.push_back(0);
-      Starts.push_back(static_cast<uint32_t>(N));
+      SortedOrder = kInOrder;
+      SortedStarts = std::span<const uint32_t>(kInOrder, N + 1);
       return;
     }
-    TNameOrder Keyed = Keys.Sort(Names);
+    TNameOrder Keyed = Keys.Sort(EntryNames());
     Order = std::move(Keyed.Order);
     Starts.clear();
     Starts.reserve(N + 1);
     for (size_t I = 0; I < N; ++I)
       if (!Keyed.SameKey[I]) Starts.push_back(static_cast<uint32_t>(I));
     Starts.push_back(static_cast<uint32_t>(N));
+    SortedOrder = Order.data();
+    SortedStarts = Starts;
   }
-  size_t RowCount() const { return Starts.empty() ? 0 : Starts.size() - 1; }
+  size_t RowCount() const { return SortedStarts.size() - 1; }
+  // The first place in key order of converted row Number (of RowCount() + 1: the entries' count).
+  size_t Start(size_t Number) const { return SortedStarts[Number]; }
   // The name and row of the I-th entry in key order.
-  const TSplitName& SortedName(size_t I) const { return Names[Order[I]]; }
-  const TRow& SortedRow(size_t I) const { return *Rows[Order[I]]; }
+  const TSplitName& SortedName(size_t I) const { return NameData[SortedOrder[I]]; }
+  const TRow& SortedRow(size_t I) const { return *RowData[SortedOrder[I]]; }
 
   // The "row" element of converted row Number with its "native" and "lang" children.
   void AppendRow(size_t Number, TXmlNode& StringData) const {
-    const size_t First = Starts[Number];
+    const size_t First = Start(Number);
     const TRow& Row = SortedRow(First);
     TProjectRow Values;
     Values.Name = SortedName(First).Joined();
@@ -233,7 +283,7 @@ class TQPRRowIndex {
   // The same row written straight through Writer (made for this index's languages), its texts
   // gathered in Texts.
   void WriteRow(size_t Number, TRowElementWriter& Writer, TRowWriterCache::TRowTexts& Texts) const {
-    const size_t First = Starts[Number];
+    const size_t First = Start(Number);
     const TRow& Row = SortedRow(First);
     std::vector<TLangText>& LangTexts = Texts.LangTexts;
     std::vector<WideString>& Copies = Texts.Copies;
@@ -257,7 +307,8 @@ class TQPRRowIndex {
     // The writer finds the controls as it escapes the texts.
     bool Controls = false;
     const TSplitName& Name = SortedName(First);
-    const THead* Head = Name.Head.empty() ? nullptr : &HeadOf(Name.Head);
+    // A head made once pays for rows that share it, not for the one row of a target.
+    const THead* Head = Name.Head.empty() || RowCount() < 2 ? nullptr : &HeadOf(Name.Head);
     // So are the lone surrogates: only a row that holds one is looked at again, for the first.
     bool Replaced = false;
     Writer.WriteRow(Name, Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(),
@@ -269,7 +320,8 @@ class TQPRRowIndex {
     }
     if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
-      char16_t Lone = Head && Head->Lone ? Head->Lone : LoneSurrogateOf({Name.Tail, Native, Row.GetComment()});
+      char16_t Lone = Head ? Head->Lone : 0;
+      if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head, Name.Tail, Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
       if (Lone) OnLoneSurrogate(TargetName, Name.Joined(), Lone);
@@ -640,8 +692,7 @@ void TQPRTarget::CollectRows() {
       }
     }
     const size_t Rows = CountRows(FTarget);
-    Index->Names.reserve(Rows);
-    Index->Rows.reserve(Rows);
+    Index->Reserve(Rows);
     CollectNode(FTarget, *Index);
   }
   Index->Finish(Keys());
@@ -650,12 +701,12 @@ void TQPRTarget::CollectRows() {
   // left out, each with a word.
   if (OnRowLeftOut)
     for (size_t Number = 0; Number < Index->RowCount(); ++Number)
-      for (size_t I = Index->Starts[Number] + 1; I < Index->Starts[Number + 1]; ++I)
-        if (const TRow& Kept = Index->SortedRow(Index->Starts[Number]); &Index->SortedRow(I) != &Kept)
-          OnRowLeftOut(FName, Index->SortedName(Index->Starts[Number]).Joined(), Kept, Index->SortedRow(I));
+      for (size_t I = Index->Start(Number) + 1; I < Index->Start(Number + 1); ++I)
+        if (const TRow& Kept = Index->SortedRow(Index->Start(Number)); &Index->SortedRow(I) != &Kept)
+          OnRowLeftOut(FName, Index->SortedName(Index->Start(Number)).Joined(), Kept, Index->SortedRow(I));
   if (OnEmptyTranslation)
     for (size_t Number = 0; Number < Index->RowCount(); ++Number) {
-      const TRow& Row = Index->SortedRow(Index->Starts[Number]);
+      const TRow& Row = Index->SortedRow(Index->Start(Number));
       for (const TQPRRowIndex::TLanguageEntry& Language : *Index->Languages) {
         if (Language.Index >= Row.GetTranslationCount()) continue;
         const TTranslation& Translation = *Row.GetTranslation(Language.Index);
@@ -663,7 +714,7 @@ void TQPRTarget::CollectRows() {
         const bool Stored = Value && !Value->IsNull();
         WideString Copy;
         if ((Stored || !Translation.GetComment().empty()) && FieldView(Value, Copy).empty())
-          OnEmptyTranslation(FName, Index->SortedName(Index->Starts[Number]).Joined(), Language.WideCode, Translation);
+          OnEmptyTranslation(FName, Index->SortedName(Index->Start(Number)).Joined(), Language.WideCode, Translation);
       }
     }
   FIndex = std::move(Index);
@@ -676,7 +727,10 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // The node's path once for all its rows (a row's context is its node's path and its own part);
   // none for a node without rows, since a path costs as much as the node is deep.
   if (Node.GetRowCount() <= 0) return;
-  const WideString Path = PathOf(Node);
+  // The path and a "." after it, for the contexts and the head that continue it.
+  WideString Dotted = PathOf(Node);
+  Dotted.push_back(u'.');
+  const WideStringView Path(Dotted.data(), Dotted.size() - 1);
   const ConverterKind Kind = GetKind();
   // The contexts of the node's own rows begin with the path: whether they begin with the
   // target's name is the path's answer when the path is as long as the name.
@@ -687,7 +741,8 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // and "." (the head, held once for the node's rows) followed by the link's name, when the
   // conversion keeps such a name as it is.
   const bool ByParts = PathBegins && !Path.empty();
-  const WideString Prefix = ByParts && Path.size() > FName.size() ? Path.substr(FName.size() + 1) + u'.' : WideString();
+  const WideStringView Prefix =
+      ByParts && Path.size() > FName.size() ? WideStringView(Dotted).substr(FName.size() + 1) : WideStringView();
   std::optional<WideStringView> Head;
   WideString Context, Name;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
@@ -697,16 +752,17 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
       const TLink* Link = Row->GetLink();
       if (Link && Link->GetParent() == static_cast<const TItem*>(&Node) && !Link->GetNameLeftOutOfContext() &&
           Row->GetNode() == &Node && KeepsContext(Kind, Prefix, Link->GetName())) {
-        if (!Head) Head = Index.NameTexts.Add(TranslatedHead(Kind, Prefix, FName));
+        if (!Head) {
+          const std::array<WideStringView, 3> Pieces = TranslatedHead(Kind, Prefix, FName);
+          Head = Index.NameTexts.Add({Pieces[0], Pieces[1], Pieces[2]});
+        }
         if (Head->empty() && Link->GetName().empty()) continue;  // no name
-        Index.Names.push_back(TSplitName(*Head, Link->GetName()));
-        Index.Rows.push_back(Row);
+        Index.Add(TSplitName(*Head, Link->GetName()), Row);
         continue;
       }
     }
     if (Row->GetNode() == &Node) {
-      Context.assign(Path);
-      if (!Path.empty()) Context += u'.';
+      Context.assign(Path.empty() ? Path : WideStringView(Dotted));
       // A link right under the node (nearly every one) has its own name as its relative context.
       const TLink* Link = Row->GetLink();
       if (Link && Link->GetParent() == static_cast<const TItem*>(&Node)) {
@@ -725,8 +781,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
     Name.clear();
     AppendTranslatedContext(Kind, Relative, FName, Name);
     if (Name.empty()) continue;  // no name
-    Index.Names.push_back(Index.NameTexts.Add(Name));
-    Index.Rows.push_back(Row);
+    Index.Add(Index.NameTexts.Add(Name), Row);
   }
 }
 
@@ -736,18 +791,25 @@ WideString TQPRTarget::PathOf(const TNode& Node) const {
   // names itself in its nodes' paths, a node's path is the target's name, ".", and its path
   // below the target (when that is not empty): the target's caption, which costs more than the
   // rest, is not asked for again for each node.
-  if (&Node == &FTarget && !FName.empty()) return FName;
+  // Each path gets room for one unit more (CollectNode puts a "." after it).
+  const auto Joined = [](WideStringView Head, WideStringView Tail) {
+    WideString Path;
+    Path.reserve(Head.size() + 2 + Tail.size());
+    Path.append(Head);
+    if (!Tail.empty()) {
+      Path.push_back(u'.');
+      Path.append(Tail);
+    }
+    return Path;
+  };
+  if (&Node == &FTarget && !FName.empty()) return Joined(FName, {});
   if (FName.empty() || !Document || FTarget.GetParent() != static_cast<const TNode*>(Document) ||
       !Node.UsesInPath(&FTarget))
     return Node.GetPath(Document);
-  WideString Below = Node.GetPath(&FTarget);
-  if (Below.empty()) return FName;
-  WideString Path;
-  Path.reserve(FName.size() + 1 + Below.size());
-  Path.append(FName);
-  Path.push_back(u'.');
-  Path.append(Below);
-  return Path;
+  // A node right under the target (nearly every one) continues the name with its caption.
+  if (Node.GetParent() == static_cast<const TNode*>(&FTarget))
+    return Node.UsesInPath(&Node) ? Joined(FName, Node.GetCaption()) : Joined(FName, {});
+  return Joined(FName, Node.GetPath(&FTarget));
 }
 
 TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {

@@ -305,7 +305,9 @@ TEST_F(Rows, CommentSharingAndOldNativeStayApart) {
       }
       EXPECT_EQ(Row->GetComment(), Comment) << "after step " << Step;
       EXPECT_EQ(Row->GetSharingLinkCount(), Shared ? 1 : 0) << "after step " << Step;
-      if (Shared) EXPECT_EQ(Row->GetSharingLink(0), Sharing);
+      if (Shared) {
+        EXPECT_EQ(Row->GetSharingLink(0), Sharing);
+      }
       EXPECT_EQ(Sharing->GetRow(), Shared ? Row : nullptr) << "after step " << Step;
       ASSERT_EQ(Row->GetOldNative() != nullptr, !Old.empty()) << "after step " << Step;
       if (!Old.empty()) {

@@ -168,8 +168,9 @@ TEST_F(Conversion, ManyAndLongRowNamesWrittenWhole) {
 
 // A row's name in the new file is its whole context converted, whether its node's path is made
 // once for the node's rows or its context is converted whole: rows right under a target, at every
-// level of nested nodes and at the bottom of a deep chain, for every kind that renames contexts
-// (ini and key files after the file's name, resources by their rules) and one that does not.
+// level of nested nodes, at the bottom of a deep chain and alone in their target, for every kind
+// that renames contexts (ini and key files after the file's name, resources by their rules) and
+// one that does not.
 TEST_F(Conversion, RowsOfNestedNodesNamedByTheirWholeContext) {
   const char* const Classes[] = {"TTestIniTarget", "TTestKeyTarget", "TTestPeTarget", "TTestVclTarget", "TTestXmlTarget"};
   std::string Old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document version=\"6.2.21\">\n  <lang id=\"de\"/>\n";
@@ -190,6 +191,13 @@ TEST_F(Conversion, RowsOfNestedNodesNamedByTheirWholeContext) {
     Old += Rows("deep");
     for (int I = 0; I < 300; ++I) Old += "</node>\n";
     Old += "</target>\n";
+    // Targets of one row: right under the target, and under a node whose name is longer than a
+    // short name's room.
+    Old += std::string("<target class=\"") + Class + "\" name=\"one\\" + Class + ".f\">\n" +
+           "<row name=\"Caption\"><native>one</native><lang id=\"de\">x</lang></row>\n</target>\n";
+    Old += std::string("<target class=\"") + Class + "\" name=\"long\\" + Class + ".f\">\n<node class=\"TTestNode\" name=\"" +
+           std::string(150, 'N') + "\">\n<row name=\"Caption\"><native>long</native><lang id=\"de\">x</lang></row>\n" +
+           "</node>\n</target>\n";
   }
   Old += "</document>\n";
   const std::filesystem::path OldFile = Dir / "nested.qpr", NewFile = Dir / "nested.q7p";
@@ -234,7 +242,7 @@ TEST_F(Conversion, RowsOfNestedNodesNamedByTheirWholeContext) {
     for (int R = 0; R < StringData->GetChildCount(); ++R)
       EXPECT_TRUE(Written[WideToUtf8(Name)].insert(WideToUtf8(StringData->GetChild(R)->GetAttribute(u"name"))).second);
   }
-  ASSERT_EQ(Written.size(), std::size(Classes));
+  ASSERT_EQ(Written.size(), 3 * std::size(Classes));
   EXPECT_EQ(Written, Expected);
   // The deep rows carry every node's name.
   EXPECT_EQ(Written["dir\\TTestXmlTarget.f"].count(
@@ -541,6 +549,43 @@ TEST_F(Conversion, EachSaveTellsOfEachRowOnce) {
       EXPECT_NE(Controls[I].find(Target), std::string::npos) << Controls[I];
       EXPECT_NE(Lone[I].find(Target), std::string::npos) << Lone[I];
     }
+  }
+}
+
+// A control or a lone surrogate in the node's name alone (the head of its rows' names) is told for
+// each row, in a target of one row as in a target of several.
+TEST_F(Conversion, TextsOfTheNodesNameAreToldForEachRow) {
+  struct TCase {
+    const char* Node;  // as the old file holds it
+    const char* Told;  // what the report says
+    int Rows;
+  };
+  const TCase Cases[] = {
+      {"Fo&#xD800;rm", "a lone surrogate (U+D800)", 1},
+      {"Fo&#xD800;rm", "a lone surrogate (U+D800)", 2},
+      {"Fo&#27;rm", "control characters written as they are", 1},
+      {"Fo&#27;rm", "control characters written as they are", 2},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::string(Case.Node) + ", " + std::to_string(Case.Rows) + " rows");
+    std::string Project =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\" version=\"6.2.21\">\n"
+        "  <lang id=\"de_DE\"/>\n  <target name=\"a.ini\" class=\"TIniTarget\" status=\"0\" filename=\"a.ini\">\n"
+        "    <node name=\"" + std::string(Case.Node) + "\" class=\"TIniNode\" status=\"0\">\n";
+    for (int R = 0; R < Case.Rows; ++R)
+      Project += "      <row name=\"L" + std::to_string(R) +
+                 ".Caption\" status=\"0\"><native>OK</native><lang id=\"de_DE\" status=\"0\">x</lang></row>\n";
+    Project += "    </node>\n  </target>\n</document>\n";
+    test::WriteBytes(Dir / "node.qpr", Project);
+    std::vector<std::string> Told;
+    TQPRProject Converter(Utf8ToWide((Dir / "node.qpr").string()));
+    Converter.OnLog = [&](const WideString&, const WideString& Text) {
+      if (const std::string Line = WideToUtf8(Text); Line.find(Case.Told) != std::string::npos) Told.push_back(Line);
+    };
+    Converter.Save(Utf8ToWide((Dir / "node.q7p").string()));
+    ASSERT_EQ(Told.size(), size_t(Case.Rows));
+    for (int R = 0; R < Case.Rows; ++R)
+      EXPECT_NE(Told[size_t(R)].find(".L" + std::to_string(R) + ".Caption\""), std::string::npos) << Told[size_t(R)];
   }
 }
 

@@ -233,6 +233,11 @@ TEST_F(ConverterProgram, CommandLines) {
       {"unknown_option", "", "-x a.qpr", "", ceNoProject, {""}, {"Unknown option: -x (try --help)\n"}, {}},
       {"one_project", "", "a.qpr", "", ceDone, {"Reading project:\t", "Writing project:\t", "#\t"}, {CantConvert},
        {"a.qpr.q7p"}},
+      // A line for each target (in the order of their names), its own count after the kinds it shares
+      // with the one before.
+      {"targets_of_one_kind", "", "inis.qpr", "", ceDone,
+       {"#\tIni file\tCustomText\t1\n#\tIni file\tCustomText\t12\n#\tIni file\tCustomText\t2\nWriting project:\t"},
+       {""}, {"inis.qpr.q7p"}},
       {"two_projects", "", "a.qpr b.qpr", "", ceDone, {"a.qpr.q7p", "b.qpr.q7p"}, {CantConvert}, {"a.qpr.q7p", "b.qpr.q7p"}},
       {"missing_file", "", "missing.qpr", "", ceNoProject, {""}, {"No such project file: missing.qpr\n"}, {}},
       {"missing_then_converted", "", "missing.qpr a.qpr", "", ceNoProject, {"Writing project:\t"},
@@ -617,6 +622,17 @@ TEST_F(ConverterProgram, CommandLines) {
     return Units;
   };
   const std::string Small = "<?xml version=\"1.0\"?>\n<document/>\n";
+  // Targets of one kind in a row, with as many rows as their number.
+  std::string Inis = "<?xml version=\"1.0\"?>\n<document>\n<lang id=\"de\"/>\n";
+  for (const int Rows : {2, 1, 12}) {
+    const std::string Name = "app" + std::to_string(Rows) + ".ini";
+    Inis += "<target name=\"" + Name + "\" class=\"TIniTarget\" filename=\"" + Name +
+            "\">\n<node name=\"n\" class=\"TIniNode\">\n";
+    for (int I = 0; I < Rows; ++I)
+      Inis += "<row name=\"r" + std::to_string(I) + "\"><native>x</native><lang id=\"de\">y</lang></row>\n";
+    Inis += "</node>\n</target>\n";
+  }
+  Inis += "</document>\n";
   const std::pair<const char*, std::string> Fixtures[] = {
       {"early.qpr", Replaced(SampleBytes, "<item>OK</item>", "<item>O\x1BK</item>")},
       {"garbage.qpr", Joined(Garbage)},
@@ -631,6 +647,7 @@ TEST_F(ConverterProgram, CommandLines) {
       {"nulpadded.qpr", SampleBytes},
       {"long.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + LongText + "</native>")},
       {"deep.qpr", Deep},
+      {"inis.qpr", Inis},
       {"linked.qpr", SampleBytes},
       {"utf16.qpr", Utf16(Small, false, 2)},
       {"utf32.qpr", Utf16(Small, true, 4)},

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "dnjd_test_support.h"
+#include "core/net_scanner.h"
 #include "core/tests/test_xml_support.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/options.h"
 #include "forms/forms_registration.h"
+#include "targets/dotnet-java-data/net_options.h"
 
 namespace ql::dnjdtest {
 
@@ -37,6 +39,31 @@ class NetDbTest : public DnjdTest {
     return ReadBytes(Folder / Name);
   }
 };
+
+#ifdef QL_NET_SCANNER_LIBRARY
+// The tests that scan through our support library; the options they set are dropped after each.
+class NetScannerTest : public NetDbTest {
+ protected:
+  void SetUp() override {
+    NetDbTest::SetUp();
+    ResetNetScanner();
+    NetScanner().LibraryName = QL_NET_SCANNER_LIBRARY;
+  }
+  void TearDown() override {
+    ResetNetScanner();
+    SetGlobalOptions(nullptr);
+    NetDbTest::TearDown();
+  }
+  // Options whose resource generator and assembly linker are Mono's.
+  void UseMonoTools() {
+    SetGlobalOptions(QlCreate<TOptions>());
+    auto* Options = dynamic_cast<TNetOptions*>(GlobalOptions()->GetRadOptions(2));
+    ASSERT_NE(Options, nullptr);
+    Options->AlPath = FindToolOnPath("al");
+    Options->ResGenPath = FindToolOnPath("resgen");
+  }
+};
+#endif
 
 // The element an object writes, as UTF-8 text with LF line ends and without the declaration.
 inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {

@@ -19,18 +19,8 @@ fs::path FixtureAssembly() {
 
 }  // namespace
 
-class NetAssembly : public NetDbTest {
+class NetAssembly : public NetScannerTest {
  protected:
-  void SetUp() override {
-    NetDbTest::SetUp();
-    ResetNetScanner();
-    NetScanner().LibraryName = QL_NET_SCANNER_LIBRARY;
-  }
-  void TearDown() override {
-    ResetNetScanner();
-    SetGlobalOptions(nullptr);
-    NetDbTest::TearDown();
-  }
   TNetBinaryTarget* AddAssembly(TDocument& Document) {
     fs::copy_file(FixtureAssembly(), Folder / "Fixture.dll", fs::copy_options::overwrite_existing);
     return AddTarget<TNetBinaryTarget>(Document, InFolder("Fixture.dll"));
@@ -56,11 +46,7 @@ TEST_F(NetAssembly, EmbeddedResourcesBecomeRows) {
 TEST_F(NetAssembly, SatelliteAssemblyServesTheTranslations) {
   for (const char* Tool : {"resgen", "al", "mcs", "mono"})
     if (!HaveProgram(Tool)) GTEST_SKIP() << Tool << " (Mono) is not installed";
-  SetGlobalOptions(QlCreate<TOptions>());
-  auto* Options = dynamic_cast<TNetOptions*>(GlobalOptions()->GetRadOptions(2));
-  ASSERT_NE(Options, nullptr);
-  Options->AlPath = FindToolOnPath("al");
-  Options->ResGenPath = FindToolOnPath("resgen");
+  ASSERT_NO_FATAL_FAILURE(UseMonoTools());
 
   auto Document = NewDocument({"de_DE"});
   TNetBinaryTarget* Target = AddAssembly(*Document);

@@ -83,18 +83,11 @@ T& Get(TNetForm& Form, const char16_t* Name) {
 
 }  // namespace
 
-class NetFormProperties : public NetDbTest {
+class NetFormProperties : public NetScannerTest {
  protected:
   void SetUp() override {
-    NetDbTest::SetUp();
+    NetScannerTest::SetUp();
     SetGlobalOptions(QlCreate<TOptions>());
-    ResetNetScanner();
-    NetScanner().LibraryName = QL_NET_SCANNER_LIBRARY;
-  }
-  void TearDown() override {
-    ResetNetScanner();
-    SetGlobalOptions(nullptr);
-    NetDbTest::TearDown();
   }
 
   // Writes Form1.resx and scans it as a resource target of a German project.
