@@ -42,7 +42,8 @@ void Write(std::FILE* F, const std::string& S) { std::fwrite(S.data(), 1, S.size
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // An option where the file goes ("--help") is not taken for the file's name.
+  if (argc < 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: shape_projects FILE [--targets=N] [--rows=N] [--per-node=N] [--languages=N]"
                          " [--text=BYTES] [--depth=N] [--kind=java|ini]\n");
     return 2;

@@ -242,14 +242,20 @@ template <class FHits>
 }  // namespace text_sse2
 #endif
 
-// The first C in [P, P + N), or nullptr; sixteen units a step (the two halves' results packed
-// into one mask), then eight.
+// The first C in [P, P + N), or nullptr; thirty-two units a step (two halves' results packed
+// into each of two masks, tested together), then sixteen, then eight.
 [[gnu::always_inline]] inline const char16_t* FindUnit(const char16_t* P, size_t N, char16_t C) {
 #if defined(__SSE2__)
   using namespace text_sse2;
   const char16_t* const E = P + N;
   const __m128i V = _mm_set1_epi16(static_cast<short>(C));
-  while (E - P >= 16) {
+  while (E - P >= 32) {
+    const __m128i A = _mm_packs_epi16(_mm_cmpeq_epi16(Load8(P), V), _mm_cmpeq_epi16(Load8(P + 8), V));
+    const __m128i B = _mm_packs_epi16(_mm_cmpeq_epi16(Load8(P + 16), V), _mm_cmpeq_epi16(Load8(P + 24), V));
+    if (Mask(_mm_or_si128(A, B))) return P + std::countr_zero(Mask(A) | Mask(B) << 16);
+    P += 32;
+  }
+  if (E - P >= 16) {
     const unsigned M = Mask(_mm_packs_epi16(_mm_cmpeq_epi16(Load8(P), V), _mm_cmpeq_epi16(Load8(P + 8), V)));
     if (M) return P + std::countr_zero(M);
     P += 16;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -489,14 +490,26 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
 }
 
 void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length) {
-  WideChar Small[256];
-  TQlUnitBlock Heap;
-  Length = DecodeCore(Text, Kinds, Small, std::size(Small), Heap);
-  if (!Heap) {
-    Heap = NewUnitBlock(std::max<size_t>(Length, 1));
-    std::char_traits<WideChar>::copy(Heap.get(), Small, Length);
+  // Decoded into room kept from text to text, then copied into a block of the text's own size:
+  // a holder that keeps the block keeps none of the room the references gave back. A text of
+  // many pages is handed over in the room itself (new room is made for the next one): such texts
+  // are few, so the room they keep adds little, and a copy would be one more pass over each.
+  constexpr size_t HandedOver = 32768;
+  if (FDecodeRoomUnits < Text.size()) {
+    FDecodeRoom.reset();
+    FDecodeRoom = NewUnitBlock(UnitBlockHead + Text.size());
+    FDecodeRoomUnits = Text.size();
   }
-  Out = std::move(Heap);
+  TQlUnitBlock Grown;  // an entity value longer than its reference made the text longer
+  Length = DecodeCore(Text, Kinds, FDecodeRoom.get() + UnitBlockHead, FDecodeRoomUnits, Grown);
+  if (!Grown && Length >= HandedOver) {
+    Out = std::move(FDecodeRoom);
+    FDecodeRoomUnits = 0;
+    return;
+  }
+  Out = NewUnitBlock(Length + UnitBlockHead);
+  std::char_traits<WideChar>::copy(Out.get() + UnitBlockHead, Grown ? Grown.get() : FDecodeRoom.get() + UnitBlockHead,
+                                   Length);
 }
 
 size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
@@ -526,6 +539,34 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
   TQlXmlEntity* Usual[XmlSpecialCount] = {};
   unsigned Looked = 0;
   size_t I = 0;
+  // The predefined entity of Head still as it was made, referred to by Len units after the "&"
+  // at I: its character written, I moved past the ";".
+  const auto TakeUsual = [&](size_t Head, size_t Len) {
+    if (!(Looked >> Head & 1)) {
+      Looked |= 1u << Head;
+      TQlXmlEntity* const P = Head < FItems.size() ? FItems[Head].get() : nullptr;
+      Usual[Head] =
+          P && P->Name == XmlSpecialNames[Head] && P->Kind == xekPredefined && P->Value.size() == 1 ? P : nullptr;
+    }
+    TQlXmlEntity* const P = Usual[Head];
+    if (!P) return false;
+    const WideChar V = P->Value[0];
+    *W++ = V;
+    P->Used = true;
+    const int Index = XmlSpecialIndex(V);
+    if (Index >= 0) RecordForm(Index, xfNamed);
+    I += 2 + Len;
+    return true;
+  };
+  // The four units after an "&" as one word, told from the names "amp;", "lt;" and "gt;" at once.
+  const auto Word = [](const char16_t (&Name)[5], size_t Units) {
+    uint64_t W = 0;
+    for (size_t K = 0; K < Units; ++K) W |= uint64_t(Name[K]) << (16 * K);
+    return W;
+  };
+  static_assert(std::endian::native == std::endian::little, "units read as one word, the first lowest");
+  static constexpr uint64_t Three = (uint64_t(1) << 48) - 1;
+  const uint64_t Amp = Word(u"amp;", 4), Lt = Word(u"lt; ", 3), Gt = Word(u"gt; ", 3);
   while (I < N) {
     {
       // Copied while input and room both last, then the write position moves up to the first
@@ -534,6 +575,13 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
       const size_t K = Predefined ? CopyUntilXmlSpecial(T + I, Count, W) : CopyUntilAny<u'&'>(T + I, Count, W);
       W += K;
       I += K;
+    }
+    // The references long texts are full of, taken before anything else is looked at.
+    if (Predefined && Names && N - I > 4 && T[I] == u'&') {
+      uint64_t After;
+      std::memcpy(&After, T + I + 1, sizeof After);
+      const size_t Head = After == Amp ? 0 : (After & Three) == Lt ? 4 : (After & Three) == Gt ? 3 : XmlSpecialCount;
+      if (Head < XmlSpecialCount && TakeUsual(Head, Head ? 2 : 3)) continue;
     }
     // Ordinary characters are copied as they are scanned: the runs between references are
     // mostly a few characters, shorter than a call of memcpy costs.
@@ -617,26 +665,9 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
           default:
             break;
         }
-        if (Predefined && Head < XmlSpecialCount) {
-          // The predefined entity as it was made, looked at once per text: its character
-          // written here.
-          if (!(Looked >> Head & 1)) {
-            Looked |= 1u << Head;
-            TQlXmlEntity* const P = Head < FItems.size() ? FItems[Head].get() : nullptr;
-            Usual[Head] = P && P->Name == XmlSpecialNames[Head] && P->Kind == xekPredefined && P->Value.size() == 1
-                              ? P
-                              : nullptr;
-          }
-          if (TQlXmlEntity* const P = Usual[Head]) {
-            const WideChar V = P->Value[0];
-            *W++ = V;
-            P->Used = true;
-            const int Index = XmlSpecialIndex(V);
-            if (Index >= 0) RecordForm(Index, xfNamed);
-            I += 2 + Len;
-            continue;
-          }
-        }
+        // The predefined entity as it was made, looked at once per text: its character written
+        // here.
+        if (Predefined && Head < XmlSpecialCount && TakeUsual(Head, Len)) continue;
         if (Head < FItems.size()) {
           TQlXmlEntity* const P = FItems[Head].get();
           const WideString& Name = P->Name;

@@ -116,6 +116,9 @@ using TQlUnitBlock = std::unique_ptr<WideChar, TQlUnitBlockFree>;
 inline TQlUnitBlock NewUnitBlock(size_t Units) {
   return TQlUnitBlock(static_cast<WideChar*>(::operator new(Units * sizeof(WideChar))));
 }
+// The units of room DecodeToBlock leaves before the text in its block: a holder that keeps a
+// 32-bit length in front of its units takes the block over as it is.
+inline constexpr size_t UnitBlockHead = 2;
 
 class TQlXmlEntities : public TQlObject {
   QL_CLASS(TQlXmlEntities, TQlObject)
@@ -149,7 +152,8 @@ class TQlXmlEntities : public TQlObject {
   // The same into Out (its memory reused); Out is unspecified when it raises.
   void DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Out);
   // The same into a block of its own (Out, its length in Length), the one it is decoded in: a
-  // long text taken over whole by its holder is then not copied again.
+  // long text taken over whole by its holder is then not copied again. The text's units begin
+  // UnitBlockHead units into the block.
   void DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length);
   // Decode with the predefined kinds of a text of at most ShortTextUnits units holding only the
   // usual references (predefined names as made, well-formed character references) into Out,
@@ -237,6 +241,9 @@ class TQlXmlEntities : public TQlObject {
 
   std::vector<std::unique_ptr<TQlXmlEntity>> FItems;
   std::vector<std::unique_ptr<TQlXmlEntity>> FParameterEntities;
+  // DecodeToBlock's room, as long as the longest text it decoded.
+  TQlUnitBlock FDecodeRoom;
+  size_t FDecodeRoomUnits = 0;
   // The first entity of each name in the two lists.
   std::map<WideString, TQlXmlEntity*, std::less<>> FIndex;
   std::map<WideString, TQlXmlEntity*, std::less<>> FParameterIndex;

@@ -516,7 +516,8 @@ void TQlXmlText::Release() noexcept {
     uint32_t N;
     std::memcpy(&P, F, sizeof P);
     std::memcpy(&N, F + 4, sizeof N);
-    XmlDeallocate(P, N * sizeof(WideChar));
+    // F[6]: the units of room an adopted block has before the text.
+    XmlDeallocate(P - F[6], (N + F[6]) * sizeof(WideChar));
   }
   SetEmpty();
 }

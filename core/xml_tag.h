@@ -187,20 +187,32 @@ class TQlXmlText {
     AssignSlow(S);
   }
 #pragma GCC diagnostic pop
-  // The Length units at Block become the text as they are, when a text that long is kept in a
-  // block of the general heap anyway; a shorter one is copied.
+  // The Length units UnitBlockHead units into Block (as DecodeToBlock leaves them) become the
+  // text as they are, when a text that long is kept in a block of the general heap anyway; a
+  // shorter one is copied.
   void Adopt(TQlUnitBlock Block, size_t Length) {
     if (Length * sizeof(WideChar) <= XmlLargestPooledBlock || Length > 0xFFFFFFFFu) {
-      Assign(WideStringView(Block.get(), Length));
+      Assign(WideStringView(Block.get() + UnitBlockHead, Length));
       return;
     }
     Release();
-    WideChar* const P = Block.release();
+    WideChar* const P = Block.release() + UnitBlockHead;
     const uint32_t N = static_cast<uint32_t>(Length);
     std::memcpy(F, &P, sizeof P);
     std::memcpy(F + 4, &N, sizeof N);
-    F[6] = 0;
+    F[6] = UnitBlockHead;
     F[7] = 0;
+  }
+  // A text Adopt took over gives its block up, the text left empty: the block's start, of the
+  // general heap (freed with ::operator delete), the units UnitBlockHead units into it. nullptr,
+  // the text left as it is, for any other text.
+  bool IsAdopted() const noexcept { return F[7] == 0 && F[6] == UnitBlockHead; }
+  WideChar* TakeAdopted() noexcept {
+    if (!IsAdopted()) return nullptr;
+    WideChar* P;
+    std::memcpy(&P, F, sizeof P);
+    SetEmpty();
+    return P - UnitBlockHead;
   }
 
  private:
@@ -212,7 +224,8 @@ class TQlXmlText {
   }
   void Release() noexcept;
   // In place: units 0..6, unit 7 = InlineMark | length. In a block: the pointer in units 0..3,
-  // the 32-bit length in units 4..5, unit 7 = 0.
+  // the 32-bit length in units 4..5, in unit 6 the units of room before the text in a block
+  // Adopt took (0 in the pool's), unit 7 = 0.
   WideChar F[8];
 };
 
@@ -386,6 +399,10 @@ class TQlXmlItem : public TQlObject {
   const TQlXmlName& SharedName() const { return FName; }
   WideString Text() const { return FText.Str(); }
   WideStringView TextView() const { return FText.View(); }
+  // The block of a long text the reader decoded, for a holder that keeps the text to take over
+  // (see TQlXmlText::TakeAdopted): the item's text is empty from then on.
+  bool HasAdoptedText() const noexcept { return FText.IsAdopted(); }
+  WideChar* TakeAdoptedText() noexcept { return FText.TakeAdopted(); }
 
   virtual WideString GetText() const { return FText.Str(); }
   // Stores the text; no Changed call.

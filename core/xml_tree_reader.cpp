@@ -338,7 +338,7 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
     if (Raw.size() > TQlXmlEntities::ShortTextUnits) {
       size_t Length = 0;
       F.FEntities->DecodeToBlock(Raw, XmlExpandPredefined, Decoded, Length);
-      DecodedText = WideStringView(Decoded.get(), Length);
+      DecodedText = WideStringView(Decoded.get() + UnitBlockHead, Length);
     } else {
       F.FEntities->DecodeInto(Raw, XmlExpandPredefined, EarlyText);
       Decoded.reset();
@@ -431,7 +431,7 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
       const bool Uncut = !Split || (!IsXmlSpace(Text.front()) && !IsXmlSpace(Text.back()));
       if (Uncut && !Frame.TextStashed && Parent.FChildren.empty() && Kids.size() == Frame.KidsFrom &&
           Parent.FText.empty()) {
-        if (Decoded && Text.data() == Decoded.get())
+        if (Decoded && Text.data() == Decoded.get() + UnitBlockHead)
           Parent.FText.Adopt(std::move(Decoded), Text.size());
         else
           Parent.FText.Assign(Text);

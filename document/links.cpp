@@ -217,6 +217,10 @@ class TRowElement {
   TRowElement& operator=(const TRowElement&) = delete;
 
   WideStringView Text() const { return FText; }
+  // The tag a loading document may take its text from: one of the tree read to load it, freed
+  // once its row is read (XmlDoneWith), not one made here from a flat row. Text() stays valid,
+  // the units staying where they are.
+  TQlXmlTag* Owner() const { return FMade ? nullptr : const_cast<TQlXmlTag*>(FTag); }
   const TQlXmlTag& Tag() {
     if (!FTag) {
       FMade = FFlat->MakeElement(FIndex);
@@ -246,7 +250,11 @@ class TRowValueReader {
         FMaxLength = Field.GetMaxLength();
         FHaveMaxLength = true;
       }
-      if (static_cast<TStringField&>(Field).ReadWhileLoading(Element.Text(), FMaxLength)) return;
+      auto& Text = static_cast<TStringField&>(Field);
+      if (TPooledText::TakesBlockOf(Element.Text().size()))
+        if (TQlXmlTag* const Owner = Element.Owner(); Owner && Text.TakeWhileLoading(Element.Text(), FMaxLength, *Owner))
+          return;
+      if (Text.ReadWhileLoading(Element.Text(), FMaxLength)) return;
     }
     Field.ReadFromTag(Element.Tag());
   }

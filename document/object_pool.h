@@ -285,6 +285,18 @@ class TPooledText {
     std::memcpy(Head + 1, Text.data(), Text.size() * sizeof(char16_t));
     FBlock = Head;
   }
+  // Whether TakeBlock takes a text of Length units: one too long for a block of the pool.
+  static constexpr bool TakesBlockOf(std::size_t Length) {
+    return Length <= UINT32_MAX && !IsPooledSize(BlockSize(Length));
+  }
+  // Block, of the general heap (::operator new) with room for HeadBytes before the Length units
+  // of a text (TakesBlockOf(Length)), becomes the text, which is empty: a text made in a block of
+  // its own is kept there, neither copied nor freed.
+  void TakeBlock(void* Block, std::size_t Length) noexcept {
+    auto* Head = static_cast<THead*>(Block);
+    Head->Length = static_cast<std::uint32_t>(Length);
+    FBlock = Head;
+  }
   // Text may be a part of this text.
   void Assign(std::u16string_view Text) {
     if (Text.empty()) Release();  // inline: most texts read are empty (comments)

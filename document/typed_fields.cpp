@@ -419,6 +419,19 @@ bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength) {
   NoteValueStored();
   return true;
 }
+static_assert(TPooledText::HeadBytes == UnitBlockHead * sizeof(WideChar), "a decoded block's room for the length");
+bool TStringField::TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element) {
+  // Searched for a "#" code only when the block is there to take.
+  if (FValue.empty() && Element.HasAdoptedText() &&
+      Element.TextView().data() == Text.data() && Element.TextView().size() == Text.size() &&
+      !(MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) && !FindUnit(Text.data(), Text.size(), u'#')) {
+    FValue.TakeBlock(Element.TakeAdoptedText(), Text.size());
+    SetNull(false);
+    NoteValueStored();
+    return true;
+  }
+  return false;
+}
 WideString TStringField::GetDisplayName() const { return res::SString; }
 WideString TStringField::EncodeXmlText(const WideString& Text) const {
   return IsNative() ? EscapeControlChars(Text, u"\t") : EscapeControlCharsAndNewLines(Text, u"\t");

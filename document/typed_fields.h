@@ -181,6 +181,11 @@ class TStringField : public TField {
   // element's own text) cut to MaxLength (the field's GetMaxLength) is stored. False, and nothing
   // read, for a text with a "#" code, which ReadFromTag decodes against the native.
   bool ReadWhileLoading(WideStringView Text, int32_t MaxLength);
+  // ReadWhileLoading for Text, the text of Element, an element of a tree read only to be loaded,
+  // where the reader decoded it into a block of its own (a long text, TPooledText::TakesBlockOf
+  // its length) that the field keeps whole: the block is taken over from Element (whose text is
+  // empty then) instead of copied. False, nothing read, for any other text.
+  bool TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element);
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   bool IsString() const override { return true; }

@@ -47,6 +47,13 @@ TEST(TextPrimitives, FindUnitAgreesWithPlain) {
       const char16_t* Found = FindUnit(R.P, R.N, Hit);
       EXPECT_EQ(Found, text_plain::FindUnit(R.P, R.N, Hit));
       EXPECT_EQ(Found, At < R.N ? R.P + At : nullptr);
+      // A later hit (in the other half of a step, or the next step) leaves the first found.
+      for (const size_t Later : {At + 1, At + 16, At + 17})
+        if (Later < R.N) {
+          R.P[Later] = Hit;
+          EXPECT_EQ(FindUnit(R.P, R.N, Hit), R.P + At) << "and at " << Later;
+          R.P[Later] = u'a';
+        }
     });
 }
 

@@ -169,6 +169,9 @@ TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
       {"at_the_end", u"a&#65", u"aA", ""},
       {"names_at_the_end", u"&lt", u"<", ""},
       {"long_text", Run + u"&lt;&#65;" + Run, Run + u"<A" + Run, ""},
+      {"usual_names_ending_a_long_text", Run + u"&amp;&lt;&gt;", Run + u"&<>", ""},
+      {"usual_names_with_a_unit_after", Run + u"&gt;y&lt;x&amp;z&gt;", Run + u">y<x&z>", ""},
+      {"names_like_the_usual", Run + u"&#38;&l;&lt", Run + u"&0123456789<", ""},
       {"long_text_growing", Run + u"&l;" + Run + u"&l;", Run + u"0123456789" + Run + u"0123456789", ""},
       {"short_text_growing_past_its_room", u"&l;" + Run + u"&l;", u"0123456789" + Run + u"0123456789", ""},
       {"short_text_growing_many_times", Repeat(u"&l;y", 60), Repeat(u"0123456789y", 60), ""},
@@ -243,7 +246,7 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
             TQlUnitBlock Block;
             size_t Units = 0;
             E.DecodeToBlock(Text, Kinds, Block, Units);
-            EXPECT_EQ(WideStringView(Block.get(), Units), Expected);
+            EXPECT_EQ(WideStringView(Block.get() + UnitBlockHead, Units), Expected);
           }
         }
       }
@@ -251,21 +254,25 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
   }
 }
 
-// A text decoded into a block of its own: longer than the room on the stack, shorter, or longer
-// than it was written (a declared value longer than its reference), or empty.
+// A text decoded into a block of its own, after the room left for its holder's head: longer than
+// the room kept from the text before, shorter, longer than it was written (a declared value longer
+// than its reference), empty, or of many pages.
 TEST(XmlEntities, DecodeToBlockGivesWhatDecodeGives) {
   TQlXmlEntities E;
   E.AddNew(u"long", u"0123456789abcdef", xekInternal);
   WideString Grown, Shrunk;
   for (int I = 0; I < 200; ++I) Grown += u"x&long;";
   for (int I = 0; I < 100; ++I) Shrunk += u"&amp;";
-  for (const WideString& Text : {Grown, Shrunk, Shrunk + Grown, WideString(u"&lt;"), WideString()}) {
+  // A text of many pages (handed over in the room it was decoded in), and the next after it.
+  const WideString Pages = WideString(40000, u'p') + u"&amp;" + WideString(10, u'q');
+  for (const WideString& Text :
+       {Grown, Shrunk, Shrunk + Grown, WideString(u"&lt;"), WideString(), Pages, Shrunk, Pages + Grown, Pages}) {
     SCOPED_TRACE(WideToUtf8(Text.substr(0, 20)));
     TQlUnitBlock Block;
     size_t Units = 99;
     E.DecodeToBlock(Text, XmlExpandAll, Block, Units);
     ASSERT_TRUE(Block);
-    EXPECT_EQ(WideStringView(Block.get(), Units), E.Decode(Text, XmlExpandAll));
+    EXPECT_EQ(WideStringView(Block.get() + UnitBlockHead, Units), E.Decode(Text, XmlExpandAll));
   }
 }
 

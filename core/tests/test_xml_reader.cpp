@@ -555,6 +555,45 @@ TEST(XmlReader, FirstTextsWithReferencesReadAsTheGeneralWayReadsThem) {
   }
 }
 
+// A long first text with references is decoded into a block of its own, which a holder may take
+// over with the units where they are (its own head before them); other texts keep their text.
+TEST(XmlReader, LongDecodedTextsGiveTheirBlockUp) {
+  std::string Long;
+  for (int I = 0; I < 60; ++I) Long += "caf\xC3\xA9 &amp; &lt;b&gt;";  // 600 units decoded
+  const struct {
+    const char* Name;
+    std::string Element;
+    bool Given;
+  } Rows[] = {
+      {"long_decoded", "<a>" + Long + "</a>", true},
+      {"decoded_to_256_units", "<a>" + std::string(255, 'x') + "&amp;</a>", false},
+      {"decoded_to_257_units", "<a>" + std::string(256, 'x') + "&amp;</a>", true},
+      {"long_without_references", "<a>" + std::string(700, 'x') + "</a>", false},
+      {"short_decoded", "<a>x&amp;y</a>", false},
+      {"many_pages_decoded", "<a>" + std::string(40000, 'x') + "&amp;</a>", true},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlXmlFile F;
+    Parse(F, "<r>" + Row.Element + "</r>", None);
+    TQlXmlTag& A = *F.Root()->GetChild(0);
+    const WideString Text = A.Text();
+    ASSERT_FALSE(Text.empty());
+    EXPECT_EQ(A.HasAdoptedText(), Row.Given);
+    WideChar* const Block = A.TakeAdoptedText();
+    EXPECT_EQ(Block != nullptr, Row.Given);
+    if (!Block) {
+      EXPECT_EQ(A.Text(), Text);
+      continue;
+    }
+    EXPECT_EQ(WideStringView(Block + UnitBlockHead, Text.size()), Text);
+    EXPECT_TRUE(A.TextView().empty());
+    EXPECT_FALSE(A.HasAdoptedText());
+    EXPECT_EQ(A.TakeAdoptedText(), nullptr);
+    ::operator delete(Block);
+  }
+}
+
 TEST(XmlReader, ErrorNamesLineAndQuotesTheChunk) {
   // Each further chunk that text reading needs counts a line; the last one is quoted.
   const std::string Xml = "<r>\n  <a>1</a>\n  <b>2</b>\n  <c>&#xQ;</c>\n</r>";

@@ -509,6 +509,26 @@ TEST_F(Links, ReadingRowElements) {
 // notifies nobody), and the rows must come out the same; the translation attributes must also be
 // what the look-ups by name give on the same element.
 TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
+  const AnsiString Long = "<row name=\"R\"><native>" + AnsiString(600, 'n') + "</native><lang id=\"de\">" +
+                          AnsiString(300, 'a') + "</lang></row>";
+  const auto Repeat = [](const char* Piece, int Count) {
+    AnsiString Text;
+    for (int I = 0; I < Count; ++I) Text += Piece;
+    return Text;
+  };
+  const AnsiString Decoded = Repeat("caf\xC3\xA9 &amp; &lt;b&gt;\n", 40);
+  const AnsiString LongDecoded = "<row name=\"R\"><native>" + Decoded + "</native><lang id=\"de\">&quot;" + Decoded +
+                                 "&#x263A;</lang><lang id=\"fi\">" + Repeat("&apos;", 300) + "</lang></row>";
+  const AnsiString LongCoded = "<row name=\"R\"><native>" + Decoded + "#N" + "</native><lang id=\"de\">#L" + Decoded +
+                               "</lang><lang id=\"fi\">" + Decoded + "##" + Decoded + "</lang></row>";
+  // Decoded to 256, 257 and 258 units: on the stack and copied, the smallest in a block (514
+  // bytes, just past the pool's largest), one more.
+  const AnsiString AroundBlock = "<row name=\"R\"><native>" + AnsiString(251, 'n') + "&amp;" + "</native><lang id=\"de\">" +
+                                 AnsiString(252, 'd') + "&amp;" + "</lang><lang id=\"fi\">" + AnsiString(253, 'f') +
+                                 "&amp;" + "</lang></row>";
+  const AnsiString LongTwice = "<row name=\"R\"><native>" + Decoded + "</native><native>2" + Decoded +
+                               "</native><lang id=\"de\">" + Decoded + "</lang><lang id=\"de\">3" + Decoded +
+                               "</lang></row>";
   const struct {
     const char* Name;
     int32_t DefaultMaxChars;
@@ -542,10 +562,14 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
       {"test translations", 0, R"(<row name="R"><native>Hello</native><lang id="fi" test="1" status="0">old</lang></row>)"},
       {"old native and a second native element", 0,
        R"(<row name="R" status="3"><native>b</native><old>a</old><native>c</native><lang id="de">x</lang></row>)"},
-      {"a long value", 0, nullptr},
+      {"a long value", 0, Long.c_str()},
+      // Long texts with references, decoded into blocks of their own that a loading row takes over.
+      {"long decoded values", 0, LongDecoded.c_str()},
+      {"long decoded values with codes", 0, LongCoded.c_str()},
+      {"long decoded values cut to the node's maximum", 300, LongDecoded.c_str()},
+      {"long decoded values around the size kept in a block of its own", 0, AroundBlock.c_str()},
+      {"a second long native and translation", 0, LongTwice.c_str()},
   };
-  const AnsiString Long = "<row name=\"R\"><native>" + AnsiString(600, 'n') + "</native><lang id=\"de\">" +
-                          AnsiString(300, 'a') + "</lang></row>";
   Document->GetLanguage(1)->Test->TestType = ttPseudo;
   const auto Describe = [](const TRow& R) {
     std::ostringstream Out;
@@ -566,12 +590,21 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
     return Out.str();
   };
   for (const auto& C : Cases) {
-    const AnsiString Xml = C.Xml ? AnsiString(C.Xml) : Long;
+    const AnsiString Xml = C.Xml;
     std::string Read[2];
     for (int Plain = 0; Plain < 2; ++Plain) {
       auto File = testdoc::LoadXmlText("<node name=\"Loaded\">" + Xml + "</node>");
       std::unique_ptr<TLinksTestNode> Loaded(NewNode(u"Loaded"));
       Loaded->SetDefaultMaxChars(C.DefaultMaxChars);
+      // A long native the reader decoded into a block of its own: kept whole while loading (no
+      // code, no cut), its units stay where they were decoded.
+      const TQlXmlTag* FirstRow = File->Root()->FindChild(u"row");
+      const TQlXmlTag* NativeTag = FirstRow ? FirstRow->FindChild(u"native") : nullptr;
+      const WideChar* DecodedAt =
+          !Plain && NativeTag && NativeTag->HasAdoptedText() && C.DefaultMaxChars == 0 &&
+                  NativeTag->TextView().find(u'#') == WideStringView::npos
+              ? NativeTag->TextView().data()
+              : nullptr;
       Document->SetState(Plain ? dsProcessing : dsLoading);
       if (Plain) Document->BeginUpdate(false);
       Loaded->TItem::ReadFromTag(*File->Root());
@@ -580,6 +613,11 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
       const TLink* L = Loaded->FindLink(u"R", nullptr);
       ASSERT_TRUE(L && L->GetRow()) << C.Name;
       Read[Plain] = Describe(*L->GetRow());
+      if (DecodedAt) {
+        const auto* Native = dynamic_cast<const TStringField*>(L->GetRow()->GetNative());
+        ASSERT_TRUE(Native) << C.Name;
+        EXPECT_EQ(Native->GetTextRef().data(), DecodedAt) << C.Name;
+      }
       if (Plain) continue;
       // The row and translation attributes as the look-ups by name read them.
       const TQlXmlTag* RowTag = File->Root()->FindChild(u"row");
