@@ -14,6 +14,7 @@
 #include "core/str_utils.h"
 #include "core/text_file.h"
 #include "core/xml_file.h"
+#include "document/doc_common.h"
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/localized_files.h"
@@ -260,29 +261,11 @@ TQlXmlTag& TargetElement(TQlXmlTag& Unit) {
 // they stand in the source; a translation that drops or breaks one is refused with a warning,
 // and the source's content goes in its place. The row's text does not tell a "<" of the text
 // from one of markup, so the source's own text is copied, never read back from the row.
-// The first unit of Text that XML 1.0 cannot hold (a control other than TAB, LF and CR, a
-// surrogate without its other half, FFFE or FFFF hex); npos when there is none.
-size_t FirstUnwritable(const WideString& Text) {
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const char16_t C = Text[I];
-    if (C < 0x20 ? C != u'\t' && C != u'\n' && C != u'\r' : C == 0xFFFE || C == 0xFFFF) return I;
-    if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000) {
-      ++I;
-      continue;
-    }
-    if (C >= 0xD800 && C < 0xE000) return I;
-  }
-  return WideString::npos;
-}
-
 TQlXmlTag& WriteTarget(TQlXmlTag& Unit, const TUnitSource& Source, const WideString& Text, const WideString& Id,
                        TTask* Task) {
   TQlXmlTag& Target = TargetElement(Unit);
-  // Written as it stands, such a character would leave a copy that no XML reader takes.
-  if (const size_t Bad = FirstUnwritable(Text); Bad != WideString::npos) {
-    static const char16_t Digits[] = u"0123456789ABCDEF";
-    WideString Code;
-    for (int Shift = 12; Shift >= 0; Shift -= 4) Code += Digits[(Text[Bad] >> Shift) & 15];
+  // A character XML cannot hold, written as it stands, would leave a copy no XML reader takes.
+  if (const WideString Code = UnwritableUnitCode(Text, false); !Code.empty()) {
     if (Task) Task->WriteWarning(Format(res::SXliffCharacterRefused, {Id, Code}));
     if (Source.Element)
       CopyContent(Target, *Source.Element);
