@@ -361,6 +361,16 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
       EXPECT_EQ(Trimmed(Translated.Values[V].second), Want);
     }
   }
+
+  // All languages in one file: XML too.
+  for (auto& [Target, C] : Scanned) Target->SetOutputItems(TOutputItems{oiMultilingualFile});
+  BuildDocument(*Document, nullptr, -1);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  for (auto& [Target, C] : Scanned) {
+    const fs::path All = Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, nullptr, false);
+    const TProcessResult Lint = RunTool("xmllint", {"--noout", All.string()});
+    EXPECT_EQ(Lint.ExitCode, 0) << C->Name << ": " << Lint.ErrorOutput;
+  }
 }
 
 }  // namespace ql::xsdtest::xmlsweep
