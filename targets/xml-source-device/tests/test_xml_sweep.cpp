@@ -88,6 +88,21 @@ void Rows(const TNode& Node, std::vector<std::pair<std::string, std::string>>& O
   for (int I = 0; I < Node.GetNodeCount(); ++I) Rows(*Node.GetNode(I), Out);
 }
 
+// The rows of a target whose texts are split into sentences, one entry per value: its item path
+// and its segments in order.
+void Segments(const TNode& Node, std::vector<std::pair<std::string, std::vector<std::string>>>& Out,
+              std::string& LastValue) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) {
+    const TRow* Row = Node.GetRow(I);
+    const std::string Context = WideToUtf8(Row->GetLink()->GetRelativeContext());
+    const std::string Value = Context.substr(0, Context.rfind('.'));  // less the segment's number
+    if (Out.empty() || Value != LastValue) Out.emplace_back(ItemPath(Utf8ToWide(Value)), std::vector<std::string>{});
+    LastValue = Value;
+    Out.back().second.push_back(WideToUtf8(Row->GetNative()->GetText()));
+  }
+  for (int I = 0; I < Node.GetNodeCount(); ++I) Segments(*Node.GetNode(I), Out, LastValue);
+}
+
 // Markup to escape (quotes, "<" and the end of a CDATA section), and a character few code pages hold.
 const WideString kMarks = u"&\"'<]]>\u263A";
 
@@ -228,6 +243,8 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
       {"SiblingsTwice", "utf-8", "<doc><t>One</t><t>Two</t><u>Other</u><t>Three</t></doc>\n"},
       {"ElementMissing", "utf-8", "<doc><item><t>Has</t></item><item/><item><t>Again</t></item></doc>\n"},
       {"RootText", "utf-8", "<doc>Root text</doc>\n"},
+      {"Sentences", "utf-8",
+       "<doc><t>One. Two? Three! Four: five. <b>Six.</b> Seven.</t><a v=\"First. Second? Third\"/></doc>\n"},
       {"MarkupCharactersInText", "utf-8", "<doc><t>a &gt; b ]]&gt; c</t><a v=\"x > y\"/></doc>\n", nullptr, {}, {},
        true},
       {"NonAsciiNames", "utf-8", "<文書><項目 名前=\"値\">テキスト</項目></文書>\n"},
@@ -370,6 +387,80 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
     const fs::path All = Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, nullptr, false);
     const TProcessResult Lint = RunTool("xmllint", {"--noout", All.string()});
     EXPECT_EQ(Lint.ExitCode, 0) << C->Name << ": " << Lint.ErrorOutput;
+  }
+
+  // Sentences: the segments of each value join to its row, each ends at its first delimiter, and
+  // the copy holds their translations one after another.
+  std::string SegmentedTargets;
+  for (auto& [Target, C] : Scanned) {
+    const std::string File = std::string("cases\\") + C->Name + ".xml";
+    SegmentedTargets += "  <target name=\"" + File + "\" class=\"TXmlTarget\" filename=\"" + File + "\">" +
+                        Read.at(Original(*C)).Rules + "<segmentation enabled=\"1\"/></target>\n";
+  }
+  auto Segmented = Load(Project(SegmentedTargets), "segmented.qpr");
+  ScanAll(*Segmented);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const std::vector<std::string> Delimiters = {". ", "? ", "! ", ": "};
+  std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> SegmentsOf;
+  std::vector<std::string> SegmentedCopies = {Script, "read"};
+  for (int T = 0; T < Segmented->GetNodeCount(); ++T) {
+    auto* Target = dynamic_cast<TXmlTarget*>(Segmented->GetTarget(T));
+    ASSERT_NE(Target, nullptr);
+    const std::string Stem = fs::path(Target->FileName).stem().string();
+    const TXmlCase& C = *std::find_if(Cases.begin(), Cases.end(), [&](const TXmlCase& X) { return X.Name == Stem; });
+    SCOPED_TRACE(C.Name);
+    std::string Last;
+    auto& Values = SegmentsOf[Original(C)];
+    Segments(*Target, Values, Last);
+    std::vector<std::pair<std::string, std::string>> Want, Got;
+    for (const auto& [Path, Text] : Read.at(Original(C)).Values)
+      for (const std::string& Row : SplitRows(RowOf(C, Path, Text))) Want.emplace_back(Path, Row);
+    for (const auto& [Path, Parts] : Values) {
+      std::string Joined;
+      for (size_t P = 0; P < Parts.size(); ++P) {
+        Joined += Parts[P];
+        for (const std::string& D : Delimiters) {
+          const size_t At = Parts[P].find(D);
+          if (P + 1 < Parts.size() || At != std::string::npos)
+            EXPECT_TRUE(At == std::string::npos || At + D.size() == Parts[P].size()) << Parts[P];
+        }
+      }
+      Got.emplace_back(Path, Joined);
+    }
+    EXPECT_EQ(Got, Want);
+    TranslateAll(*Target);
+    SegmentedCopies.push_back(
+        fs::path(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Segmented->GetLanguage(0), false))
+            .string());
+  }
+  BuildDocument(*Segmented, nullptr, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const std::map<std::string, TPeerFile> SegmentedRead = ParsePeer(RunTool("/usr/bin/python3", SegmentedCopies));
+  for (size_t I = 0; I < Scanned.size(); ++I) {
+    const TXmlCase& C = *Scanned[I].second;
+    SCOPED_TRACE(C.Name);
+    const std::string Copy = SegmentedCopies[I + 2];
+    ASSERT_EQ(SegmentedRead.count(Copy), 1u) << Copy;
+    const TPeerFile& Before = Read.at(Original(C));
+    const TPeerFile& After = SegmentedRead.at(Copy);
+    const auto& Values = SegmentsOf[Original(C)];
+    EXPECT_EQ(After.Values.size(), Before.Values.size());
+    if (After.Values.size() != Before.Values.size()) continue;
+    size_t Next = 0;  // the next value of the rows
+    for (size_t V = 0; V < Before.Values.size(); ++V) {
+      const auto& [Path, Text] = Before.Values[V];
+      SCOPED_TRACE(Path + " " + Text);
+      std::string Want;
+      for (size_t Pieces = SplitRows(RowOf(C, Path, Text)).size(); Pieces > 0 && Next < Values.size(); --Pieces, ++Next)
+        for (const std::string& Part : Values[Next].second) Want += "[" + Part + Marks + "]";
+      if (Want.empty()) Want = Trimmed(Text);
+      if (const auto Differs = C.Differs.find(Path + "\t" + Text);
+          Differs != C.Differs.end() && !Differs->second.second.empty()) {
+        Want = Differs->second.second;
+        for (size_t At; (At = Want.find("{}")) != std::string::npos;) Want.replace(At, 2, Marks);
+      }
+      EXPECT_EQ(Trimmed(After.Values[V].second), Want);
+    }
   }
 }
 
