@@ -19,7 +19,7 @@
 #include "targets/windows/vcl_target.h"
 #include "vcl_vb_test_support.h"
 
-namespace ql::vclvbtest {
+namespace ql::vclvbtest::formsweep {
 namespace {
 
 // One text of a generated form: how the text form spells it decides the value type Free Pascal
@@ -359,5 +359,103 @@ TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
   }
 }
 
+// A short string as the stream holds it, and little-endian integers.
+std::string Short(std::string_view Text) { return std::string(1, static_cast<char>(Text.size())) + std::string(Text); }
+template <typename T>
+std::string Le(T Value) {
+  std::string Bytes(sizeof(T), '\0');
+  std::memcpy(Bytes.data(), &Value, sizeof(T));
+  return Bytes;
+}
+std::string Utf8Value(std::string_view Text) { return "\x14" + Le(static_cast<uint32_t>(Text.size())) + std::string(Text); }
+// A form "TForm1 Form1" with these root properties and children.
+std::string Crafted(const std::string& Properties, const std::string& Children = {}) {
+  return "TPF0" + Short("TForm1") + Short("Form1") + Properties + std::string(1, '\0') + Children + std::string(1, '\0');
+}
+std::string Child(const std::string& Prefix, const char* Class, const char* Name, const std::string& Properties) {
+  return Prefix + Short(Class) + Short(Name) + Properties + std::string(2, '\0');
+}
+
+// What no text form can say, written here byte by byte: the value types Free Pascal's text
+// converter never writes, collection items with their order, unnamed components and prefixes
+// that combine flags. Free Pascal reads the built stream back where its reader knows the value.
+TEST_F(VclFormSweep, ValuesNoTextFormHolds) {
+  const std::string Extended = "\x05" + std::string("\x00\x00\x00\x00\x00\x00\x00\x80\xfd\x3f", 10);  // 0.25
+  const std::string Caption = Short("Caption");
+  struct TCrafted {
+    const char* Name;
+    std::string Stream;
+    std::vector<TRowCase> Rows;
+    std::string Untranslated;  // the untranslated build; empty: the stream itself
+    std::string Translated;    // the build with the rows' translations; empty: as untranslated
+    const char* PeerLine;      // a line Free Pascal's text of the translated build holds; null: its reader refuses the stream
+  };
+  const TCrafted Cases[] = {
+      {"null, currency, date", Crafted(Short("A") + std::string(1, '\0') + Short("Money") + "\x10" + Le<int64_t>(12345678) +
+                                       Short("When") + "\x11" + Le(36526.5)),
+       {}, {}, {}, nullptr},
+      {"single widened to extended", Crafted(Short("Ratio") + "\x0f" + Le(0.25f)), {}, Crafted(Short("Ratio") + Extended), {}, nullptr},
+      {"UTF-8 strings", Crafted(Caption + Utf8Value("caf\xc3\xa9 \xe2\x82\xac")),
+       {{u"Caption", u"caf\u00e9 \u20ac", u"Stra\u00dfe \u0436"}}, {},
+       Crafted(Caption + Utf8Value("Stra\xc3\x9f" "e \xd0\xb6")), "  Caption = 'Stra'#223'e '#1078"},
+      {"UTF-8 met: a text UTF-8 makes longer is wide", Crafted(Caption + Utf8Value("a")), {{u"Caption", u"a", u"\u4e2d\u6587"}}, {},
+       Crafted(Caption + "\x12" + Le<uint32_t>(2) + std::string("\x2d\x4e\x87\x65", 4)), "  Caption = #20013#25991"},
+      {"collection items with their order in every integer width",
+       Crafted({}, Child({}, "TStatusBar", "Status1",
+                         Short("Panels") + "\x0e" + "\x02\x05\x01" + Short("Text") + "\x06" + Short("a") + std::string(1, '\0') +
+                             "\x03" + Le<int16_t>(300) + "\x01" + Short("Text") + "\x06" + Short("b") + std::string(1, '\0') +
+                             "\x04" + Le<int32_t>(70000) + "\x01" + Short("Width") + "\x02\x32" + std::string(1, '\0') +
+                             std::string(1, '\0'))),
+       {{u"Status1.Panels[0].Text", u"a", u"x"}, {u"Status1.Panels[1].Text", u"b"}, {u"Status1.Panels[2].Width", u"50"}},
+       {},
+       Crafted({}, Child({}, "TStatusBar", "Status1",
+                         Short("Panels") + "\x0e" + "\x02\x05\x01" + Short("Text") + "\x06" + Short("x") + std::string(1, '\0') +
+                             "\x03" + Le<int16_t>(300) + "\x01" + Short("Text") + "\x06" + Short("b") + std::string(1, '\0') +
+                             "\x04" + Le<int32_t>(70000) + "\x01" + Short("Width") + "\x02\x32" + std::string(1, '\0') +
+                             std::string(1, '\0'))),
+       nullptr},
+      {"unnamed components keep their empty name",
+       Crafted({}, Child({}, "TPanel", "", Caption + "\x06" + Short("one")) + Child({}, "TPanel", "", Caption + "\x06" + Short("two"))),
+       {{u"#TPanel1.Caption", u"one", u"eins"}, {u"#TPanel2.Caption", u"two"}}, {},
+       Crafted({}, Child({}, "TPanel", "", Caption + "\x06" + Short("eins")) + Child({}, "TPanel", "", Caption + "\x06" + Short("two"))),
+       "    Caption = 'eins'"},
+      {"prefixes with combined flags and without flags",
+       Crafted({}, Child("\xf5", "TFrame1", "Frame1", Caption + "\x06" + Short("five")) +
+                       Child("\xf7\x03" + Le<int16_t>(300), "TFrame2", "Frame2", Caption + "\x06" + Short("seven")) +
+                       Child("\xf6\x04" + Le<int32_t>(70000), "TFrame3", "Frame3", {}) + Child("\xf0", "TLabel", "Label1", {})),
+       {{u"Frame1.Caption", u"five", u"fuenf"}, {u"Frame2.Caption", u"seven", u"sieben"}}, {},
+       Crafted({}, Child("\xf5", "TFrame1", "Frame1", Caption + "\x06" + Short("fuenf")) +
+                       Child("\xf7\x03" + Le<int16_t>(300), "TFrame2", "Frame2", Caption + "\x06" + Short("sieben")) +
+                       Child("\xf6\x04" + Le<int32_t>(70000), "TFrame3", "Frame3", {}) + Child("\xf0", "TLabel", "Label1", {})),
+       "  inherited Frame2: TFrame2[300]"},
+  };
+  for (const TCrafted& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TVclFormNode* Node = NewNode(Utf8ToWide(Case.Name));
+    Process(*Node, Case.Stream, false);
+    std::vector<std::string> Expected;
+    for (const TRowCase& Row : Case.Rows) Expected.push_back(WideToUtf8(Row.Path + u" = " + Row.Native));
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(RowTexts(*Node), Expected);
+    const std::string Untranslated = Case.Untranslated.empty() ? Case.Stream : Case.Untranslated;
+    EXPECT_EQ(Process(*Node, Case.Stream, true), Untranslated);
+    for (const TRowCase& Row : Case.Rows) {
+      if (Row.Translation.empty()) continue;
+      TRow* At = RowAt(*Node, Row.Path);
+      ASSERT_NE(At, nullptr) << WideToUtf8(Row.Path);
+      TTranslation* Translation = At->GetTranslation(0);
+      if (!Translation->GetValue()) Translation->CreateValue();
+      Translation->GetValue()->SetText(Row.Translation);
+    }
+    const std::string Built = Process(*Node, Case.Stream, true);
+    EXPECT_EQ(Built, Case.Translated.empty() ? Untranslated : Case.Translated);
+    if (!Case.PeerLine || Converter.empty()) continue;
+    std::string Text;
+    ASSERT_TRUE(Convert("txt", Built, Text)) << "Free Pascal cannot read the built stream";
+    EXPECT_NE(Text.find(std::string(Case.PeerLine) + "\n"), std::string::npos) << Text;
+  }
+  if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: Free Pascal did not read the built streams";
+}
+
 }  // namespace
-}  // namespace ql::vclvbtest
+}  // namespace ql::vclvbtest::formsweep
