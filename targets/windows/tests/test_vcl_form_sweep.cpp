@@ -13,6 +13,7 @@
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "forms/rad_component.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_nodes.h"
@@ -186,11 +187,12 @@ std::vector<std::string> TextComponents(const std::string& Text) {
   return Result;
 }
 
-// A row's path below the form: its context without the form's own (".TForm1.").
+// A row's path below the form: its context without the target's, the node's and the form's
+// (every generated form is a TForm1).
 WideString PathOf(const TLink& Link) {
   const WideString Path = Link.GetContextPath();
-  const size_t Dot = Path.find(u'.', 1);
-  return Dot == WideString::npos ? Path : Path.substr(Dot + 1);
+  const size_t Form = Path.find(u".TForm1.");
+  return Form == WideString::npos ? Path : Path.substr(Form + 8);
 }
 // Every row of a node: "path = native", sorted.
 std::vector<std::string> RowTexts(const TNode& Node) {
@@ -231,11 +233,10 @@ WideString NestedPath(int Depth) {
   return Path;
 }
 
-TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
-  if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the sweep needs Free Pascal's converter";
+std::vector<TSweepCase> SweepCases() {
   const WideString Page = CodePageText(255), LongPage = CodePageText(256);
   const WideString Long255(255, u'a'), Long256(256, u'b');
-  const TSweepCase Cases[] = {
+  return {
       {"short Ansi and wide strings",
        "object Form1: TForm1\n  Caption = %0\n  object Label1: TLabel\n    Caption = %1\n  end\nend\n",
        {{false, u"Hello", u"Hallo"}, {true, u"Stra\u00dfe \u041c", u"Weg \u041c"}},
@@ -318,7 +319,31 @@ TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
         {u"Widget1.Caption", u"Widget", u"Ding"}, {u"Widget1.Items.Strings[0]", u"Item", u"Eintrag"},
         {u"Widget1.Sub.Deeper.Name", u"deep", u"tief"}}},
   };
-  for (const TSweepCase& Case : Cases) {
+}
+
+// Marks the translations of a case's rows in the node's rows.
+void TranslateRows(const TNode& Node, const std::vector<TRowCase>& Rows) {
+  for (const TRowCase& Row : Rows) {
+    if (Row.Translation.empty()) continue;
+    TRow* At = RowAt(Node, Row.Path);
+    ASSERT_NE(At, nullptr) << WideToUtf8(Row.Path);
+    TTranslation* Translation = At->GetTranslation(0);
+    if (!Translation->GetValue()) Translation->CreateValue();
+    Translation->GetValue()->SetText(Row.Translation);
+    Translation->SetStatus(tsTranslated);
+  }
+}
+std::vector<std::string> ExpectedRows(const std::vector<TRowCase>& Rows, bool Translated) {
+  std::vector<std::string> Result;
+  for (const TRowCase& Row : Rows)
+    Result.push_back(WideToUtf8(Row.Path + u" = " + (Translated && !Row.Translation.empty() ? Row.Translation : Row.Native)));
+  std::sort(Result.begin(), Result.end());
+  return Result;
+}
+
+TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
+  if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the sweep needs Free Pascal's converter";
+  for (const TSweepCase& Case : SweepCases()) {
     SCOPED_TRACE(Case.Name);
     const std::string Text = Render(Case, false);
     std::string Original;
@@ -326,21 +351,11 @@ TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
     TVclFormNode* Node = NewNode(Utf8ToWide(Case.Name));
     Process(*Node, Original, false);
     EXPECT_EQ(ModelComponents(Node->GetForm()), TextComponents(Text));
-    std::vector<std::string> Expected;
-    for (const TRowCase& Row : Case.Rows) Expected.push_back(WideToUtf8(Row.Path + u" = " + Row.Native));
-    std::sort(Expected.begin(), Expected.end());
-    EXPECT_EQ(RowTexts(*Node), Expected);
+    EXPECT_EQ(RowTexts(*Node), ExpectedRows(Case.Rows, false));
     EXPECT_EQ(Process(*Node, Original, true), Original) << "untranslated: byte for byte";
 
     // Translated, Free Pascal reads the built stream as the text form with the translations in.
-    for (const TRowCase& Row : Case.Rows) {
-      if (Row.Translation.empty()) continue;
-      TRow* At = RowAt(*Node, Row.Path);
-      ASSERT_NE(At, nullptr) << WideToUtf8(Row.Path);
-      TTranslation* Translation = At->GetTranslation(0);
-      if (!Translation->GetValue()) Translation->CreateValue();
-      Translation->GetValue()->SetText(Row.Translation);
-    }
+    TranslateRows(*Node, Case.Rows);
     const std::string Built = Process(*Node, Original, true);
     std::string ExpectedStream, ExpectedText, BuiltText;
     ASSERT_TRUE(Convert("bin", Render(Case, true), ExpectedStream));
@@ -350,12 +365,7 @@ TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
     // And the program reads the translations back as the natives.
     TVclFormNode* Again = NewNode(Utf8ToWide(Case.Name) + u" again");
     Process(*Again, Built, false);
-    std::vector<std::string> Translated;
-    for (const TRowCase& Row : Case.Rows)
-      Translated.push_back(
-          WideToUtf8(Row.Path + u" = " + (Row.Translation.empty() ? Row.Native : Row.Translation)));
-    std::sort(Translated.begin(), Translated.end());
-    EXPECT_EQ(RowTexts(*Again), Translated);
+    EXPECT_EQ(RowTexts(*Again), ExpectedRows(Case.Rows, true));
   }
 }
 
@@ -433,20 +443,10 @@ TEST_F(VclFormSweep, ValuesNoTextFormHolds) {
     SCOPED_TRACE(Case.Name);
     TVclFormNode* Node = NewNode(Utf8ToWide(Case.Name));
     Process(*Node, Case.Stream, false);
-    std::vector<std::string> Expected;
-    for (const TRowCase& Row : Case.Rows) Expected.push_back(WideToUtf8(Row.Path + u" = " + Row.Native));
-    std::sort(Expected.begin(), Expected.end());
-    EXPECT_EQ(RowTexts(*Node), Expected);
+    EXPECT_EQ(RowTexts(*Node), ExpectedRows(Case.Rows, false));
     const std::string Untranslated = Case.Untranslated.empty() ? Case.Stream : Case.Untranslated;
     EXPECT_EQ(Process(*Node, Case.Stream, true), Untranslated);
-    for (const TRowCase& Row : Case.Rows) {
-      if (Row.Translation.empty()) continue;
-      TRow* At = RowAt(*Node, Row.Path);
-      ASSERT_NE(At, nullptr) << WideToUtf8(Row.Path);
-      TTranslation* Translation = At->GetTranslation(0);
-      if (!Translation->GetValue()) Translation->CreateValue();
-      Translation->GetValue()->SetText(Row.Translation);
-    }
+    TranslateRows(*Node, Case.Rows);
     const std::string Built = Process(*Node, Case.Stream, true);
     EXPECT_EQ(Built, Case.Translated.empty() ? Untranslated : Case.Translated);
     if (!Case.PeerLine || Converter.empty()) continue;
@@ -455,6 +455,69 @@ TEST_F(VclFormSweep, ValuesNoTextFormHolds) {
     EXPECT_NE(Text.find(std::string(Case.PeerLine) + "\n"), std::string::npos) << Text;
   }
   if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: Free Pascal did not read the built streams";
+}
+
+// Some of the generated forms as RCDATA of a binary that windres and ld make: the Delphi binary
+// target finds them, makes the same rows, and its localized copy holds the translations.
+TEST_F(VclFormSweep, GeneratedFormsInsideABinary) {
+  if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the forms come from Free Pascal's converter";
+  const std::string P = "x86_64-w64-mingw32-";
+  if (std::system(("command -v " + P + "windres >/dev/null 2>&1 && command -v " + P + "ld >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "binutils-mingw-w64 is not installed: the binary needs windres and ld";
+  const std::vector<TSweepCase> All = SweepCases();
+  const std::vector<const TSweepCase*> Chosen = {&All[0], &All[1], &All[4], &All[7], &All[8]};
+  std::string Script;
+  for (size_t I = 0; I < Chosen.size(); ++I) {
+    std::string Stream;
+    ASSERT_TRUE(Convert("bin", Render(*Chosen[I], false), Stream)) << Chosen[I]->Name;
+    WriteBytes(Folder / ("form" + std::to_string(I) + ".bin"), Stream);
+    Script += "FORM" + std::to_string(I) + " RCDATA \"" + (Folder / ("form" + std::to_string(I) + ".bin")).string() + "\"\n";
+  }
+  WriteBytes(Folder / "app.rc", Script);
+  WriteBytes(Folder / "start.s", ".globl start\nstart:\n  ret\n");
+  // windres without a preprocessor: the script has no directives.
+  WriteBytes(Folder / "pp.sh", "#!/bin/sh\nfor A; do L=\"$A\"; done\ncat \"$L\"\n");
+  fs::permissions(Folder / "pp.sh", fs::perms::owner_all);
+  const std::string F = "'" + Folder.string() + "/";
+  const std::string Make = "cd " + F + "' && " + P + "as start.s -o start.o && " + P + "windres --preprocessor=" + F +
+                           "pp.sh' app.rc -O coff -o res.o && " + P + "ld -e start start.o res.o -o app.exe >/dev/null 2>&1";
+  ASSERT_EQ(std::system(Make.c_str()), 0) << Make;
+
+  Document->SetFileName((Folder / "project.qpr").string());
+  Target->SetFileName((Folder / "app.exe").string());
+  Target->SetOutputItems(TOutputItems{oiLocalizedFile});
+  ScanAll(*Document);
+  EXPECT_EQ(Task->Errors(), 0);
+  const auto FormNode = [](TTarget& Of, size_t I) -> TVclFormNode* {
+    TNode* Forms = Of.FindNode(u"Forms", nullptr, false);
+    return Forms ? dynamic_cast<TVclFormNode*>(Forms->FindNode(Utf8ToWide("FORM" + std::to_string(I)), nullptr, false)) : nullptr;
+  };
+  for (size_t I = 0; I < Chosen.size(); ++I) {
+    SCOPED_TRACE(Chosen[I]->Name);
+    TVclFormNode* Node = FormNode(*Target, I);
+    ASSERT_NE(Node, nullptr);
+    EXPECT_EQ(RowTexts(*Node), ExpectedRows(Chosen[I]->Rows, false));
+    TranslateRows(*Node, Chosen[I]->Rows);
+  }
+  BuildDocument(*Document, Target, -1);
+  EXPECT_EQ(Task->Errors(), 0);
+  const fs::path Built = Target->OutputFileName(oiLocalizedFile, Document->GetLanguage(0));
+  ASSERT_TRUE(fs::exists(Built)) << Built;
+
+  auto Second = QlCreate<TDocument>();
+  auto Owned = QlCreate<TDelphiBinaryTarget>();
+  TDelphiBinaryTarget* Reread = Owned.get();
+  Reread->SetDocument(Second.get());
+  Owned.release();
+  Reread->SetFileName(Built.string());
+  ScanAll(*Second);
+  for (size_t I = 0; I < Chosen.size(); ++I) {
+    SCOPED_TRACE(Chosen[I]->Name);
+    TVclFormNode* Node = FormNode(*Reread, I);
+    ASSERT_NE(Node, nullptr);
+    EXPECT_EQ(RowTexts(*Node), ExpectedRows(Chosen[I]->Rows, true));
+  }
+  TDocument::Close(std::move(Second));
 }
 
 }  // namespace
