@@ -13,20 +13,6 @@
 // Its own namespace: the unity build puts it in one unit with the other sweeps.
 namespace ql::xsdtest::xmlsweep {
 
-// A text as read_sweep.py writes it, read back.
-std::string Unescaped(const std::string& Text) {
-  std::string Out;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] != '\\' || I + 1 == Text.size()) {
-      Out += Text[I];
-      continue;
-    }
-    const char C = Text[++I];
-    Out += C == 't' ? '\t' : C == 'n' ? '\n' : C == 'r' ? '\r' : C;
-  }
-  return Out;
-}
-
 struct TPeerFile {
   std::string Encoding;  // as declared, or "REFUSED ..." when the peer refused the file
   std::string Rules;     // key rules naming every element and attribute
@@ -40,17 +26,14 @@ std::map<std::string, TPeerFile> ParsePeer(const TProcessResult& Read) {
   std::string Line;
   TPeerFile* File = nullptr;
   while (std::getline(Lines, Line)) {
-    std::vector<std::string> Fields;
-    std::istringstream Split(Line);
-    for (std::string Field; std::getline(Split, Field, '\t');) Fields.push_back(Field);
-    Fields.resize(3);
+    const std::vector<std::string> Fields = testtools::TabFields(Line, 3);
     if (Fields[0] == "F") {
       File = &Files[Fields[1]];
       File->Encoding = Fields[2];
     } else if (File && Fields[0] == "K") {
       File->Rules = Fields[1];
     } else if (File && Fields[0] == "V") {
-      File->Values.emplace_back(Fields[1], Unescaped(Fields[2]));
+      File->Values.emplace_back(Fields[1], testtools::UnescapedPeerText(Fields[2]));
     }
   }
   return Files;
@@ -216,8 +199,8 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
       {"NoLetters", "utf-8", "<doc><t>12.5 %</t><a v=\"&amp;&lt;&gt;\"/><u>ok</u></doc>\n", nullptr,
        {{"doc[0].t[0]\t12.5 %", {"", ""}}, {"doc[0].a[0].=v\t&<>", {"", ""}}}},
       {"CharacterReferences", "utf-8",
-       "<doc><t>&#65;&#x42; &#228; &#x263A; &#x1F600; &#128512;</t><a v=\"&#x263A;&#x1F600;\"/></doc>\n", nullptr, {}, {},
-       true},
+       "<doc><t>&#65;&#x42; &#228; &#x263A; &#x1F600; &#128512;</t><a v=\"&#x263A;&#x1F600;\"/></doc>\n", nullptr,
+       {}, {}, true},
       {"InternalEntities", "utf-8",
        "<!DOCTYPE doc [\n  <!ENTITY product \"Widget\">\n  <!ENTITY full \"The &product; &amp; more\">\n]>\n"
        "<doc><t>Buy &full;!</t><a v=\"&product;\"/></doc>\n", nullptr, {}, {}, true},
@@ -275,7 +258,8 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
     if (Refused(Peer)) ASSERT_FALSE(C.OwnReading.empty()) << C.Name << ": " << Peer.Encoding;
     const std::string File = std::string("cases\\") + C.Name + ".xml";
     Targets += "  <target name=\"" + File + "\" class=\"TXmlTarget\" filename=\"" + File + "\">" +
-               (Refused(Peer) ? "<key name=\"doc\" checked=\"1\"><key name=\"t\"/><key name=\"a\"><attribute name=\"v\"/></key></key>"
+               (Refused(Peer) ? "<key name=\"doc\" checked=\"1\"><key name=\"t\"/>"
+                                "<key name=\"a\"><attribute name=\"v\"/></key></key>"
                               : Peer.Rules) +
                "</target>\n";
   }
@@ -323,7 +307,8 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
       // The same bytes, but that the declaration is there and names the encoding the program's way.
       std::string Bytes = ReadBytes(Original(*C));
       if (Bytes.rfind("<?xml", 0) != 0) Bytes = Declared("utf-8") + Bytes;
-      if (const size_t At = Bytes.find("encoding=\"UTF-8\""); At != std::string::npos) Bytes.replace(At + 10, 5, "utf-8");
+      if (const size_t At = Bytes.find("encoding=\"UTF-8\""); At != std::string::npos)
+        Bytes.replace(At + 10, 5, "utf-8");
       EXPECT_EQ(ReadBytes(Built(*Target)), Bytes);
     }
     const fs::path Copy = Folder / "untranslated" / (std::string(C->Name) + ".xml");
