@@ -130,7 +130,8 @@ std::vector<fs::path> Corpus() {
 class NetAssemblySweep : public NetScannerTest {
  protected:
   // Each assembly through the target and the runtime, its differences failing; a table of them.
-  void Sweep(const std::vector<fs::path>& Files);
+  // OwnCompiler: the localized ".resx" files compiled by our support library, not by resgen.
+  void Sweep(const std::vector<fs::path>& Files, bool OwnCompiler = false);
 };
 
 TEST_F(NetAssemblySweep, MonosAssembliesReadAndBuiltAsTheRuntimeReadsThem) {
@@ -156,11 +157,15 @@ TEST_F(NetAssemblySweep, EveryEntryTypeKeepsItsTypeAndValue) {
   ASSERT_EQ(RunTool("mcs", {"-target:library", "-resource:" + Resources.string(), "-out:" + Assembly.string(),
                             Source.string()}),
             "");
-  Sweep({Assembly});
+  for (const bool OwnCompiler : {false, true}) {
+    SCOPED_TRACE(OwnCompiler ? "our resource compiler" : "resgen");
+    Sweep({Assembly}, OwnCompiler);
+  }
 }
 
-void NetAssemblySweep::Sweep(const std::vector<fs::path>& Files) {
+void NetAssemblySweep::Sweep(const std::vector<fs::path>& Files, bool OwnCompiler) {
   ASSERT_NO_FATAL_FAILURE(UseMonoTools());
+  if (OwnCompiler) dynamic_cast<TNetOptions*>(GlobalOptions()->GetRadOptions(2))->ResGenPath = (Folder / "none").string();
   const fs::path Lister = Folder / "ListResources.exe";
   ASSERT_EQ(RunTool("mcs", {"-out:" + Lister.string(), DataPath("net/ListResources.cs").string()}), "");
   auto List = [&](const fs::path& File) {
@@ -183,6 +188,7 @@ void NetAssemblySweep::Sweep(const std::vector<fs::path>& Files) {
     for (const std::string& Failure : Original.Failures) Differ("peer cannot read", Failure);
 
     const fs::path Work = Folder / File.stem();
+    fs::remove_all(Work);
     fs::create_directories(Work);
     fs::copy_file(File, Work / File.filename(), fs::copy_options::overwrite_existing);
     auto Document = NewDocument({"de_DE"});
