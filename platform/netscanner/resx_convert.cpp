@@ -240,7 +240,7 @@ std::string SerializedBitmap(std::string_view Image) {
 
 // The primitive member types of the binary serialization format.
 enum TPrimitiveType : uint8_t {
-  ptBoolean = 1, ptByte = 2, ptDouble = 6, ptInt32 = 8, ptInt64 = 9, ptSingle = 11, ptUInt64 = 16
+  ptBoolean = 1, ptByte = 2, ptChar = 3, ptDouble = 6, ptInt32 = 8, ptInt64 = 9, ptSingle = 11, ptUInt64 = 16
 };
 
 struct TMember {
@@ -345,9 +345,14 @@ bool ReadValueObject(std::string_view D, std::string& Class, std::map<std::strin
       Members[Names[I]] = {};  // filled from the array record below
       continue;
     }
-    static const std::map<uint8_t, size_t> Sizes = {{1, 1},  {2, 1}, {3, 1}, {6, 8},  {7, 2},  {8, 4},
-                                                    {9, 8},  {10, 1}, {11, 4}, {12, 8}, {13, 8}, {14, 2},
-                                                    {15, 4}, {16, 8}};
+    if (Types[I] == ptChar) {  // a character in UTF-8: one to three bytes
+      if (At >= D.size()) return false;
+      const auto Lead = static_cast<uint8_t>(D[At]);
+      if (!Bytes(Lead < 0x80 ? 1 : Lead >= 0xE0 ? 3 : 2, Members[Names[I]])) return false;
+      continue;
+    }
+    static const std::map<uint8_t, size_t> Sizes = {{1, 1},  {2, 1},  {6, 8},  {7, 2},  {8, 4},  {9, 8}, {10, 1},
+                                                    {11, 4}, {12, 8}, {13, 8}, {14, 2}, {15, 4}, {16, 8}};
     const auto Size = Sizes.find(Types[I]);
     if (Size == Sizes.end() || !Bytes(Size->second, Members[Names[I]])) return false;
   }
@@ -523,6 +528,10 @@ void ValueOfObject(TNetResource& Res) {
     Code = netres::rtDecimal, Data = M["lo"] + M["mid"] + M["hi"] + M["flags"];
   } else if (Class == "System.TimeSpan" && Has("_ticks", 8)) {
     Code = netres::rtTimeSpan, Data = M["_ticks"];
+  } else if (Class == "System.Char" && M.count("m_value")) {
+    const std::u16string Wide = netres::Utf16FromUtf8(M["m_value"]);
+    if (Wide.size() != 1) return;
+    Code = netres::rtChar, Data = Little(static_cast<uint16_t>(Wide[0]));
   } else if (Class == "System.Double" && Has("m_value", 8)) {
     Code = netres::rtDouble, Data = M["m_value"];
   } else if (Class == "System.Single" && Has("m_value", 4)) {
@@ -715,6 +724,18 @@ std::string ResourcesToResx(std::string_view Bytes) {
       }
       case netres::rtTimeSpan:
         AddData(Root, Res.Name, "System.TimeSpan, mscorlib", {}, TimeSpanText(Get<int64_t>(Res.Data)), false);
+        break;
+      case netres::rtChar:
+        // White space and control characters do not come back from an XML value, nor do
+        // non-characters; an unpaired surrogate has no form the framework reads back.
+        if (const auto C = Get<uint16_t>(Res.Data); C <= 0x20 || (C >= 0x7F && C <= 0xA0) || C >= 0xFFFE ||
+                                                     (C >= 0xD800 && C < 0xE000) || C == 0x85 || C == 0x2028 ||
+                                                     C == 0x2029 || (C >= 0x2000 && C <= 0x200A) || C == 0x3000) {
+          AddData(Root, Res.Name, {}, std::string(BinaryMime),
+                  Base64Encode(SerializedValue("System.Char", {{"m_value", ptChar, PrimitiveText(Res)}})), false);
+        } else {
+          AddData(Root, Res.Name, "System.Char, mscorlib", {}, PrimitiveText(Res), false);
+        }
         break;
       case netres::rtSingle:
       case netres::rtDouble:

@@ -9,6 +9,8 @@
 #include "targets/dotnet-java-data/net_targets.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <iostream>
 #include <set>
 
@@ -157,10 +159,20 @@ TEST_F(NetAssemblySweep, EveryEntryTypeKeepsItsTypeAndValue) {
   ASSERT_EQ(RunTool("mcs", {"-target:library", "-resource:" + Resources.string(), "-out:" + Assembly.string(),
                             Source.string()}),
             "");
-  for (const bool OwnCompiler : {false, true}) {
-    SCOPED_TRACE(OwnCompiler ? "our resource compiler" : "resgen");
-    Sweep({Assembly}, OwnCompiler);
+  // A local date is kept as its UTC time: read and built in a zone of summer time too.
+  const char* OldZone = std::getenv("TZ");
+  const std::optional<std::string> Zone = OldZone ? std::optional<std::string>(OldZone) : std::nullopt;
+  for (const char* Here : {"", "Europe/Berlin"}) {
+    if (*Here) ::setenv("TZ", Here, 1);
+    ::tzset();
+    for (const bool OwnCompiler : {false, true}) {
+      SCOPED_TRACE(std::string(OwnCompiler ? "our resource compiler" : "resgen") + " " + Here);
+      Sweep({Assembly}, OwnCompiler);
+    }
   }
+  if (Zone) ::setenv("TZ", Zone->c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
 }
 
 void NetAssemblySweep::Sweep(const std::vector<fs::path>& Files, bool OwnCompiler) {

@@ -16,6 +16,10 @@ class WriteEveryType {
       Writer.AddResource("False", false);
       Writer.AddResource("Char", 'Q');
       Writer.AddResource("CharMax", '\uFFFD');
+      Writer.AddResource("CharZero", '\0');
+      Writer.AddResource("CharReturn", '\r');
+      Writer.AddResource("CharSpace", ' ');
+      Writer.AddResource("CharLt", '<');
       Writer.AddResource("Byte", byte.MaxValue);
       Writer.AddResource("SByte", sbyte.MinValue);
       Writer.AddResource("Int16", short.MinValue);
@@ -45,6 +49,8 @@ class WriteEveryType {
       Writer.AddResource("DateUnspecified", new DateTime(2021, 3, 4, 5, 6, 7, DateTimeKind.Unspecified).AddTicks(1234567));
       Writer.AddResource("DateUtc", new DateTime(2021, 3, 4, 5, 6, 7, DateTimeKind.Utc).AddTicks(89));
       Writer.AddResource("DateLocal", new DateTime(2021, 7, 4, 5, 6, 7, DateTimeKind.Local).AddTicks(1));
+      Writer.AddResource("DateLocalWinter", new DateTime(2021, 1, 4, 5, 6, 7, DateTimeKind.Local));
+      Writer.AddResource("DateLocalTwice", new DateTime(2021, 10, 31, 2, 30, 0, DateTimeKind.Local));
       Writer.AddResource("DateMidnight", new DateTime(2021, 3, 4));
       Writer.AddResource("DateMin", DateTime.MinValue);
       Writer.AddResource("DateMax", DateTime.MaxValue);
