@@ -426,7 +426,7 @@ std::string DecimalText(const std::string& Data) {
   return (Negative ? "-" : "") + Digits;
 }
 
-// [-]digits[.digits]: the 16 bytes of the decimal, its scale the digits after the point.
+// [-]digits[.digits][e[-]digits]: the 16 bytes of the decimal, its scale the digits after the point.
 std::string DecimalData(const std::string& Text, const std::string& Name) {
   const std::string S = Trimmed(Text);
   size_t At = 0;
@@ -444,7 +444,21 @@ std::string DecimalData(const std::string& Text, const std::string& Name) {
     ++Digits, Scale += Point;
     if (Value >> 96 || Scale > 28) break;
   }
-  if (At != S.size() || Digits == 0) throw EConvert("Invalid value \"" + Text + "\" of resource \"" + Name + "\"");
+  const auto Invalid = [&] { return EConvert("Invalid value \"" + Text + "\" of resource \"" + Name + "\""); };
+  if (Digits == 0) throw Invalid();
+  if (At < S.size() && (S[At] == 'e' || S[At] == 'E')) {
+    ++At;
+    const bool Down = At < S.size() && (S[At] == '-' || S[At] == '+') && S[At++] == '-';
+    int Exponent = 0;
+    const size_t Start = At;
+    for (; At < S.size() && S[At] >= '0' && S[At] <= '9' && Exponent < 100; ++At) Exponent = Exponent * 10 + (S[At] - '0');
+    if (At == Start) throw Invalid();
+    int NewScale = static_cast<int>(Scale) + (Down ? Exponent : -Exponent);
+    for (; NewScale < 0 && !(Value >> 96); ++NewScale) Value *= 10;
+    if (NewScale < 0 || NewScale > 28 || Value >> 96) throw Invalid();
+    Scale = static_cast<unsigned>(NewScale);
+  }
+  if (At != S.size()) throw Invalid();
   const uint32_t Flags = (Scale << 16) | (Negative ? 0x80000000u : 0);
   return Little(static_cast<uint32_t>(Value)) + Little(static_cast<uint32_t>(Value >> 32)) +
          Little(static_cast<uint32_t>(Value >> 64)) + Little(Flags);
