@@ -151,20 +151,28 @@ struct TSimpleObject {
   std::vector<std::pair<std::string, int32_t>> Members;
 };
 
-bool ReadSimpleObject(std::string_view D, TSimpleObject& Object) {
+// Reads a serialized stream's bytes, each call false once the bytes run out.
+struct TSerialCursor {
+  std::string_view D;
   size_t At = 0;
-  auto Byte = [&](uint8_t& V) {
+  bool Byte(uint8_t& V) {
     if (At >= D.size()) return false;
     V = static_cast<uint8_t>(D[At++]);
     return true;
-  };
-  auto Int = [&](int32_t& V) {
-    if (D.size() - At < 4 || At > D.size()) return false;
-    std::memcpy(&V, D.data() + At, 4);
-    At += 4;
+  }
+  bool Bytes(size_t N, std::string& V) {
+    if (At > D.size() || D.size() - At < N) return false;
+    V.assign(D.substr(At, N));
+    At += N;
     return true;
-  };
-  auto Str = [&](std::string& S) {
+  }
+  bool Int(int32_t& V) {
+    std::string B;
+    if (!Bytes(4, B)) return false;
+    std::memcpy(&V, B.data(), 4);
+    return true;
+  }
+  bool Str(std::string& S) {
     uint32_t Length = 0;
     for (int Shift = 0;; Shift += 7) {
       uint8_t B = 0;
@@ -172,38 +180,40 @@ bool ReadSimpleObject(std::string_view D, TSimpleObject& Object) {
       Length |= static_cast<uint32_t>(B & 0x7F) << Shift;
       if (!(B & 0x80)) break;
     }
-    if (Length > D.size() - At) return false;
-    S.assign(D.substr(At, Length));
-    At += Length;
-    return true;
-  };
+    return Bytes(Length, S);
+  }
+};
+
+bool ReadSimpleObject(std::string_view D, TSimpleObject& Object) {
+  TSerialCursor C{D};
+  size_t& At = C.At;
   uint8_t Kind = 0;
   int32_t Skip = 0;
-  if (!Byte(Kind) || Kind != 0 || D.size() < 17) return false;
+  if (!C.Byte(Kind) || Kind != 0 || D.size() < 17) return false;
   At = 17;
-  if (!Byte(Kind)) return false;
+  if (!C.Byte(Kind)) return false;
   if (Kind == 12) {
-    if (!Int(Skip) || !Str(Object.Library) || !Byte(Kind)) return false;
+    if (!C.Int(Skip) || !C.Str(Object.Library) || !C.Byte(Kind)) return false;
   }
   if (Kind != 4 && Kind != 5) return false;
   int32_t Count = 0;
-  if (!Int(Skip) || !Str(Object.ClassName) || !Int(Count) || Count < 1 || Count > 8) return false;
+  if (!C.Int(Skip) || !C.Str(Object.ClassName) || !C.Int(Count) || Count < 1 || Count > 8) return false;
   Object.Members.resize(static_cast<size_t>(Count));
   for (auto& Member : Object.Members)
-    if (!Str(Member.first)) return false;
+    if (!C.Str(Member.first)) return false;
   for (int32_t I = 0; I < Count; ++I) {
     uint8_t Type = 0;
-    if (!Byte(Type) || Type != 0) return false;  // primitives only
+    if (!C.Byte(Type) || Type != 0) return false;  // primitives only
   }
   for (int32_t I = 0; I < Count; ++I) {
     uint8_t Primitive = 0;
-    if (!Byte(Primitive) || Primitive != 8) return false;  // Int32
+    if (!C.Byte(Primitive) || Primitive != 8) return false;  // Int32
   }
-  if (Kind == 5 && !Int(Skip)) return false;
+  if (Kind == 5 && !C.Int(Skip)) return false;
   for (auto& Member : Object.Members)
-    if (!Int(Member.second)) return false;
+    if (!C.Int(Member.second)) return false;
   uint8_t End = 0;
-  return Byte(End) && End == 11 && At == D.size();
+  return C.Byte(End) && End == 11 && At == D.size();
 }
 
 void PutInt(std::string& Out, int32_t Value) { Out += Little(Value); }
@@ -296,76 +306,50 @@ std::string SerializedMemoryStream(std::string_view Bytes) {
 // A serialized core-library class whose members are all primitives (and a MemoryStream's byte
 // array): its class name and each member's bytes. False for anything else.
 bool ReadValueObject(std::string_view D, std::string& Class, std::map<std::string, std::string>& Members) {
-  size_t At = 17;
-  auto Byte = [&](uint8_t& V) {
-    if (At >= D.size()) return false;
-    V = static_cast<uint8_t>(D[At++]);
-    return true;
-  };
-  auto Bytes = [&](size_t N, std::string& V) {
-    if (At > D.size() || D.size() - At < N) return false;
-    V.assign(D.substr(At, N));
-    At += N;
-    return true;
-  };
-  auto Int = [&](int32_t& V) {
-    std::string B;
-    if (!Bytes(4, B)) return false;
-    std::memcpy(&V, B.data(), 4);
-    return true;
-  };
-  auto Str = [&](std::string& S) {
-    uint32_t Length = 0;
-    for (int Shift = 0;; Shift += 7) {
-      uint8_t B = 0;
-      if (Shift > 28 || !Byte(B)) return false;
-      Length |= static_cast<uint32_t>(B & 0x7F) << Shift;
-      if (!(B & 0x80)) break;
-    }
-    return Bytes(Length, S);
-  };
+  TSerialCursor C{D, 17};  // after the stream's header
+  const size_t& At = C.At;
   uint8_t Kind = 0;
   int32_t Id = 0, Count = 0;
-  if (D.size() < 18 || D[0] != '\0' || !Byte(Kind) || Kind != 4 || !Int(Id) || !Str(Class) || !Int(Count) ||
+  if (D.size() < 18 || D[0] != '\0' || !C.Byte(Kind) || Kind != 4 || !C.Int(Id) || !C.Str(Class) || !C.Int(Count) ||
       Count < 1 || Count > 16)
     return false;
   std::vector<std::string> Names(static_cast<size_t>(Count));
   std::vector<uint8_t> Kinds(Names.size()), Types(Names.size());
   for (auto& Name : Names)
-    if (!Str(Name)) return false;
+    if (!C.Str(Name)) return false;
   for (auto& K : Kinds)
-    if (!Byte(K) || (K != 0 && K != 7)) return false;  // primitives, primitive arrays
+    if (!C.Byte(K) || (K != 0 && K != 7)) return false;  // primitives, primitive arrays
   for (auto& T : Types)
-    if (!Byte(T)) return false;
+    if (!C.Byte(T)) return false;
   for (size_t I = 0; I < Names.size(); ++I) {
     if (Kinds[I] == 7) {
       uint8_t Ref = 0;
       int32_t Target = 0;
-      if (Types[I] != ptByte || !Byte(Ref) || Ref != 9 || !Int(Target)) return false;
+      if (Types[I] != ptByte || !C.Byte(Ref) || Ref != 9 || !C.Int(Target)) return false;
       Members[Names[I]] = {};  // filled from the array record below
       continue;
     }
     if (Types[I] == ptChar) {  // a character in UTF-8: one to three bytes
       if (At >= D.size()) return false;
       const auto Lead = static_cast<uint8_t>(D[At]);
-      if (!Bytes(Lead < 0x80 ? 1 : Lead >= 0xE0 ? 3 : 2, Members[Names[I]])) return false;
+      if (!C.Bytes(Lead < 0x80 ? 1 : Lead >= 0xE0 ? 3 : 2, Members[Names[I]])) return false;
       continue;
     }
     static const std::map<uint8_t, size_t> Sizes = {{1, 1},  {2, 1},  {6, 8},  {7, 2},  {8, 4},  {9, 8}, {10, 1},
                                                     {11, 4}, {12, 8}, {13, 8}, {14, 2}, {15, 4}, {16, 8}};
     const auto Size = Sizes.find(Types[I]);
-    if (Size == Sizes.end() || !Bytes(Size->second, Members[Names[I]])) return false;
+    if (Size == Sizes.end() || !C.Bytes(Size->second, Members[Names[I]])) return false;
   }
   for (size_t I = 0; I < Names.size(); ++I) {
     if (Kinds[I] != 7) continue;
     uint8_t Record = 0, Type = 0;
     int32_t Length = 0;
-    if (!Byte(Record) || Record != 0x0f || !Int(Id) || !Int(Length) || Length < 0 || !Byte(Type) || Type != ptByte ||
-        !Bytes(static_cast<size_t>(Length), Members[Names[I]]))
+    if (!C.Byte(Record) || Record != 0x0f || !C.Int(Id) || !C.Int(Length) || Length < 0 || !C.Byte(Type) || Type != ptByte ||
+        !C.Bytes(static_cast<size_t>(Length), Members[Names[I]]))
       return false;
   }
   uint8_t End = 0;
-  return Byte(End) && End == 11 && At == D.size();
+  return C.Byte(End) && End == 11 && At == D.size();
 }
 
 constexpr int64_t TicksPerSecond = 10'000'000;
