@@ -451,6 +451,48 @@ TEST_F(RcTargetTest, TranslationsOutsideTheCodePageAreWrittenAsWideStrings) {
             "STRINGTABLE\r\nBEGIN\r\n  2 \"\xD0\x9A\xD0\xB0\xD1\x84\xD0\xB5\"\r\nEND\r\n");
 }
 
+// The project file's excluded characters decide which texts of a scan become rows: a text made
+// only of them gets none. The options are the file's attributes; a Boolean there is "0" or "1",
+// and another word reads as the default.
+TEST_F(RcTargetTest, TheProjectsExcludedCharactersDecideWhichTextsAreRows) {
+  Place("texts.rc", "STRINGTABLE\r\nBEGIN\r\n  1 \"12.5\"\r\n  2 \"xx\"\r\n  3 \"a1\"\r\n  4 \"1\t2\"\r\nEND\r\n");
+  const struct {
+    const char* Name;
+    const char* Attributes;
+    const char* Rows;  // the ids of the texts that are rows
+  } Cases[] = {
+      {"Defaults", "", "2 3"},
+      {"OptionOff", " useexcludechars=\"0\"", "1 2 3 4"},
+      {"OptionOn", " useexcludechars=\"1\"", "2 3"},
+      {"OptionAsWordReadsAsTheDefault", " useexcludechars=\"false\"", "2 3"},
+      {"OwnCharacters", " excludechars=\"x\"", "1 3 4"},
+      {"NoCharacters", " excludechars=\"\"", "1 2 3 4"},
+      // A tab is a control character and white space: it is kept only when neither excludes it.
+      {"ControlCharactersKept", " excludecontrolchars=\"0\"", "2 3"},
+      {"WhiteSpaceKept", " excludewhitespaces=\"0\"", "2 3"},
+      {"ControlCharactersAndWhiteSpaceKept", " excludecontrolchars=\"0\" excludewhitespaces=\"0\"", "2 3 4"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Document = LoadProject(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"P\" "
+                                            "class=\"TDocument\" version=\"6.2.21\"") +
+                                C.Attributes +
+                                ">\n  <lang id=\"de\"/>\n"
+                                "  <target name=\"texts.rc\" class=\"TWinRcTarget\" filename=\"texts.rc\"/>\n</document>\n");
+    auto* Target = dynamic_cast<TWinRcTarget*>(Document->GetTarget(0));
+    ASSERT_NE(Target, nullptr);
+    ScanAll(*Document);
+    std::string Rows;
+    const TNode& Strings = FolderOf(*Target, u"Strings");
+    for (const char* Id : {"1", "2", "3", "4"}) {
+      const TNode* Table = Strings.FindNode(u"1", nullptr, false);
+      ASSERT_NE(Table, nullptr) << Dump(Strings);
+      if (FindRow(*Table, Utf8ToWide(Id))) Rows += Rows.empty() ? Id : std::string(" ") + Id;
+    }
+    EXPECT_EQ(Rows, C.Rows) << Dump(Strings);
+  }
+}
+
 struct TMalformed {
   const char* Name;
   const char* Script;
