@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -964,4 +965,48 @@ TEST_F(TextFileOnDisk, FailedWritesAndBackupsSayWhyAndChangeNothing) {
     EXPECT_EQ(fs::exists(Backup) ? FileBytes(Backup) : std::string("none"), C.ReadOnlyBackup ? "older" : "none");
     EXPECT_EQ(Leftovers(), 0u);
   }
+}
+
+// The old file's size is taken on the disk before the text is written: whatever that size, the
+// file holds the text and nothing after it, also through a link and under a size limit.
+TEST_F(TextFileOnDisk, AWriteOverAnOldFileOfAnySizeHoldsJustItsText) {
+  const std::string Text = std::string(70000, 't') + "end";
+  const struct {
+    const char* Name;
+    size_t OldSize;  // SIZE_MAX: no old file
+    bool ThroughLink;
+    rlim_t Limit;  // file-size limit while writing; 0 for none
+  } Cases[] = {
+      {"no_old_file", SIZE_MAX, false, 0},         {"empty", 0, false, 0},
+      {"smaller", 10, false, 0},                   {"as_large", Text.size(), false, 0},
+      {"larger", 3 * Text.size(), false, 0},       {"much_larger", 40 * Text.size(), false, 0},
+      {"larger_through_a_link", 3 * Text.size(), true, 0},
+      {"larger_than_the_limit", 3 * Text.size(), false, 2 * Text.size()},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Target = Dir / (std::string(C.Name) + ".txt");
+    if (C.OldSize != SIZE_MAX) PutFile(Target, std::string(C.OldSize, 'o'));
+    fs::path Named = Target;
+    if (C.ThroughLink) {
+      Named = Dir / (std::string(C.Name) + ".link");
+      fs::create_symlink(Target, Named);
+    }
+    const auto Write = [&] {
+      TQlTextFile W;
+      W.OpenWrite(Named);
+      W.WriteText(Utf8ToWide(Text));
+      W.Close();
+    };
+    if (C.Limit) {
+      qltest::TFileSizeLimit Limit(C.Limit);
+      Write();
+    } else {
+      Write();
+    }
+    EXPECT_EQ(fs::file_size(Target), Text.size());
+    EXPECT_TRUE(FileBytes(Target) == Text);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(Named)), C.ThroughLink);
+  }
+  EXPECT_EQ(Leftovers(), 0u);
 }
