@@ -72,20 +72,6 @@ template <bool InAttribute, bool StopAtCodes>
         }
       }
       const WideChar C = *P++;
-      // Letters of two and three bytes first: the units that stop a plain run mostly.
-      if (C >= 0x80 && C < 0x800 && C != 0xA0) {
-        Out[0] = static_cast<char>(0xC0 | (C >> 6));
-        Out[1] = static_cast<char>(0x80 | (C & 0x3F));
-        Out += 2;
-        continue;
-      }
-      if (C >= 0x800 && C < 0xD800) {
-        Out[0] = static_cast<char>(0xE0 | (C >> 12));
-        Out[1] = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out[2] = static_cast<char>(0x80 | (C & 0x3F));
-        Out += 3;
-        continue;
-      }
       if (Suspect && (C < 0x20 ? C != u'\t' && C != u'\n' && C != u'\r' : C >= 0xD800 && (C < 0xE000 || C >= 0xFFFE)))
         *Suspect = true;
       if (StopAtCodes && (C < 0x20 || C == u'#')) return nullptr;

@@ -505,6 +505,13 @@ bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return
 
 WideStringView PlainText(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextRef(); }
 
+// A number, then the quote that closes its attribute value.
+[[gnu::always_inline]] inline char* PutQuotedNumber(char* Out, int64_t Value) {
+  Out = TQlXmlByteWriter::PutNumber(Out, Value);
+  *Out = '"';
+  return Out + 1;
+}
+
 [[gnu::noinline]] char* PutCodedFieldText(char* Out, const TField& Field, bool* Suspect) {
   return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()), Suspect);
 }
@@ -615,17 +622,13 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Row.GetComment(), Suspect);
     *Out++ = '"';
   }
-  const auto PutNumber = [&Out](char* At, int64_t Value) {
-    Out = W::PutNumber(At, Value);
-    *Out++ = '"';
-  };
-  if (!(Omit && Row.GetMaxChars() == 0)) PutNumber(W::PutAttributeStart(Out, "chars"), Row.GetMaxChars());
-  if (!(Omit && Row.GetMaxPixels() == 0)) PutNumber(W::PutAttributeStart(Out, "pixels"), Row.GetMaxPixels());
+  if (!(Omit && Row.GetMaxChars() == 0)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "chars"), Row.GetMaxChars());
+  if (!(Omit && Row.GetMaxPixels() == 0)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "pixels"), Row.GetMaxPixels());
   if (!(Omit && Row.GetMessageString() == msAutomatic))
-    PutNumber(W::PutAttributeStart(Out, "messagestring"), Row.GetMessageString());
-  if (!(Omit && Row.GetEnabled())) PutNumber(W::PutAttributeStart(Out, "enabled"), Row.GetEnabled());
-  if (!(Omit && !Row.GetHidden())) PutNumber(W::PutAttributeStart(Out, "hidden"), Row.GetHidden());
-  if (!(Omit && Row.GetStatus() == rsInUse)) PutNumber(W::PutAttributeStart(Out, "status"), Row.GetStatus());
+    Out = PutQuotedNumber(W::PutAttributeStart(Out, "messagestring"), Row.GetMessageString());
+  if (!(Omit && Row.GetEnabled())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "enabled"), Row.GetEnabled());
+  if (!(Omit && !Row.GetHidden())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "hidden"), Row.GetHidden());
+  if (!(Omit && Row.GetStatus() == rsInUse)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Row.GetStatus());
   *Out++ = '>';
   if (Written.empty()) {
     Out = W::PutAscii(PutFieldText(Out, *Native, Suspect), "</row>");
@@ -652,10 +655,10 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
       *Out++ = '"';
     }
     if (!(Omit && Translation.GetPercent() == 100))
-      PutNumber(W::PutAttributeStart(Out, "percent"), Translation.GetPercent());
-    if (!(Omit && !Translation.GetHidden())) PutNumber(W::PutAttributeStart(Out, "hidden"), Translation.GetHidden());
+      Out = PutQuotedNumber(W::PutAttributeStart(Out, "percent"), Translation.GetPercent());
+    if (!(Omit && !Translation.GetHidden())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "hidden"), Translation.GetHidden());
     if (!(Omit && Translation.GetStatus() == tsReady))
-      PutNumber(W::PutAttributeStart(Out, "status"), Translation.GetStatus());
+      Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Translation.GetStatus());
     *Out++ = '>';
     if (const TField* Value = Translation.GetValue()) Out = PutFieldText(Out, *Value, Suspect);
     Out = Writer.PutLineBreak(W::PutAscii(Out, "</lang>"));
