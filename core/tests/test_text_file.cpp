@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -72,6 +73,13 @@ class TextFileOnDisk : public ::testing::Test {
   }
   fs::path Dir;
 };
+
+// Do, under a file-size limit of Limit bytes (0: none).
+void UnderSizeLimit(rlim_t Limit, const std::function<void()>& Do) {
+  if (Limit == 0) return Do();
+  qltest::TFileSizeLimit Limited(Limit);
+  Do();
+}
 
 const std::vector<WideString> Smile = {u"Zo\u00EB", u"\U0001F600 smile", u""};
 
@@ -947,12 +955,7 @@ TEST_F(TextFileOnDisk, FailedWritesAndBackupsSayWhyAndChangeNothing) {
         W.Discard();
       }
     };
-    if (C.Limit) {
-      qltest::TFileSizeLimit Limit(C.Limit);
-      Write();
-    } else {
-      Write();
-    }
+    UnderSizeLimit(C.Limit, Write);
     const WideString Reason = Utf8ToWide(SystemErrorText(C.Error));
     if (C.BackupMessage) {
       EXPECT_EQ(Message, u"Could not make the backup copy \"" + Utf8ToWide(Backup.string()) + u"\" of \"" +
@@ -998,12 +1001,7 @@ TEST_F(TextFileOnDisk, AWriteOverAnOldFileOfAnySizeHoldsJustItsText) {
       W.WriteText(Utf8ToWide(Text));
       W.Close();
     };
-    if (C.Limit) {
-      qltest::TFileSizeLimit Limit(C.Limit);
-      Write();
-    } else {
-      Write();
-    }
+    UnderSizeLimit(C.Limit, Write);
     EXPECT_EQ(fs::file_size(Target), Text.size());
     EXPECT_TRUE(FileBytes(Target) == Text);
     EXPECT_EQ(fs::is_symlink(fs::symlink_status(Named)), C.ThroughLink);
