@@ -308,7 +308,7 @@ class TQPRRowIndex {
     bool Controls = false;
     const TSplitName& Name = SortedName(First);
     // A head made once pays for rows that share it, not for the one row of a target.
-    const THead* Head = Name.Head.empty() || RowCount() < 2 ? nullptr : &HeadOf(Name.Head);
+    const THead* Head = Name.Head().empty() || RowCount() < 2 ? nullptr : &HeadOf(Name.Head());
     // So are the lone surrogates: only a row that holds one is looked at again, for the first.
     bool Replaced = false;
     Writer.WriteRow(Name, Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(),
@@ -321,7 +321,7 @@ class TQPRRowIndex {
     if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
       char16_t Lone = Head ? Head->Lone : 0;
-      if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head, Name.Tail, Native, Row.GetComment()});
+      if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head(), Name.Tail(), Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
       if (Lone) OnLoneSurrogate(TargetName, Name.Joined(), Lone);
