@@ -34,7 +34,7 @@ struct TText {
 // A row the scan must make: its path below the form (components, collection items, the link) and
 // its native text; a translation when the case translates it.
 struct TRowCase {
-  WideString Path, Native, Translation;
+  WideString Path, Native, Translation = {};
 };
 
 struct TSweepCase {
