@@ -522,12 +522,23 @@ template <char16_t... Units>
   return text_plain::CopyUntilAny<Units...>(From, N, To);
 }
 
-// CopyUntilAny for the five XML specials (& ' " < >): sixteen units a step, their bytes compared
-// (a unit above 0xFF gives a byte that is none of them).
+// CopyUntilAny for the five XML specials (& ' " < >): thirty-two units a step (both halves'
+// results tested together), then sixteen, their bytes compared (a unit above 0xFF gives a byte
+// that is none of them).
 [[gnu::always_inline]] inline size_t CopyUntilXmlSpecial(const char16_t* From, size_t N, char16_t* To) {
   size_t I = 0;
 #if defined(__SSE2__)
   using namespace text_sse2;
+  for (; I + 32 <= N; I += 32) {
+    const __m128i A = Load8(From + I), B = Load8(From + I + 8), C = Load8(From + I + 16), D = Load8(From + I + 24);
+    Store8(To + I, A);
+    Store8(To + I + 8, B);
+    Store8(To + I + 16, C);
+    Store8(To + I + 24, D);
+    const __m128i First = SpecialBytes(_mm_packus_epi16(A, B)), Second = SpecialBytes(_mm_packus_epi16(C, D));
+    if (Mask(_mm_or_si128(First, Second)))
+      return I + static_cast<size_t>(std::countr_zero(Mask(First) | Mask(Second) << 16));
+  }
   for (; I + 16 <= N; I += 16) {
     const __m128i A = Load8(From + I), B = Load8(From + I + 8);
     Store8(To + I, A);

@@ -538,6 +538,9 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
   // The predefined entities still as they were made, by head (see below).
   TQlXmlEntity* Usual[XmlSpecialCount] = {};
   unsigned Looked = 0;
+  // Those taken in this text already, and their characters: taking one again writes only that.
+  unsigned Taken = 0;
+  WideChar TakenValue[XmlSpecialCount] = {};
   size_t I = 0;
   // The predefined entity of Head still as it was made, referred to by Len units after the "&"
   // at I: its character written, I moved past the ";".
@@ -556,6 +559,8 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
     const int Index = XmlSpecialIndex(V);
     if (Index >= 0) RecordForm(Index, xfNamed);
     I += 2 + Len;
+    Taken |= 1u << Head;
+    TakenValue[Head] = V;
     return true;
   };
   // The four units after an "&" as one word, told from the names "amp;", "lt;" and "gt;" at once.
@@ -581,7 +586,22 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
       uint64_t After;
       std::memcpy(&After, T + I + 1, sizeof After);
       const size_t Head = After == Amp ? 0 : (After & Three) == Lt ? 4 : (After & Three) == Gt ? 3 : XmlSpecialCount;
-      if (Head < XmlSpecialCount && TakeUsual(Head, Head ? 2 : 3)) continue;
+      if (Head < XmlSpecialCount && TakeUsual(Head, Head ? 2 : 3)) {
+        // The copy goes on here while the next stop is one of these taken already.
+        for (;;) {
+          const size_t Count = std::min(N - I, static_cast<size_t>(Base + Room - W));
+          const size_t K = CopyUntilXmlSpecial(T + I, Count, W);
+          W += K;
+          I += K;
+          if (N - I <= 4 || T[I] != u'&') break;
+          std::memcpy(&After, T + I + 1, sizeof After);
+          const size_t Next = After == Amp ? 0 : (After & Three) == Lt ? 4 : (After & Three) == Gt ? 3 : XmlSpecialCount;
+          if (Next >= XmlSpecialCount || !(Taken >> Next & 1)) break;
+          *W++ = TakenValue[Next];
+          I += Next ? 4 : 5;
+        }
+        continue;
+      }
     }
     // Ordinary characters are copied as they are scanned: the runs between references are
     // mostly a few characters, shorter than a call of memcpy costs.
