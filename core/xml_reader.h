@@ -780,8 +780,8 @@ struct TQlXmlFile::TReader {
     const WideChar* const Special = FindSpecial(B + Pos, B + N);
     if (Special == B + N) return false;
     const bool Plain = *Special == u'<';
-    const WideChar* const ShortEnd = B + std::min(N, Pos + TQlXmlEntities::ShortTextUnits + 1);
-    const WideChar* const Next = Plain ? Special : Special < ShortEnd ? FindUnit(Special, size_t(ShortEnd - Special), u'<') : nullptr;
+    const WideChar* const Next =
+        Plain ? Special : FindUnit(Special, std::min(size_t(B + N - Special), TQlXmlEntities::ShortTextUnits + 1), u'<');
     if (!Next) return false;
     const size_t Lt = static_cast<size_t>(Next - B);
     if (Split && IsSpaceUnit(B[Lt - 1])) return false;
