@@ -214,8 +214,9 @@ TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
   EXPECT_EQ(Changed.Decode(Run + u"&lt;&amp;&lt;&amp;", XmlExpandAll), Run + u"<and<and");
 }
 
-// Runs between references are copied eight units a step: a reference (or a special character
-// standing as itself) at every place of runs up to past two steps, alone and next to another,
+// Runs between references are copied up to thirty-two units a step: a reference (or a special
+// character standing as itself) at every place of runs up to past the longest step, alone and
+// next to another (a usual reference after one of its name taken the quick way again),
 // decoded with predefined entities or with character references alone, against the plain
 // result; and DecodeInto gives the same into a string already holding text, and from a piece
 // of its own output string.
@@ -231,7 +232,7 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
   };
   for (const auto& A : Pieces) {
     for (const auto& B : Pieces) {
-      for (size_t Length = 0; Length <= 20; ++Length) {
+      for (size_t Length = 0; Length <= 36; ++Length) {
         for (size_t At = 0; At <= Length; ++At) {
           // A at At, B after the run, and B again right after A when At is odd.
           const bool Twice = At % 2 == 1;
