@@ -35,25 +35,6 @@ std::string Escaped(const std::string& Text) {
   return Out;
 }
 
-std::string Unescaped(const std::string& Text) {
-  std::string Out;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] != '\\' || I + 1 == Text.size()) {
-      Out += Text[I];
-      continue;
-    }
-    const char C = Text[++I];
-    if (C == 'n') Out += '\n';
-    else if (C == 'r') Out += '\r';
-    else if (C == 't') Out += '\t';
-    else if (C == 'x' && I + 2 < Text.size()) {
-      Out += static_cast<char>(std::stoi(Text.substr(I + 1, 2), nullptr, 16));
-      I += 2;
-    } else Out += C;
-  }
-  return Out;
-}
-
 struct TEntry {
   std::string Type, Value;
   bool operator==(const TEntry&) const = default;
@@ -214,7 +195,7 @@ void NetAssemblySweep::Sweep(const std::vector<fs::path>& Files, bool OwnCompile
     size_t ExcludedCount = 0;
     auto Excluded = [&](const TEntry& Entry) {
       return Entry.Type == StringType && !Entry.Value.empty() &&
-             Document->IsExcludedText(Utf8ToWide(Unescaped(Entry.Value)));
+             Document->IsExcludedText(Utf8ToWide(testtools::UnescapedPeerText(Entry.Value)));
     };
     std::map<std::string, std::map<std::string, std::string>> Rows;
     CollectRows(*Target, Rows);
