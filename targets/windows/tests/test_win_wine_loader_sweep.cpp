@@ -335,6 +335,14 @@ BEGIN
       MENUITEM "H1", 304
       MENUITEM "H2", 305
     END
+    POPUP "H1", 307, 0, 0, 5
+    BEGIN
+      POPUP "H6", 308, 0, 0, 6
+      BEGIN
+        MENUITEM "Deep", 309
+      END
+      MENUITEM "After", 310
+    END
   END
   MENUITEM "Right", 306, MFT_RIGHTJUSTIFY
 END

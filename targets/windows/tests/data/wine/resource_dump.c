@@ -84,7 +84,7 @@ static void MenuItems(HMENU Menu, LPCWSTR Name, WORD Lang, const char* Path) {
       continue;
     }
     printf(" %u %s type=0x%x state=0x%x", Lang, Here, Info.fType, Info.fState);
-    if (Info.hSubMenu) printf(" popup");
+    if (Info.hSubMenu) printf(" popup help=%lu", GetMenuContextHelpId(Info.hSubMenu));
     else printf(" id=%u", Info.wID);
     printf(" text=");
     Put(Text, (int)Info.cch);
