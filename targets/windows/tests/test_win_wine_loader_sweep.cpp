@@ -187,6 +187,7 @@ const std::vector<WideString> HardTexts = {
     u"say \"hi\" C:\\Temp\\ %s %1",
     u"line\r\nbreak",
     u"  spaced  ",
+    u"",
 };
 
 WideString Translation(const WideString& Native) {
@@ -296,6 +297,8 @@ BEGIN
   22, "H6"
   23, "H7"
   24, "H8"
+  25, "H9"
+  26, "After the empty one"
   40, "Block three, alone"
   65535, "Last id"
 END
@@ -366,6 +369,7 @@ BEGIN
   AUTORADIOBUTTON "Radio", 1002, 70, 25, 60, 10
   GROUPBOX "H1", 1003, 5, 40, 100, 30
   LTEXT "Left", 1004, 5, 75, 40, 8
+  LTEXT "H9", 1012, 5, 110, 40, 8
   CTEXT "Center", 1005, 50, 75, 40, 8
   RTEXT "H2", 1006, 95, 75, 40, 8
   EDITTEXT 1007, 5, 90, 60, 12
@@ -403,6 +407,7 @@ BEGIN
       VALUE "FileDescription", "H2"
       VALUE "Comments", "H0"
       VALUE "FileVersion", "1.2.3.4"
+      VALUE "LegalTrademarks", "H9"
     END
     BLOCK "040704b0"
     BEGIN
@@ -424,6 +429,7 @@ const char* const Messages =
     "MessageId=5\r\nLanguage=English\r\nAfter a gap%0\r\n.\r\n"
     "MessageId=6\r\nLanguage=English\r\nH0%0\r\n.\r\n"
     "MessageId=7\r\nLanguage=English\r\nH3%0\r\n.\r\n"
+    "MessageId=8\r\nLanguage=English\r\nH9\r\n.\r\n"
     "MessageId=0x100\r\nSeverity=Error\r\nLanguage=English\r\nSevere\r\n.\r\n";
 
 // One module of the sweep: its file, and for a windres module the message file's output.
@@ -605,6 +611,9 @@ TEST_F(WineLoaderSweep, BuiltModulesReadInWineAsTheProgramReadsThem) {
             ++TranslatedLines;
             return To->second;
           });
+          // A string translated as empty is no string: the block holds it as an empty entry.
+          if (Resource.rfind("string ", 0) == 0)
+            std::erase_if(Expected, [](const std::string& Line) { return Line.ends_with(" text="); });
         }
         EXPECT_EQ(Joined(LinesOf(Built, Resource, "0")), Joined(Expected));
         Lines += static_cast<int>(Expected.size());
