@@ -677,6 +677,14 @@ TEST_F(ResourceSweep, VersionResourcesReadAndBuildAsPefileReadsThem) {
        "  END\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
        "      VALUE \"FileDescription\", \"After the translation\"\r\n    END\r\n  END\r\nEND\r\n",
        {"version 7"}},
+      // A table whose last value ends off a 4-byte bound (windres counts no padding after it),
+      // then another table and the declared translation.
+      {"UnpaddedTablesBeforeTheTranslation",
+       "8 VERSIONINFO\r\nBEGIN\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
+       "      VALUE \"LegalTrademarks\", \"ab\"\r\n    END\r\n    BLOCK \"040704b0\"\r\n    BEGIN\r\n"
+       "      VALUE \"Comments\", \"abcd\"\r\n    END\r\n  END\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n"
+       "    VALUE \"Translation\", 0x409, 1200, 0x407, 1200\r\n  END\r\nEND\r\n",
+       {"version 8"}},
       {"OnlyTheTranslation",
        "5 VERSIONINFO\r\nFILEVERSION 9,9,9,9\r\nBEGIN\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n"
        "    VALUE \"Translation\", 0x40c, 1252\r\n  END\r\nEND\r\n",

@@ -300,6 +300,22 @@ BEGIN
   25, "H9"
   26, "After the empty one"
   40, "Block three, alone"
+  48, "Full block 0"
+  49, "Full block 1"
+  50, "Full block 2"
+  51, "Full block 3"
+  52, "Full block 4"
+  53, "Full block 5"
+  54, "Full block 6"
+  55, "Full block 7"
+  56, "Full block 8"
+  57, "Full block 9"
+  58, "Full block 10"
+  59, "Full block 11"
+  60, "Full block 12"
+  61, "Full block 13"
+  62, "Full block 14"
+  63, "Full block 15"
   65535, "Last id"
 END
 1 MENU
@@ -549,6 +565,9 @@ TEST_F(WineLoaderSweep, BuiltModulesReadInWineAsTheProgramReadsThem) {
   RunProcess(Stop);
   ASSERT_EQ(Result.ExitCode, 0) << Result.Output << Result.ErrorOutput;
   const std::vector<TWineModule> Wine = ParseWine(Result.Output, Files.size());
+  // Without a display user32 makes no dialog: the peer says so, and reads the templates.
+  if (const size_t Note = Result.Output.find("note "); Note != std::string::npos)
+    std::cout << Result.Output.substr(Note, Result.Output.find('\n', Note) - Note) << "\n";
 
   int Resources = 0, Lines = 0, TranslatedLines = 0;
   const char* const BuiltKeys[] = {"040704e4", "040c04e4"};
