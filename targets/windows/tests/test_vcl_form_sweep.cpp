@@ -18,7 +18,7 @@
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/vcl_target.h"
-#include "vcl_vb_test_support.h"
+#include "delphi_form_fixture.h"
 
 namespace ql::vclvbtest::formsweep {
 namespace {
@@ -34,7 +34,7 @@ struct TText {
 // A row the scan must make: its path below the form (components, collection items, the link) and
 // its native text; a translation when the case translates it.
 struct TRowCase {
-  WideString Path, Native, Translation;
+  WideString Path, Native, Translation = {};
 };
 
 struct TSweepCase {
@@ -90,39 +90,13 @@ std::string Render(const TSweepCase& Case, bool Translated) {
   return Result;
 }
 
-class VclFormSweep : public VclVbTest {
+class VclFormSweep : public DelphiFormTest {
  public:
   void SetUp() override {
-    VclVbTest::SetUp();
-    SetGlobalOptions(QlCreate<TOptions>());
-    Document = QlCreate<TDocument>();
-    Document->AddLanguageById("de");
-    Document->GetLanguage(0)->CodePage = 1252;
-    Document->SelectLanguage(0);
-    auto OwnTarget = QlCreate<TDelphiBinaryTarget>();
-    Target = OwnTarget.get();
-    Target->SetName(u"app.exe");
-    Target->SetParent(Document.get());
-    OwnTarget.release();
-    // Neither scaling nor font changes: an untranslated build writes the stream as it was.
-    Target->SetScaling(vsNone);
-    Target->GetFonts().Change = fcNone;
-    Converter = BuildConverter();
-  }
-  void TearDown() override {
-    Document->SetState(dsIdle);
-    TDocument::Close(std::move(Document));
-    VclVbTest::TearDown();
+    DelphiFormTest::SetUp();
+    Converter = BuildFormConverter(Folder);
   }
 
-  // The Free Pascal converter built into the test's folder; empty without fpc.
-  std::string BuildConverter() {
-    if (std::system("command -v fpc >/dev/null 2>&1") != 0) return {};
-    const std::string Command = "fpc -O2 -FE'" + Folder.string() + "' '" + DataPath("forms/formconv.pas").string() +
-                                "' >/dev/null 2>&1";
-    if (std::system(Command.c_str()) != 0) return {};
-    return (Folder / "formconv").string();
-  }
   // formconv's "bin" (text to stream) or "txt" (stream to text); false when it failed.
   bool Convert(const char* Way, const std::string& Input, std::string& Output) {
     const fs::path In = Folder / "convert.in", Out = Folder / "convert.out";
@@ -135,32 +109,6 @@ class VclFormSweep : public VclVbTest {
     return true;
   }
 
-  TVclFormNode* NewNode(const WideString& Name) {
-    auto Own = QlCreate<TVclFormNode>();
-    TVclFormNode* Result = Own.get();
-    Result->SetName(Name);
-    Result->SetParent(Target);
-    Own.release();
-    return Result;
-  }
-
-  // Reads Bytes (with signature) into the node's form; building, the localized stream.
-  std::string Process(TVclFormNode& Node, const std::string& Bytes, bool Build) {
-    TMemoryStream In(Bytes.substr(4));
-    TMemoryStream Out;
-    Out.WriteBytes("TPF0");
-    Document->SetState(dsProcessing);
-    Document->SetProcessMode(Build ? pmBuild : pmScan);
-    struct TIdle {
-      TDocument& D;
-      ~TIdle() { D.SetState(dsIdle); }
-    } Idle{*Document};
-    Node.GetForm().ProcessFormStream(Build ? 1 : 0, In, Build ? &Out : nullptr);
-    return Out.DataString();
-  }
-
-  std::unique_ptr<TDocument> Document;
-  TDelphiBinaryTarget* Target = nullptr;
   std::string Converter;
 };
 
@@ -349,14 +297,14 @@ TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
     std::string Original;
     ASSERT_TRUE(Convert("bin", Text, Original)) << "Free Pascal refused the text form:\n" << Text;
     TVclFormNode* Node = NewNode(Utf8ToWide(Case.Name));
-    Process(*Node, Original, false);
+    ProcessStream(*Node, Original, false);
     EXPECT_EQ(ModelComponents(Node->GetForm()), TextComponents(Text));
     EXPECT_EQ(RowTexts(*Node), ExpectedRows(Case.Rows, false));
-    EXPECT_EQ(Process(*Node, Original, true), Original) << "untranslated: byte for byte";
+    EXPECT_EQ(ProcessStream(*Node, Original, true), Original) << "untranslated: byte for byte";
 
     // Translated, Free Pascal reads the built stream as the text form with the translations in.
     TranslateRows(*Node, Case.Rows);
-    const std::string Built = Process(*Node, Original, true);
+    const std::string Built = ProcessStream(*Node, Original, true);
     std::string ExpectedStream, ExpectedText, BuiltText;
     ASSERT_TRUE(Convert("bin", Render(Case, true), ExpectedStream));
     ASSERT_TRUE(Convert("txt", ExpectedStream, ExpectedText));
@@ -364,7 +312,7 @@ TEST_F(VclFormSweep, TextFormsBothWaysThroughFreePascal) {
     EXPECT_EQ(BuiltText, ExpectedText);
     // And the program reads the translations back as the natives.
     TVclFormNode* Again = NewNode(Utf8ToWide(Case.Name) + u" again");
-    Process(*Again, Built, false);
+    ProcessStream(*Again, Built, false);
     EXPECT_EQ(RowTexts(*Again), ExpectedRows(Case.Rows, true));
   }
 }
@@ -442,12 +390,12 @@ TEST_F(VclFormSweep, ValuesNoTextFormHolds) {
   for (const TCrafted& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TVclFormNode* Node = NewNode(Utf8ToWide(Case.Name));
-    Process(*Node, Case.Stream, false);
+    ProcessStream(*Node, Case.Stream, false);
     EXPECT_EQ(RowTexts(*Node), ExpectedRows(Case.Rows, false));
     const std::string Untranslated = Case.Untranslated.empty() ? Case.Stream : Case.Untranslated;
-    EXPECT_EQ(Process(*Node, Case.Stream, true), Untranslated);
+    EXPECT_EQ(ProcessStream(*Node, Case.Stream, true), Untranslated);
     TranslateRows(*Node, Case.Rows);
-    const std::string Built = Process(*Node, Case.Stream, true);
+    const std::string Built = ProcessStream(*Node, Case.Stream, true);
     EXPECT_EQ(Built, Case.Translated.empty() ? Untranslated : Case.Translated);
     if (!Case.PeerLine || Converter.empty()) continue;
     std::string Text;
