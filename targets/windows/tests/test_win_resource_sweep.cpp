@@ -22,21 +22,6 @@ namespace ql::wintest {
 
 namespace {
 
-// A text as the peer prints it: ASCII, every other UTF-16 unit as \uXXXX.
-std::string Escaped(WideStringView Text) {
-  std::string Out;
-  for (const char16_t C : Text) {
-    if (C >= 0x20 && C < 0x7F && C != u'\\') {
-      Out += static_cast<char>(C);
-    } else {
-      char Code[8];
-      std::snprintf(Code, sizeof Code, "\\u%04X", static_cast<unsigned>(C));
-      Out += Code;
-    }
-  }
-  return Out;
-}
-
 std::string Hex(uint32_t Value, int Digits = 1) {
   char Text[16];
   std::snprintf(Text, sizeof Text, "0x%0*x", Digits, Value);

@@ -15,6 +15,7 @@
 #include "document/languages.h"
 #include "document/scan_build.h"
 #include "document/tests/test_rows.h"
+#include "platform/tests/wine_run.h"
 #include "targets/windows/win_target.h"
 #include "win_test_support.h"
 
@@ -24,21 +25,6 @@ namespace ql::wintest {
 namespace loadersweep {
 
 const fs::path WineModules = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
-
-// A text as the peer prints it: printable ASCII, a backslash and every other UTF-16 unit as \uXXXX.
-std::string Escaped(WideStringView Text) {
-  std::string Out;
-  for (const char16_t C : Text) {
-    if (C >= 0x20 && C < 0x7F && C != u'\\') {
-      Out += static_cast<char>(C);
-    } else {
-      char Code[8];
-      std::snprintf(Code, sizeof Code, "\\u%04X", static_cast<unsigned>(C));
-      Out += Code;
-    }
-  }
-  return Out;
-}
 
 WideString Unescaped(const std::string& Text) {
   WideString Out;
@@ -539,30 +525,10 @@ TEST_F(WineLoaderSweep, BuiltModulesReadInWineAsTheProgramReadsThem) {
                                               true,
                                               true});
   ASSERT_EQ(Compiled.ExitCode, 0) << "the peer does not compile: " << Compiled.ErrorOutput;
-  TProcessOptions Options;
-  Options.Program = "wine";
-  Options.Arguments = {Peer.string()};
-  for (size_t I = 0; I < Files.size(); ++I) {
-    std::string Windows = "Z:" + Files[I].string();
-    std::replace(Windows.begin(), Windows.end(), '/', '\\');
-    Options.Arguments.push_back((I % Builds == DllDe || I % Builds == DllFr ? "+" : "") + Windows);
-  }
-  const fs::path Prefix = Folder / "wine";
-  Options.Environment = {{"WINEPREFIX", Prefix.string()},
-                         {"WINEDEBUG", "-all"},
-                         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-                         {"LC_ALL", "C.UTF-8"},
-                         {"DISPLAY", ""}};
-  Options.Capture = true;
-  Options.TimeoutMs = 300000;
-  const TProcessResult Result = RunProcess(Options);
-  // Wine's server would outlive the test in its folder.
-  TProcessOptions Stop;
-  Stop.Program = "wineserver";
-  Stop.Arguments = {"-k"};
-  Stop.Capture = true;
-  Stop.Environment = {{"WINEPREFIX", Prefix.string()}};
-  RunProcess(Stop);
+  std::vector<std::string> Arguments;
+  for (size_t I = 0; I < Files.size(); ++I)
+    Arguments.push_back((I % Builds == DllDe || I % Builds == DllFr ? "+" : "") + test::WinePath(Files[I]));
+  const TProcessResult Result = test::RunUnderWine(Folder / "wine", Peer, Arguments);
   ASSERT_EQ(Result.ExitCode, 0) << Result.Output << Result.ErrorOutput;
   const std::vector<TWineModule> Wine = ParseWine(Result.Output, Files.size());
   // Without a display user32 makes no dialog: the peer says so, and reads the templates.
@@ -580,15 +546,18 @@ TEST_F(WineLoaderSweep, BuiltModulesReadInWineAsTheProgramReadsThem) {
       EXPECT_EQ(Wine[M * Builds + B].Loads, B == DllDe || B == DllFr ? "load plain ok\nload data ok\n" : "load data ok\n")
           << Files[M * Builds + B];
 
+    // Every resource Wine reads texts of is one the program reads.
+    const TProgramReading& Program = Read[M];
+    for (const TWineLine& Line : Base.Lines) {
+      if (Line.Resource.rfind("accel ", 0) != 0 && Line.HasText && !Line.Text.empty()) {
+        EXPECT_TRUE(Program.Texts.count(Line.Resource)) << "the program does not read " << Line.Resource;
+      }
+    }
+
     // Every resource the program read: the program's texts are those of one of the resource's
     // languages in Wine (the one the scan chose), which the builds write as the neutral one.
     // Built, German has each text translated and every other field as it was; French reads as
     // the original.
-    const TProgramReading& Program = Read[M];
-    // Every resource Wine reads texts of is one the program reads.
-    for (const TWineLine& Line : Base.Lines)
-      if (Line.Resource.rfind("accel ", 0) != 0 && Line.HasText && !Line.Text.empty())
-        EXPECT_TRUE(Program.Texts.count(Line.Resource)) << "the program does not read " << Line.Resource;
     for (const auto& [Resource, Texts] : Program.Texts) {
       SCOPED_TRACE(Resource);
       std::string Lang;
