@@ -20,21 +20,9 @@ import sys
 from translate.misc.xml_helpers import getXMLlang, getXMLspace
 from translate.storage import tmx
 
+from peer_form import form
+
 NATIVE = "en"
-
-
-def form(text):
-    out = []
-    for unit in text:
-        code = ord(unit)
-        if code > 0xFFFF:
-            code -= 0x10000
-            out.append("\\u%04x\\u%04x" % (0xD800 + (code >> 10), 0xDC00 + (code & 0x3FF)))
-        elif code < 32 or code > 126 or unit == "\\":
-            out.append("\\u%04x" % code)
-        else:
-            out.append(unit)
-    return "".join(out)
 
 
 def code(lang):
