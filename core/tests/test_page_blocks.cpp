@@ -87,6 +87,15 @@ bool AdvisedForHugePages(const void* At) {
 // are advised again for their new place.
 TEST(PageBlocks, OnlyASizesLaterChunksTakeHugePages) {
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  // A kernel without transparent huge pages refuses the advice.
+  {
+    const size_t Probe = 2 * PageBlockChunkBytes;
+    void* At = mmap(nullptr, Probe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(At, MAP_FAILED);
+    const bool Taken = madvise(At, Probe, MADV_HUGEPAGE) == 0;
+    munmap(At, Probe);
+    if (!Taken) GTEST_SKIP() << "this kernel takes no huge page advice";
+  }
   // As above, sizes no other test holds chunks of; the second round takes kept chunks.
   for (int Round = 0; Round < 2; ++Round)
     for (size_t Bytes : {size_t(8192), size_t(1024 * 1024), PageBlockChunkBytes}) {
