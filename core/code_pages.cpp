@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/core_strings.h"
 #include "core/exceptions.h"
@@ -284,6 +286,80 @@ bool CodePageHolds(WideStringView Text, uint32_t CodePage) {
   } catch (const Exception&) {
     return false;
   }
+}
+
+namespace {
+
+constexpr uint32_t GbkCodePage = 936;
+constexpr uint32_t Gb2312CodePage = 20936;
+
+struct TGbkExceptions {
+  // Pairs of the GB2312 rows (A1 to FE hex, both bytes) that both pages read as a character,
+  // but not the same one (the middle dot, the dash and the apostrophe), and 20936's readings.
+  std::vector<std::pair<AnsiString, WideString>> Pairs;
+};
+
+bool IsPrivateOrReplacement(WideStringView Text) {
+  return Text.size() != 1 || Text[0] == u'\xFFFD' || (Text[0] >= 0xE000 && Text[0] <= 0xF8FF);
+}
+
+const TGbkExceptions& GbkExceptions() {
+  static const TGbkExceptions Table = [] {
+    TGbkExceptions T;
+    for (int Lead = 0xA1; Lead <= 0xFE; ++Lead)
+      for (int Trail = 0xA1; Trail <= 0xFE; ++Trail) {
+        const AnsiString Pair{char(Lead), char(Trail)};
+        const WideString Old = AnsiToWide(Pair, Gb2312CodePage);
+        const WideString New = AnsiToWide(Pair, GbkCodePage);
+        if (IsPrivateOrReplacement(Old) || IsPrivateOrReplacement(New) || Old == New) continue;
+        T.Pairs.emplace_back(Pair, Old);
+      }
+    return T;
+  }();
+  return Table;
+}
+
+}  // namespace
+
+WideString GbkToWide(std::string_view S) {
+  const auto& Pairs = GbkExceptions().Pairs;
+  WideString Result;
+  size_t Run = 0;
+  for (size_t I = 0; I < S.size();) {
+    const uint8_t Lead = uint8_t(S[I]);
+    if (Lead < 0x81 || Lead == 0xFF || I + 1 == S.size()) {
+      ++I;
+      continue;
+    }
+    const std::string_view Pair = S.substr(I, 2);
+    const auto It = std::find_if(Pairs.begin(), Pairs.end(), [&](const auto& P) { return P.first == Pair; });
+    if (It != Pairs.end()) {
+      Result += AnsiToWide(S.substr(Run, I - Run), GbkCodePage);
+      Result += It->second;
+      Run = I + 2;
+    }
+    I += 2;
+  }
+  if (Run == 0) return AnsiToWide(S, GbkCodePage);
+  Result += AnsiToWide(S.substr(Run), GbkCodePage);
+  return Result;
+}
+
+AnsiString WideToGbk(WideStringView S) {
+  const auto& Pairs = GbkExceptions().Pairs;
+  AnsiString Result;
+  size_t Run = 0;
+  for (size_t I = 0; I < S.size(); ++I) {
+    const auto It = std::find_if(Pairs.begin(), Pairs.end(),
+                                 [&](const auto& P) { return P.second.size() == 1 && P.second[0] == S[I]; });
+    if (It == Pairs.end()) continue;
+    Result += WideToAnsi(S.substr(Run, I - Run), GbkCodePage);
+    Result += It->first;
+    Run = I + 1;
+  }
+  if (Run == 0) return WideToAnsi(S, GbkCodePage);
+  Result += WideToAnsi(S.substr(Run), GbkCodePage);
+  return Result;
 }
 
 const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage) { return PlatformLeadBytes(ResolveCodePage(CodePage)); }

@@ -96,6 +96,12 @@ WideString AnsiToWide(std::string_view S, uint32_t CodePage = 0);
 // Text comes back unchanged from CodePage: the page holds every character of it (false for a
 // page no converter knows).
 bool CodePageHolds(WideStringView Text, uint32_t CodePage);
+// The bytes of a file that names its encoding "gbk": GBK (code page 936), except the few pairs
+// that the GB2312 table of the name's own code page (20936) reads otherwise and holds, which
+// read and write as that page has them. GB2312 text thus reads as before, and what GBK adds to
+// it is kept instead of lost.
+WideString GbkToWide(std::string_view S);
+AnsiString WideToGbk(WideStringView S);
 // The bytes that begin a character of two bytes in CodePage (0: the system's ANSI code page);
 // nullptr for a page without any.
 const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage);

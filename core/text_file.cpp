@@ -273,6 +273,7 @@ TQlTextFile::~TQlTextFile() {
 
 void TQlTextFile::SetFormat(TQlTextFileFormat Value) {
   FFormat = Value;
+  FGbkBytes = false;
   UnicodeEscape = false;
   switch (Value) {
     case tffUtf8: FEncodingFamily = efUtf8; break;
@@ -285,6 +286,7 @@ void TQlTextFile::SetFormat(TQlTextFileFormat Value) {
 void TQlTextFile::SetCodePage(uint32_t Value) {
   FFormat = tffAnsi;
   FCodePage = Value;
+  FGbkBytes = false;
   FEncodingFamily = EncodingFamilyOfCodePage(Value);
 }
 
@@ -304,19 +306,24 @@ void TQlTextFile::SetEncoding(std::string_view Name) {
   if (SameTextAscii(Name, "utf-8")) {
     FFormat = tffUtf8;
     FCodePage = 0;
+    FGbkBytes = false;
   } else if (SameTextAscii(Name, "UTF-16") || SameTextAscii(Name, "ISO-10646-UCS-2") || SameTextAscii(Name, "ucs-2")) {
     // A byte order that a mark has set stays.
     if (FFormat != tffUtf16Le && FFormat != tffUtf16Be) FFormat = tffUtf16Le;
     FCodePage = 0;
+    FGbkBytes = false;
   } else if (SameTextAscii(Name, "unicode")) {
     FFormat = tffUtf16Le;
     FCodePage = 0;
+    FGbkBytes = false;
   } else if (SameTextAscii(Name, "unicodeFFFE")) {
     FFormat = tffUtf16Be;
     FCodePage = 0;
+    FGbkBytes = false;
   } else if (const uint32_t Cp = CodePageOfName(Name); Cp != 0) {
     FFormat = tffAnsi;
     FCodePage = Cp;
+    FGbkBytes = Name == "gbk";
   }
 }
 
@@ -628,7 +635,7 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
                   Bytes.size());
     }
   }
-  return AnsiToWide(Bytes, FCodePage);
+  return FGbkBytes ? GbkToWide(Bytes) : AnsiToWide(Bytes, FCodePage);
 }
 
 void TQlTextFile::NoteNotUtf8(int64_t ChunkAt, const uint8_t* Bytes, size_t Size) {
@@ -863,7 +870,7 @@ void TQlTextFile::DecodeRest() {
       Bytes.append(Block, static_cast<size_t>(std::min(Got, Want)));
     }
   }
-  FDecoded = AnsiToWide(Bytes, FCodePage);
+  FDecoded = FGbkBytes ? GbkToWide(Bytes) : AnsiToWide(Bytes, FCodePage);
   FDecodedPos = 0;
   FDecodedAll = true;
 }
@@ -989,7 +996,7 @@ void TQlTextFile::WriteText(WideStringView S) {
   std::string Bytes;
   switch (FFormat) {
     case tffAnsi:
-      Bytes = UnicodeEscape ? EscapeUnicodeText(S, {}) : WideToAnsi(S, FCodePage);
+      Bytes = UnicodeEscape ? EscapeUnicodeText(S, {}) : FGbkBytes ? WideToGbk(S) : WideToAnsi(S, FCodePage);
       break;
     case tffUtf8: {
       // Narrowed in place into a buffer kept for the next call: at most three bytes a unit

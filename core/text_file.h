@@ -174,6 +174,9 @@ class TQlTextFile {
   bool FByteOrderMarkFound = false;
   TQlTextFileFormat FFormat = tffAnsi;
   uint32_t FCodePage = 0;
+  // The encoding came as the name "gbk": its bytes are GBK, while the code page stays the
+  // table's for that name (a number set on its own keeps its plain meaning).
+  bool FGbkBytes = false;
   TQlEncodingFamily FEncodingFamily = efOther;
   TStream* FIn = nullptr;
   TStream* FOut = nullptr;

@@ -197,4 +197,59 @@ TEST(CodePageSweep, EveryByteAndPairAsAnIndependentConverterReadsAndWritesThem) 
   }
 }
 
+bool IsAssignedReading(WideStringView Text) {
+  return Text.size() == 1 && Text[0] != u'\xFFFD' && !(Text[0] >= 0xE000 && Text[0] <= 0xF8FF);
+}
+
+// The bytes of a file named "gbk": every pair of GB2312 (as Python's "gb2312" knows them) reads
+// and writes as 20936 did; the rest reads and writes as Python's "gbk" does, apart from 936's
+// own differences pinned above.
+TEST(CodePageSweep, GbkKeepsGb2312ReadingsAndReadsWhatGbkAddsAsAnIndependentConverter) {
+  if (!testtools::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::map<uint32_t, TPeerPage> Peer = PeerReading({{936, "db", "py:gbk"}, {20936, "db", "py:gb2312"}});
+  ASSERT_EQ(Peer.size(), 2u);
+  std::map<std::string, std::string> Gb2312;
+  for (const auto& [BytesHex, UnitsHex] : Peer.at(20936).Reads)
+    if (BytesHex.size() == 4 && UnitsHex != "-") Gb2312[BytesHex] = UnitsHex;
+  const TPeerPage& Page = Peer.at(936);
+  std::vector<std::string> Differences;
+  int Gb2312Pairs = 0, Reads = 0, Writes = 0, RoundTrips = 0;
+  for (const auto& [BytesHex, UnitsHex] : Page.Reads) {
+    const std::string Bytes = FromHex(BytesHex);
+    const WideString Ours = GbkToWide(Bytes);
+    const std::string Written = ToHex(WideToGbk(Ours));
+    if (Gb2312.count(BytesHex)) {
+      ++Gb2312Pairs;
+      EXPECT_EQ(UnitsToHex(Ours), UnitsToHex(AnsiToWide(Bytes, 20936))) << "GB2312 pair " << BytesHex;
+      EXPECT_EQ(Written, BytesHex) << "GB2312 pair " << BytesHex << " written back";
+    }
+    if (IsAssignedReading(Ours) && Written != BytesHex) {
+      ++RoundTrips;
+      Differences.push_back("round trip " + BytesHex + ": " + UnitsToHex(Ours) + " written " + Written);
+    }
+    if (UnitsHex == "-" ? IsOwnReadingOfRefused(Bytes, Ours) : UnitsToHex(Ours) == UnitsHex) continue;
+    ++Reads;
+    Differences.push_back("read " + BytesHex + ": peer " + UnitsHex + ", ours " + UnitsToHex(Ours));
+  }
+  const std::string Question = WideToGbk(u"?");
+  for (const auto& [UnitsHex, BytesHex] : Page.Writes) {
+    const WideString Char = UnitsFromHex(UnitsHex);
+    const std::string Ours = WideToGbk(Char);
+    if (BytesHex == "-" ? IsOwnWritingOfLacking(Char, Ours, Question, 936) : ToHex(Ours) == BytesHex) continue;
+    ++Writes;
+    Differences.push_back("write " + UnitsHex + ": peer " + BytesHex + ", ours " + ToHex(Ours));
+  }
+  EXPECT_EQ(Gb2312Pairs, 7445);
+  // 936's 131 (the euro sign at 80 hex), and the middle dot A1A4, the dash A1AA and the
+  // apostrophe A3A7, which keep 20936's readings (U+30FB, U+2015, U+00B4).
+  EXPECT_EQ(Reads, 134);
+  // U+2015 goes back to A1AA, where GB2312 text had it, and U+30FB to A1A4.
+  EXPECT_EQ(Writes, 2);
+  // GBK's own horizontal bar A844 reads as U+2015 too, so it is written as A1AA.
+  EXPECT_EQ(RoundTrips, 1);
+  std::string Shown;
+  for (size_t I = 0; I < Differences.size() && I < 400; ++I) Shown += Differences[I] + "\n";
+  if (HasFailure()) ADD_FAILURE() << Differences.size() << " differences, the first:\n" << Shown;
+}
+
 }  // namespace page_sweep

@@ -635,6 +635,44 @@ TEST(TextFile, EncodingNames) {
     EXPECT_EQ(TQlTextFile::FormatOfEncodingName(R.Name), R.Format) << R.Name;
 }
 
+// The name "gbk" reads and writes GBK, what it adds to GB2312 included, while the name, the code
+// page and the family stay the table's; the number 20936 set on its own stays GB2312.
+TEST(TextFile, GbkNameKeepsWhatGbkAddsToGb2312) {
+  // 中文 镕丂乗冃 ——· : GB2312 pairs, then pairs with trail bytes below A1 hex (one of them a
+  // backslash) and lead bytes 81 and 83 hex, then the dash and the middle dot.
+  const std::string Bytes = "\xD6\xD0\xCE\xC4 \xE9\x46\x81\x40\x81\x5C\x83\xD0 \xA1\xAA\xA1\xAA\xA1\xA4";
+  const WideString Text = u"中文 镕丂乗冃 \u2015\u2015\u30FB";  // the dash and the dot as GB2312 text read them
+  struct Row { const char* Name; uint32_t CodePage; bool Kept; };
+  for (const Row& R : {Row{"gbk", 0, true}, Row{nullptr, 20936, false}, Row{"gbk", 20936, false}}) {
+    SCOPED_TRACE(std::string(R.Name ? R.Name : "-") + " " + std::to_string(R.CodePage));
+    auto Set = [&](TQlTextFile& F) {
+      if (R.Name) F.SetEncoding(R.Name);
+      if (R.CodePage) F.SetCodePage(R.CodePage);
+    };
+    TMemoryStream In(Bytes);
+    TQlTextFile F;
+    Set(F);
+    F.AttachReadStream(In);
+    const WideString Read = F.ReadLine();
+    EXPECT_EQ(F.GetCodePage(), 20936u);
+    EXPECT_EQ(F.GetEncoding(), "gbk");
+    EXPECT_EQ(F.GetEncodingFamily(), efOther);
+    TMemoryStream Out;
+    TQlTextFile W;
+    Set(W);
+    W.AttachWriteStream(Out);
+    W.WriteText(Text);
+    W.Close();
+    if (R.Kept) {
+      EXPECT_EQ(Read, Text);
+      EXPECT_EQ(Out.DataString(), Bytes);
+    } else {
+      EXPECT_NE(Read, Text);
+      EXPECT_NE(Out.DataString(), Bytes);
+    }
+  }
+}
+
 TEST(TextFile, FileFormatAndLineCount) {
   EXPECT_EQ(TQlTextFile::GetFileFormat(Data / "utf16be_bom.txt"), tffUtf16Be);
   EXPECT_EQ(TQlTextFile::GetFileFormat(Data / "utf16le_bom.txt"), tffUtf16Le);

@@ -173,9 +173,9 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
       {"ShiftJis", "shift_jis", Plain("日本語のテキスト ｱ", Declared("Shift_JIS")), "windows-1252"},
       {"EucJp", "euc-jp", Plain("日本語のテキスト", Declared("EUC-JP")), "utf-8"},
       {"Gb2312", "gb2312", Plain("中文文本", Declared("GB2312")), "windows-1252"},
-      // Only the GB2312 part of GBK: the name "gbk" reads as the code page 20936, which lacks the
-      // characters GBK adds (the README names it).
-      {"Gbk", "gbk", Plain("中文文本", Declared("GBK")), "utf-8"},
+      // Characters GBK adds to GB2312: a trail byte below A1 hex (镕 E946, 乗 815C, whose trail
+      // is a backslash) and lead bytes 81 to A0 hex (丂 8140, 冃 83D0).
+      {"Gbk", "gbk", Plain("中文文本 镕 丂 乗 冃", Declared("GBK")), "utf-8"},
       {"Big5", "big5", Plain("中文繁體", Declared("Big5")), "windows-1252"},
       {"DeclaredNameLowerCase", "iso-8859-1", Plain("café", Declared("iso-8859-1")), "iso-8859-1"},
       {"SingleQuotedDeclaration", "iso-8859-1",
