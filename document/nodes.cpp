@@ -304,7 +304,8 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
       Owned->SetParent(this);
     } catch (const Exception& E) {
       const auto First = std::find_if(Reading.Places.begin(), Reading.Places.end(), [&](const auto& Seen) {
-        return Seen.first == Name || WideCompareText(Seen.first, Name) == 0;
+        const WideString& Filed = Seen.first->GetNameField();
+        return Filed == Name || WideCompareText(Filed, Name) == 0;
       });
       if (Name.empty() || First == Reading.Places.end()) throw;
       const WideString FirstLine = Read.PlaceNearLine(First->second);
@@ -314,10 +315,10 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
   } catch (...) {
     NotRead();
   }
+  TNode* Child = Owned.release();  // the child list holds it now
   // Where it begins is told only when a second child of its name comes.
   if (const int32_t Place = Read.NearPlace(ChildTag); !Name.empty() && (Place > 0 || Reading.WithoutLines))
-    Reading.Places.emplace_back(Name, Place);
-  TNode* Child = Owned.release();  // the child list holds it now
+    Reading.Places.emplace_back(Child, Place);
   try {
     Read.TellAttributesTwice(ChildTag, What);
     const bool Streamed = Pulled && Reading.Stream->ReadHead(*Pulled, u"node");
@@ -329,6 +330,8 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
       Child->SetName(DefaultName);
     }
   } catch (...) {
+    // A child that goes is no first child of its name for the ones after it.
+    if (!Reading.Places.empty() && Reading.Places.back().first == Child) Reading.Places.pop_back();
     DiscardChild(Child);
     NotRead();
   }

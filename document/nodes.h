@@ -137,7 +137,9 @@ class TNode : public TItem {
     TProjectStream* Stream;        // the parent's, when it is read element by element
     const char16_t* SecondOfName;  // added to the refusal of a second child of a name ("%s": the name)
     bool WithoutLines;             // a child is remembered also where no line is told
-    std::vector<std::pair<WideString, int32_t>> Places = {};
+    // The children read so far and where each begins; a child is found by the name it is filed
+    // under, so no copy of its name is kept.
+    std::vector<std::pair<const TNode*, int32_t>> Places = {};
   };
   // Attaches Child, made from ChildTag's class, and reads it: named before it joins, so that it
   // is filed once (a second child of a name is refused); its content read (element by element
