@@ -237,7 +237,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
-    const WideString Name = ChildTag.Attributes().ReadString(u"name");
+    const WideStringView Name = ChildTag.Attributes().ReadView(u"name");  // the tag outlives its reading
     const TTarget* Target = GetTarget();
     if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
@@ -289,7 +289,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
-                             const WideString& Name, TChildReading& Reading, const TLazyText& What,
+                             WideStringView Name, TChildReading& Reading, const TLazyText& What,
                              const TLazyText* NotReadWhat) {
   const TProjectRead& Read = Reading.Read;
   const auto NotRead = [&] {
@@ -299,7 +299,7 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
   // Named before it joins the list, so that it is filed once (a duplicate name is refused by
   // SetParent, and the child is freed here).
   try {
-    if (!Name.empty()) Owned->SetName(Name);
+    if (!Name.empty()) Owned->NameUnfiled(WideString(Name));
     try {
       Owned->SetParent(this);
     } catch (const Exception& E) {
@@ -367,6 +367,12 @@ void TNode::FindAncestors() const {
 }
 
 TNode* TNode::GetOwnerNode() const { return const_cast<TNode*>(this); }
+
+void TNode::NameUnfiled(WideString&& Value) {
+  if (FParent) return SetName(Value);
+  CheckName(ClassName(), Value);
+  SetNameField(std::move(Value));
+}
 
 void TNode::SetName(const WideString& Value) {
   CheckName(ClassName(), Value);
@@ -554,7 +560,7 @@ const TQlClass* TNode::GetDialogClass() const { return ClassRegistry().Find(Ansi
 bool TNode::HasBounds() const { return false; }
 bool TNode::IsTemporary() const { return false; }
 bool TNode::UsesInPath(const TNode* /*Ancestor*/) const { return true; }
-void TNode::MapChildClassName(AnsiString& /*ClassName*/, const WideString& /*Name*/, const TQlXmlTag& /*Tag*/) {}
+void TNode::MapChildClassName(AnsiString& /*ClassName*/, WideStringView /*Name*/, const TQlXmlTag& /*Tag*/) {}
 void TNode::Activate() {}
 void TNode::Deactivate() {}
 void TNode::ParentChanged() {}

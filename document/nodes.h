@@ -65,7 +65,7 @@ class TNode : public TItem {
   virtual bool HasBounds() const;
   virtual bool IsTemporary() const;
   virtual bool UsesInPath(const TNode* Ancestor) const;
-  virtual void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag);
+  virtual void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag);
   virtual void Activate();
   virtual void Deactivate();
   virtual void ParentChanged();
@@ -148,8 +148,10 @@ class TNode : public TItem {
   // when it is empty); a child that fails is freed, no half-read child stays behind. The names
   // are made only for a message.
   void ReadChildOfClass(std::unique_ptr<TNode> Child, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
-                        const WideString& Name, TChildReading& Reading, const TLazyText& What,
+                        WideStringView Name, TChildReading& Reading, const TLazyText& What,
                         const TLazyText* NotReadWhat = nullptr);
+  // SetName for a node in no parent yet, the name taken, not copied.
+  void NameUnfiled(WideString&& Value);
 
  public:
   // Settings.
