@@ -303,11 +303,11 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
     try {
       Owned->SetParent(this);
     } catch (const Exception& E) {
-      const auto First = std::find_if(Reading.Places.begin(), Reading.Places.end(), [&](const auto& Seen) {
-        const WideString& Filed = Seen.first->GetNameField();
+      const auto* First = Reading.FindPlace([&](const TNode& Seen) {
+        const WideString& Filed = Seen.GetNameField();
         return Filed == Name || WideCompareText(Filed, Name) == 0;
       });
-      if (Name.empty() || First == Reading.Places.end()) throw;
+      if (Name.empty() || !First) throw;
       const WideString FirstLine = Read.PlaceNearLine(First->second);
       throw Exception(E.Message() + Format(Reading.SecondOfName, {Name}) +
                       (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
@@ -318,7 +318,7 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
   TNode* Child = Owned.release();  // the child list holds it now
   // Where it begins is told only when a second child of its name comes.
   if (const int32_t Place = Read.NearPlace(ChildTag); !Name.empty() && (Place > 0 || Reading.WithoutLines))
-    Reading.Places.emplace_back(Child, Place);
+    Reading.Remember(Child, Place);
   try {
     Read.TellAttributesTwice(ChildTag, What);
     const bool Streamed = Pulled && Reading.Stream->ReadHead(*Pulled, u"node");
@@ -331,7 +331,7 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
     }
   } catch (...) {
     // A child that goes is no first child of its name for the ones after it.
-    if (!Reading.Places.empty() && Reading.Places.back().first == Child) Reading.Places.pop_back();
+    Reading.Forget(Child);
     DiscardChild(Child);
     NotRead();
   }
