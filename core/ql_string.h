@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,12 @@ std::string WideToAscii(WideStringView Text);
 
 inline bool IsHighSurrogate(WideChar C) { return C >= 0xD800 && C <= 0xDBFF; }
 inline bool IsLowSurrogate(WideChar C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// Texts of the same units, compared as bytes (16-bit strings compare unit by unit otherwise). An
+// empty view may have no units at all to point at, which memcmp may not be given.
+inline bool SameUnits(WideStringView A, WideStringView B) {
+  return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(WideChar)) == 0);
+}
 
 // Decimal text of a number, as the program writes numbers into files and messages.
 WideString IntToWide(int64_t Value);

@@ -846,7 +846,9 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
       // Something that reads as a reference must not become one when read back.
       Out += u"&amp;";
     } else if (Index >= 0) {
-      AppendForm(Out, Index, Forms[Index]);
+      // A ">" after "]]" would end a CDATA section none began.
+      const bool EndsCData = C == u'>' && Out.size() >= 2 && Out[Out.size() - 1] == u']' && Out[Out.size() - 2] == u']';
+      AppendForm(Out, Index, EndsCData && Forms[Index] == xfPlain ? uint8_t(xfNamed) : Forms[Index]);
     } else if (Mode == XmlEscapeAbove128 && IsHighSurrogate(C) && I + 1 < N && IsLowSurrogate(Text[I + 1])) {
       // One reference for the pair: a reference to a surrogate half is no XML character.
       AppendCharRef(Out, 0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00));

@@ -939,6 +939,9 @@ void TQlXmlAttributes::AppendAttributesText(WideString& Out, WideStringView Pref
     for (int C = 0; C < XmlSpecialCount; ++C)
       Forms[C] = A.EntityForms[C] ? HighestXmlForm(A.EntityForms[C]) : uint8_t(xfNamed);
     const WideChar Quote = A.QuoteKind == 0 ? u'"' : u'\'';
+    // A quote met as such in a value of the other quote would end this one.
+    uint8_t& OwnQuote = Forms[XmlSpecialIndex(Quote)];
+    if (OwnQuote == xfPlain) OwnQuote = xfNamed;
     Out += A.Name();
     if (Preserve) Out += A.SpaceBeforeEquals();
     Out += u'=';

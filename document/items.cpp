@@ -58,11 +58,6 @@ constexpr size_t ReservedLinks = 64;
 constexpr size_t KeptLinkRoom = 4096;
 constexpr size_t KeptKeyBytes = 128 * 1024;
 
-// Names of the same units, compared as bytes (16-bit strings compare unit by unit otherwise). An
-// empty name may have no units at all to point at, which memcmp may not be given.
-bool SameUnits(WideStringView A, WideStringView B) {
-  return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(WideChar)) == 0);
-}
 
 // Older files write a link's id as the first attribute, or right after its class.
 bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {

@@ -3,7 +3,6 @@
 // languages without the document checking every language again.
 #pragma once
 
-#include <cstring>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -26,9 +25,7 @@ class TLanguageIndex {
   int Find(WideStringView Id, int Hint) const {
     if (Hint >= 0 && static_cast<size_t>(Hint) < FKnown.size()) {
       const TEntry& Expected = FKnown[static_cast<size_t>(Hint)];
-      if (Expected.Id.size() == Id.size() &&
-          std::memcmp(Expected.Id.data(), Id.data(), Id.size() * sizeof(char16_t)) == 0)
-        return Expected.Index;
+      if (SameUnits(Expected.Id, Id)) return Expected.Index;
     }
     return FindAmongKnown(Id);
   }

@@ -48,6 +48,7 @@ TEST_PACKAGES=(
   libdbd-xbase-perl  # Perl's XBase: reads dBase tables with their .MDX and .NDX indexes
   mdbtools  # mdb-export, the peer that reads Access files
   translate-toolkit fp-compiler perl
+  python3-lxml  # libxml2 from Python: reads the XML files of the XML target's sweep
   gettext  # xgettext, the peer that finds the string literals of C, C++, Java and C# files
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils

@@ -71,4 +71,34 @@ inline std::string EscapedForm(WideStringView Text) {
   return Out;
 }
 
+// A text as the peer scripts print it, read back: "\\n", "\\r", "\\t", "\\xHH" and a backslash
+// before any other character stand for that character.
+inline std::string UnescapedPeerText(const std::string& Text) {
+  std::string Out;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] != '\\' || I + 1 == Text.size()) {
+      Out += Text[I];
+      continue;
+    }
+    const char C = Text[++I];
+    if (C == 'n') Out += '\n';
+    else if (C == 'r') Out += '\r';
+    else if (C == 't') Out += '\t';
+    else if (C == 'x' && I + 2 < Text.size()) {
+      Out += static_cast<char>(std::stoi(Text.substr(I + 1, 2), nullptr, 16));
+      I += 2;
+    } else Out += C;
+  }
+  return Out;
+}
+
+// The fields of a peer's line, between tabs; at least Count of them (the missing ones empty).
+inline std::vector<std::string> TabFields(const std::string& Line, size_t Count) {
+  std::vector<std::string> Fields;
+  std::istringstream Split(Line);
+  for (std::string Field; std::getline(Split, Field, '\t');) Fields.push_back(Field);
+  if (Fields.size() < Count) Fields.resize(Count);
+  return Fields;
+}
+
 }  // namespace ql::testtools

@@ -1007,7 +1007,7 @@ TEST_F(Links, AppendedTogetherAsAppendedOneByOne) {
 
 TEST_F(Links, LanguageIndexFindsAsTheDocumentDoes) {
   Document->AddLanguageById("fr_FR");
-  const WideStringView Ids[] = {u"de", u"fi", u"fr_FR", u"DE", u"fr", u"fr_FRx", u"xx", u"", u"d\u00E9", u"f"};
+  const WideStringView Ids[] = {u"de", u"fi", u"fr_FR", u"DE", u"fr", u"fr_FRx", u"xx", u"", WideStringView(), u"d\u00E9", u"f"};
   for (int Round = 0; Round < 2; ++Round) {
     if (Round == 1) {  // the third language becomes a second "fi"
       Document->GetLanguage(2)->SetCountry("");

@@ -1,4 +1,4 @@
-// Real assemblies (Mono's own) through the .NET assembly target as a project uses it: scan, every
+// Real assemblies (Mono's own, and one the framework's writer fills with every entry type) through the .NET assembly target as a project uses it: scan, every
 // row translated as its text in brackets, satellite built. The runtime is the peer: a small C#
 // program reads each ".resources" stream of the assembly and of the built satellite with
 // ResourceReader. Every string entry with text must be a row with the runtime's text; the
@@ -9,6 +9,8 @@
 #include "targets/dotnet-java-data/net_targets.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <iostream>
 #include <set>
 
@@ -29,25 +31,6 @@ std::string Escaped(const std::string& Text) {
       std::snprintf(Hex, sizeof Hex, "\\x%02x", C);
       Out += Hex;
     } else Out += static_cast<char>(C);
-  }
-  return Out;
-}
-
-std::string Unescaped(const std::string& Text) {
-  std::string Out;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] != '\\' || I + 1 == Text.size()) {
-      Out += Text[I];
-      continue;
-    }
-    const char C = Text[++I];
-    if (C == 'n') Out += '\n';
-    else if (C == 'r') Out += '\r';
-    else if (C == 't') Out += '\t';
-    else if (C == 'x' && I + 2 < Text.size()) {
-      Out += static_cast<char>(std::stoi(Text.substr(I + 1, 2), nullptr, 16));
-      I += 2;
-    } else Out += C;
   }
   return Out;
 }
@@ -127,14 +110,55 @@ std::vector<fs::path> Corpus() {
 
 }  // namespace
 
-using NetAssemblySweep = NetScannerTest;
+class NetAssemblySweep : public NetScannerTest {
+ protected:
+  // Each assembly through the target and the runtime, its differences failing; a table of them.
+  // OwnCompiler: the localized ".resx" files compiled by our support library, not by resgen.
+  void Sweep(const std::vector<fs::path>& Files, bool OwnCompiler = false);
+};
 
 TEST_F(NetAssemblySweep, MonosAssembliesReadAndBuiltAsTheRuntimeReadsThem) {
   for (const char* Tool : {"resgen", "al", "mcs", "mono"})
     if (!HaveProgram(Tool)) GTEST_SKIP() << Tool << " (Mono) is not installed";
   const std::vector<fs::path> Files = Corpus();
   if (Files.empty()) GTEST_SKIP() << "no Mono assemblies in /usr/lib/mono/4.5";
+  Sweep(Files);
+}
+
+// One entry of every kind the format stores, at its edge values, written by the framework's own
+// ResourceWriter into an assembly: every value keeps its type and value in the satellite.
+TEST_F(NetAssemblySweep, EveryEntryTypeKeepsItsTypeAndValue) {
+  for (const char* Tool : {"resgen", "al", "mcs", "mono"})
+    if (!HaveProgram(Tool)) GTEST_SKIP() << Tool << " (Mono) is not installed";
+  const fs::path Writer = Folder / "WriteEveryType.exe";
+  ASSERT_EQ(RunTool("mcs", {"-out:" + Writer.string(), DataPath("net/WriteEveryType.cs").string()}), "");
+  const fs::path Resources = Folder / "EveryType.Values.resources";
+  ASSERT_EQ(RunTool("mono", {Writer.string(), Resources.string()}), "");
+  const fs::path Source = Folder / "Empty.cs";
+  WriteBytes(Source, "class Empty {}\n");
+  const fs::path Assembly = Folder / "EveryType.dll";
+  ASSERT_EQ(RunTool("mcs", {"-target:library", "-resource:" + Resources.string(), "-out:" + Assembly.string(),
+                            Source.string()}),
+            "");
+  // A local date is kept as its UTC time: read and built in a zone of summer time too.
+  const char* OldZone = std::getenv("TZ");
+  const std::optional<std::string> Zone = OldZone ? std::optional<std::string>(OldZone) : std::nullopt;
+  for (const char* Here : {"", "Europe/Berlin"}) {
+    if (*Here) ::setenv("TZ", Here, 1);
+    ::tzset();
+    for (const bool OwnCompiler : {false, true}) {
+      SCOPED_TRACE(std::string(OwnCompiler ? "our resource compiler" : "resgen") + " " + Here);
+      Sweep({Assembly}, OwnCompiler);
+    }
+  }
+  if (Zone) ::setenv("TZ", Zone->c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+void NetAssemblySweep::Sweep(const std::vector<fs::path>& Files, bool OwnCompiler) {
   ASSERT_NO_FATAL_FAILURE(UseMonoTools());
+  if (OwnCompiler) dynamic_cast<TNetOptions*>(GlobalOptions()->GetRadOptions(2))->ResGenPath = (Folder / "none").string();
   const fs::path Lister = Folder / "ListResources.exe";
   ASSERT_EQ(RunTool("mcs", {"-out:" + Lister.string(), DataPath("net/ListResources.cs").string()}), "");
   auto List = [&](const fs::path& File) {
@@ -157,6 +181,7 @@ TEST_F(NetAssemblySweep, MonosAssembliesReadAndBuiltAsTheRuntimeReadsThem) {
     for (const std::string& Failure : Original.Failures) Differ("peer cannot read", Failure);
 
     const fs::path Work = Folder / File.stem();
+    fs::remove_all(Work);
     fs::create_directories(Work);
     fs::copy_file(File, Work / File.filename(), fs::copy_options::overwrite_existing);
     auto Document = NewDocument({"de_DE"});
@@ -166,10 +191,11 @@ TEST_F(NetAssemblySweep, MonosAssembliesReadAndBuiltAsTheRuntimeReadsThem) {
     for (const std::string& Error : Errors()) Differ("scan error", Error);
 
     // A text of only the project's excluded characters ("{0}: {1}", ")") makes no row and is left
-    // out of the satellite, where the runtime takes the neutral one.
+    // out of the satellite, where the runtime takes the neutral one; an empty text stays as it is.
     size_t ExcludedCount = 0;
     auto Excluded = [&](const TEntry& Entry) {
-      return Entry.Type == StringType && Document->IsExcludedText(Utf8ToWide(Unescaped(Entry.Value)));
+      return Entry.Type == StringType && !Entry.Value.empty() &&
+             Document->IsExcludedText(Utf8ToWide(testtools::UnescapedPeerText(Entry.Value)));
     };
     std::map<std::string, std::map<std::string, std::string>> Rows;
     CollectRows(*Target, Rows);

@@ -25,7 +25,7 @@
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/vcl_target.h"
-#include "vcl_vb_test_support.h"
+#include "delphi_form_fixture.h"
 
 namespace ql::vclvbtest {
 namespace {
@@ -44,56 +44,16 @@ std::string Stream(const std::string& Properties) {
   return "TPF0" + Short("TForm1") + Short("Form1") + Properties + std::string(2, '\0');
 }
 
-class VclFormStreams : public VclVbTest {
+class VclFormStreams : public DelphiFormTest {
  public:
   void SetUp() override {
-    VclVbTest::SetUp();
-    SetGlobalOptions(QlCreate<TOptions>());
-    Document = QlCreate<TDocument>();
-    Document->AddLanguageById("de");
-    Document->GetLanguage(0)->CodePage = 1252;  // a loaded project stores it
-    Document->SelectLanguage(0);
-    auto OwnTarget = QlCreate<TDelphiBinaryTarget>();
-    Target = OwnTarget.get();
-    Target->SetName(u"app.exe");
-    Target->SetParent(Document.get());
-    OwnTarget.release();
-    // Neither scaling nor font changes: an untranslated build writes the stream as it was.
-    Target->SetScaling(vsNone);
-    Target->GetFonts().Change = fcNone;
+    DelphiFormTest::SetUp();
     Node = NewNode(u"TMAINFORM");
-  }
-  void TearDown() override {
-    Document->SetState(dsIdle);
-    TDocument::Close(std::move(Document));
-    VclVbTest::TearDown();
-  }
-
-  TVclFormNode* NewNode(const WideString& Name) {
-    auto Own = QlCreate<TVclFormNode>();
-    TVclFormNode* Result = Own.get();
-    Result->SetName(Name);
-    Result->SetParent(Target);
-    Own.release();
-    return Result;
   }
 
   // Reads Bytes (with signature) into the node's form; building, the localized stream.
   std::string Process(const std::string& Bytes, bool Build, TVclFormNode* On = nullptr) {
-    TVclFormNode& FormNode = On ? *On : *Node;
-    TMemoryStream In(Bytes.substr(4));
-    TMemoryStream Out;
-    Out.WriteBytes("TPF0");
-    Document->SetState(dsProcessing);
-    Document->SetProcessMode(Build ? pmBuild : pmScan);
-    try {
-      FormNode.GetForm().ProcessFormStream(Build ? 1 : 0, In, Build ? &Out : nullptr);
-    } catch (...) {
-      Document->SetState(dsIdle);
-      throw;
-    }
-    Document->SetState(dsIdle);
-    return Out.DataString();
+    return ProcessStream(On ? *On : *Node, Bytes, Build);
   }
 
   TRadComponent* Component(const char16_t* Name) {
@@ -116,19 +76,8 @@ class VclFormStreams : public VclVbTest {
     Link->GetRow()->GetTranslation(0)->GetValue()->SetText(Text);
   }
 
-  std::unique_ptr<TDocument> Document;
-  TDelphiBinaryTarget* Target = nullptr;
   TVclFormNode* Node = nullptr;
 };
-
-// The Free Pascal converter, built once per test run into the test's folder; empty without fpc.
-std::string BuildConverter(const fs::path& Folder) {
-  if (std::system("command -v fpc >/dev/null 2>&1") != 0) return {};
-  const fs::path Source = DataPath("forms/formconv.pas");
-  const std::string Command = "fpc -O2 -FE'" + Folder.string() + "' '" + Source.string() + "' >/dev/null 2>&1";
-  if (std::system(Command.c_str()) != 0) return {};
-  return (Folder / "formconv").string();
-}
 
 std::vector<std::string> ToTextLines(const std::string& Converter, const fs::path& Folder, const std::string& Bytes,
                                      const char* Name) {
@@ -235,7 +184,7 @@ TEST_F(VclFormStreams, TranslatedBuildChangesExactlyTheTranslatedProperties) {
   ASSERT_NE(Edit, nullptr);
   EXPECT_EQ(Edit->GetTextLinkField()->GetNative(), u"Stra\u00dfe \u041c\u043e\u0441\u043a\u0432\u0430 2");
 
-  const std::string Converter = BuildConverter(Folder);
+  const std::string Converter = BuildFormConverter(Folder);
   if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the text comparison needs it";
   const auto Before = ToTextLines(Converter, Folder, Original, "before");
   const auto After = ToTextLines(Converter, Folder, Built, "after");
@@ -294,7 +243,7 @@ TEST_F(VclFormStreams, FontNamesKeepEveryCharacter) {
   EXPECT_EQ(Label->FindLink(u"Font.Name", nullptr)->GetNativeField()->GetText(), u"Tahom\u00e4");
   EXPECT_EQ(Check->GetForm().FindLink(u"Font.Name", nullptr)->GetNativeField()->GetText(), Mincho);
 
-  const std::string Converter = BuildConverter(Folder);
+  const std::string Converter = BuildFormConverter(Folder);
   if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the text comparison needs it";
   const auto Lines = ToTextLines(Converter, Folder, Built, "fonts");
   EXPECT_NE(std::find(Lines.begin(), Lines.end(), "  Font.Name = #65325#65331' '#26126#26397"), Lines.end())
@@ -345,7 +294,7 @@ TEST_F(VclFormStreams, OutlineNodesAreTranslatedBehindTheirIndent) {
   ASSERT_NE(Outline, nullptr);
   EXPECT_EQ(Outline->FindLink(u"Node2", nullptr)->GetNativeField()->GetText(), u"Dateien");
 
-  const std::string Converter = BuildConverter(Folder);
+  const std::string Converter = BuildFormConverter(Folder);
   if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the text comparison needs it";
   auto Before = ToTextLines(Converter, Folder, Original, "before");
   const auto After = ToTextLines(Converter, Folder, Built, "after");

@@ -31,10 +31,7 @@ std::map<std::string, TPeerFile> PeerReading(const std::vector<std::string>& Pat
   std::string Line;
   TPeerFile* File = nullptr;
   while (std::getline(Lines, Line)) {
-    std::vector<std::string> Fields;
-    std::istringstream Split(Line);
-    for (std::string Field; std::getline(Split, Field, '\t');) Fields.push_back(Field);
-    Fields.resize(5);
+    const std::vector<std::string> Fields = testtools::TabFields(Line, 5);
     if (Fields[0] == "F") {
       File = &Files[Fields[1]];
       File->Language = Fields[2];

@@ -23,6 +23,29 @@ class ListResources {
     return Out.ToString();
   }
 
+  // A value's text that tells apart what its type can hold: a float's bits (negative zero, NaN),
+  // a decimal's scale and sign, a date's ticks and kind.
+  static string ValueText(object Value) {
+    if (Value is float) return ((float)Value).ToString("R") + " " + BitConverter.ToInt32(BitConverter.GetBytes((float)Value), 0).ToString("x8");
+    if (Value is double) return ((double)Value).ToString("R") + " " + BitConverter.DoubleToInt64Bits((double)Value).ToString("x16");
+    if (Value is decimal) return ((decimal)Value).ToString() + " " + string.Join(",", decimal.GetBits((decimal)Value));
+    if (Value is DateTime) return ((DateTime)Value).Ticks + " " + ((DateTime)Value).Kind;
+    if (Value is TimeSpan) return ((TimeSpan)Value).Ticks.ToString();
+    if (Value is char) return ((int)(char)Value).ToString();
+    if (Value is byte[]) return BitConverter.ToString((byte[])Value);
+    if (Value is Stream) {
+      var Bytes = new MemoryStream();
+      ((Stream)Value).CopyTo(Bytes);
+      return BitConverter.ToString(Bytes.ToArray());
+    }
+    if (Value is System.Collections.IEnumerable) {
+      var Items = new StringBuilder("[");
+      foreach (object Item in (System.Collections.IEnumerable)Value) Items.Append(Item == null ? "null" : ValueText(Item)).Append(";");
+      return Items.Append("]").ToString();
+    }
+    return Value.ToString();
+  }
+
   static void Main(string[] Args) {
     var Stdout = new StreamWriter(Console.OpenStandardOutput(), new UTF8Encoding(false));
     Stdout.NewLine = "\n";
@@ -57,6 +80,8 @@ class ListResources {
               else if (Made != null) Type = Made.GetType().FullName;
               if (Type == "ResourceTypeCode.String")
                 Value = Made as string ?? new BinaryReader(new MemoryStream(Data), Encoding.UTF8).ReadString();
+              else if (Made != null)
+                Value = Escaped(ValueText(Made));
               Stdout.WriteLine("E\t" + Stream + "\t" + Escaped(Name) + "\t" + Type + "\t" + Escaped(Value));
             }
           }
