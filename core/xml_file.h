@@ -217,6 +217,10 @@ class TQlXmlFile {
   void WriteEncodedLines(std::string_view Bytes);
 
   WideString Escape(WideStringView Text) const;
+  // Escape for the text of a node: a carriage return that every XML reader would read as a line
+  // feed goes out as "&#13;". In a file whose own line breaks hold CR, a CR LF or CR there is
+  // taken as one of them (the reader kept it as such) and stays.
+  WideString EscapeNodeText(WideStringView Text) const;
   WideString Indent(int Extra = 0) const;
   int Depth() const { return static_cast<int>(FElementStack.size()); }
   const std::vector<WideString>& ElementStack() const { return FElementStack; }

@@ -29,6 +29,25 @@ WideString TQlXmlFile::Escape(WideStringView Text) const {
   return FEntities->Encode(Text, EntityMode);
 }
 
+WideString TQlXmlFile::EscapeNodeText(WideStringView Text) const {
+  WideString Out = Escape(Text);
+  if (!(ExpandEntities & XmlExpandPredefined) || Out.find(u'\r') == WideString::npos) return Out;
+  const TQlLineBreaks Breaks = FTextFile->LineBreaks;
+  if ((Breaks & lbCr) && !(Breaks & lbLf)) return Out;  // CR alone is the file's line break
+  // Without CR among the file's line breaks every CR is one a reference or a translation gave;
+  // with CR LF among them only a CR alone is.
+  const bool PairsStay = Breaks & lbCr;
+  WideString Kept;
+  Kept.reserve(Out.size() + 8);
+  for (size_t I = 0; I < Out.size(); ++I) {
+    if (Out[I] == u'\r' && !(PairsStay && I + 1 < Out.size() && Out[I + 1] == u'\n'))
+      Kept += u"&#13;";
+    else
+      Kept += Out[I];
+  }
+  return Kept;
+}
+
 void TQlXmlFile::WriteAttributesOf(WideString& Out, const TQlXmlAttributes* Attributes, WideStringView Prefix,
                                    TQlXmlOptions AttrOptions, uint8_t Mode) const {
   if (Attributes)
@@ -349,9 +368,9 @@ void TQlXmlFile::WriteElementNode(const TQlXmlTag& Top, bool TopLine) {
     Tag.Attributes().AppendAttributesText(S, Prefix, Options, *FEntities, EntityMode);
     S += u'>';
     if (Tag.LeadingSpace().empty() && Tag.TrailingSpace().empty())
-      S += Escape(Tag.Text());
+      S += EscapeNodeText(Tag.Text());
     else
-      S += Escape(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace());
+      S += EscapeNodeText(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace());
     S += u"</";
     S += Tag.Name();
     S += Tag.SpaceInEndTag();
@@ -445,12 +464,12 @@ void TQlXmlFile::WriteNode(const TQlXmlTag& Tag, bool EndLine) {
     case xkText: {
       const TQlXmlTag* Owner = Tag.Owner();
       if (!Compact() && Owner && Owner->GetChildCount() > 1) {
-        Write(Indent(0) + Escape(Tag.Text()), true);
+        Write(Indent(0) + EscapeNodeText(Tag.Text()), true);
       } else if (Preserve && (!Tag.LeadingSpace().empty() || !Tag.TrailingSpace().empty())) {
         // The white space cut off a text in mixed content goes back around it.
-        Write(Escape(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace()), false);
+        Write(EscapeNodeText(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace()), false);
       } else {
-        Write(Escape(Tag.Text()), false);
+        Write(EscapeNodeText(Tag.Text()), false);
       }
       break;
     }

@@ -179,6 +179,36 @@ TEST(XmlWriter, PreservedTreeRoundTripsByteForByte) {
   EXPECT_EQ(S.DataString(), In);
 }
 
+// A CR in a text that an XML reader would read as LF goes out as a reference; where the file's own
+// line breaks hold CR, those in a text are taken for line breaks of the file and stay.
+TEST(XmlWriter, CarriageReturnsInTextsKeepWhatReadersReadOfThem) {
+  const std::string Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  const struct {
+    const char* Name;
+    std::string In, Out;
+  } Cases[] = {
+      {"LineFeedFileReference", Head + "\n<d>\n<t>a&#13;b&#xD;&#10;c</t>\n</d>\n",
+       Head + "\n<d>\n<t>a&#13;b&#13;\nc</t>\n</d>\n"},
+      {"LineFeedFileMixedContent", Head + "\n<d><t>x&#13;<b>y</b>&#13;</t></d>\n",
+       Head + "\n<d><t>x&#13;<b>y</b>&#13;</t></d>\n"},
+      {"CrLfFileLineBreakInText", Head + "\r\n<d>\r\n<t>a\r\nb</t>\r\n</d>\r\n",
+       Head + "\r\n<d>\r\n<t>a\r\nb</t>\r\n</d>\r\n"},
+      {"CrLfFileLoneCr", Head + "\r\n<d>\r\n<t>a&#13;b\r\nc</t>\r\n</d>\r\n",
+       Head + "\r\n<d>\r\n<t>a&#13;b\r\nc</t>\r\n</d>\r\n"},
+      {"CrFileLineBreakInText", Head + "\r<d>\r<t>a\rb</t>\r</d>\r", Head + "\r<d>\r<t>a\rb</t>\r</d>\r"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, C.In, xoPreserveWhiteSpace | xoSplitWhiteSpace));
+    TMemoryStream S;
+    F.BeginWriteStream(S);
+    for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
+    F.EndWrite();
+    EXPECT_EQ(S.DataString(), Bom + C.Out);
+  }
+}
+
 TEST(XmlWriter, IndentedTreeFromPlainRead) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a><b>1</b><c k=\"v\"/><d>x<e/>y</d><f></f></a>", 0));

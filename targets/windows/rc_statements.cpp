@@ -247,11 +247,6 @@ void SetTagText(TRcTag& Tag, const WideString& Text, TTask* Task) {
   if (Task) Task->WriteWarningFmt(res::SRcTextNotInCodePage, {Tag.Line, static_cast<int32_t>(CodePage)});
 }
 
-// Writes Text into Tag unless the tag already says it, so that untouched values keep their bytes.
-void PutText(TRcTag& Tag, const WideString& Text, TTask* Task) {
-  if (Tag.GetWideText() != Text) SetTagText(Tag, Text, Task);
-}
-
 // A token's text as the program shows it; NulEnds for the zero-terminated texts of dialogs and
 // menus, which end at a "\0".
 WideString ScriptText(const TRcTag& Tag, bool NulEnds) {
@@ -278,6 +273,37 @@ void PutEscaped(TRcTag& Tag, const WideString& Text, bool NulEnds, TTask* Task) 
     }
   }
   SetTagText(Tag, Escaped, Task);
+}
+
+// Writes a plain text (no escapes read, as a font's face name) into Tag unless the tag already
+// says it, so that untouched values keep their bytes; one the script's code page cannot hold goes
+// into a wide string, not as "?".
+void PutTextOrWide(TRcTag& Tag, const WideString& Text, TTask* Task) {
+  if (Tag.GetWideText() == Text) return;
+  if (Tag.Quoted && !Tag.Wide) {
+    Tag.SetWideText(Text);
+    if (Tag.GetWideText() == Text) return;
+    MakeWide(Tag);
+    SetTagText(Tag, EscapeRcText(Text, Tag.GetTextForm(false)), Task);
+    return;
+  }
+  SetTagText(Tag, Text, Task);
+}
+
+// An accelerator's key. A character the code page cannot hold is written as its code: the
+// compilers take a number for a character key, and no L"..." there.
+void PutKey(TRcTag& Key, const WideString& Text, TTask* Task) {
+  if (Key.GetWideText() == Text) return;
+  if (Key.Quoted && !Key.Wide && Text.size() == 1 && !IsHighSurrogate(Text[0]) && !IsLowSurrogate(Text[0])) {
+    Key.SetWideText(Text);
+    if (Key.GetWideText() == Text) return;
+    Key.Quoted = false;
+    Key.LeadingText.pop_back();  // the opening quote
+    if (!Key.TrailingText.empty() && Key.TrailingText[0] == '"') Key.TrailingText.erase(0, 1);
+    Key.SetInteger(Text[0]);
+    return;
+  }
+  SetTagText(Key, Text, Task);
 }
 
 // A text operand of a dialog statement: a quoted string, narrow or L"...", and the strings
@@ -532,7 +558,7 @@ void TWinRcAcceleratorNode::ReadStatement(TRcStream& Stream) {
     if (!KeyText.empty()) {
       TStringLink* Link = FindOrCreateStringLink(Format(u"%s_%s", {Command.GetWideText(), KeyText}));
       Link->SetNative(KeyText);
-      PutText(*Key, Link->GetLocalizedText(), ScanTaskOf(*this));
+      PutKey(*Key, Link->GetLocalizedText(), ScanTaskOf(*this));
     }
     while (Stream.CurrentHasComma() && !Stream.AtEnd()) Stream.NextTag();
   }
@@ -634,7 +660,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
         Font.SetStyle(FontStyle);
       }
       Form.SetNativeFont(Font);
-      if (Translated) PutText(Face, Effective.GetName(), Task);
+      if (Translated) PutTextOrWide(Face, Effective.GetName(), Task);
     }
   }
   Form.SetStyles(Style | Implied, ExStyle);

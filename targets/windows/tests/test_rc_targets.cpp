@@ -432,10 +432,14 @@ TEST_F(RcTargetTest, DisabledTypesAreReadAsTextButStillCountTables) {
 }
 
 // A narrow string of a code page without the translation's characters becomes L"..." with
-// escapes, which compiles to the same text; one in UTF-8 stays narrow.
+// escapes, which compiles to the same text; one in UTF-8 stays narrow. A dialog's face name takes
+// the same form; an accelerator's key, where windres takes no L"...", becomes the character's
+// code, a number key. windres compiles each to what was given, as pefile reads it.
 TEST_F(RcTargetTest, TranslationsOutsideTheCodePageAreWrittenAsWideStrings) {
   const AnsiString Script = Place("cp.rc",
                                   "STRINGTABLE\r\nBEGIN\r\n  1 \"Caf\xE9\"\r\nEND\r\n"
+                                  "3 ACCELERATORS\r\nBEGIN\r\n  \"a\", 100\r\n  \"b\", 101, ALT\r\n  \"c\", 102\r\nEND\r\n"
+                                  "4 DIALOGEX 0, 0, 10, 10\r\nFONT 8, \"MS Shell Dlg\", 400, 0, 1\r\nBEGIN\r\nEND\r\n"
                                   "#pragma code_page(65001)\r\n"
                                   "STRINGTABLE\r\nBEGIN\r\n  2 \"Caf\xC3\xA9\"\r\nEND\r\n");
   auto [Document, Target] = Scanned(Script, {"ru"});
@@ -443,12 +447,42 @@ TEST_F(RcTargetTest, TranslationsOutsideTheCodePageAreWrittenAsWideStrings) {
   EXPECT_EQ(Dump(Strings), "1:1=Caf\xC3\xA9\n2:2=Caf\xC3\xA9\n");
   Translate(FindRow(*Strings.FindNode(u"1", nullptr, false), u"1"), 0, u"\u041a\u0430\u0444\u0435");
   Translate(FindRow(*Strings.FindNode(u"2", nullptr, false), u"2"), 0, u"\u041a\u0430\u0444\u0435");
+  auto& Keys = NodeOf<TWinRcAcceleratorNode>(*Target, u"Accelerators", u"3");
+  Translate(FindRow(Keys, u"100_a"), 0, u"\u0416");
+  Translate(FindRow(Keys, u"101_b"), 0, u"\u00e9");  // in the page: stays a quoted key
+  Translate(FindRow(Keys, u"102_c"), 0, u"\u0416\u0416");  // two characters: no number says it
+  TWinForm& Form = NodeOf<TWinRcDialogNode>(*Target, u"Dialogs", u"4").GetForm();
+  {
+    TValueFont Font;
+    Font.Assign(*Form.GetNativeFont());
+    Font.SetName(u"\u65e5\u672c Sans");
+    TTranslation* Translation = Form.GetFontLink()->GetRow()->GetTranslation(0);
+    Translation->CreateValue();
+    Translation->GetValue()->SetAsFont(&Font);
+    Translation->SetStatus(tsTranslated);
+  }
   BuildDocument(*Document, Target, 0);
   EXPECT_TRUE(LogLines(lkError).empty()) << LogText();
-  EXPECT_TRUE(LogLines(lkWarning).empty()) << LogText();
-  EXPECT_EQ(ReadBytes(ToSystemPath(OutputOf(*Target, *Document, 0))),
-            "STRINGTABLE\r\nBEGIN\r\n  1 L\"\\x041a\\x0430\\x0444\\x0435\"\r\nEND\r\n#pragma code_page(65001)\r\n"
+  EXPECT_EQ(LogLines(lkWarning).size(), 1u) << "only the key of two characters is written with \"?\"\n" << LogText();
+  const std::string Built = ReadBytes(ToSystemPath(OutputOf(*Target, *Document, 0)));
+  EXPECT_EQ(Built,
+            "STRINGTABLE\r\nBEGIN\r\n  1 L\"\\x041a\\x0430\\x0444\\x0435\"\r\nEND\r\n"
+            "3 ACCELERATORS\r\nBEGIN\r\n  1046, 100\r\n  \"\xE9\", 101, ALT\r\n  \"??\", 102\r\nEND\r\n"
+            "4 DIALOGEX 0, 0, 10, 10\r\nFONT 8, L\"\\x65e5\\x672c Sans\", 400, 0, 1\r\nBEGIN\r\nEND\r\n"
+            "#pragma code_page(65001)\r\n"
             "STRINGTABLE\r\nBEGIN\r\n  2 \"\xD0\x9A\xD0\xB0\xD1\x84\xD0\xB5\"\r\nEND\r\n");
+
+  if (Compile(ToSystemPath(Script), "original").empty()) GTEST_SKIP() << "MinGW windres is not installed";
+  const std::string Dll = Compile(ToSystemPath(OutputOf(*Target, *Document, 0)), "ru");
+  ASSERT_FALSE(Dll.empty());
+  bool Skipped = false;
+  const auto Ru = PeerResources(Dll, Skipped);
+  if (Skipped) GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)";
+  // An accelerator entry: flags, key, command, padding (16 bits each); a character key has no flags.
+  ASSERT_TRUE(Ru.count({"9", "3"}));
+  EXPECT_EQ(Ru.at({"9", "3"}).substr(0, 6), std::string("\0\0\x16\x04\x64\0", 6));
+  ASSERT_TRUE(Ru.count({"5", "4"}));
+  EXPECT_NE(Ru.at({"5", "4"}).find(Utf16(u"\u65e5\u672c Sans")), std::string::npos);
 }
 
 struct TMalformed {

@@ -112,7 +112,10 @@ TEST_F(XliffSweep, ReadAndBuiltAsTranslateToolkitReadsThem) {
       {"CommentInSource", Xliff(Unit("1", "<source>Open<!-- why --> file</source>"))},
       {"ProcessingInstruction", Xliff(Unit("1", "<source>Open<?pi data?> file</source>"))},
       {"LineBreaks", Xliff(Unit("1", "<source>Line 1\nLine 2\n</source>", " xml:space=\"preserve\""))},
+      // The file's own CR LF, which the row keeps as read, stays one in the translation.
       {"CrLf", Xliff(Unit("1", "<source>Line 1\r\nLine 2</source>", " xml:space=\"preserve\""))},
+      {"CarriageReturnReferences",
+       Xliff(Unit("1", "<source>Line 1&#13;Line 2&#xD;&#10;Line 3</source>", " xml:space=\"preserve\""))},
       {"Tab", Xliff(Unit("1", "<source>\tTabbed</source>", " xml:space=\"preserve\""))},
       {"InlineG", Xliff(Unit("1", "<source>Click <g id=\"1\">here</g> now</source>"))},
       {"InlineX", Xliff(Unit("1", "<source>Name: <x id=\"1\"/></source>", " xml:space=\"preserve\""))},
@@ -238,8 +241,7 @@ TEST_F(XliffSweep, TranslationsReadBackAsWritten) {
       {"Entities", u"&amp; &lt; &#65;"},
       {"Quotes", u"\"double\" 'single'"},
       {"Spaces", u"  both ends  "},
-      // A CR goes into the text as it is, and XML readers read CR LF and CR as LF.
-      {"LineBreaks", u"Line 1\nLine 2\r\nLine 3\rEnd", "Line 1\\nLine 2\\nLine 3\\nEnd"},
+      {"LineBreaks", u"Line 1\nLine 2\r\nLine 3\rEnd"},
       {"Tab", u"a\tb"},
       {"Scripts", u"\u00C4\u00E4 \u0416 \u05D0 \u65E5\u672C \u263A"},
       {"SurrogatePair", u"\U0001F600 \U00010400"},

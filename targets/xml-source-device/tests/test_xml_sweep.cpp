@@ -255,7 +255,9 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
   for (const TXmlCase& C : Cases) {
     ASSERT_EQ(Read.count(Original(C)), 1u) << C.Name;
     const TPeerFile& Peer = Read.at(Original(C));
-    if (Refused(Peer)) ASSERT_FALSE(C.OwnReading.empty()) << C.Name << ": " << Peer.Encoding;
+    if (Refused(Peer)) {
+      ASSERT_FALSE(C.OwnReading.empty()) << C.Name << ": " << Peer.Encoding;
+    }
     const std::string File = std::string("cases\\") + C.Name + ".xml";
     Targets += "  <target name=\"" + File + "\" class=\"TXmlTarget\" filename=\"" + File + "\">" +
                (Refused(Peer) ? "<key name=\"doc\" checked=\"1\"><key name=\"t\"/>"
@@ -406,8 +408,9 @@ TEST_F(XmlSweep, RowsAndBuiltCopiesAsLibxml2ReadsThem) {
         Joined += Parts[P];
         for (const std::string& D : Delimiters) {
           const size_t At = Parts[P].find(D);
-          if (P + 1 < Parts.size() || At != std::string::npos)
+          if (P + 1 < Parts.size() || At != std::string::npos) {
             EXPECT_TRUE(At == std::string::npos || At + D.size() == Parts[P].size()) << Parts[P];
+          }
         }
       }
       Got.emplace_back(Path, Joined);

@@ -129,6 +129,9 @@ TEST_F(XmlTarget, BuildsTranslationsThatXmllintReadsBack) {
   Translate(FindRowByNative(*Target, u"First item"), 0, u"Ensimmäinen \"nimike\" & <muu>");
   Translate(FindRowByNative(*Target, u"Cuts"), 0, u"Leikkaa");
   Translate(FindRowByNative(*Target, u"Group text"), 0, u"Ryhmä");
+  // Carriage returns, alone and before a line feed, in a text and in an attribute value.
+  Translate(FindRowByNative(*Target, u"Saw"), 0, u"Saha\r\nter\u00e4\rkova");
+  Translate(FindRowByNative(*Target, u"Second \"item\""), 0, u"Toinen\r\nnimike\r");
   BuildDocument(*Document, Target, 0);
   ASSERT_TRUE(Errors().empty()) << Errors().front();
   WriteBytes(Folder / "expected.xml",
@@ -144,8 +147,8 @@ TEST_F(XmlTarget, BuildsTranslationsThatXmllintReadsBack) {
              "    <blob>SGVsbG8=</blob>\n"
              "    <empty></empty>\n"
              "  </item>\n"
-             "  <item id=\"2\" title=\"Second &quot;item&quot;\">\n"
-             "    <name>Saw</name>\n"
+             "  <item id=\"2\" title=\"Toinen&#13;&#10;nimike&#13;\">\n"
+             "    <name>Saha&#13;\nterä&#13;kova</name>\n"
              "    <desc>Leikkaa <b>wood</b> fast.</desc>\n"
              "  </item>\n"
              "  <group>Ryhmä<sub>Inner</sub></group>\n"
@@ -267,6 +270,8 @@ TEST_F(XmlTarget, EntitiesOfTheFilesOwnDtdLoadOthersAreRefused) {
 // character references to line breaks and tabs in attribute values are the only form in which
 // such a value keeps them: both are written back as they were read, in every copy, translated
 // or not. Line breaks written as such in an attribute (spaces to every reader) stay as such.
+// A carriage return in a text, which every reader would read as a line feed if it stood as such,
+// is written as a reference.
 TEST_F(XmlTarget, EntityAndCharacterReferencesStayAsRead) {
   WriteBytes(Folder / "ext.ent", "External text");
   const std::string Doctype =
@@ -276,6 +281,7 @@ TEST_F(XmlTarget, EntityAndCharacterReferencesStayAsRead) {
                                       "<msgs>\n"
                                       "  <msg v=\"line1&#10;&#9;line2&#13;\" raw=\"a\n\tb\">Hello &ext;!</msg>\n"
                                       "  <other note=\"x&#10;y\">Keep &ext; &lt;</other>\n"
+                                      "  <msg>a&#13;b&#13;&#10;c</msg>\n"
                                       "</msgs>\n");
   auto Document = NewDocument({"fi"});
   auto* Target = AddTarget<TXmlTarget>(*Document, "refs.xml");
@@ -293,12 +299,14 @@ TEST_F(XmlTarget, EntityAndCharacterReferencesStayAsRead) {
 
   Translate(FindRowByNative(*Target, u"line1\n\tline2"), 0, u"rivi1\n\trivi2");
   Translate(FindRowByNative(*Target, u"Hello &ext;!"), 0, u"Hei &ext;!");
+  Translate(FindRowByNative(*Target, u"a\rb\r\nc"), 0, u"A\rB\r\nC\r");
   BuildDocument(*Document, Target, 0);
   ASSERT_TRUE(Errors().empty()) << Errors().front();
   WriteBytes(Folder / "expected.xml", Doctype +
                                           "<msgs>\n"
                                           "  <msg v=\"rivi1&#10;&#9;rivi2&#13;\" raw=\"a  b\">Hei &ext;!</msg>\n"
                                           "  <other note=\"x&#10;y\">Keep &ext; &lt;</other>\n"
+                                          "  <msg>A&#13;B&#13;&#10;C&#13;</msg>\n"
                                           "</msgs>\n");
   EXPECT_EQ(Canonical(Folder / "fi" / "refs.xml"), Canonical(Folder / "expected.xml"));
 }
