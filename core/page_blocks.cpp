@@ -78,10 +78,21 @@ char* MapChunk() {
   char* Base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Start) + Bytes - 1) & ~uintptr_t(Bytes - 1));
   if (Base > Start) munmap(Start, size_t(Base - Start));
   if (Base + Bytes < Start + 2 * Bytes) munmap(Base + Bytes, size_t(Start + 2 * Bytes - (Base + Bytes)));
-#ifdef MADV_HUGEPAGE
-  madvise(Base, Bytes, MADV_HUGEPAGE);  // advice only: without huge pages the chunk still works
-#endif
   return Base;
+}
+
+// A class's first chunk stays in small pages, so that a small document (or the one block of a
+// class, say one list's) holds the pages it touches, not 2 MiB for each class; from its second
+// chunk on the class grows with the document and takes huge pages. Advice only: without huge
+// pages a chunk still works. A kept chunk's advice is set again either way (pages it faulted in
+// stay as they are).
+void AdviseForClass(char* Base, size_t ChunksOfClass, bool Fresh) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  if (ChunksOfClass > 0) madvise(Base, PageBlockChunkBytes, MADV_HUGEPAGE);
+  else if (!Fresh) madvise(Base, PageBlockChunkBytes, MADV_NOHUGEPAGE);
+#else
+  (void)Base, (void)ChunksOfClass, (void)Fresh;
+#endif
 }
 
 }  // namespace
@@ -93,12 +104,14 @@ void* AllocatePageBlock(size_t Bytes) {
   auto& Room = C.WithRoom[Class];
   if (Room.empty()) {
     char* Base;
-    if (!C.Empty.empty()) {
+    const bool Fresh = C.Empty.empty();
+    if (!Fresh) {
       Base = C.Empty.back();
       C.Empty.pop_back();
     } else {
       Base = MapChunk();
     }
+    AdviseForClass(Base, C.ChunksOf[Class], Fresh);
     TChunk* Chunk = nullptr;
     try {
       Chunk = new TChunk{Base, Class, PageBlockChunkBytes / Bytes, PageBlockChunkBytes / Bytes, {}};

@@ -1,8 +1,8 @@
 // Memory for the slabs of arenas and pools that grow with a document. A block's size is a power
 // of two from 4 KiB to 2 MiB and the block is aligned to it. Blocks are cut from chunks of 2 MiB,
-// aligned to 2 MiB and advised for transparent huge pages: a large document then touches its
-// memory a huge page at a time, one page fault per 2 MiB instead of one per 4 KiB, and gives it
-// back a chunk at a time instead of a slab at a time. Empty chunks are kept, up to a bound, for
+// aligned to 2 MiB and, from a size's second chunk on, advised for transparent huge pages: a large
+// document then touches its memory a huge page at a time, one page fault per 2 MiB instead of one
+// per 4 KiB, and gives it back a chunk at a time instead of a slab at a time. Empty chunks are kept, up to a bound, for
 // the next document; the system may take back the pages of most of them when it needs memory.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,10 +101,30 @@ class TTempFileStream : public TStream {
   }
   int64_t GetSize() override { return FPosition; }
 
+  // Room for Bytes taken on the disk at once: the file system then finds its blocks in one go
+  // rather than page by page as the writes come (a save back writes about the size it replaces).
+  // Where it cannot (a file system without it, a disk too full), the writes find their room as
+  // before and tell of a full disk themselves.
+  void Reserve(int64_t Bytes) {
+    if (Bytes <= 0 || FPosition != 0 || !FBuffer.empty()) return;
+    // Past a file-size limit the reservation would raise its signal, where the text may fit.
+    if (rlimit Limit{}; ::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
+                        static_cast<rlim_t>(Bytes) > Limit.rlim_cur)
+      return;
+    if (::fallocate(FFd, 0, 0, static_cast<off_t>(Bytes)) == 0) {
+      FReserved = Bytes;
+    } else if (::ftruncate(FFd, 0) != 0) {
+      // A failed reservation may leave some room taken; a file still sized so is never used.
+      FError = errno;
+    }
+  }
+
   // Everything written and synchronised to the disk; otherwise Error() tells why.
   bool Commit() {
     if (!Flush()) return false;
-    if (::fsync(FFd) != 0) FError = errno;
+    // The reserved room past the text goes.
+    if (FReserved > FPosition && ::ftruncate(FFd, static_cast<off_t>(FPosition)) != 0) FError = errno;
+    if (FError == 0 && ::fsync(FFd) != 0) FError = errno;
     return FError == 0;
   }
   int Error() const { return FError; }
@@ -139,6 +160,7 @@ class TTempFileStream : public TStream {
   std::filesystem::path FTarget;  // as the caller named it, for messages
   std::string FBuffer;
   int64_t FPosition = 0;
+  int64_t FReserved = 0;
   int FError = 0;
 };
 
@@ -917,6 +939,9 @@ void TQlTextFile::OpenWrite(const std::filesystem::path& Name) {
   FTempFileName = Temp;
   FPendingSlot = RegisterPendingFile(Temp);
   auto Stream = std::make_unique<TTempFileStream>(Fd, FileName.empty() ? Temp : FileName);
+  // The file it replaces tells about how large it will be.
+  if (struct stat Old; !FileName.empty() && ::stat(Target.c_str(), &Old) == 0 && S_ISREG(Old.st_mode))
+    Stream->Reserve(Old.st_size);
   FOut = Stream.get();
   FOwned = std::move(Stream);
   FWriteByName = true;

@@ -73,6 +73,11 @@ class TQlXmlByteWriter {
       *Out = static_cast<char>('0' + Value);
       return Out + 1;
     }
+    if (Value >= 10 && Value < 100) {  // lengths and such mostly
+      Out[0] = static_cast<char>('0' + Value / 10);
+      Out[1] = static_cast<char>('0' + Value % 10);
+      return Out + 2;
+    }
     return PutLongNumber(Out, Value);
   }
   // With Suspect, each of these sets *Suspect where Value holds a unit that XML may refuse (a

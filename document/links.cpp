@@ -505,6 +505,13 @@ bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return
 
 WideStringView PlainText(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextRef(); }
 
+// A number, then the quote that closes its attribute value.
+[[gnu::always_inline]] inline char* PutQuotedNumber(char* Out, int64_t Value) {
+  Out = TQlXmlByteWriter::PutNumber(Out, Value);
+  *Out = '"';
+  return Out + 1;
+}
+
 [[gnu::noinline]] char* PutCodedFieldText(char* Out, const TField& Field, bool* Suspect) {
   return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()), Suspect);
 }
@@ -531,19 +538,28 @@ std::vector<TRowBytesWriter::TWritten>& TRowBytesWriter::BeginRow(int Count) {
   return FWritten;
 }
 
-std::string_view TRowBytesWriter::LanguageId(int Index, const TTranslation& Translation, const TDocument* Document) {
+// Inline where the rows are written: the id made for the row before mostly holds.
+[[gnu::always_inline]] inline std::string_view TRowBytesWriter::LanguageId(int Index, const TTranslation& Translation,
+                                                                           const TDocument* Document) {
+  const TId& Id = FIds[static_cast<size_t>(Index)];
+  if (Id.Made && Id.Document == Document && Id.Language == Translation.GetLanguageIndex())
+    return std::string_view(Id.Bytes.data(), Id.Size);
+  return MakeLanguageId(Index, Translation, Document);
+}
+
+std::string_view TRowBytesWriter::MakeLanguageId(int Index, const TTranslation& Translation, const TDocument* Document) {
   TId& Id = FIds[static_cast<size_t>(Index)];
   const int Language = Translation.GetLanguageIndex();
-  if (!Id.Made || Id.Document != Document || Id.Language != Language) {
-    // As TTranslation::GetLanguage finds the language, from the document of the translation's row.
-    const TLanguage* Found =
-        Document && Language >= 0 && Language < Document->GetLanguageCount() ? Document->GetLanguage(Language) : nullptr;
-    Id.Bytes = Found ? TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Found))) : std::string();
-    Id.Document = Document;
-    Id.Language = Language;
-    Id.Made = true;
-  }
-  return Id.Bytes;
+  // As TTranslation::GetLanguage finds the language, from the document of the translation's row.
+  const TLanguage* Found =
+      Document && Language >= 0 && Language < Document->GetLanguageCount() ? Document->GetLanguage(Language) : nullptr;
+  Id.Bytes = Found ? TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Found))) : std::string();
+  Id.Size = Id.Bytes.size();
+  if (Id.Bytes.size() < IdRoom) Id.Bytes.resize(IdRoom);
+  Id.Document = Document;
+  Id.Language = Language;
+  Id.Made = true;
+  return std::string_view(Id.Bytes.data(), Id.Size);
 }
 
 bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
@@ -578,7 +594,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     const std::string_view Id =
         Rows.LanguageId(I, *Translation, Translation->GetRow() == FRow ? Document : Translation->GetDocument());
     Written.push_back({Translation, Id});
-    Room += W::IndentRoom(Depth + 1) + 64 + 3 * W::NumberRoom + Id.size() +
+    Room += W::IndentRoom(Depth + 1) + 64 + 3 * W::NumberRoom + std::max(Id.size(), TRowBytesWriter::IdRoom) +
             W::TextRoom(Translation->GetComment().size()) + (Value ? W::TextRoom(2 * PlainText(*Value).size()) : 0);
   }
   CheckNative();
@@ -606,17 +622,13 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Row.GetComment(), Suspect);
     *Out++ = '"';
   }
-  const auto PutNumber = [&Out](char* At, int64_t Value) {
-    Out = W::PutNumber(At, Value);
-    *Out++ = '"';
-  };
-  if (!(Omit && Row.GetMaxChars() == 0)) PutNumber(W::PutAttributeStart(Out, "chars"), Row.GetMaxChars());
-  if (!(Omit && Row.GetMaxPixels() == 0)) PutNumber(W::PutAttributeStart(Out, "pixels"), Row.GetMaxPixels());
+  if (!(Omit && Row.GetMaxChars() == 0)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "chars"), Row.GetMaxChars());
+  if (!(Omit && Row.GetMaxPixels() == 0)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "pixels"), Row.GetMaxPixels());
   if (!(Omit && Row.GetMessageString() == msAutomatic))
-    PutNumber(W::PutAttributeStart(Out, "messagestring"), Row.GetMessageString());
-  if (!(Omit && Row.GetEnabled())) PutNumber(W::PutAttributeStart(Out, "enabled"), Row.GetEnabled());
-  if (!(Omit && !Row.GetHidden())) PutNumber(W::PutAttributeStart(Out, "hidden"), Row.GetHidden());
-  if (!(Omit && Row.GetStatus() == rsInUse)) PutNumber(W::PutAttributeStart(Out, "status"), Row.GetStatus());
+    Out = PutQuotedNumber(W::PutAttributeStart(Out, "messagestring"), Row.GetMessageString());
+  if (!(Omit && Row.GetEnabled())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "enabled"), Row.GetEnabled());
+  if (!(Omit && !Row.GetHidden())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "hidden"), Row.GetHidden());
+  if (!(Omit && Row.GetStatus() == rsInUse)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Row.GetStatus());
   *Out++ = '>';
   if (Written.empty()) {
     Out = W::PutAscii(PutFieldText(Out, *Native, Suspect), "</row>");
@@ -630,17 +642,23 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   for (const TRowBytesWriter::TWritten& Item : Written) {
     const TTranslation& Translation = *Item.Translation;
     Out = W::PutIndent(Out, Depth + 1);
-    Out = W::PutBytes(W::PutAttributeStart(W::PutAscii(Out, "<lang"), "id"), Item.Id);
+    Out = W::PutAttributeStart(W::PutAscii(Out, "<lang"), "id");
+    if (Item.Id.size() <= TRowBytesWriter::IdRoom) {
+      std::memcpy(Out, Item.Id.data(), TRowBytesWriter::IdRoom);
+      Out += Item.Id.size();
+    } else {
+      Out = W::PutBytes(Out, Item.Id);
+    }
     *Out++ = '"';
     if (!(Omit && Translation.GetComment().empty())) {
       Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Translation.GetComment(), Suspect);
       *Out++ = '"';
     }
     if (!(Omit && Translation.GetPercent() == 100))
-      PutNumber(W::PutAttributeStart(Out, "percent"), Translation.GetPercent());
-    if (!(Omit && !Translation.GetHidden())) PutNumber(W::PutAttributeStart(Out, "hidden"), Translation.GetHidden());
+      Out = PutQuotedNumber(W::PutAttributeStart(Out, "percent"), Translation.GetPercent());
+    if (!(Omit && !Translation.GetHidden())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "hidden"), Translation.GetHidden());
     if (!(Omit && Translation.GetStatus() == tsReady))
-      PutNumber(W::PutAttributeStart(Out, "status"), Translation.GetStatus());
+      Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Translation.GetStatus());
     *Out++ = '>';
     if (const TField* Value = Translation.GetValue()) Out = PutFieldText(Out, *Value, Suspect);
     Out = Writer.PutLineBreak(W::PutAscii(Out, "</lang>"));

@@ -36,7 +36,9 @@ class TRowBytesWriter {
   TQlXmlByteWriter& Out() { return *FOut; }
   int Depth() const { return FDepth; }
 
-  // A translation a row writes, with its language's id as its attribute holds it.
+  // A translation a row writes, with its language's id as its attribute holds it. The id's
+  // bytes can be read IdRoom bytes far (a short id is copied in one piece).
+  static constexpr size_t IdRoom = 16;
   struct TWritten {
     const TTranslation* Translation;
     std::string_view Id;
@@ -57,8 +59,10 @@ class TRowBytesWriter {
     const TDocument* Document = nullptr;
     int Language = -1;
     bool Made = false;
-    std::string Bytes;
+    size_t Size = 0;
+    std::string Bytes;  // Size bytes, then padding up to IdRoom
   };
+  std::string_view MakeLanguageId(int Index, const TTranslation& Translation, const TDocument* Document);
   std::unique_ptr<TQlXmlByteWriter> FOut;
   int FDepth;
   std::vector<TId> FIds;  // by translation index

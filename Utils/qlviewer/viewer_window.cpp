@@ -434,14 +434,16 @@ bool TViewerWindow::PrintCommand() {
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
   // A PDF file asked for in the dialog is written as Print to PDF writes one, on the paper and in
-  // the orientation chosen; what only Qt's printer does (grey, copies, a range, last page first)
-  // stays with it.
+  // the orientation chosen, of the pages chosen; what only Qt's printer does (grey, copies, last
+  // page first) stays with it.
   if (Device.outputFormat() == QPrinter::PdfFormat && !Device.outputFileName().isEmpty() &&
-      Device.colorMode() == QPrinter::Color && Device.copyCount() == 1 && Device.printRange() == QPrinter::AllPages &&
+      Device.colorMode() == QPrinter::Color && Device.copyCount() == 1 &&
+      (Device.printRange() == QPrinter::AllPages || Device.printRange() == QPrinter::PageRange) &&
       Device.pageOrder() == QPrinter::FirstPageFirst) {
     const QString Name = Device.outputFileName();
     const QSizeF Paper(Device.pageLayout().fullRectPoints().size());
-    if (PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(Name, Paper); })) return true;
+    const TPrintPageRange Pages = TMyPrinter::ChosenPages(Device);
+    if (PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(Name, Paper, Pages); })) return true;
     throw Exception(Format(res::SViewerCannotPrint, {FromQString(Name)}));
   }
   return PrintWithProgress(*Printer, [&] { return Printer->Print(Device); });

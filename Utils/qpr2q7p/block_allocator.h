@@ -34,7 +34,9 @@ class TBlockAllocator {
     void* P = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (P == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    madvise(P, Mapped, MADV_HUGEPAGE);  // advice only
+    // Advice only, and for the whole huge pages the array fills: its last part stays in small
+    // pages, so that it holds what it touches, not up to 2 MiB more.
+    if (const size_t Whole = Bytes & ~(PageBlockChunkBytes - 1)) madvise(P, Whole, MADV_HUGEPAGE);
 #endif
     return static_cast<T*>(P);
   }

@@ -143,8 +143,8 @@ class TRankOrder {
   }
   // The same for joined names: a shared head orders nothing (its ranks are the same in both).
   int Order(const TSplitName& A, const TSplitName& B) const {
-    if (A.SameHead(B)) return Order(A.Tail, B.Tail);
-    const WideStringView PA[2] = {A.Head, A.Tail}, PB[2] = {B.Head, B.Tail};
+    if (A.SameHead(B)) return Order(A.Tail(), B.Tail());
+    const WideStringView PA[2] = {A.Head(), A.Tail()}, PB[2] = {B.Head(), B.Tail()};
     size_t IA = 0, IB = 0, OA = 0, OB = 0;
     while (true) {
       while (IA < 2 && OA == PA[IA].size()) ++IA, OA = 0;
@@ -159,11 +159,11 @@ class TRankOrder {
   }
   // Whether both parts are plain; a head shared by many names is looked at once.
   bool Plain(const TSplitName& Name) const {
-    if (!Name.Head.empty() && !Name.SameHead(FLastHead)) {
-      FLastHead = TSplitName(Name.Head, {});
-      FLastHeadPlain = Plain(Name.Head);
+    if (!Name.Head().empty() && !Name.SameHead(FLastHead)) {
+      FLastHead = TSplitName(Name.Head(), {});
+      FLastHeadPlain = Plain(Name.Head());
     }
-    return (Name.Head.empty() || FLastHeadPlain) && Plain(Name.Tail);
+    return (Name.Head().empty() || FLastHeadPlain) && Plain(Name.Tail());
   }
 
  private:
@@ -194,9 +194,9 @@ constexpr size_t kKeyedUnits = size_t(INT_MAX / 4);
 
 // The joined text of a name of two parts, in a buffer of the caller's (Whole itself for one part).
 WideStringView JoinedIn(const TSplitName& Name, WideString& Buffer) {
-  if (Name.Head.empty()) return Name.Tail;
-  Buffer.assign(Name.Head);
-  Buffer.append(Name.Tail);
+  if (Name.Head().empty()) return Name.Tail();
+  Buffer.assign(Name.Head());
+  Buffer.append(Name.Tail());
   return Buffer;
 }
 
@@ -265,7 +265,7 @@ int TNameKeys::Compare(WideStringView A, WideStringView B) const {
 }
 
 int TNameKeys::Compare(const TSplitName& A, const TSplitName& B) const {
-  if (A.Head.empty() && B.Head.empty()) return Compare(A.Tail, B.Tail);
+  if (A.Head().empty() && B.Head().empty()) return Compare(A.Tail(), B.Tail());
   // Printable ASCII names that differ at the first level, as Compare orders them; else the
   // joined texts.
   if (FPlainOrder && SystemSettings().UserDefaultLcid == FLcid && A.size() <= kKeyedUnits && B.size() <= kKeyedUnits)

@@ -2,6 +2,8 @@
 // by the collation of the user's locale. Equal keys mean the same entry.
 #pragma once
 
+#include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,24 +16,39 @@ namespace ql {
 
 // A name made of two parts written one after the other: the rows of a node share the node's part
 // (Head, held once), each row adding its own (Tail). Head is empty or ends in a character that is
-// no surrogate, so the parts are joined as they are.
-struct TSplitName {
-  WideStringView Head, Tail;
+// no surrogate, so the parts are joined as they are. A row index holds one for each row: two
+// places and two 32-bit lengths (24 bytes, not the 32 of two views).
+class TSplitName {
+ public:
   TSplitName() = default;
-  TSplitName(WideStringView AHead, WideStringView ATail) : Head(AHead), Tail(ATail) {}
-  TSplitName(WideStringView Whole) : Tail(Whole) {}  // NOLINT: a name of one part
-  size_t size() const { return Head.size() + Tail.size(); }
+  TSplitName(WideStringView AHead, WideStringView ATail)
+      : FHead(AHead.data()), FTail(ATail.data()), FHeadSize(SizeOf(AHead)), FTailSize(SizeOf(ATail)) {}
+  TSplitName(WideStringView Whole) : TSplitName({}, Whole) {}  // NOLINT: a name of one part
+  WideStringView Head() const { return {FHead, FHeadSize}; }
+  WideStringView Tail() const { return {FTail, FTailSize}; }
+  size_t size() const { return size_t(FHeadSize) + FTailSize; }
   bool SameHead(const TSplitName& Other) const {
-    return Head.size() == Other.Head.size() && (Head.empty() || Head.data() == Other.Head.data());
+    return FHeadSize == Other.FHeadSize && (FHeadSize == 0 || FHead == Other.FHead);
   }
   WideString Joined() const {
     WideString Text;
     Text.reserve(size());
-    Text.append(Head);
-    Text.append(Tail);
+    Text.append(Head());
+    Text.append(Tail());
     return Text;
   }
+
+ private:
+  // A part of 4 Gi units or more (8 GiB of text) is memory not at hand.
+  static uint32_t SizeOf(WideStringView Part) {
+    if (Part.size() > UINT32_MAX) throw std::bad_alloc();
+    return static_cast<uint32_t>(Part.size());
+  }
+  const char16_t* FHead = nullptr;
+  const char16_t* FTail = nullptr;
+  uint32_t FHeadSize = 0, FTailSize = 0;
 };
+static_assert(sizeof(TSplitName) == 24);
 
 // Names in the order of their keys: Order lists their places, SameKey[I] tells whether the name
 // at Order[I] has the key of the one before it.

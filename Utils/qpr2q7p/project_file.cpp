@@ -286,11 +286,11 @@ bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, 
     return false;
   }
   // Room for the most markup and every value at its longest (six bytes a unit) at once.
-  size_t Units = Name.Tail.size() + Native.size() + Comment.size(), Markup = Shape->Longest;
+  size_t Units = Name.Tail().size() + Native.size() + Comment.size(), Markup = Shape->Longest;
   if (Head) {
     Markup += Head->Bytes.size();
   } else {
-    Units += Name.Head.size();
+    Units += Name.Head().size();
   }
   for (const TLangText& Lang : Langs) {
     if (Lang.Language >= FCodes.size()) throw std::out_of_range("language");
@@ -303,9 +303,9 @@ bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, 
   Out = PutPiece(Out, Shape->Start);
   if (Head)
     Out = PutPiece(Out, Head->Bytes);
-  else if (!Name.Head.empty())
-    Out = TXmlElementWriter::PutValueAt(Out, Name.Head, Found);
-  Out = TXmlElementWriter::PutValueAt(Out, Name.Tail, Found);
+  else if (!Name.Head().empty())
+    Out = TXmlElementWriter::PutValueAt(Out, Name.Head(), Found);
+  Out = TXmlElementWriter::PutValueAt(Out, Name.Tail(), Found);
   Out = PutPiece(Out, Shape->AfterName[Status < 4 ? Status : 4]);
   if (MaxChars > 0) {
     Out = std::to_chars(Out, Out + 10, MaxChars).ptr;  // digits need no escaping

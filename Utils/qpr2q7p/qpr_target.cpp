@@ -187,11 +187,14 @@ class TQPRRowIndex {
   TNameStore NameTexts;
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
-  // Order and Starts as read: fixed ones where the entries stand in order, one to a key (a
-  // target of one row keeps none of its own).
+  // Order as read: a fixed one where the entries stand in order (a target of one row keeps none
+  // of its own).
   const uint32_t* SortedOrder = kInOrder;
-  std::span<const uint32_t> SortedStarts{kInOrder, 1};
   static constexpr uint32_t kInOrder[2] = {0, 1};
+  // Starts as read, unless every key has one entry (the rule; Starts is then kept empty, each
+  // place starting a key): the entries' count then.
+  std::span<const uint32_t> SortedStarts;
+  size_t OneToAKey = 0;
   // The first entry is held here, the lists taking the entries from the second on: a target of
   // one row (a project may hold thousands) allocates none. NameData and RowData view the one
   // that holds them.
@@ -227,26 +230,28 @@ class TQPRRowIndex {
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
     const size_t N = Entries;
+    Starts.clear();
+    SortedStarts = {};
+    OneToAKey = N;
     if (N < 2) {  // in order as it stands (a target of one row): nothing to sort, nothing kept
       Order.clear();
-      Starts.clear();
       SortedOrder = kInOrder;
-      SortedStarts = std::span<const uint32_t>(kInOrder, N + 1);
       return;
     }
     TNameOrder Keyed = Keys.Sort(EntryNames());
     Order = std::move(Keyed.Order);
-    Starts.clear();
+    SortedOrder = Order.data();
+    if (std::find(Keyed.SameKey.begin(), Keyed.SameKey.end(), true) == Keyed.SameKey.end()) return;
+    OneToAKey = 0;
     Starts.reserve(N + 1);
     for (size_t I = 0; I < N; ++I)
       if (!Keyed.SameKey[I]) Starts.push_back(static_cast<uint32_t>(I));
     Starts.push_back(static_cast<uint32_t>(N));
-    SortedOrder = Order.data();
     SortedStarts = Starts;
   }
-  size_t RowCount() const { return SortedStarts.size() - 1; }
+  size_t RowCount() const { return SortedStarts.empty() ? OneToAKey : SortedStarts.size() - 1; }
   // The first place in key order of converted row Number (of RowCount() + 1: the entries' count).
-  size_t Start(size_t Number) const { return SortedStarts[Number]; }
+  size_t Start(size_t Number) const { return SortedStarts.empty() ? Number : SortedStarts[Number]; }
   // The name and row of the I-th entry in key order.
   const TSplitName& SortedName(size_t I) const { return NameData[SortedOrder[I]]; }
   const TRow& SortedRow(size_t I) const { return *RowData[SortedOrder[I]]; }
@@ -308,7 +313,7 @@ class TQPRRowIndex {
     bool Controls = false;
     const TSplitName& Name = SortedName(First);
     // A head made once pays for rows that share it, not for the one row of a target.
-    const THead* Head = Name.Head.empty() || RowCount() < 2 ? nullptr : &HeadOf(Name.Head);
+    const THead* Head = Name.Head().empty() || RowCount() < 2 ? nullptr : &HeadOf(Name.Head());
     // So are the lone surrogates: only a row that holds one is looked at again, for the first.
     bool Replaced = false;
     Writer.WriteRow(Name, Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(),
@@ -321,7 +326,7 @@ class TQPRRowIndex {
     if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
       char16_t Lone = Head ? Head->Lone : 0;
-      if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head, Name.Tail, Native, Row.GetComment()});
+      if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head(), Name.Tail(), Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
       if (Lone) OnLoneSurrogate(TargetName, Name.Joined(), Lone);

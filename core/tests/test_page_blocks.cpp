@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/page_blocks.h"
@@ -53,6 +57,61 @@ TEST(PageBlocks, BlocksAreAlignedApartAndTheirChunksGoBack) {
     }
     Mapped = After.InUse + After.Kept;
   }
+}
+
+namespace {
+
+// Whether the mapping that holds At is advised for huge pages ("hg" among its flags).
+bool AdvisedForHugePages(const void* At) {
+  std::ifstream Maps("/proc/self/smaps");
+  const auto Address = reinterpret_cast<uintptr_t>(At);
+  bool Inside = false;
+  for (std::string Line; std::getline(Maps, Line);) {
+    uintptr_t Start = 0, End = 0;
+    char Dash = 0;
+    std::istringstream Head(Line);
+    if (Head >> std::hex >> Start >> Dash >> End && Dash == '-') {
+      Inside = Start <= Address && Address < End;
+    } else if (Inside && Line.rfind("VmFlags:", 0) == 0) {
+      return (Line + " ").find(" hg ") != std::string::npos;
+    }
+  }
+  ADD_FAILURE() << "no mapping holds " << At;
+  return false;
+}
+
+}  // namespace
+
+// A size's first chunk stays in small pages (a small document holds what it touches, not 2 MiB
+// for every size it uses); its later chunks take huge pages. Kept chunks, advised or not before,
+// are advised again for their new place.
+TEST(PageBlocks, OnlyASizesLaterChunksTakeHugePages) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  // A kernel without transparent huge pages refuses the advice.
+  {
+    const size_t Probe = 2 * PageBlockChunkBytes;
+    void* At = mmap(nullptr, Probe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(At, MAP_FAILED);
+    const bool Taken = madvise(At, Probe, MADV_HUGEPAGE) == 0;
+    munmap(At, Probe);
+    if (!Taken) GTEST_SKIP() << "this kernel takes no huge page advice";
+  }
+  // As above, sizes no other test holds chunks of; the second round takes kept chunks.
+  for (int Round = 0; Round < 2; ++Round)
+    for (size_t Bytes : {size_t(8192), size_t(1024 * 1024), PageBlockChunkBytes}) {
+      SCOPED_TRACE(testing::Message() << Bytes << " round " << Round);
+      const size_t PerChunk = PageBlockChunkBytes / Bytes;
+      std::vector<void*> Blocks;
+      for (size_t I = 0; I < 3 * PerChunk; ++I) Blocks.push_back(AllocatePageBlock(Bytes));
+      EXPECT_FALSE(AdvisedForHugePages(Blocks.front()));
+      EXPECT_FALSE(AdvisedForHugePages(Blocks[PerChunk - 1]));
+      EXPECT_TRUE(AdvisedForHugePages(Blocks[PerChunk]));
+      EXPECT_TRUE(AdvisedForHugePages(Blocks.back()));
+      for (void* Block : Blocks) FreePageBlock(Block, Bytes);
+    }
+#else
+  GTEST_SKIP() << "no huge page advice on this system";
+#endif
 }
 
 TEST(PageBlocks, OtherSizesAreRefused) {

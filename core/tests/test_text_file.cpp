@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -71,6 +73,13 @@ class TextFileOnDisk : public ::testing::Test {
   }
   fs::path Dir;
 };
+
+// Do, under a file-size limit of Limit bytes (0: none).
+void UnderSizeLimit(rlim_t Limit, const std::function<void()>& Do) {
+  if (Limit == 0) return Do();
+  qltest::TFileSizeLimit Limited(Limit);
+  Do();
+}
 
 const std::vector<WideString> Smile = {u"Zo\u00EB", u"\U0001F600 smile", u""};
 
@@ -946,12 +955,7 @@ TEST_F(TextFileOnDisk, FailedWritesAndBackupsSayWhyAndChangeNothing) {
         W.Discard();
       }
     };
-    if (C.Limit) {
-      qltest::TFileSizeLimit Limit(C.Limit);
-      Write();
-    } else {
-      Write();
-    }
+    UnderSizeLimit(C.Limit, Write);
     const WideString Reason = Utf8ToWide(SystemErrorText(C.Error));
     if (C.BackupMessage) {
       EXPECT_EQ(Message, u"Could not make the backup copy \"" + Utf8ToWide(Backup.string()) + u"\" of \"" +
@@ -964,4 +968,43 @@ TEST_F(TextFileOnDisk, FailedWritesAndBackupsSayWhyAndChangeNothing) {
     EXPECT_EQ(fs::exists(Backup) ? FileBytes(Backup) : std::string("none"), C.ReadOnlyBackup ? "older" : "none");
     EXPECT_EQ(Leftovers(), 0u);
   }
+}
+
+// The old file's size is taken on the disk before the text is written: whatever that size, the
+// file holds the text and nothing after it, also through a link and under a size limit.
+TEST_F(TextFileOnDisk, AWriteOverAnOldFileOfAnySizeHoldsJustItsText) {
+  const std::string Text = std::string(70000, 't') + "end";
+  const struct {
+    const char* Name;
+    size_t OldSize;  // SIZE_MAX: no old file
+    bool ThroughLink;
+    rlim_t Limit;  // file-size limit while writing; 0 for none
+  } Cases[] = {
+      {"no_old_file", SIZE_MAX, false, 0},         {"empty", 0, false, 0},
+      {"smaller", 10, false, 0},                   {"as_large", Text.size(), false, 0},
+      {"larger", 3 * Text.size(), false, 0},       {"much_larger", 40 * Text.size(), false, 0},
+      {"larger_through_a_link", 3 * Text.size(), true, 0},
+      {"larger_than_the_limit", 3 * Text.size(), false, 2 * Text.size()},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Target = Dir / (std::string(C.Name) + ".txt");
+    if (C.OldSize != SIZE_MAX) PutFile(Target, std::string(C.OldSize, 'o'));
+    fs::path Named = Target;
+    if (C.ThroughLink) {
+      Named = Dir / (std::string(C.Name) + ".link");
+      fs::create_symlink(Target, Named);
+    }
+    const auto Write = [&] {
+      TQlTextFile W;
+      W.OpenWrite(Named);
+      W.WriteText(Utf8ToWide(Text));
+      W.Close();
+    };
+    UnderSizeLimit(C.Limit, Write);
+    EXPECT_EQ(fs::file_size(Target), Text.size());
+    EXPECT_TRUE(FileBytes(Target) == Text);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(Named)), C.ThroughLink);
+  }
+  EXPECT_EQ(Leftovers(), 0u);
 }

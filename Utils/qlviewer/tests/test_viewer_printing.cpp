@@ -12,9 +12,12 @@
 #include <QTimer>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "document/document.h"
+#include "views/ui/tests/pdf_text.h"
 
 namespace ql::viewertest {
 namespace {
@@ -139,6 +142,84 @@ TEST(ViewerPrinting, APdfFileChosenInThePrintDialogIsWrittenAsPrintToPdfWritesIt
     }
     // Qt's printer names itself in the file; the program's writer does not.
     EXPECT_EQ(Written.find("/Producer ") == std::string::npos, C.Ours);
+  }
+  EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
+  testfiles::RemoveTestFolder(Folder);
+}
+
+// The pages of a printed PDF file as pdftotext reads them.
+std::vector<std::string> PrintedPages(const std::filesystem::path& Pdf) {
+  std::vector<std::string> Pages;
+  std::istringstream Text(test::PdfText(Pdf));
+  for (std::string Page; std::getline(Text, Page, '\f');) Pages.push_back(Page);
+  // The text ends with a form feed after its last page.
+  if (!Pages.empty() && Pages.back().find_first_not_of(" \n") == std::string::npos) Pages.pop_back();
+  return Pages;
+}
+
+// The pages chosen in the print dialog are the pages printed, by either writer: each as it is
+// in the whole print, with its own number.
+TEST(ViewerPrinting, OnlyThePagesChosenInThePrintDialogArePrinted) {
+  if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  const std::filesystem::path Folder = TestFolder();
+  TTestViewer Viewer;
+  ASSERT_TRUE(ShowRows(Viewer, Folder, 300));
+  QMenu& File = *Viewer.GetFileMenu();
+  emit File.aboutToShow();
+  QAction* Print = FindMenuEntry(File, {"&Print..."});
+  ASSERT_NE(Print, nullptr);
+  // The print dialog's answer: a PDF file, in colour (the program's writer) or grey (Qt's).
+  const auto Answer = [&](const std::filesystem::path& Pdf, QPrinter::ColorMode Color, QPrinter::PrintRange Range,
+                          int From, int To) {
+    Viewer.PrinterAnswer = [=](QPrinter& Printer) {
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
+      Printer.setColorMode(Color);
+      Printer.setPrintRange(Range);
+      Printer.setFromTo(From, To);
+      return true;
+    };
+  };
+  // Every page, by each writer.
+  std::map<QPrinter::ColorMode, std::vector<std::string>> Whole;
+  for (const QPrinter::ColorMode Color : {QPrinter::Color, QPrinter::GrayScale}) {
+    const std::filesystem::path Pdf = Folder / (Color == QPrinter::Color ? "whole.pdf" : "whole grey.pdf");
+    Answer(Pdf, Color, QPrinter::AllPages, 0, 0);
+    Print->trigger();
+    Whole[Color] = PrintedPages(Pdf);
+  }
+  const int Count = static_cast<int>(Whole[QPrinter::Color].size());
+  ASSERT_GE(Count, 4) << "too few pages to choose from";
+  ASSERT_EQ(Whole[QPrinter::GrayScale].size(), Whole[QPrinter::Color].size());
+
+  const struct {
+    const char* Name;
+    QPrinter::PrintRange Range;
+    int From, To;  // as the dialog sets them
+    QPrinter::ColorMode Color;  // grey goes through Qt's printer
+    int First, Last;  // the pages of the whole print expected, from 1
+  } Cases[] = {
+      {"pages 2 to 3", QPrinter::PageRange, 2, 3, QPrinter::Color, 2, 3},
+      {"pages 2 to 3, grey", QPrinter::PageRange, 2, 3, QPrinter::GrayScale, 2, 3},
+      {"the first page", QPrinter::PageRange, 1, 1, QPrinter::Color, 1, 1},
+      {"the last page", QPrinter::PageRange, Count, Count, QPrinter::Color, Count, Count},
+      {"page 3 to past the end", QPrinter::PageRange, 3, Count + 50, QPrinter::Color, 3, Count},
+      {"page 3 to past the end, grey", QPrinter::PageRange, 3, Count + 50, QPrinter::GrayScale, 3, Count},
+      {"a range without numbers", QPrinter::PageRange, 0, 0, QPrinter::Color, 1, Count},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::filesystem::path Pdf = Folder / (std::string(C.Name) + ".pdf");
+    Answer(Pdf, C.Color, C.Range, C.From, C.To);
+    Print->trigger();
+    ASSERT_TRUE(std::filesystem::exists(Pdf));
+    // Qt's printer names itself in the file; the program's writer does not.
+    EXPECT_EQ(ReadBytes(Pdf).find("/Producer ") == std::string::npos, C.Color == QPrinter::Color);
+    const std::vector<std::string> Got = PrintedPages(Pdf);
+    const std::vector<std::string>& Pages = Whole[C.Color];
+    const std::vector<std::string> Expected(Pages.begin() + (C.First - 1), Pages.begin() + C.Last);
+    ASSERT_EQ(Got.size(), Expected.size());
+    for (size_t I = 0; I < Got.size(); ++I) EXPECT_EQ(Got[I], Expected[I]) << "page " << C.First + I;
   }
   EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
   testfiles::RemoveTestFolder(Folder);

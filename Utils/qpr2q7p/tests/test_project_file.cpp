@@ -202,7 +202,7 @@ class TRowCases : public TXmlChildSource {
     for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, L.Value, L.Comment, L.Status});
     bool Found = true;  // must be set
     const TSplitName Name(WideStringView(R.Name).substr(0, R.Head), WideStringView(R.Name).substr(R.Head));
-    const TEscapedHead Head{TXmlElementWriter::EscapedUtf8(Name.Head), HasXmlControlCharacters(Name.Head)};
+    const TEscapedHead Head{TXmlElementWriter::EscapedUtf8(Name.Head()), HasXmlControlCharacters(Name.Head())};
     bool Lone = false;
     Shaped += FWriter->WriteRow(Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found,
                                 R.Escaped ? &Head : nullptr, &Lone);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -47,9 +48,11 @@ void TMyPrinter::BeginPage() {
   if (FDrawing) EndPage();
   FPages.push_back(std::make_unique<TMyPrinterPage>(*this, GetPageCount()));
   FCurrentPage = FPages.back().get();
+  // A page the job leaves out is laid out on a recording that goes once the page ends.
+  FSkipping = FPrinterCanvas && !Preview && !FJobRange.Holds(++FJobPageNumber);
   // Straight onto the printer while nothing else takes the pages: a recording played back costs
   // as much again as drawing it (every text laid out twice).
-  if (FPrinterCanvas && !Preview && !TestMode) {
+  if (FPrinterCanvas && !Preview && !TestMode && !FSkipping) {
     if (FJobPages++ > 0) FNewPage();
     FPrinterCanvas->save();
     FPrinterCanvas->translate(MarginDots(MarginLeft), MarginDots(MarginTop));
@@ -77,6 +80,11 @@ void TMyPrinter::EndPage() {
   FCanvas->end();
   FCanvas.reset();
   FDrawing = nullptr;
+  if (FSkipping) {
+    FSkipping = false;
+    FCurrentPage->Metafile = TPrinterMetafile(FResolution);
+    return;
+  }
   if (Preview)
     Preview->PageFinished(*FCurrentPage);
   else
@@ -100,13 +108,18 @@ void TMyPrinter::PrintPage(TMyPrinterPage& Page) {
   FPrinterCanvas->restore();
 }
 
+TPrintPageRange TMyPrinter::ChosenPages(const QPrinter& Printer) {
+  if (Printer.printRange() != QPrinter::PageRange || Printer.fromPage() <= 0) return {};
+  return {Printer.fromPage(), std::max(Printer.toPage(), Printer.fromPage())};
+}
+
 bool TMyPrinter::Print(QPrinter& Printer) {
   Printer.setResolution(FResolution);
   Printer.setFullPage(true);
-  return RunJob(Printer, [&Printer] { Printer.newPage(); });
+  return RunJob(Printer, [&Printer] { Printer.newPage(); }, ChosenPages(Printer));
 }
 
-bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPage) {
+bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPage, TPrintPageRange Pages) {
   QPainter Canvas;
   if (!Canvas.begin(&Device)) return false;
   FDevice = &Device;
@@ -115,6 +128,8 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
   // A job counts its own rows and starts on its own first page, whatever jobs came before.
   FPrintedCount = 0;
   FJobPages = 0;
+  FJobPageNumber = 0;
+  FJobRange = Pages;
   // However the job ends (OnPrint may raise), nothing of it is kept: neither the device nor its
   // painter, which is gone with this call, nor a page left open.
   struct TJobEnd {
@@ -125,6 +140,8 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
       Self.FPrinterCanvas = nullptr;
       Self.FDevice = nullptr;
       Self.FNewPage = nullptr;
+      Self.FJobRange = {};
+      Self.FSkipping = false;
     }
   } JobEnd{*this};
   BeginPage();
@@ -138,10 +155,10 @@ bool TMyPrinter::PrintToPdf(const QString& FileName) {
   return PrintToPdf(FileName, QSizeF(QPageSize(QPageSize::A4).sizePoints()));
 }
 
-bool TMyPrinter::PrintToPdf(const QString& FileName, const QSizeF& PagePoints) {
+bool TMyPrinter::PrintToPdf(const QString& FileName, const QSizeF& PagePoints, TPrintPageRange Pages) {
   TPdfWriter Writer(FResolution, PagePoints);
   if (Writer.Open(FileName.toStdString()) != 0) return false;
-  if (!RunJob(Writer, [&Writer] { Writer.NewPage(); })) return false;
+  if (!RunJob(Writer, [&Writer] { Writer.NewPage(); }, Pages)) return false;
   return Writer.Finish();
 }
 

@@ -61,6 +61,14 @@ struct TPrintProgress {
   std::atomic<bool> Cancelled{false};
 };
 
+// The pages a print job prints, counted from 1: Last 0 for every page from First on. Pages
+// outside are laid out as they would be (the pages inside keep their content and numbers) but
+// not printed; a preview takes every page.
+struct TPrintPageRange {
+  int First = 1, Last = 0;
+  bool Holds(int Page) const { return Page >= First && (Last == 0 || Page <= Last); }
+};
+
 class TMyPrinter {
  public:
   // ScreenDpi 0: the screen's.
@@ -106,25 +114,32 @@ class TMyPrinter {
   }
   void PrintPage(TMyPrinterPage& Page);
 
-  // A whole print job on Printer: the first page, OnPrint, the last page. The printer is set to
-  // this resolution and full-page coordinates. Answers false when the printer cannot start.
+  // The pages chosen on Printer (in its dialog): its range of pages, else every page.
+  static TPrintPageRange ChosenPages(const QPrinter& Printer);
+
+  // A whole print job on Printer: the first page, OnPrint, the last page, of the pages chosen on
+  // the printer (its page range). The printer is set to this resolution and full-page
+  // coordinates. Answers false when the printer cannot start.
   bool Print(QPrinter& Printer);
   // Prints to a PDF file of A4 pages (or pages PagePoints large), written by our own writer
   // (printers and the preview keep Qt's); the file replaces FileName only once it is complete.
   bool PrintToPdf(const QString& FileName);
-  bool PrintToPdf(const QString& FileName, const QSizeF& PagePoints);
+  bool PrintToPdf(const QString& FileName, const QSizeF& PagePoints, TPrintPageRange Pages = {});
 
  private:
   int FResolution;
   int FItemCount = 0;
   int FPrintedCount = 0;
   int FJobPages = 0;  // the pages the running job has sent to its device
+  int FJobPageNumber = 0;  // of the page in hand, from 1
+  TPrintPageRange FJobRange;
+  bool FSkipping = false;  // the page in hand is outside the job's range
   std::unique_ptr<QPainter> FCanvas;  // the page's recording
   QPainter* FDrawing = nullptr;        // FCanvas, or the printer's painter
   TMyPrinterPage* FCurrentPage = nullptr;
   std::vector<std::unique_ptr<TMyPrinterPage>> FPages;
   // A print job on Device, which NewPage moves to its next page.
-  bool RunJob(QPaintDevice& Device, const std::function<void()>& NewPage);
+  bool RunJob(QPaintDevice& Device, const std::function<void()>& NewPage, TPrintPageRange Pages);
   QPainter* FPrinterCanvas = nullptr;  // during a job
   QPaintDevice* FDevice = nullptr;
   std::function<void()> FNewPage;
