@@ -522,12 +522,23 @@ template <char16_t... Units>
   return text_plain::CopyUntilAny<Units...>(From, N, To);
 }
 
-// CopyUntilAny for the five XML specials (& ' " < >): sixteen units a step, their bytes compared
-// (a unit above 0xFF gives a byte that is none of them).
+// CopyUntilAny for the five XML specials (& ' " < >): thirty-two units a step (both halves'
+// results tested together), then sixteen, their bytes compared (a unit above 0xFF gives a byte
+// that is none of them).
 [[gnu::always_inline]] inline size_t CopyUntilXmlSpecial(const char16_t* From, size_t N, char16_t* To) {
   size_t I = 0;
 #if defined(__SSE2__)
   using namespace text_sse2;
+  for (; I + 32 <= N; I += 32) {
+    const __m128i A = Load8(From + I), B = Load8(From + I + 8), C = Load8(From + I + 16), D = Load8(From + I + 24);
+    Store8(To + I, A);
+    Store8(To + I + 8, B);
+    Store8(To + I + 16, C);
+    Store8(To + I + 24, D);
+    const __m128i First = SpecialBytes(_mm_packus_epi16(A, B)), Second = SpecialBytes(_mm_packus_epi16(C, D));
+    if (Mask(_mm_or_si128(First, Second)))
+      return I + static_cast<size_t>(std::countr_zero(Mask(First) | Mask(Second) << 16));
+  }
   for (; I + 16 <= N; I += 16) {
     const __m128i A = Load8(From + I), B = Load8(From + I + 8);
     Store8(To + I, A);
@@ -933,19 +944,59 @@ namespace text_plain {
 
 // The sixteen units at P (all readable) as bytes in Block, and a mask with a bit for each unit
 // that is not plain in escaped text (IsPlainXmlUnit<true>: TAB, LF and CR are).
+#if defined(__SSE2__)
+namespace text_sse2 {
+// Of sixteen units' bytes (Bytes, from _mm_packus_epi16), a mask with a bit for each unit that
+// is not plain in escaped text: as NotPrintable, but for TAB (9), LF (10) and CR (13, which 9
+// gives with bit 2 set).
+[[gnu::always_inline]] inline unsigned NotPlainInText(__m128i Bytes) {
+  const __m128i Kept = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
+  const __m128i Not = _mm_or_si128(_mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))), SpecialBytes(Bytes));
+  return static_cast<unsigned>(_mm_movemask_epi8(Not));
+}
+}  // namespace text_sse2
+#endif
+
 [[gnu::always_inline]] inline unsigned ReadPlainXmlBlock(const char16_t* P, TXmlByteBlock& Block) {
 #if defined(__SSE2__)
   using namespace text_sse2;
   const __m128i Bytes = _mm_packus_epi16(Load8(P), Load8(P + 8));
-  // As NotPrintable, but for TAB (9), LF (10) and CR (13, which 9 gives with bit 2 set).
-  const __m128i Kept = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
-                                    _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
-  const __m128i Not = _mm_or_si128(_mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))), SpecialBytes(Bytes));
   static_assert(sizeof(TXmlByteBlock) == sizeof(__m128i));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&Block), Bytes);  // little-endian: Low first
-  return static_cast<unsigned>(_mm_movemask_epi8(Not));
+  return NotPlainInText(Bytes);
 #else
   return text_plain::ReadPlainXmlBlock(P, Block);
+#endif
+}
+
+// The sixteen units at P (all readable) as bytes at Out (room for sixteen; the byte of a unit
+// that is not plain is unspecified), and the mask ReadPlainXmlBlock gives: for a writer that
+// puts the bytes after a stop by reading the units again (PutXmlUnitBytes), where that is cheaper
+// than moving the block's bytes up.
+[[gnu::always_inline]] inline unsigned PutPlainXmlBlock(const char16_t* P, char* Out) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i Bytes = _mm_packus_epi16(Load8(P), Load8(P + 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+  return NotPlainInText(Bytes);
+#else
+  unsigned Not = 0;
+  for (unsigned I = 0; I < 16; ++I) {
+    if (!IsPlainXmlUnit<true>(P[I])) Not |= 1u << I;
+    Out[I] = static_cast<char>(P[I]);
+  }
+  return Not;
+#endif
+}
+
+// The bytes of the sixteen units at P (all readable) at Out, as PutPlainXmlBlock puts them.
+[[gnu::always_inline]] inline void PutXmlUnitBytes(const char16_t* P, char* Out) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(Load8(P), Load8(P + 8)));
+#else
+  for (unsigned I = 0; I < 16; ++I) Out[I] = static_cast<char>(P[I]);
 #endif
 }
 

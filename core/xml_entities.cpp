@@ -512,6 +512,48 @@ void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds,
                                    Length);
 }
 
+namespace {
+
+// The four units after an "&" as one word, told from the names "amp;", "lt;" and "gt;" at once:
+// the index of the predefined entity (0, 4 and 3), or XmlSpecialCount for any other units.
+static_assert(std::endian::native == std::endian::little, "units read as one word, the first lowest");
+constexpr uint64_t UnitsWord(const char16_t (&Name)[5], size_t Units) {
+  uint64_t W = 0;
+  for (size_t K = 0; K < Units; ++K) W |= uint64_t(Name[K]) << (16 * K);
+  return W;
+}
+[[gnu::always_inline]] inline size_t UsualHead(const WideChar* AfterAmpersand) {
+  constexpr uint64_t Three = (uint64_t(1) << 48) - 1;
+  constexpr uint64_t Amp = UnitsWord(u"amp;", 4), Lt = UnitsWord(u"lt; ", 3), Gt = UnitsWord(u"gt; ", 3);
+  uint64_t After;
+  std::memcpy(&After, AfterAmpersand, sizeof After);
+  return After == Amp ? 0 : (After & Three) == Lt ? 4 : (After & Three) == Gt ? 3 : XmlSpecialCount;
+}
+
+// The units of T from I on copied to W (room up to RoomEnd) while the stop after each run is a
+// usual reference whose head Taken holds, written as the character of Values; I and W are left
+// at the first other stop, or the end. Out of line, with its few values in registers: long texts
+// hold such a reference every few dozen units.
+[[gnu::noinline]] void CopyTakingUsual(const WideChar* const T, const size_t N, size_t& At, WideChar*& Out,
+                                       const WideChar* const RoomEnd, const unsigned Taken, const WideChar* const Values) {
+  size_t I = At;
+  WideChar* W = Out;
+  for (;;) {
+    const size_t K = CopyUntilXmlSpecial(T + I, std::min(N - I, static_cast<size_t>(RoomEnd - W)), W);
+    W += K;
+    I += K;
+    if (N - I <= 4 || T[I] != u'&') break;
+    const size_t Head = UsualHead(T + I + 1);
+    if (Head >= XmlSpecialCount || !(Taken >> Head & 1)) break;
+    *W++ = Values[Head];
+    I += Head ? 4 : 5;
+  }
+  At = I;
+  Out = W;
+}
+
+}  // namespace
+
 size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
                                   TQlUnitBlock& Heap) {
   const bool Predefined = Kinds & XmlExpandPredefined;
@@ -538,6 +580,9 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
   // The predefined entities still as they were made, by head (see below).
   TQlXmlEntity* Usual[XmlSpecialCount] = {};
   unsigned Looked = 0;
+  // Those taken in this text already, and their characters: taking one again writes only that.
+  unsigned Taken = 0;
+  WideChar TakenValue[XmlSpecialCount] = {};
   size_t I = 0;
   // The predefined entity of Head still as it was made, referred to by Len units after the "&"
   // at I: its character written, I moved past the ";".
@@ -556,17 +601,10 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
     const int Index = XmlSpecialIndex(V);
     if (Index >= 0) RecordForm(Index, xfNamed);
     I += 2 + Len;
+    Taken |= 1u << Head;
+    TakenValue[Head] = V;
     return true;
   };
-  // The four units after an "&" as one word, told from the names "amp;", "lt;" and "gt;" at once.
-  const auto Word = [](const char16_t (&Name)[5], size_t Units) {
-    uint64_t W = 0;
-    for (size_t K = 0; K < Units; ++K) W |= uint64_t(Name[K]) << (16 * K);
-    return W;
-  };
-  static_assert(std::endian::native == std::endian::little, "units read as one word, the first lowest");
-  static constexpr uint64_t Three = (uint64_t(1) << 48) - 1;
-  const uint64_t Amp = Word(u"amp;", 4), Lt = Word(u"lt; ", 3), Gt = Word(u"gt; ", 3);
   while (I < N) {
     {
       // Copied while input and room both last, then the write position moves up to the first
@@ -578,10 +616,12 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
     }
     // The references long texts are full of, taken before anything else is looked at.
     if (Predefined && Names && N - I > 4 && T[I] == u'&') {
-      uint64_t After;
-      std::memcpy(&After, T + I + 1, sizeof After);
-      const size_t Head = After == Amp ? 0 : (After & Three) == Lt ? 4 : (After & Three) == Gt ? 3 : XmlSpecialCount;
-      if (Head < XmlSpecialCount && TakeUsual(Head, Head ? 2 : 3)) continue;
+      const size_t Head = UsualHead(T + I + 1);
+      if (Head < XmlSpecialCount && TakeUsual(Head, Head ? 2 : 3)) {
+        // The copy goes on while the next stop is one of these taken already.
+        CopyTakingUsual(T, N, I, W, Base + Room, Taken, TakenValue);
+        continue;
+      }
     }
     // Ordinary characters are copied as they are scanned: the runs between references are
     // mostly a few characters, shorter than a call of memcpy costs.

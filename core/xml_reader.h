@@ -11,6 +11,7 @@
 // Private to the XML files of core.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -763,7 +764,9 @@ struct TQlXmlFile::TReader {
   [[gnu::always_inline]] bool ReadLeafText(TQlXmlTag& Tag);
   // What ReadLeafText reads at Pos for an element named Name: the text up to the "<" at Lt (Raw,
   // Plain when nothing in it is decoded) and the end tag whose ">" stands at Gt. False for any
-  // other content; nothing is consumed either way.
+  // other content, and for a text to decode that is longer than the short decoding takes (both
+  // callers give such a text up: it is not searched to its end twice); nothing is consumed either
+  // way.
   struct TLeafText {
     WideStringView Raw;
     size_t Lt;
@@ -777,7 +780,8 @@ struct TQlXmlFile::TReader {
     const WideChar* const Special = FindSpecial(B + Pos, B + N);
     if (Special == B + N) return false;
     const bool Plain = *Special == u'<';
-    const WideChar* const Next = Plain ? Special : FindUnit(Special, size_t(B + N - Special), u'<');
+    const WideChar* const Next =
+        Plain ? Special : FindUnit(Special, std::min(size_t(B + N - Special), TQlXmlEntities::ShortTextUnits + 1), u'<');
     if (!Next) return false;
     const size_t Lt = static_cast<size_t>(Next - B);
     if (Split && IsSpaceUnit(B[Lt - 1])) return false;

@@ -119,46 +119,72 @@ template <bool Escape, class TFound>
   return Out;
 }
 
+// The stops of a block of sixteen units at P (Not marks them) written with the plain units
+// between them, and P and Out moved past the block; at a unit of three bytes or a surrogate, that
+// unit and the units after it that are not ASCII are taken instead, and P is left after them.
+// Out holds the bytes of the block's units already; PutFrom(From, Out) puts those of its units
+// from From on at Out again after a stop (From below 16, or with UpTo16 up to 16).
+template <bool UpTo16, class TFound, class FPutFrom>
+[[gnu::always_inline]] inline void EncodeBlockStops(const WideChar*& P, const WideChar* const End, char*& Out, unsigned Not,
+                                                    WideChar& PendingHigh, TFound& Control, FPutFrom PutFrom) {
+  unsigned Done = 0;  // units of the block written; Out is where the next one goes
+  for (; Not; Not &= Not - 1) {
+    const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
+    const WideChar C = P[K];
+    if (C >= 0x800) break;
+    Out += K - Done;
+    if (C < 0x80) {  // escaped, or a control as it is
+      Control |= C < 0x20;
+      const TEntity& Entity = kAsciiForms.Of[C];
+      std::memcpy(Out, Entity.Text, sizeof Entity.Text);
+      Out += Entity.Size;
+    } else {
+      Out[0] = static_cast<char>(0xC0 | (C >> 6));
+      Out[1] = static_cast<char>(0x80 | (C & 0x3F));
+      Out += 2;
+    }
+    Done = K + 1;
+    if (UpTo16 || Done < 16) PutFrom(Done, Out);  // the units after it, moved up
+  }
+  if (Not) {  // a unit of three bytes or a surrogate: taken with the units after it
+    const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
+    Out += K - Done;
+    P += K;
+    EncodeNotPlain(P, End, Out, PendingHigh, Control);
+    return;
+  }
+  Out += 16 - Done;
+  P += 16;
+}
+
 // A long text escaped: sixteen units a block while sixteen are left, each block read once with
 // the specials and two-byte units in it written in place (long texts have one every few units),
-// then the rest as a short text is taken. Out of line: few values are long.
+// then the rest as a short text is taken. While sixteen more follow the block, the bytes after a
+// stop are those units packed again (fewer steps than moving the block's bytes up; the room
+// holds them, as every unit takes a byte at least). Out of line: few values are long.
 template <class TFound>
 [[gnu::noinline]] inline char* EncodeLongEscaped(const WideChar* const Begin, const WideChar* const End, char* Out,
                                                  WideChar& PendingHigh, TFound& Found) {
   TFound Control = Found;  // in a register through the loop
   const WideChar* P = Begin;
-  while (End - P >= 16) {
-    TXmlByteBlock Block;
-    unsigned Not = ReadPlainXmlBlock(P, Block);
-    PutXmlBlockBytes(Block, 0, Out);
-    unsigned Done = 0;  // units of the block written; Out is where the next one goes
-    for (; Not; Not &= Not - 1) {
-      const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
-      const WideChar C = P[K];
-      if (C >= 0x800) break;
-      Out += K - Done;
-      if (C < 0x80) {  // escaped, or a control as it is
-        Control |= C < 0x20;
-        const TEntity& Entity = kAsciiForms.Of[C];
-        std::memcpy(Out, Entity.Text, sizeof Entity.Text);
-        Out += Entity.Size;
-      } else {
-        Out[0] = static_cast<char>(0xC0 | (C >> 6));
-        Out[1] = static_cast<char>(0x80 | (C & 0x3F));
-        Out += 2;
-      }
-      Done = K + 1;
-      if (Done < 16) PutXmlBlockBytes(Block, Done, Out);  // the units after it, moved up
-    }
-    if (Not) {  // a unit of three bytes or a surrogate: taken with the units after it
-      const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
-      Out += K - Done;
-      P += K;
-      EncodeNotPlain(P, End, Out, PendingHigh, Control);
+  // Compared with P alone (the text has LongEscapedUnits at least, so this is inside it).
+  const WideChar* const LastOfTwo = End - 32;
+  while (P <= LastOfTwo) {
+    const unsigned Not = PutPlainXmlBlock(P, Out);
+    if (!Not) {
+      P += 16;
+      Out += 16;
       continue;
     }
-    Out += 16 - Done;
-    P += 16;
+    EncodeBlockStops<true>(P, End, Out, Not, PendingHigh, Control,
+                           [&P](unsigned From, char* To) { PutXmlUnitBytes(P + From, To); });
+  }
+  while (End - P >= 16) {
+    TXmlByteBlock Block;
+    const unsigned Not = ReadPlainXmlBlock(P, Block);
+    PutXmlBlockBytes(Block, 0, Out);
+    EncodeBlockStops<false>(P, End, Out, Not, PendingHigh, Control,
+                            [&Block](unsigned From, char* To) { PutXmlBlockBytes(Block, From, To); });
   }
   Out = EncodeUtf8From<true>(Begin, P, End, Out, PendingHigh, Control);
   Found = Control;
@@ -167,6 +193,7 @@ template <class TFound>
 
 // Texts at least this long take the steps of sixteen units.
 inline constexpr std::ptrdiff_t LongEscapedUnits = 48;
+static_assert(LongEscapedUnits >= 32, "EncodeLongEscaped's loop bound lies inside the text");
 
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the

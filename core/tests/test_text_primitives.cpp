@@ -200,6 +200,14 @@ TEST(TextPrimitives, CopyUntilXmlSpecialStopsAtTheFiveSpecials) {
       EXPECT_EQ(Copied, (text_plain::CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(R.P, R.N, To.data())));
       EXPECT_EQ(std::u16string_view(To.data(), Copied), std::u16string_view(R.P, Copied));
       EXPECT_EQ(To[R.N], u'?');  // nothing written past the room
+      // A later special (in the other half of a step, or the next step) leaves the first found.
+      if (Stops)
+        for (const size_t Later : {At + 1, At + 16, At + 17})
+          if (Later < R.N) {
+            R.P[Later] = u'&';
+            EXPECT_EQ(CopyUntilXmlSpecial(R.P, R.N, To.data()), At) << "and at " << Later;
+            R.P[Later] = u'c';
+          }
     });
 }
 

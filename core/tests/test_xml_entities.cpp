@@ -172,6 +172,12 @@ TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
       {"usual_names_ending_a_long_text", Run + u"&amp;&lt;&gt;", Run + u"&<>", ""},
       {"usual_names_with_a_unit_after", Run + u"&gt;y&lt;x&amp;z&gt;", Run + u">y<x&z>", ""},
       {"names_like_the_usual", Run + u"&#38;&l;&lt", Run + u"&0123456789<", ""},
+      {"usual_names_taken_again", Run + u"&amp;&amp;x&lt;&lt;&gt;y&gt;&amp;" + Run + u"&lt;",
+       Run + u"&&x<<>y>&" + Run + u"<", ""},
+      {"taken_names_between_others", Run + u"&amp;&apos;&amp;&quot;&#38;&amp;&l;&amp;&#x3C;&lt;",
+       Run + u"&'&\"&&0123456789&<<", ""},
+      {"taken_names_cut_at_the_end", Run + u"&amp;&lt;x&amp;&lt", Run + u"&<x&<", ""},
+      {"taken_name_four_units_from_the_end", Run + u"&amp;x&amp", Run + u"&x&", ""},
       {"long_text_growing", Run + u"&l;" + Run + u"&l;", Run + u"0123456789" + Run + u"0123456789", ""},
       {"short_text_growing_past_its_room", u"&l;" + Run + u"&l;", u"0123456789" + Run + u"0123456789", ""},
       {"short_text_growing_many_times", Repeat(u"&l;y", 60), Repeat(u"0123456789y", 60), ""},
@@ -200,14 +206,17 @@ TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
   EXPECT_THROW(E.Decode(u"&gy;", XmlExpandAll), XMLException);
   // The same in a long text, and a predefined entity given another value.
   EXPECT_EQ(E.Decode(Run + u"&gt;&gx;&lt;&gt;", XmlExpandAll), Run + u">><>");
+  EXPECT_EQ(E.Decode(Run + u"&lt;&gt;&lt;&gt;&gx;&amp;&gt;", XmlExpandAll), Run + u"<><>>&>");
   TQlXmlEntities Changed;
   Changed.GetItem(0)->Value = u"and";
   EXPECT_EQ(Changed.Decode(Run + u"&amp;&lt;&amp;", XmlExpandAll), Run + u"and<and");
   EXPECT_EQ(Changed.Decode(u"&amp;&lt;&amp;", XmlExpandAll), u"and<and");
+  EXPECT_EQ(Changed.Decode(Run + u"&lt;&amp;&lt;&amp;", XmlExpandAll), Run + u"<and<and");
 }
 
-// Runs between references are copied eight units a step: a reference (or a special character
-// standing as itself) at every place of runs up to past two steps, alone and next to another,
+// Runs between references are copied up to thirty-two units a step: a reference (or a special
+// character standing as itself) at every place of runs up to past the longest step, alone and
+// next to another (a usual reference after one of its name taken the quick way again),
 // decoded with predefined entities or with character references alone, against the plain
 // result; and DecodeInto gives the same into a string already holding text, and from a piece
 // of its own output string.
@@ -223,7 +232,7 @@ TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
   };
   for (const auto& A : Pieces) {
     for (const auto& B : Pieces) {
-      for (size_t Length = 0; Length <= 20; ++Length) {
+      for (size_t Length = 0; Length <= 36; ++Length) {
         for (size_t At = 0; At <= Length; ++At) {
           // A at At, B after the run, and B again right after A when At is odd.
           const bool Twice = At % 2 == 1;

@@ -1558,6 +1558,10 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       "<r><row><native>a&#x9;</native><lang>c</lang></row></r>",
       "<r><row><native>a &#1114112; b</native><lang>c</lang></row></r>",
       "<r><row><native>" + std::string(300, 'x') + "&amp;</native><lang>c</lang></row></r>",
+      // Texts to decode of as many units as the short decoding takes, and one more.
+      "<r><row><native>" + std::string(251, 'x') + "&amp;</native><lang>&lt;" + std::string(251, 'y') +
+          "</lang></row></r>",
+      "<r><row><native>&amp;" + std::string(252, 'x') + "</native><lang>c</lang></row></r>",
       "<r><row><native>a<!-- c --></native><lang><![CDATA[x]]></lang><lang>a<?pi x?></lang><lang>a<b/></lang></row></r>",
       "<r><row><native>a<b>c</b></native><lang>x<y>z</y>w</lang><!-- c --><unknown>u</unknown></row></r>",
       "<r><row><native>a</native><lang>b</lang>tail</row><row><native>a\nb</native><lang>c\r\nd</lang></row></r>",
@@ -1580,6 +1584,8 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       "<r><row><native>a</native><lang id=\"de\">b</lang></row><bad x=\"1\" <b>t</b></r>",
       "<r><row><lang id=\"de\"/></row><bad x=\"1\" <b>t</b></r>",
       "<r>\n<row><native>a</native><lang id=\"de\">b</lang></row><bad k=\"&#xQ;\"/></r>",
+      "<r>\n<row><native>&amp;" + std::string(251, 'x') + "</native><lang id=\"de\">" + std::string(251, 'y') +
+          "&gt;</lang></row>\n<row><native>" + std::string(252, 'x') + "&lt;</native><lang id=\"de\">b</lang></row>\n</r>",
       // Given up after a text with a reference: the attributes before it met no reference yet.
       "<r><row><native k=\"1\">a &amp; b &#x3E;</native><lang k=\"2\">c</lang>tail</row></r>",
   };

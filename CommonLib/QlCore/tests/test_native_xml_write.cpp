@@ -579,7 +579,7 @@ TEST(XmlWrite, LongValuesAreEscapedAsUnitByUnit) {
                                    u"\u001B", u"\u00E9", u"\u07FF", u"\u0800", u"\u4E2D", u"\uFFFE", u"\uFFFF",
                                    u"\U0001F600", u"\xD800", u"\xDC00", u"\u007F\u0080", u"\u00E9&\u4E2D\u00E9",
                                    u"\u0416\u0438\u0432\u0451\u0442 \u0436\u0438\u0432\u0451\u0442"};
-  for (size_t Length : {48, 50, 63, 64, 79, 100}) {
+  for (size_t Length : {48, 50, 63, 64, 79, 95, 96, 100}) {
     std::u16string Plain;
     for (size_t I = 0; I < Length; ++I) Plain.push_back(char16_t(u'?' + I % 60));  // no entity among them
     for (const std::u16string& Piece : Pieces)
