@@ -24,6 +24,7 @@ inline constexpr char16_t SDateTimeOutOfRange[] = u"Date-time value outside the 
 inline constexpr char16_t SXmlNotEnumType[] = u"Type %s in not an enumeration type";
 inline constexpr char16_t SXmlError[] = u"XML error in line %d\r%s";
 inline constexpr char16_t STmxCutShort[] = u"the file ends inside an element: it was cut short";
+inline constexpr char16_t STmxNoRoot[] = u"the file holds no \"tmx\" element: it is empty or no TMX file";
 inline constexpr char16_t SXmlVersionNotRead[] =
     u"The declaration names XML version \"%s\", and this program reads version 1.0 only: write version=\"1.0\" in "
     u"it (a project uses nothing that later versions add)";

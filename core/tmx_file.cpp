@@ -42,6 +42,10 @@ const TQlXmlTag* FirstChildElement(const TQlXmlTag& Tag, WideStringView Name) {
 TTmxFile::TTmxFile() : FLanguages(std::make_unique<TQlProjectLanguages>()) {
   FXmlFile->Options = 0;
   FXmlFile->NoExternalDtd = true;
+  // Files come from many tools: one that is no well-formed XML is refused with the line of its
+  // fault rather than read past, and a CDATA section in a segment is its text.
+  FXmlFile->WellFormed = true;
+  FXmlFile->TextAsXml = true;
   FXmlFile->OnElement = [this](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) { HandleElement(Sender, Tag, Action); };
 }
 
@@ -72,12 +76,15 @@ void TTmxFile::LoadFromFile(const std::filesystem::path& FileName) {
   FoundData = 0;
   UnitsRead = 0;
   FListedCodes.clear();
+  FRootRead = false;
   // Text decoded in the wrong encoding is no translation: bytes the file's encoding
   // cannot hold end the reading like any other fault of the file.
   FXmlFile->TextFile().StrictEncoding = true;
   FXmlFile->LoadFromFile(FileName, false);
   // Half a file is not read as if it were all of it.
   if (FXmlFile->Truncated && !FXmlFile->Cancelled) throw XMLException(res::STmxCutShort);
+  // An empty file, or another kind of XML chosen by mistake, is no memory of no units.
+  if (!FRootRead) throw XMLException(res::STmxNoRoot);
   if (OnLanguages) OnLanguages(*FLanguages);
 }
 
@@ -95,6 +102,7 @@ AnsiString TTmxFile::VariantLanguage(const TQlXmlTag& Variant) {
 void TTmxFile::HandleElement(TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
   const WideString& Name = Tag.Name();
   if (Name == u"tmx") {
+    FRootRead = true;
     Version = VersionIndex(Tag.Attributes().ReadString(u"version"));
   } else if (Name == u"header") {
     const TQlXmlAttributes& A = Tag.Attributes();

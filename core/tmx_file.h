@@ -91,6 +91,7 @@ class TTmxFile : public TQlXmlFileObject {
   std::unique_ptr<TQlProjectLanguages> FLanguages;
   // The codes of this load already in FLanguages.
   std::vector<AnsiString> FListedCodes;
+  bool FRootRead = false;
 };
 
 }  // namespace ql

@@ -104,7 +104,9 @@ void TWinStringFileInfo::ReadFromStream(TWinBinaryStream& Stream) {
     const uint32_t Size = Table->wLength;
     Tables.push_back(std::move(Table));
     if (Size == 0) break;
-    Count += Size;
+    // A table whose last string has no padding counted ends short of the next table: counting its
+    // bare length would take the VarFileInfo after the last table for one more table.
+    Count += RoundUp4(Size);
   }
   while (Remaining(Stream) >= 4 && Stream.PeekDWord() == 0) Stream.ReadDWord();
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/str_utils.h"
+#include "platform/tests/wine_run.h"
 #include "dnjd_test_support.h"
 #include "targets/dotnet-java-data/ini_target.h"
 
@@ -167,30 +168,9 @@ std::vector<std::string> WineReadings(const fs::path& Prefix, const std::vector<
     Failure = "the peer does not compile: " + Compiled.Output + Compiled.ErrorOutput;
     return {};
   }
-  TProcessOptions Options;
-  Options.Program = "wine";
-  Options.Arguments = {Program.string()};
-  for (const fs::path& File : Files) {
-    std::string Windows = "Z:" + File.string();
-    std::replace(Windows.begin(), Windows.end(), '/', '\\');
-    Options.Arguments.push_back(Windows);
-  }
-  // A prefix of the test's own, without the parts a console program does not need.
-  Options.Environment = {{"WINEPREFIX", Prefix.string()},
-                         {"WINEDEBUG", "-all"},
-                         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-                         {"LC_ALL", "C.UTF-8"},
-                         {"DISPLAY", ""}};
-  Options.Capture = true;
-  Options.TimeoutMs = 300000;
-  const TProcessResult Result = RunProcess(Options);
-  // Wine's server would outlive the test in its folder.
-  TProcessOptions Stop;
-  Stop.Program = "wineserver";
-  Stop.Arguments = {"-k"};
-  Stop.Capture = true;
-  Stop.Environment = {{"WINEPREFIX", Prefix.string()}};
-  RunProcess(Stop);
+  std::vector<std::string> Arguments;
+  for (const fs::path& File : Files) Arguments.push_back(test::WinePath(File));
+  const TProcessResult Result = test::RunUnderWine(Prefix, Program, Arguments);
   if (Result.StartError != 0 || Result.ExitCode != 0) Failure = Result.Output + Result.ErrorOutput;
   std::vector<std::string> Readings(Files.size()), RawReadings(Files.size());
   std::string *Current = nullptr, *CurrentRaw = nullptr;

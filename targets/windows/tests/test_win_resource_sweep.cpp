@@ -22,21 +22,6 @@ namespace ql::wintest {
 
 namespace {
 
-// A text as the peer prints it: ASCII, every other UTF-16 unit as \uXXXX.
-std::string Escaped(WideStringView Text) {
-  std::string Out;
-  for (const char16_t C : Text) {
-    if (C >= 0x20 && C < 0x7F && C != u'\\') {
-      Out += static_cast<char>(C);
-    } else {
-      char Code[8];
-      std::snprintf(Code, sizeof Code, "\\u%04X", static_cast<unsigned>(C));
-      Out += Code;
-    }
-  }
-  return Out;
-}
-
 std::string Hex(uint32_t Value, int Digits = 1) {
   char Text[16];
   std::snprintf(Text, sizeof Text, "0x%0*x", Digits, Value);
@@ -677,6 +662,14 @@ TEST_F(ResourceSweep, VersionResourcesReadAndBuildAsPefileReadsThem) {
        "  END\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
        "      VALUE \"FileDescription\", \"After the translation\"\r\n    END\r\n  END\r\nEND\r\n",
        {"version 7"}},
+      // A table whose last value ends off a 4-byte bound (windres counts no padding after it),
+      // then another table and the declared translation.
+      {"UnpaddedTablesBeforeTheTranslation",
+       "8 VERSIONINFO\r\nBEGIN\r\n  BLOCK \"StringFileInfo\"\r\n  BEGIN\r\n    BLOCK \"040904b0\"\r\n    BEGIN\r\n"
+       "      VALUE \"LegalTrademarks\", \"ab\"\r\n    END\r\n    BLOCK \"040704b0\"\r\n    BEGIN\r\n"
+       "      VALUE \"Comments\", \"abcd\"\r\n    END\r\n  END\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n"
+       "    VALUE \"Translation\", 0x409, 1200, 0x407, 1200\r\n  END\r\nEND\r\n",
+       {"version 8"}},
       {"OnlyTheTranslation",
        "5 VERSIONINFO\r\nFILEVERSION 9,9,9,9\r\nBEGIN\r\n  BLOCK \"VarFileInfo\"\r\n  BEGIN\r\n"
        "    VALUE \"Translation\", 0x40c, 1252\r\n  END\r\nEND\r\n",

@@ -7,6 +7,7 @@
 #include "core/tests/test_file_bytes.h"
 #include "forms/tests/test_target_fixture.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,6 +51,21 @@ inline fs::path PeFixture(const std::string& Name) { return fs::path(QL_PE_FIXTU
 inline std::string LE16(uint16_t Value) { return {static_cast<char>(Value & 0xFF), static_cast<char>(Value >> 8)}; }
 inline std::string LE32(uint32_t Value) {
   return LE16(static_cast<uint16_t>(Value)) + LE16(static_cast<uint16_t>(Value >> 16));
+}
+
+// A text as the peers print it: printable ASCII, a backslash and every other UTF-16 unit as \uXXXX.
+inline std::string Escaped(WideStringView Text) {
+  std::string Out;
+  for (const char16_t C : Text) {
+    if (C >= 0x20 && C < 0x7F && C != u'\\') {
+      Out += static_cast<char>(C);
+    } else {
+      char Code[8];
+      std::snprintf(Code, sizeof Code, "\\u%04X", static_cast<unsigned>(C));
+      Out += Code;
+    }
+  }
+  return Out;
 }
 
 // Resource types and names by number and by text.
