@@ -840,9 +840,14 @@ namespace text_plain {
 
 #if defined(__SSE2__)
 namespace text_sse2 {
+// '"', '#', '&' and '\'' (0x22, 0x23, 0x26, 0x27) are the only bytes that are 0x22 without bits 0
+// and 2: one compare for the four.
 [[gnu::always_inline]] inline unsigned NotPrintableUncoded(__m128i A, __m128i B, __m128i& Bytes) {
-  const unsigned Not = NotPrintable(A, B, Bytes);
-  return Not | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('#'))));
+  Bytes = _mm_packus_epi16(A, B);
+  __m128i Not = _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_and_si128(Bytes, _mm_set1_epi8(static_cast<char>(0xFA))), _mm_set1_epi8('"')));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_and_si128(Bytes, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
+  return static_cast<unsigned>(_mm_movemask_epi8(Not));
 }
 }  // namespace text_sse2
 #endif

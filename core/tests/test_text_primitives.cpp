@@ -371,6 +371,23 @@ TEST(TextPrimitives, NarrowPrintableXmlBlocksAgreesWithPlain) {
   CheckNarrowPrintableXmlBlocks<true>();
 }
 
+// Every unit there is, each at a place of its own in a block, stops the blocks exactly where the
+// plain test does: the blocks compare bytes under masks, which must let no neighbour of a special
+// through nor stop at one.
+TEST(TextPrimitives, NarrowPrintableXmlBlocksStopAtEveryUnitThePlainTestStopsAt) {
+  std::u16string Text(16, u'p');
+  char Out[32];
+  for (uint32_t C = 0; C <= 0xFFFF; ++C) {
+    const size_t At = C % 16;
+    Text[At] = static_cast<char16_t>(C);
+    const TNarrowStep Coded = NarrowPrintableXmlBlocks<false>(Text.data(), Text.data() + 16, Out);
+    const TNarrowStep Uncoded = NarrowPrintableXmlBlocks<true>(Text.data(), Text.data() + 16, Out);
+    ASSERT_EQ(Coded.Plain, IsPrintableXmlUnit(char16_t(C)) ? 16 : At) << C;
+    ASSERT_EQ(Uncoded.Plain, IsPrintableUncodedXmlUnit(char16_t(C)) ? 16 : At) << C;
+    Text[At] = u'p';
+  }
+}
+
 // A block read whole marks the units that are not plain (TAB, LF and CR are) as the plain version
 // does, one or two at every place, and its bytes put from every unit on are those units' bytes.
 TEST(TextPrimitives, ReadPlainXmlBlockAgreesWithPlain) {

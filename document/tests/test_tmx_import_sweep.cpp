@@ -281,7 +281,9 @@ TEST_F(TmxImportSweep, VariantsAsTranslateToolkitReadsThem) {
       EXPECT_NE(Ours, Theirs) << "no longer differs (" << Case.Differs << ")";
       EXPECT_EQ(Ours, Sorted(Case.Variants)) << Case.Differs << "; translate-toolkit reads\n" << Theirs;
     }
-    if (Ours == "malformed\n") EXPECT_FALSE(Message.empty());
+    if (Ours == "malformed\n") {
+      EXPECT_FALSE(Message.empty());
+    }
   }
 }
 
