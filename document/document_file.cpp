@@ -364,7 +364,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       AddLanguage(*Language);
     } else if (Child.Name() == u"target") {
       const WideStringView ClassText = Child.Attributes().ReadView(u"class");
-      const WideString Name = Child.Attributes().ReadString(u"name");
+      const WideStringView Name = Child.Attributes().ReadView(u"name");  // the tag outlives its reading
       if (ClassText.empty()) {
         if (Pulled) Stream->Whole(*Pulled);
         Read.Log.Warning(Format(res::STargetWithoutClass, {Name, Read.NearLine(Child)}));

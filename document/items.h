@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ql_lists.h"
@@ -121,6 +122,7 @@ class TItem : public TQlXmlObject {
   // in a load): each row's element is then freed as soon as it is read. nullptr: none is.
   void ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot);
   void SetNameField(const WideString& Value) { FName = Value; }
+  void SetNameField(WideString&& Value) { FName = std::move(Value); }
   void SetStatusField(TRowStatus Value) { FStatus = Value; }
   TMyList& Links() {
     SortLinks();

@@ -237,7 +237,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
-    const WideString Name = ChildTag.Attributes().ReadString(u"name");
+    const WideStringView Name = ChildTag.Attributes().ReadView(u"name");  // the tag outlives its reading
     const TTarget* Target = GetTarget();
     if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
@@ -289,7 +289,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
-                             const WideString& Name, TChildReading& Reading, const TLazyText& What,
+                             WideStringView Name, TChildReading& Reading, const TLazyText& What,
                              const TLazyText* NotReadWhat) {
   const TProjectRead& Read = Reading.Read;
   const auto NotRead = [&] {
@@ -299,14 +299,15 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
   // Named before it joins the list, so that it is filed once (a duplicate name is refused by
   // SetParent, and the child is freed here).
   try {
-    if (!Name.empty()) Owned->SetName(Name);
+    if (!Name.empty()) Owned->NameUnfiled(WideString(Name));
     try {
       Owned->SetParent(this);
     } catch (const Exception& E) {
-      const auto First = std::find_if(Reading.Places.begin(), Reading.Places.end(), [&](const auto& Seen) {
-        return Seen.first == Name || WideCompareText(Seen.first, Name) == 0;
+      const auto* First = Reading.FindPlace([&](const TNode& Seen) {
+        const WideString& Filed = Seen.GetNameField();
+        return Filed == Name || WideCompareText(Filed, Name) == 0;
       });
-      if (Name.empty() || First == Reading.Places.end()) throw;
+      if (Name.empty() || !First) throw;
       const WideString FirstLine = Read.PlaceNearLine(First->second);
       throw Exception(E.Message() + Format(Reading.SecondOfName, {Name}) +
                       (FirstLine.empty() ? WideString() : Format(res::SFirstTargetAt, {FirstLine})));
@@ -314,10 +315,10 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
   } catch (...) {
     NotRead();
   }
+  TNode* Child = Owned.release();  // the child list holds it now
   // Where it begins is told only when a second child of its name comes.
   if (const int32_t Place = Read.NearPlace(ChildTag); !Name.empty() && (Place > 0 || Reading.WithoutLines))
-    Reading.Places.emplace_back(Name, Place);
-  TNode* Child = Owned.release();  // the child list holds it now
+    Reading.Remember(Child, Place);
   try {
     Read.TellAttributesTwice(ChildTag, What);
     const bool Streamed = Pulled && Reading.Stream->ReadHead(*Pulled, u"node");
@@ -329,6 +330,8 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
       Child->SetName(DefaultName);
     }
   } catch (...) {
+    // A child that goes is no first child of its name for the ones after it.
+    Reading.Forget(Child);
     DiscardChild(Child);
     NotRead();
   }
@@ -364,6 +367,12 @@ void TNode::FindAncestors() const {
 }
 
 TNode* TNode::GetOwnerNode() const { return const_cast<TNode*>(this); }
+
+void TNode::NameUnfiled(WideString&& Value) {
+  if (FParent) return SetName(Value);
+  CheckName(ClassName(), Value);
+  SetNameField(std::move(Value));
+}
 
 void TNode::SetName(const WideString& Value) {
   CheckName(ClassName(), Value);
@@ -551,7 +560,7 @@ const TQlClass* TNode::GetDialogClass() const { return ClassRegistry().Find(Ansi
 bool TNode::HasBounds() const { return false; }
 bool TNode::IsTemporary() const { return false; }
 bool TNode::UsesInPath(const TNode* /*Ancestor*/) const { return true; }
-void TNode::MapChildClassName(AnsiString& /*ClassName*/, const WideString& /*Name*/, const TQlXmlTag& /*Tag*/) {}
+void TNode::MapChildClassName(AnsiString& /*ClassName*/, WideStringView /*Name*/, const TQlXmlTag& /*Tag*/) {}
 void TNode::Activate() {}
 void TNode::Deactivate() {}
 void TNode::ParentChanged() {}

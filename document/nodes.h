@@ -65,7 +65,7 @@ class TNode : public TItem {
   virtual bool HasBounds() const;
   virtual bool IsTemporary() const;
   virtual bool UsesInPath(const TNode* Ancestor) const;
-  virtual void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag);
+  virtual void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag);
   virtual void Activate();
   virtual void Deactivate();
   virtual void ParentChanged();
@@ -137,7 +137,33 @@ class TNode : public TItem {
     TProjectStream* Stream;        // the parent's, when it is read element by element
     const char16_t* SecondOfName;  // added to the refusal of a second child of a name ("%s": the name)
     bool WithoutLines;             // a child is remembered also where no line is told
-    std::vector<std::pair<WideString, int32_t>> Places = {};
+    // The children read so far and where each begins; a child is found by the name it is filed
+    // under, so no copy of its name is kept. The first is held in place: most nodes hold one
+    // child or none, and would otherwise take a block for it.
+    using TPlace = std::pair<const TNode*, int32_t>;
+    TPlace FirstPlace = {nullptr, 0};
+    std::vector<TPlace> MorePlaces = {};
+    void Remember(const TNode* Child, int32_t Place) {
+      if (!FirstPlace.first) FirstPlace = {Child, Place};
+      else MorePlaces.emplace_back(Child, Place);
+    }
+    // The last child remembered goes (it is freed).
+    void Forget(const TNode* Child) {
+      if (!MorePlaces.empty()) {
+        if (MorePlaces.back().first == Child) MorePlaces.pop_back();
+      } else if (FirstPlace.first == Child) {
+        FirstPlace = {nullptr, 0};
+      }
+    }
+    // The first child remembered that Match takes, or nullptr.
+    template <class TMatch>
+    const TPlace* FindPlace(const TMatch& Match) const {
+      if (!FirstPlace.first) return nullptr;
+      if (Match(*FirstPlace.first)) return &FirstPlace;
+      for (const TPlace& Seen : MorePlaces)
+        if (Match(*Seen.first)) return &Seen;
+      return nullptr;
+    }
   };
   // Attaches Child, made from ChildTag's class, and reads it: named before it joins, so that it
   // is filed once (a second child of a name is refused); its content read (element by element
@@ -146,8 +172,10 @@ class TNode : public TItem {
   // when it is empty); a child that fails is freed, no half-read child stays behind. The names
   // are made only for a message.
   void ReadChildOfClass(std::unique_ptr<TNode> Child, const TQlXmlTag& ChildTag, TQlXmlTag* Pulled,
-                        const WideString& Name, TChildReading& Reading, const TLazyText& What,
+                        WideStringView Name, TChildReading& Reading, const TLazyText& What,
                         const TLazyText* NotReadWhat = nullptr);
+  // SetName for a node in no parent yet, the name taken, not copied.
+  void NameUnfiled(WideString&& Value);
 
  public:
   // Settings.

@@ -195,7 +195,6 @@ bool StoredFileExists(std::string_view Path) {
 // ---- TTarget --------------------------------------------------------------------------------
 
 TTarget::TTarget() {
-  FNativeLanguage = QlCreate<TLanguage>();
   FNativeLanguage->OnChange = [this](TQlCulture*) { NativeLanguageChanged(); };
 }
 

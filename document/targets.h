@@ -10,6 +10,7 @@
 
 #include "core/code_pages.h"
 #include "core/time_stamp.h"
+#include "document/languages.h"
 #include "document/nodes.h"
 #include "document/target_factory.h"
 
@@ -134,7 +135,9 @@ class TTarget : public TNode {
 
   AnsiString FDefaultLanguage;
   int32_t FDefaultLanguageIndex = -1;
-  std::unique_ptr<TLanguage> FNativeLanguage;
+  // Every target has one: held in place, not a block of its own made and freed with each target.
+  // Changed through a const target as through the pointer it was (GetNativeLanguage).
+  mutable TInPlacePart<TLanguage> FNativeLanguage;
   AnsiString FEncoding;
   TMyList FEncodings;  // owning list of TEncodingItem
 };

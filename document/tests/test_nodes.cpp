@@ -63,7 +63,7 @@ class TNodesMappingNode : public TNodesTestNode {
   QL_CLASS(TNodesMappingNode, TNodesTestNode)
 
  public:
-  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag&) override {
+  void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag&) override {
     if (!Name.empty() && Name[0] == u'o') ClassName = "TNodesOtherNode";
   }
 };

@@ -288,7 +288,7 @@ void TNetProjectTarget::ReadFromTag(const TQlXmlTag& Tag) {
   if (GetLocalizedFile().OutputDir.empty()) GetLocalizedFile().OutputDir = GetDefaultOutputDir();
 }
 
-void TNetProjectTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+void TNetProjectTarget::MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) {
   TProjectTarget::MapChildClassName(ClassName, Name, Tag);
   MapNetResourceFolderClass(ClassName, Tag);
 }
@@ -749,7 +749,7 @@ void TNetProjectFolder::ReadFromTag(const TQlXmlTag& Tag) {
   RootNamespace = WideToUtf8(A.ReadString(u"rootnamespace"));
 }
 
-void TNetProjectFolder::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+void TNetProjectFolder::MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) {
   TProjectFolder::MapChildClassName(ClassName, Name, Tag);
   MapNetResourceFolderClass(ClassName, Tag);
 }
@@ -825,7 +825,7 @@ void TNetResourceTarget::ReadFromTag(const TQlXmlTag& Tag) {
   Settings.ReadChildren(Tag, false);
 }
 
-void TNetResourceTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+void TNetResourceTarget::MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) {
   TBundleTarget::MapChildClassName(ClassName, Name, Tag);
   MapNetResourceFolderClass(ClassName, Tag);
 }
@@ -1042,7 +1042,7 @@ void TNetBinaryTarget::ReadFromTag(const TQlXmlTag& Tag) {
   }
 }
 
-void TNetBinaryTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+void TNetBinaryTarget::MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) {
   TFileTarget::MapChildClassName(ClassName, Name, Tag);
   MapNetResourceFolderClass(ClassName, Tag);
 }

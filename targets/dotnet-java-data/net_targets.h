@@ -94,7 +94,7 @@ class TNetProjectTarget : public TProjectTarget {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
-  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) override;
   int GetMappingPlatform() const override { return 2; }
   TOutputItems GetOutputItems() const override;
   TOutputItems GetDefaultOutputItems() const override;
@@ -280,7 +280,7 @@ class TNetProjectFolder : public TProjectFolder {
   TNetProjectFolder();
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
-  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) override;
   WideString GetFolderCaption() const override { return GetNameField(); }
   int GetLocalizedFileDefaults() const override { return 2; }
   void ProcessProject() override {}
@@ -353,7 +353,7 @@ class TNetResourceTarget : public TBundleTarget {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
-  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) override;
   AnsiString GetImage() const override { return "Net"; }
   AnsiString GetKindName() const override { return ".NET resource file"; }
   int GetFileDataCount() const override { return 2; }
@@ -393,7 +393,7 @@ class TNetBinaryTarget : public TFileTarget {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
-  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) override;
   AnsiString GetImage() const override { return "Net"; }
   AnsiString GetKindName() const override { return ".NET assembly file"; }
   int GetFileDataCount() const override { return 2; }

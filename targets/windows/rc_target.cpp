@@ -101,7 +101,7 @@ TLinkClass TWinRcPictureNode::GetLinkClass() const { return &TPictureLink::Stati
 
 // ---- target ------------------------------------------------------------------------------------
 
-void TWinRcTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+void TWinRcTarget::MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) {
   TWindowsTarget::MapChildClassName(ClassName, Name, Tag);
   if (ClassName != "TWinRcFolder") return;
   static const struct {

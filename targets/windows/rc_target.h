@@ -164,7 +164,7 @@ class TWinRcTarget : public TWindowsTarget {
  public:
   AnsiString GetImage() const override { return "VisualCpp"; }
   // Older projects stored every folder as "TWinRcFolder": its name gives its class.
-  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, WideStringView Name, const TQlXmlTag& Tag) override;
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   AnsiString GetKindName() const override { return "Windows resource file"; }
