@@ -323,7 +323,7 @@ void TQlTextFile::SetEncoding(std::string_view Name) {
   } else if (const uint32_t Cp = CodePageOfName(Name); Cp != 0) {
     FFormat = tffAnsi;
     FCodePage = Cp;
-    FGbkBytes = Name == "gbk";
+    FGbkBytes = SameTextAscii(Name, "gbk");
   }
 }
 
