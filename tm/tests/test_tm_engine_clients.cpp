@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "tm/database/password_cipher.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/tests/tm_engine_memories.h"
 #include "tm/tm_db_memory.h"
@@ -37,6 +38,12 @@ std::string Hex(std::string_view Bytes) {
     Text += Digits[C & 15];
   }
   return Text;
+}
+
+// A client's complaint, in any case ("ERROR 1406", "Error:", "Statement failed").
+bool HasError(std::string Output) {
+  std::transform(Output.begin(), Output.end(), Output.begin(), [](unsigned char C) { return std::tolower(C); });
+  return Output.find("error") != std::string::npos || Output.find("failed") != std::string::npos;
 }
 
 std::string HexToBytes(const std::string& Text) {
@@ -645,7 +652,7 @@ TEST_P(TmEngineClients, RowsTheClientStoresFoundByTheProgram) {
     FuzzyExpected.insert("The file was saved => " + WithHotkey);
   }
   const std::string Complaints = Client->Exec(Sql.str());
-  ASSERT_TRUE(Complaints.find("rror") == std::string::npos) << Complaints.substr(0, 2000);
+  ASSERT_TRUE(!HasError(Complaints)) << Complaints.substr(0, 2000);
   ASSERT_EQ(Client->Query("SELECT COUNT(*) FROM QLSEGMENT").at(0).at(0), std::to_string(1 + 3 * Inserted.size() + 1));
 
   for (const TTextRow* Row : Inserted) {
@@ -660,6 +667,99 @@ TEST_P(TmEngineClients, RowsTheClientStoresFoundByTheProgram) {
   EXPECT_EQ(Fuzzy.size(), FuzzyExpected.size());
   EXPECT_TRUE(Fuzzy == FuzzyExpected);
   EXPECT_TRUE(Errors.empty()) << WideToUtf8(Errors[0]);
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+// The declared types of the columns that hold texts, numbers and times, as the client names them.
+TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
+  // Multi-user: a log-in checks the user's password.
+  TDatabaseTranslationMemory& M = NewMemory(tmoMultiUser);
+  ASSERT_FALSE(HasFailure());
+  const struct {
+    const char* Table;
+    const char* Column;
+    const char* Types[4];  // Embedded, MariaDb, OdbcMariaDb, Firebird (type/sub-type/characters)
+  } Columns[] = {
+      {"QLSEGMENT", "DATA", {"VARCHAR(200)", "varchar(200)", "varchar(200)", "37/0/200"}},
+      {"QLSEGMENT", "DATA_L", {"VARCHAR(1024)", "blob", "text", "37/0/1024"}},
+      {"QLSEGMENT", "HOTKEY", {"VARCHAR(2)", "varchar(2)", "varchar(2)", "37/0/2"}},
+      {"QLSEGMENT", "HASHVALUE", {"INTEGER", "int(11)", "int(11)", "8/0/NULL"}},
+      {"QLSEGMENT", "CHANGED", {"TIMESTAMP", "date", "datetime", "35/NULL/NULL"}},
+      {"QLDOCUMENT", "NAME", {"VARCHAR(100)", "varchar(100)", "varchar(100)", "37/0/100"}},
+      {"QLDOCUMENT", "DESCR", {"VARCHAR(200)", "varchar(200)", "varchar(200)", "37/0/200"}},
+      {"QLUSER", "PASS2", {"VARCHAR(200)", "varchar(200)", "varchar(200)", "37/0/200"}},
+      {"QLLANGUAGE", "VARIANT", {"VARCHAR(30)", "varchar(30)", "varchar(30)", "37/0/30"}},
+  };
+  const size_t Engine = static_cast<size_t>(GetParam().Engine);
+  for (const auto& C : Columns) EXPECT_EQ(Client->ColumnType(C.Table, C.Column), C.Types[Engine]) << C.Table << "." << C.Column;
+
+  // Documents: names and descriptions of every script, up to their columns' lengths.
+  const WideString Documents[][2] = {{u"plain.qpr", u""},
+                                     {u"Übersetzung «Ærø».qpr", u"Beschreibung mit Umlauten"},
+                                     {u"文件 日本語.qpr", u"説明 한국어 \U0001F600"},
+                                     {u"O'Brien \"quoted\" C:\\dir\\100% _x_.qpr", u"line one\r\nline two"},
+                                     {Filled(100, u"N", u"文件"), Filled(200, u"D", u"éü")}};
+  for (const auto& D : Documents) {
+    Errors.clear();
+    EXPECT_TRUE(M.AddDocument(D[0], "en", D[1])) << WideToUtf8(D[0]) << (Errors.empty() ? "" : WideToUtf8(Errors[0]));
+  }
+  const TRows Stored =
+      Client->Query("SELECT " + Client->TextOf("NAME") + "," + Client->TextOf("DESCR") + "," + "CREATED" +
+                    " FROM QLDOCUMENT");
+  std::map<std::string, std::string> ByName;
+  for (const auto& R : Stored) {
+    ASSERT_EQ(R.size(), 3u) << R[0];
+    ByName[R[0]] = R[1];
+    // A date and time as the client shows it; MariaDB's DATE column keeps the day only.
+    static const std::regex DateTime(R"(\d{4}-\d\d-\d\d( \d\d:\d\d:\d\d(\.\d+)?)?)");
+    EXPECT_TRUE(std::regex_match(R[2], DateTime)) << R[2];
+    EXPECT_EQ(R[2].size() == 10, GetParam().Engine == tmtest::teMariaDb) << R[2];
+  }
+  for (const auto& D : Documents) {
+    const std::string Name = Hex(WideToUtf8(D[0]));
+    ASSERT_EQ(ByName.count(Name), 1u) << WideToUtf8(D[0]);
+    if (D[1].empty())
+      EXPECT_TRUE(NoText(ByName[Name])) << ByName[Name];
+    else
+      EXPECT_EQ(ByName[Name], Hex(WideToUtf8(D[1])));
+  }
+  // Users as other clients store them: the UTF-8 password padded to 48 bytes, enciphered with the
+  // name, in upper-case hexadecimal; the program logs them in. (The key is the name in the Ansi
+  // code page, so the names here keep to ASCII; their full names do not.)
+  const WideString Users[][2] = {{u"juergen", u"Geheimnis ßöä"},
+                                 {u"zhang.wei", u"密码 \U0001F511"},
+                                 {u"o'brien", u"it's \"secret\" \\ % _"},
+                                 {Filled(100, u"u", u"xyz"), Filled(60, u"p", u"0123")}};
+  std::ostringstream Sql;
+  int Id = 100;
+  for (const auto& U : Users) {
+    const std::string Name = WideToUtf8(U[0]);
+    Sql << "INSERT INTO QLUSER (ID,NAME,FULLNAME,PASS2,ACTIVESTAT,POLICY) VALUES (" << Id++ << ","
+        << Client->Literal(Name) << "," << Client->Literal("Vollständig 张伟 " + Name.substr(0, 20)) << ","
+        << Client->Literal(EncipherString(WideToUtf8(U[1]), Name, 48, true)) << ",1,255);\n";
+  }
+  const std::string Complaints = Client->Exec(Sql.str());
+  ASSERT_TRUE(!HasError(Complaints)) << Complaints.substr(0, 2000);
+  // A new connection, which sees what the client committed.
+  Memory.reset();
+  Db.Disconnect();
+  for (const auto& U : Users) {
+    SCOPED_TRACE(WideToUtf8(U[0]));
+    for (const bool Right : {true, false}) {
+      Memory.reset();
+      Memory = CreateTranslationMemory("en", Db, false, tmoMultiUser);
+      Errors.clear();
+      Memory->SetOnError([this](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+      EXPECT_EQ(Memory->Login(U[0], Right ? U[1] : U[1] + u"x"), Right);
+      EXPECT_EQ(Errors.empty(), Right) << (Errors.empty() ? std::string() : WideToUtf8(Errors[0]));
+      if (Right) EXPECT_EQ(Memory->GetUserName(), U[0]);
+    }
+  }
 }
 
 }  // namespace
