@@ -17,6 +17,7 @@
 
 #include "tm/database/password_cipher.h"
 #include "tm/database/ql_dataset.h"
+#include "tm/database/tests/local_table_peers.h"
 #include "tm/tests/tm_engine_memories.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_records.h"
@@ -52,21 +53,10 @@ std::string HexToBytes(const std::string& Text) {
   return Bytes;
 }
 
-std::string ShellQuote(const std::string& Text) {
-  std::string Quoted = "'";
-  for (const char C : Text) Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Quoted + "'";
-}
-
-std::string CommandOutput(const std::string& Command) {
-  std::string Output;
-  if (FILE* P = popen(Command.c_str(), "r")) {
-    char Buffer[65536];
-    size_t N;
-    while ((N = fread(Buffer, 1, sizeof Buffer, P)) > 0) Output.append(Buffer, N);
-    pclose(P);
-  }
-  return Output;
+// A client's output (standard output and error) of one run.
+std::string Peer(const std::vector<std::string>& Args) {
+  int Status = 0;
+  return dbtest::RunPeer(Args, Status);
 }
 
 std::vector<std::string> Split(const std::string& Text, char By) {
@@ -138,9 +128,8 @@ class TSqliteClient : public TEngineClient {
                              "        elif isinstance(v, bytes): out.append('blob:' + v.hex().upper())\n"
                              "        else: out.append(type(v).__name__ + ':' + repr(v))\n"
                              "    sys.stdout.write('|'.join(out) + '\\n')\n";
-    const std::string Output = CommandOutput("python3 " + ShellQuote(Script.string()) + " " +
-                                             ShellQuote(FFile.string()) + " " +
-                                             ShellQuote("SELECT " + Columns + " FROM " + From) + " 2>&1");
+    const std::string Output =
+        Peer({"python3", Script.string(), FFile.string(), "SELECT " + Columns + " FROM " + From});
     fs::remove(Script);
     return ParseLines(Output, '|');
   }
@@ -153,8 +142,8 @@ class TSqliteClient : public TEngineClient {
   std::string Run(const std::string& Sql) {
     const fs::path Script = FFile.string() + ".sql";
     std::ofstream(Script) << Sql << "\n";
-    std::string Output = CommandOutput("sqlite3 -batch -bail -nullvalue NULL " + ShellQuote(FFile.string()) + " < " +
-                                       ShellQuote(Script.string()) + " 2>&1");
+    std::string Output =
+        Peer({"/usr/bin/sqlite3", "-batch", "-bail", "-nullvalue", "NULL", FFile.string(), ".read " + Script.string()});
     fs::remove(Script);
     return Output;
   }
@@ -164,7 +153,8 @@ class TSqliteClient : public TEngineClient {
 
 class TMariaDbClient : public TEngineClient {
  public:
-  TMariaDbClient(const fs::path& Folder, std::string Database) : FDatabase(std::move(Database)) {
+  TMariaDbClient(const fs::path& Folder, std::string Program, std::string Database)
+      : FDatabase(std::move(Database)), FProgram(std::move(Program)) {
     dbtest::TMariaDbTestServer& Server = dbtest::TMariaDbTestServer::Instance();
     // The password goes in an option file of the test's own, not on a command line.
     FOptions = Folder / "client.cnf";
@@ -177,8 +167,8 @@ class TMariaDbClient : public TEngineClient {
   std::string Literal(const std::string& Utf8) const override {
     return "CONVERT(X'" + Hex(Utf8) + "' USING utf8mb4)";
   }
-  TRows Query(const std::string& Sql) override { return ParseLines(Run(Sql + ";", "-N -B -r"), '\t'); }
-  std::string Exec(const std::string& Sql) override { return Run("START TRANSACTION;\n" + Sql + "\nCOMMIT;", ""); }
+  TRows Query(const std::string& Sql) override { return ParseLines(Run(Sql + ";", true), '\t'); }
+  std::string Exec(const std::string& Sql) override { return Run("START TRANSACTION;\n" + Sql + "\nCOMMIT;", false); }
   std::string ColumnType(const std::string& Table, const std::string& Column) override {
     const TRows Rows = Query("SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='" + FDatabase +
                              "' AND TABLE_NAME='" + Table + "' AND COLUMN_NAME='" + Column + "'");
@@ -186,15 +176,17 @@ class TMariaDbClient : public TEngineClient {
   }
 
  private:
-  std::string Run(const std::string& Sql, const std::string& Flags) {
+  std::string Run(const std::string& Sql, bool Rows) {
     const fs::path Script = FFolder / "client.sql";
     std::ofstream(Script) << Sql << "\n";
-    std::string Output = CommandOutput("mariadb --defaults-extra-file=" + ShellQuote(FOptions.string()) + " " + Flags +
-                                       " " + ShellQuote(FDatabase) + " < " + ShellQuote(Script.string()) + " 2>&1");
+    std::vector<std::string> Args = {FProgram, "--defaults-extra-file=" + FOptions.string()};
+    if (Rows) Args.insert(Args.end(), {"-N", "-B", "-r"});
+    Args.insert(Args.end(), {FDatabase, "-e", "source " + Script.string()});
+    std::string Output = Peer(Args);
     fs::remove(Script);
     return Output;
   }
-  std::string FDatabase;
+  std::string FDatabase, FProgram;
   fs::path FOptions, FFolder;
 };
 
@@ -277,7 +269,7 @@ class TFirebirdClient : public TEngineClient {
                           << Server.User << "' PASSWORD '" << Server.Password << "';\n"
                           << Sql << "\n";
     std::string Output =
-        CommandOutput(ShellQuote(FIsql) + " -q -ch UTF8 -i " + ShellQuote(Script.string()) + " 2>&1");
+        Peer({FIsql, "-q", "-ch", "UTF8", "-i", Script.string()});
     fs::remove(Script);
     return Output;
   }
@@ -388,12 +380,13 @@ class TmEngineClients : public tmtest::TTmEngineTest {
     const TTmEngine Engine = GetParam().Engine;
     if (Engine == tmtest::teSqlite && access("/usr/bin/sqlite3", X_OK) != 0)
       GTEST_SKIP() << "the sqlite3 tool (package sqlite3) is not installed";
-    if ((Engine == tmtest::teMariaDb || Engine == tmtest::teOdbcMariaDb) &&
-        dbtest::FindProgram({"/usr/bin/mariadb", "/usr/bin/mysql"}).empty())
-      GTEST_SKIP() << "the mariadb client (package mariadb-client) is not installed";
+    if (Engine == tmtest::teMariaDb || Engine == tmtest::teOdbcMariaDb) {
+      ClientProgram = dbtest::FindProgram({"/usr/bin/mariadb", "/usr/bin/mysql"});
+      if (ClientProgram.empty()) GTEST_SKIP() << "the mariadb client (package mariadb-client) is not installed";
+    }
     if (Engine == tmtest::teFirebird) {
-      Isql = dbtest::FindProgram({"/usr/bin/isql-fb", "/opt/firebird/bin/isql"});
-      if (Isql.empty()) GTEST_SKIP() << "Firebird's isql (package firebird3.0-utils) is not installed";
+      ClientProgram = dbtest::FindProgram({"/usr/bin/isql-fb", "/opt/firebird/bin/isql"});
+      if (ClientProgram.empty()) GTEST_SKIP() << "Firebird's isql (package firebird3.0-utils) is not installed";
     }
   }
   void TearDown() override {
@@ -411,9 +404,9 @@ class TmEngineClients : public tmtest::TTmEngineTest {
     switch (GetParam().Engine) {
       case tmtest::teSqlite:
         Client = std::make_unique<TSqliteClient>(fs::path(Name) / "database.sqlite",
-                                                 !CommandOutput("command -v python3").empty());
+                                                 Peer({"python3", "-c", "import sqlite3; print('ok')"}) == "ok\n");
         break;
-      case tmtest::teFirebird: Client = std::make_unique<TFirebirdClient>(Folder, Isql, Name); break;
+      case tmtest::teFirebird: Client = std::make_unique<TFirebirdClient>(Folder, ClientProgram, Name); break;
       case tmtest::teOdbcMariaDb: {
         const std::smatch M = [&] {
           std::smatch Match;
@@ -421,10 +414,10 @@ class TmEngineClients : public tmtest::TTmEngineTest {
           std::regex_search(Name, Match, Pattern);
           return Match;
         }();
-        Client = std::make_unique<TMariaDbClient>(Folder, M[1].str());
+        Client = std::make_unique<TMariaDbClient>(Folder, ClientProgram, M[1].str());
         break;
       }
-      default: Client = std::make_unique<TMariaDbClient>(Folder, Name);
+      default: Client = std::make_unique<TMariaDbClient>(Folder, ClientProgram, Name);
     }
     return dynamic_cast<TDatabaseTranslationMemory&>(*Memory);
   }
@@ -450,7 +443,7 @@ class TmEngineClients : public tmtest::TTmEngineTest {
            Client->TextOf("DATA_L") + " FROM QLSEGMENT" + Where;
   }
 
-  std::string Isql;
+  std::string ClientProgram;
   IQlTranslationMemory Memory;
   std::unique_ptr<TEngineClient> Client;
   std::vector<WideString> Errors;
