@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -287,6 +288,19 @@ WideString Filled(size_t Units, const WideString& Tag, const WideString& Pattern
   return Text;
 }
 
+// Count different made-up words ("kab kac kad ..."), one space between.
+WideString DistinctWords(int Count) {
+  WideString Text;
+  for (int I = 0; I < Count; ++I) {
+    if (I) Text += u' ';
+    Text += u"k";
+    Text += static_cast<char16_t>(u'a' + I / 26 % 26);
+    Text += static_cast<char16_t>(u'a' + I % 26);
+    Text += u"ol";
+  }
+  return Text;
+}
+
 struct TTextRow {
   std::string Name;
   WideString Text;
@@ -294,6 +308,8 @@ struct TTextRow {
   // differs from the text trimmed.
   std::string Stored;
   std::string Hotkey;
+  // What the program gives back when it differs from the text (a hotkey marker put back).
+  std::string Shown = {};
 };
 
 std::vector<TTextRow> TextRows() {
@@ -312,6 +328,11 @@ std::vector<TTextRow> TextRows() {
       {"LineBreaks", u"one\rtwo\nthree\r\nfour\ttab", {}, {}},
       {"OuterSpaces", u"  padded text \t ", "padded text", {}},
       {"Hotkey", u"&Open the file", "Open the file", "O"},
+      {"HotkeyBeyondAscii", u"Ä&rger melden", "Ärger melden", "r"},
+      // Trimmed before the marker goes: the space before it stays, and the marker comes back.
+      {"HotkeyInParentheses", u"Datei öffnen (&O)", "Datei öffnen ", "O", "Datei öffnen (&O)"},
+      // Its stems are longer than the stem column: a fuzzy memory refuses it.
+      {"ManyWords", DistinctWords(120), {}, {}},
       {"LoneSurrogates", WideString(u"lone ") + char16_t(0xD800) + u" and " + char16_t(0xDC00), {}, {}},
       {"Nul", WideString(u"before") + char16_t(0) + u"after", {}, {}},
   };
@@ -342,7 +363,11 @@ std::string StoredUtf8(const TTextRow& Row) {
   WideTrimVar(Text);
   return WideToUtf8(Text);
 }
-WideString StoredText(const TTextRow& Row) { return Utf8ToWide(StoredUtf8(Row)); }
+// What the program gives back of it: the stored text with its hotkey marker.
+std::string ShownUtf8(const TTextRow& Row) {
+  if (!Row.Shown.empty()) return Row.Shown;
+  return Row.Hotkey.empty() ? StoredUtf8(Row) : WideToUtf8(Row.Text);
+}
 
 // The engines' limits of the long column (DATA_L): bytes on MariaDB, characters on Firebird.
 struct TEngineTraits {
@@ -359,14 +384,16 @@ TEngineTraits TraitsOf(TTmEngine Engine) {
   }
 }
 
+size_t CodePoints(const std::string& Utf8) {
+  size_t Count = 0;
+  for (const unsigned char C : Utf8) Count += (C & 0xC0) != 0x80;
+  return Count;
+}
+
 bool Fits(const TEngineTraits& T, const TTextRow& Row) {
   const std::string Utf8 = StoredUtf8(Row);
   if (T.LongBytes && Utf8.size() > T.LongBytes) return false;
-  if (T.LongCharacters) {
-    size_t Characters = 0;
-    for (const unsigned char C : Utf8) Characters += (C & 0xC0) != 0x80;
-    if (Characters > T.LongCharacters) return false;
-  }
+  if (T.LongCharacters && CodePoints(Utf8) > T.LongCharacters) return false;
   return T.TakesNul || Utf8.find('\0') == std::string::npos;
 }
 
@@ -443,6 +470,8 @@ class TmEngineClients : public tmtest::TTmEngineTest {
            Client->TextOf("DATA_L") + " FROM QLSEGMENT" + Where;
   }
 
+  void SweepTexts(uint8_t Options);
+
   std::string ClientProgram;
   IQlTranslationMemory Memory;
   std::unique_ptr<TEngineClient> Client;
@@ -457,11 +486,26 @@ enum { cId, cNode, cNative, cLang, cStatus, cStem, cLock, cEditor, cMapped, cHas
 // An empty short or long column may read NULL or empty: both mean "no text" to every reader.
 bool NoText(const std::string& Value) { return Value == "NULL" || Value.empty(); }
 
+// Without the fuzzy tables and with them, each memory on a new database.
 TEST_P(TmEngineClients, TextsTheProgramStoresReadByTheClientAsTheSchemaSays) {
-  TDatabaseTranslationMemory& M = NewMemory(0);
+  for (const uint8_t Options : {uint8_t(0), uint8_t(tmoFuzzy)}) {
+    SCOPED_TRACE(Options ? "fuzzy" : "plain");
+    if (Options) {
+      Memory.reset();
+      Client.reset();
+      Db.Disconnect();
+      tmtest::ConnectEngine(Db, GetParam().Engine, Folder);
+    }
+    SweepTexts(Options);
+    if (HasFatalFailure()) return;
+  }
+}
+
+void TmEngineClients::SweepTexts(uint8_t Options) {
+  TDatabaseTranslationMemory& M = NewMemory(Options);
   ASSERT_FALSE(HasFailure());
-  // Found without the fuzzy tables, by the splitter alone.
-  M.PrepareSegmenter("en");
+  // Found without the fuzzy tables by the splitter alone.
+  if (!Options) M.PrepareSegmenter("en");
   const TEngineTraits Traits = TraitsOf(GetParam().Engine);
   const int Limit = M.GetMaxDataLength();
   EXPECT_EQ(Limit, 200);
@@ -469,16 +513,28 @@ TEST_P(TmEngineClients, TextsTheProgramStoresReadByTheClientAsTheSchemaSays) {
   ASSERT_TRUE(Doc);
   const std::vector<TTextRow> Rows = TextRows();
   std::map<std::string, const TTextRow*> ByStored;
+  size_t LongStems = 0;
   for (size_t I = 0; I < Rows.size(); ++I) {
     const TTextRow& Row = Rows[I];
     SCOPED_TRACE(Row.Name);
     Errors.clear();
-    const uint8_t Status = static_cast<uint8_t>(tmsTranslated + I % 3);
+    // Every status in turn.
+    const uint8_t Status = static_cast<uint8_t>(I % 4);
     const bool Added = M.AddTranslation(Row.Text, Row.Text, -1, Status, "de", Doc.get());
     if (!Fits(Traits, Row)) {
       // Refused whole, with the reason, never cut short.
       EXPECT_FALSE(Added);
       EXPECT_FALSE(Errors.empty());
+      continue;
+    }
+    // A fuzzy memory refuses a text whose stem sequence is longer than the stem column (which
+    // needs a text longer than that), saying so; many different words make one.
+    if (Options && (!Added || Row.Name == "ManyWords")) {
+      EXPECT_FALSE(Added);
+      ASSERT_EQ(Errors.size(), 1u);
+      EXPECT_EQ(WideToUtf8(Errors[0]).rfind("The following segment has a too long stem", 0), 0u) << WideToUtf8(Errors[0]);
+      EXPECT_GT(CodePoints(StoredUtf8(Row)), 200u);
+      ++LongStems;
       continue;
     }
     EXPECT_TRUE(Added) << (Errors.empty() ? "" : WideToUtf8(Errors[0]));
@@ -487,7 +543,9 @@ TEST_P(TmEngineClients, TextsTheProgramStoresReadByTheClientAsTheSchemaSays) {
   // The same source again: once more into German (known), once into French (a second translation
   // on the same node).
   const TTextRow& Twice = Rows[1];
+  const int64_t KnownBefore = M.GetKnownPairCount();
   EXPECT_TRUE(M.AddTranslation(Twice.Text, Twice.Text, -1, tmsReady, "de", Doc.get()));
+  EXPECT_EQ(M.GetKnownPairCount(), KnownBefore + 1);
   EXPECT_TRUE(M.AddTranslation(Twice.Text, u"Salutations d'Ærøskøbing", -1, tmsQA, "fr", Doc.get()));
   // Regional languages and scripts: one more translation of the same source each.
   const char* const Regional[] = {"de_AT", "pt_BR", "zh_CN", "zh_TW", "ar_SA", "en_GB"};
@@ -526,6 +584,10 @@ TEST_P(TmEngineClients, TextsTheProgramStoresReadByTheClientAsTheSchemaSays) {
                                .at(0)
                                .at(0);
 
+  std::set<std::string> SegmentStems;
+  if (Options)
+    for (const auto& G : Client->Query("SELECT " + Client->IntOf("ID") + " FROM QLSEGMENTSTEM")) SegmentStems.insert(G[0]);
+  size_t WithStems = 0;
   const TRows Stored = Client->Query(Segments(""));
   std::map<std::string, std::vector<std::string>> Natives;  // by node
   std::multimap<std::string, std::vector<std::string>> Translations;
@@ -548,7 +610,12 @@ TEST_P(TmEngineClients, TextsTheProgramStoresReadByTheClientAsTheSchemaSays) {
     EXPECT_EQ(N[cId], Node);
     EXPECT_EQ(N[cLang], EnId);
     EXPECT_EQ(N[cStatus], "1");
-    EXPECT_EQ(N[cStem], "NULL");
+    // A fuzzy memory's native points to its stem sequence, when it has one.
+    if (N[cStem] != "NULL") {
+      EXPECT_TRUE(Options != 0) << N[cStem];
+      EXPECT_EQ(SegmentStems.count(N[cStem]), 1u) << N[cStem];
+      ++WithStems;
+    }
     EXPECT_EQ(N[cLock], "NULL");
     EXPECT_EQ(N[cEditor], User);
     EXPECT_EQ(N[cMapped], "0");
@@ -579,24 +646,37 @@ TEST_P(TmEngineClients, TextsTheProgramStoresReadByTheClientAsTheSchemaSays) {
       EXPECT_EQ(R[cEditor], User);
     }
     const size_t Index = static_cast<size_t>(&Row - Rows.data());
-    EXPECT_EQ(ByLanguage[DeId], std::to_string(tmsTranslated + Index % 3));
+    EXPECT_EQ(ByLanguage[DeId], std::to_string(Index % 4));
     EXPECT_EQ(ByLanguage.size(), &Row == &Twice ? 2u + std::size(Regional) : 1u);
   }
-  EXPECT_GT(ByStored.size(), 30u);
+  EXPECT_GT(ByStored.size(), 20u);
   EXPECT_EQ(Seen, ByStored.size());
   EXPECT_EQ(Stored.size(), 2 * ByStored.size() + 1 + std::size(Regional));
+  if (Options) {
+    EXPECT_GE(WithStems, 10u);
+    EXPECT_GT(LongStems, 0u);
+  }
+  // Each segment linked once to the document that brought it; every change time a date and time.
+  EXPECT_EQ(Client->Query("SELECT COUNT(*) FROM QLSEGMENTLINK").at(0).at(0), std::to_string(Stored.size()));
+  static const std::regex DateTime(R"(\d{4}-\d\d-\d\d( \d\d:\d\d:\d\d(\.\d+)?)?)");
+  for (const auto& C : Client->Query("SELECT CHANGED FROM QLSEGMENT")) {
+    EXPECT_TRUE(std::regex_match(C.at(0), DateTime)) << C[0];
+    EXPECT_EQ(C[0].size() == 10, GetParam().Engine == tmtest::teMariaDb) << C[0];
+  }
 
   if (Client->HasSecondReader()) {
     // Python's module reads every stored byte the tool reads.
     const TRows Second = Client->SecondQuery(
         "ID,NODE,NATIVE,LANGID,STATUS,STEMID,LOCKID,EDITORID,MAPPED,HASHVALUE,HOTKEY,DATA,DATA_L", "QLSEGMENT");
     EXPECT_TRUE(Second == Stored) << "Python's sqlite3 reads other rows";
+  } else if (GetParam().Engine == tmtest::teSqlite) {
+    std::cout << "Python's sqlite3 is not here: the sqlite3 tool reads alone\n";
   }
   // Every stored text comes back through the program too.
   for (const auto& [Text, Row] : ByStored) {
     SCOPED_TRACE(Row->Name);
     const std::string Utf8 = StoredUtf8(*Row);
-    const std::string WithHotkey = WideToUtf8(Row->Hotkey.empty() ? StoredText(*Row) : WideString(Row->Text));
+    const std::string WithHotkey = ShownUtf8(*Row);
     const auto Found = Find(Row->Text, "de", 1.0);
     ASSERT_EQ(Found.size(), 1u);
     EXPECT_TRUE(*Found.begin() == WithHotkey + " => " + WithHotkey) << Found.begin()->substr(0, 200);
@@ -641,7 +721,7 @@ TEST_P(TmEngineClients, RowsTheClientStoresFoundByTheProgram) {
     // And the text as a French translation of the program's native.
     Insert(Id++, std::stoi(BaseNode), Fr, 0, 2, Utf8, Row.Hotkey);
     Inserted.push_back(&Row);
-    const std::string WithHotkey = WideToUtf8(Row.Hotkey.empty() ? StoredText(Row) : WideString(Row.Text));
+    const std::string WithHotkey = ShownUtf8(Row);
     FuzzyExpected.insert("The file was saved => " + WithHotkey);
   }
   const std::string Complaints = Client->Exec(Sql.str());
@@ -650,7 +730,7 @@ TEST_P(TmEngineClients, RowsTheClientStoresFoundByTheProgram) {
 
   for (const TTextRow* Row : Inserted) {
     SCOPED_TRACE(Row->Name);
-    const std::string WithHotkey = WideToUtf8(Row->Hotkey.empty() ? StoredText(*Row) : WideString(Row->Text));
+    const std::string WithHotkey = ShownUtf8(*Row);
     const auto Found = Find(Row->Text, "de", 1.0);
     ASSERT_EQ(Found.size(), 1u);
     EXPECT_TRUE(*Found.begin() == WithHotkey + " => " + WithHotkey) << Found.begin()->substr(0, 200);
