@@ -18,6 +18,7 @@
 
 #include "tm/database/password_cipher.h"
 #include "tm/database/ql_dataset.h"
+#include "tm/database/sql_engine.h"
 #include "tm/database/tests/local_table_peers.h"
 #include "tm/tests/tm_engine_memories.h"
 #include "tm/tm_db_memory.h"
@@ -328,7 +329,11 @@ std::vector<TTextRow> TextRows() {
       {"LineBreaks", u"one\rtwo\nthree\r\nfour\ttab", {}, {}},
       {"OuterSpaces", u"  padded text \t ", "padded text", {}},
       {"Hotkey", u"&Open the file", "Open the file", "O"},
-      {"HotkeyBeyondAscii", u"Ä&rger melden", "Ärger melden", "r"},
+      {"HotkeyAfterUmlaut", u"Ä&rger melden", "Ärger melden", "r"},
+      {"HotkeyUmlaut", u"&Überblick zeigen", "Überblick zeigen", "Ü"},
+      {"HotkeyAfterCjk", u"名前を付けて保存(&A)", "名前を付けて保存", "A"},
+      // A marker before a character of two units marks no hotkey: the text is kept as it is.
+      {"MarkerBeforeEmoji", u"&\U0001F600 smile", "&\U0001F600 smile", {}},
       // Trimmed before the marker goes: the space before it stays, and the marker comes back.
       {"HotkeyInParentheses", u"Datei öffnen (&O)", "Datei öffnen ", "O", "Datei öffnen (&O)"},
       // Its stems are longer than the stem column: a fuzzy memory refuses it.
@@ -833,6 +838,46 @@ TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
       if (Right) EXPECT_EQ(Memory->GetUserName(), U[0]);
     }
   }
+}
+
+}  // namespace
+}  // namespace ql
+namespace ql {
+namespace {
+
+// Texts bound as statement parameters through the ODBC engine reach MariaDB as their UTF-8 bytes,
+// whatever the width of their characters, fresh statements and kept ones alike.
+TEST_P(TmEngineClients, OdbcParametersReachTheServerAsTheirBytes) {
+  if (GetParam().Engine != tmtest::teOdbcMariaDb) GTEST_SKIP() << "a case of the ODBC engine on MariaDB";
+  NewMemory(0);
+  ASSERT_FALSE(HasFailure());
+  dbtest::TMariaDbTestServer& Server = dbtest::TMariaDbTestServer::Instance();
+  auto Engine =
+      OpenOdbcEngine(WideToUtf8(Db.GetDatabaseName()) + ";UID=" + Server.User + ";PWD=" + Server.Password);
+  Engine->ExecDirect("CREATE TABLE PROBE (K INTEGER, A VARCHAR(200), B TEXT)");
+  auto Kept = Engine->Prepare("INSERT INTO PROBE (K, A, B) VALUES (?, ?, ?)");
+  std::map<std::string, std::string> Expected;
+  int Key = 0;
+  for (const WideString Pattern : {u"名前を付けて保存", u"äöüßéèêë", u"abcdefgh", u"\U0001F600\U0001F680"}) {
+    for (size_t N = 1; N <= 24; ++N) {
+      const WideString Text = Filled(N, {}, Pattern);
+      for (const bool Fresh : {true, false}) {
+        auto Own = Fresh ? Engine->Prepare("INSERT INTO PROBE (K, A, B) VALUES (?, ?, ?)") : nullptr;
+        TQlSqlStatement& Statement = Fresh ? *Own : *Kept;
+        Statement.Bind(0, TQlVariant(++Key));
+        Statement.Bind(1, TQlVariant(Text));
+        Statement.Bind(2, TQlVariant(Text + Text));
+        Statement.Execute();
+        Expected[std::to_string(Key)] = Hex(WideToUtf8(Text)) + " " + Hex(WideToUtf8(Text + Text));
+      }
+    }
+  }
+  Kept.reset();
+  Engine.reset();
+  std::map<std::string, std::string> Stored;
+  for (const auto& R : Client->Query("SELECT K, HEX(A), HEX(B) FROM PROBE")) Stored[R.at(0)] = R.at(1) + " " + R.at(2);
+  EXPECT_EQ(Stored.size(), Expected.size());
+  for (const auto& [K, Bytes] : Expected) EXPECT_EQ(Stored[K], Bytes) << "row " << K;
 }
 
 }  // namespace
