@@ -775,6 +775,23 @@ TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
   };
   const size_t Engine = static_cast<size_t>(GetParam().Engine);
   for (const auto& C : Columns) EXPECT_EQ(Client->ColumnType(C.Table, C.Column), C.Types[Engine]) << C.Table << "." << C.Column;
+  // The information rows and the default user; a shared server memory keeps the password in the
+  // enciphered form every client reads (the embedded file, which only this program reads, a hash).
+  std::map<std::string, std::string> Information;
+  for (const auto& R : Client->Query("SELECT " + Client->TextOf("NAME") + "," + Client->TextOf("DATA") + " FROM QLINFORMATION"))
+    Information[HexToBytes(R.at(0))] = HexToBytes(R.at(1));
+  EXPECT_EQ(Information, (std::map<std::string, std::string>{{"OPTIONS", "1"}, {"VERSION", "589827"}}));
+  const TRows Default = Client->Query("SELECT " + Client->TextOf("FULLNAME") + "," + Client->TextOf("PASS2") + "," +
+                                      Client->IntOf("ACTIVESTAT") + "," + Client->IntOf("POLICY") +
+                                      " FROM QLUSER WHERE NAME=" + Client->Literal("quillory"));
+  ASSERT_EQ(Default.size(), 1u);
+  ASSERT_EQ(Default[0].size(), 4u);
+  EXPECT_EQ(HexToBytes(Default[0][0]), "Default User");
+  EXPECT_EQ(Default[0][2] + " " + Default[0][3], "1 255");
+  if (GetParam().Engine == tmtest::teSqlite)
+    EXPECT_EQ(HexToBytes(Default[0][1]).rfind("$pbkdf2-sha256$", 0), 0u);
+  else
+    EXPECT_EQ(HexToBytes(Default[0][1]), EncipherString("parnovedik", "quillory", 48, true));
 
   // Documents: names and descriptions of every script, up to their columns' lengths.
   const WideString Documents[][2] = {{u"plain.qpr", u""},
