@@ -440,13 +440,11 @@ class TmEngineClients : public tmtest::TTmEngineTest {
         break;
       case tmtest::teFirebird: Client = std::make_unique<TFirebirdClient>(Folder, ClientProgram, Name); break;
       case tmtest::teOdbcMariaDb: {
-        const std::smatch M = [&] {
-          std::smatch Match;
-          static const std::regex Pattern("DATABASE=([A-Za-z0-9_]+)");
-          std::regex_search(Name, Match, Pattern);
-          return Match;
-        }();
-        Client = std::make_unique<TMariaDbClient>(Folder, ClientProgram, M[1].str());
+        // The connection string names the database.
+        static const std::regex Pattern("DATABASE=([A-Za-z0-9_]+)");
+        std::smatch Match;
+        std::regex_search(Name, Match, Pattern);
+        Client = std::make_unique<TMariaDbClient>(Folder, ClientProgram, Match[1].str());
         break;
       }
       default: Client = std::make_unique<TMariaDbClient>(Folder, ClientProgram, Name);
@@ -467,12 +465,13 @@ class TmEngineClients : public tmtest::TTmEngineTest {
     return Found;
   }
 
-  std::string Segments(const std::string& Where) {
+  // Every column of every segment row.
+  std::string Segments() {
     return "SELECT " + Client->IntOf("ID") + "," + Client->IntOf("NODE") + "," + Client->IntOf("NATIVE") + "," +
            Client->IntOf("LANGID") + "," + Client->IntOf("STATUS") + "," + Client->IntOf("STEMID") + "," +
            Client->IntOf("LOCKID") + "," + Client->IntOf("EDITORID") + "," + Client->IntOf("MAPPED") + "," +
            Client->IntOf("HASHVALUE") + "," + Client->TextOf("HOTKEY") + "," + Client->TextOf("DATA") + "," +
-           Client->TextOf("DATA_L") + " FROM QLSEGMENT" + Where;
+           Client->TextOf("DATA_L") + " FROM QLSEGMENT";
   }
 
   void SweepTexts(uint8_t Options);
@@ -593,7 +592,7 @@ void TmEngineClients::SweepTexts(uint8_t Options) {
   if (Options)
     for (const auto& G : Client->Query("SELECT " + Client->IntOf("ID") + " FROM QLSEGMENTSTEM")) SegmentStems.insert(G[0]);
   size_t WithStems = 0;
-  const TRows Stored = Client->Query(Segments(""));
+  const TRows Stored = Client->Query(Segments());
   std::map<std::string, std::vector<std::string>> Natives;  // by node
   std::multimap<std::string, std::vector<std::string>> Translations;
   for (const auto& S : Stored) {
@@ -747,12 +746,6 @@ TEST_P(TmEngineClients, RowsTheClientStoresFoundByTheProgram) {
   EXPECT_TRUE(Errors.empty()) << WideToUtf8(Errors[0]);
 }
 
-}  // namespace
-}  // namespace ql
-
-namespace ql {
-namespace {
-
 // The declared types of the columns that hold texts, numbers and times, as the client names them.
 TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
   // Multi-user: a log-in checks the user's password.
@@ -856,11 +849,6 @@ TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
     }
   }
 }
-
-}  // namespace
-}  // namespace ql
-namespace ql {
-namespace {
 
 // Texts bound as statement parameters through the ODBC engine reach MariaDB as their UTF-8 bytes,
 // whatever the width of their characters, fresh statements and kept ones alike.
