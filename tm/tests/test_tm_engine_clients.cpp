@@ -748,8 +748,8 @@ TEST_P(TmEngineClients, RowsTheClientStoresFoundByTheProgram) {
 
 // The declared types of the columns that hold texts, numbers and times, as the client names them.
 TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
-  // Multi-user: a log-in checks the user's password.
-  TDatabaseTranslationMemory& M = NewMemory(tmoMultiUser);
+  // Multi-user: a log-in checks the user's password; fuzzy: the stop words have their table.
+  TDatabaseTranslationMemory& M = NewMemory(tmoMultiUser | tmoFuzzy);
   ASSERT_FALSE(HasFailure());
   const struct {
     const char* Table;
@@ -773,7 +773,7 @@ TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
   std::map<std::string, std::string> Information;
   for (const auto& R : Client->Query("SELECT " + Client->TextOf("NAME") + "," + Client->TextOf("DATA") + " FROM QLINFORMATION"))
     Information[HexToBytes(R.at(0))] = HexToBytes(R.at(1));
-  EXPECT_EQ(Information, (std::map<std::string, std::string>{{"OPTIONS", "1"}, {"VERSION", "589827"}}));
+  EXPECT_EQ(Information, (std::map<std::string, std::string>{{"OPTIONS", "3"}, {"VERSION", "589827"}}));
   const TRows Default = Client->Query("SELECT " + Client->TextOf("FULLNAME") + "," + Client->TextOf("PASS2") + "," +
                                       Client->IntOf("ACTIVESTAT") + "," + Client->IntOf("POLICY") +
                                       " FROM QLUSER WHERE NAME=" + Client->Literal("quillory"));
@@ -816,6 +816,36 @@ TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
     else
       EXPECT_EQ(ByName[Name], Hex(WideToUtf8(D[1])));
   }
+  // Stop words with their counts, up to the column's 100 characters; a longer one is refused
+  // whole or kept whole, never cut.
+  const struct {
+    const char* Language;
+    WideString Word;
+    int Count;
+  } StopWords[] = {{"de", u"der", 0},
+                   {"de", u"über", 1},
+                   {"ja", u"日本語", 7},
+                   {"fr", u"l'", 2147483647},
+                   {"en", u"a\\b%_\"", -1},
+                   {"en", Filled(100, u"w", u"文x"), 3}};
+  for (const auto& W : StopWords) M.AddStopWord(W.Language, W.Word, W.Count);
+  const WideString TooLong = Filled(101, u"t", u"long");
+  try {
+    M.AddStopWord("en", TooLong, 1);
+  } catch (const Exception&) {
+  }
+  std::map<std::string, std::string> Words;
+  for (const auto& R : Client->Query("SELECT " + Client->TextOf("DATA") + "," + Client->IntOf("REF") + "," +
+                                     Client->IntOf("LANGID") + " FROM QLBLOCKWORD")) {
+    ASSERT_EQ(R.size(), 3u) << R[0];
+    Words[R[0]] = R[1] + " " + R[2];
+  }
+  for (const auto& W : StopWords)
+    EXPECT_EQ(Words[Hex(WideToUtf8(W.Word))], std::to_string(W.Count) + " " + std::to_string(M.GetLanguageId(W.Language, false)))
+        << W.Language << " " << WideToUtf8(W.Word);
+  const size_t Kept = Words.count(Hex(WideToUtf8(TooLong)));
+  EXPECT_EQ(Words.size(), std::size(StopWords) + Kept) << "a stop word was cut";
+
   // Users as other clients store them: the UTF-8 password padded to 48 bytes, enciphered with the
   // name, in upper-case hexadecimal; the program logs them in. (The key is the name in the Ansi
   // code page, so the names here keep to ASCII; their full names do not.)
@@ -840,7 +870,7 @@ TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
     SCOPED_TRACE(WideToUtf8(U[0]));
     for (const bool Right : {true, false}) {
       Memory.reset();
-      Memory = CreateTranslationMemory("en", Db, false, tmoMultiUser);
+      Memory = CreateTranslationMemory("en", Db, false, tmoMultiUser | tmoFuzzy);
       Errors.clear();
       Memory->SetOnError([this](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
       EXPECT_EQ(Memory->Login(U[0], Right ? U[1] : U[1] + u"x"), Right);
