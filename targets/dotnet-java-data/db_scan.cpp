@@ -348,7 +348,8 @@ using TScannedLinks = TPagedArray<TStringLink*>;
 // sort of the keys' prefixes (a key's first eight bytes, or its first ten ranks), then runs of
 // equal prefixes by whole keys.
 struct TSortedKeys {
-  struct TKeyed {
+  // Twelve bytes, not sixteen: the order and the sort's copy of it are a table's size twice over.
+  struct [[gnu::packed]] TKeyed {
     TKeyed() {}  // left unset: every place is written before it is read
     TKeyed(uint64_t APrefix, uint32_t AIndex) : Prefix(APrefix), Index(AIndex) {}
     uint64_t Prefix;  // compares as the keys do as far as it reaches: zeros past a key's end
@@ -919,8 +920,12 @@ struct TRun {
     for (const std::unique_ptr<TDeferred>& D : Waiting) MakeLinks(*D, RowsFollow);
     Waiting.clear();
     Objects.reset();
+    if (!RowsFollow) {
+      ReportRepeatedKeys();
+      return;
+    }
+    // The later rows search the links: by their keys (a key for every link, so only then).
     for (TDatabaseFieldNode* FieldNode : Nodes) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
-    if (!RowsFollow) ReportRepeatedKeys();
   }
 
   // A key that a row of the run had after an earlier one (in the node's comparison), noted once.
