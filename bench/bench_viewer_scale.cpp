@@ -322,17 +322,21 @@ int ConverterOpenChild(const std::filesystem::path& File) {
   return 0;
 }
 
-// The conversion: its write (after the load) and its resident peak.
+double Seconds(const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; }
+
+// The conversion: its write (after the load, user and system apart) and its resident peak.
 int ConverterChild(const std::filesystem::path& File) {
   const WideString Name = Utf8ToWide(File.string());
   const bool Profiled = std::getenv("QL_PROFILE_STEPS") != nullptr;
   double Loaded = 0;
+  rusage UsageLoaded{}, UsageEnd{};
   const double Start = qlbench::CpuSeconds();
   {
     TQPRProject Project(Name);
     Project.OnLog = [&](const WideString& Caption, const WideString&) {
       if (Loaded == 0 && Caption != WideString(res::SReadingProject)) {
         Loaded = qlbench::CpuSeconds();
+        getrusage(RUSAGE_SELF, &UsageLoaded);
 #ifdef CALLGRIND_START_INSTRUMENTATION
         if (Profiled) CALLGRIND_START_INSTRUMENTATION;
 #endif
@@ -341,14 +345,17 @@ int ConverterChild(const std::filesystem::path& File) {
     Project.Save(Name + u".q7p");
   }
   const double End = qlbench::CpuSeconds();
+  getrusage(RUSAGE_SELF, &UsageEnd);
 #ifdef CALLGRIND_START_INSTRUMENTATION
   if (Profiled) {
     CALLGRIND_STOP_INSTRUMENTATION;
     CALLGRIND_DUMP_STATS_AT("write");
   }
 #endif
-  std::printf("load_s %.6f\nwrite_s %.6f\npeak_kb %ld\nwrite_bytes %lld\n", Loaded - Start, End - Loaded,
-              StatusKb("VmHWM:"), static_cast<long long>(std::filesystem::file_size(File.string() + ".q7p")));
+  std::printf("load_s %.6f\nwrite_s %.6f\nwrite_user_s %.6f\nwrite_system_s %.6f\npeak_kb %ld\nwrite_bytes %lld\n",
+              Loaded - Start, End - Loaded, Seconds(UsageEnd.ru_utime) - Seconds(UsageLoaded.ru_utime),
+              Seconds(UsageEnd.ru_stime) - Seconds(UsageLoaded.ru_stime), StatusKb("VmHWM:"),
+              static_cast<long long>(std::filesystem::file_size(File.string() + ".q7p")));
   std::filesystem::remove(File.string() + ".q7p");
   return 0;
 }
@@ -359,11 +366,12 @@ int ResaveChild(const std::filesystem::path& File, const std::filesystem::path& 
   WithLoadedDocument(File, [&](TDocument& Document) {
     rusage UsageBefore{}, UsageAfter{};
     getrusage(RUSAGE_SELF, &UsageBefore);
-    const double Seconds = Cpu([&] { Document.SaveToFile(Out.string()); }, "save");
+    const double SaveCpu = Cpu([&] { Document.SaveToFile(Out.string()); }, "save");
     getrusage(RUSAGE_SELF, &UsageAfter);
-    const auto Of = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
-    std::printf("save_s %.6f\nsave_user_s %.6f\nsave_system_s %.6f\n", Seconds,
-                Of(UsageAfter.ru_utime) - Of(UsageBefore.ru_utime), Of(UsageAfter.ru_stime) - Of(UsageBefore.ru_stime));
+    std::printf("save_s %.6f\nsave_user_s %.6f\nsave_system_s %.6f\nsave_page_faults %ld\n", SaveCpu,
+                Seconds(UsageAfter.ru_utime) - Seconds(UsageBefore.ru_utime),
+                Seconds(UsageAfter.ru_stime) - Seconds(UsageBefore.ru_stime),
+                UsageAfter.ru_minflt - UsageBefore.ru_minflt);
   });
   return 0;
 }
