@@ -15,6 +15,7 @@
 #include "core/text_primitives.h"
 #include "core/translation_enums.h"
 #include "core/xml_attribute_values.h"
+#include "core/xml_byte_escape.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -524,6 +525,14 @@ WideStringView PlainText(const TField& Field) { return static_cast<const TString
   return PutCodedFieldText(Out, Field, Suspect);
 }
 
+// PutFieldText taken inline, for the translations' texts: most of a row's units, and one place.
+[[gnu::always_inline]] inline char* PutTranslationText(char* Out, const TField& Field, bool* Suspect) {
+  const WideStringView Text = PlainText(Field);
+  if (char* End = xml_bytes::EncodeEscaped<false, true>(Text.data(), Text.data() + Text.size(), Out, Suspect))
+    return End;
+  return PutCodedFieldText(Out, Field, Suspect);
+}
+
 }  // namespace
 
 TRowBytesWriter::TRowBytesWriter(TQlXmlFile& File)
@@ -659,7 +668,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     if (!(Omit && Translation->GetStatus() == tsReady))
       Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Translation->GetStatus());
     *Out++ = '>';
-    if (Value) Out = PutFieldText(Out, *Value, Suspect);
+    if (Value) Out = PutTranslationText(Out, *Value, Suspect);
     Out = R::Put(Out, Rows.LangEnd());
   }
   Out = Multiline ? R::Put(Out, Rows.RowEnd()) : R::Put(PutFieldText(Out, *Native, Suspect), Rows.OneLineEnd());
