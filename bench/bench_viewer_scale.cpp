@@ -68,6 +68,11 @@
 //     when the temporary file's buffer grew from 64 to 256 KB, the rows still went to it in
 //     blocks of 64 KB, each copied into that buffer once more (500 instructions a row, 3,754
 //     against 3,257): the rows now go in blocks of the file's own size, which it writes as they are;
+//     a row's tags and indents then cost a call or a copy each, its translations were listed
+//     before they were written, and a text's last units took a window of many cases (2,763
+//     instructions a row at 200,000 rows): the tags are now pieces made once a node, the
+//     translations written in one pass, the last units after whole blocks one step (2,321); the
+//     kernel's write of the 106 MB and its fsync (about 0.035 s of CPU) change with no write size;
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at
 //     most ten times a second); each check copied the row's two texts (22 copies a row) and
 //     scanned them a unit at a time: the checks now read the texts where the fields keep them and
