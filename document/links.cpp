@@ -537,26 +537,37 @@ WideStringView PlainText(const TField& Field) { return static_cast<const TString
 
 TRowBytesWriter::TRowBytesWriter(TQlXmlFile& File)
     : FOut(std::make_unique<TQlXmlByteWriter>(File)), FDepth(File.Depth()) {
-  const std::string Break(FOut->LineBreak());
-  const auto Indent = [](int Levels) { return std::string(static_cast<size_t>(std::max(Levels, 0)) * 2, ' '); };
-  FRowStart = MakePiece(Indent(FDepth) + "<row");
-  FNativeStart = MakePiece(Break + Indent(FDepth + 1) + "<native>");
-  FNativeEnd = MakePiece("</native>" + Break);
-  FLangEnd = MakePiece("</lang>" + Break);
-  FRowEnd = MakePiece(Indent(FDepth) + "</row>" + Break);
-  FOneLineEnd = MakePiece("</row>" + Break);
+  // Made for each item's rows: in place, without a string of their own mostly.
+  const std::string_view Break = FOut->LineBreak();
+  FRowStart.Set({}, 2 * FDepth, {"<row"});
+  FNativeStart.Set(Break, 2 * (FDepth + 1), {"<native>"});
+  FNativeEnd.Set({}, 0, {"</native>", Break});
+  FLangEnd.Set({}, 0, {"</lang>", Break});
+  FRowEnd.Set({}, 2 * FDepth, {"</row>", Break});
+  FOneLineEnd.Set({}, 0, {"</row>", Break});
   for (const TPiece* Piece : {&FRowStart, &FNativeStart, &FNativeEnd, &FLangEnd, &FRowEnd, &FOneLineEnd})
     FPiecesRoom += Piece->Room();
 }
 
 TRowBytesWriter::~TRowBytesWriter() = default;
 
-TRowBytesWriter::TPiece TRowBytesWriter::MakePiece(std::string Bytes) const {
-  TPiece Piece;
-  Piece.Size = Bytes.size();
-  if (Bytes.size() < PieceRoom) Bytes.resize(PieceRoom);
-  Piece.Bytes = std::move(Bytes);
-  return Piece;
+void TRowBytesWriter::TPiece::Set(std::string_view Lead, int Spaces, std::initializer_list<std::string_view> Parts) {
+  const size_t Indent = static_cast<size_t>(std::max(Spaces, 0));
+  Size = Lead.size() + Indent;
+  for (const std::string_view Part : Parts) Size += Part.size();
+  char* To = Short;
+  if (Size > PieceRoom) {
+    Long.resize(Size);
+    To = Long.data();
+  }
+  if (!Lead.empty()) std::memcpy(To, Lead.data(), Lead.size());
+  To += Lead.size();
+  std::memset(To, ' ', Indent);
+  To += Indent;
+  for (const std::string_view Part : Parts) {
+    std::memcpy(To, Part.data(), Part.size());
+    To += Part.size();
+  }
 }
 
 // Inline where the rows are written: the start tag made for the row before mostly holds.
@@ -574,8 +585,9 @@ const TRowBytesWriter::TPiece& TRowBytesWriter::MakeLanguageStart(int Index, con
   // As TTranslation::GetLanguage finds the language, from the document of the translation's row.
   const TLanguage* Found =
       Document && Language >= 0 && Language < Document->GetLanguageCount() ? Document->GetLanguage(Language) : nullptr;
-  const std::string Value = Found ? TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Found))) : std::string();
-  Id.Start = MakePiece(std::string(static_cast<size_t>(std::max(FDepth + 1, 0)) * 2, ' ') + "<lang id=\"" + Value + "\"");
+  Id.Start.Set({}, 2 * (FDepth + 1),
+               {"<lang id=\"", Found ? TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Found))) : std::string(),
+                "\""});
   Id.Document = Document;
   Id.Language = Language;
   Id.Made = true;

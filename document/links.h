@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,13 +44,16 @@ class TRowBytesWriter {
   // room for a piece is the larger of its size and PieceRoom.
   static constexpr size_t PieceRoom = 32;
   struct TPiece {
-    std::string Bytes;  // Size bytes, then padding up to PieceRoom
     size_t Size = 0;
+    char Short[PieceRoom] = {};  // the bytes of a piece of up to PieceRoom, then padding
+    std::string Long;            // those of a longer one
     size_t Room() const { return Size > PieceRoom ? Size : PieceRoom; }
+    // Lead, Spaces spaces, then Parts.
+    void Set(std::string_view Lead, int Spaces, std::initializer_list<std::string_view> Parts);
   };
   [[gnu::always_inline]] static char* Put(char* Out, const TPiece& Piece) {
-    if (Piece.Size <= PieceRoom) std::memcpy(Out, Piece.Bytes.data(), PieceRoom);
-    else std::memcpy(Out, Piece.Bytes.data(), Piece.Size);
+    if (Piece.Size <= PieceRoom) std::memcpy(Out, Piece.Short, PieceRoom);
+    else std::memcpy(Out, Piece.Long.data(), Piece.Size);
     return Out + Piece.Size;
   }
   // The indent and "<row"; the line break, the indent and "<native>" after the start tag; then
@@ -86,7 +90,6 @@ class TRowBytesWriter {
     TPiece Start;
   };
   const TPiece& MakeLanguageStart(int Index, const TTranslation& Translation, const TDocument* Document);
-  TPiece MakePiece(std::string Bytes) const;
   std::unique_ptr<TQlXmlByteWriter> FOut;
   int FDepth;
   TPiece FRowStart, FNativeStart, FNativeEnd, FLangEnd, FRowEnd, FOneLineEnd;
