@@ -71,7 +71,7 @@
 //     a row's tags and indents then cost a call or a copy each, its translations were listed
 //     before they were written, and a text's last units took a window of many cases (2,763
 //     instructions a row at 200,000 rows): the tags are now pieces made once a node, the
-//     translations written in one pass, the last units after whole blocks one step (2,321); the
+//     translations written in one pass, the last units after whole blocks one step (2,294); the
 //     kernel's write of the 106 MB and its fsync (about 0.035 s of CPU) change with no write size;
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at
 //     most ten times a second); each check copied the row's two texts (22 copies a row) and
