@@ -17,25 +17,11 @@
 using namespace ql;
 using ql::testhex::FromHex;
 using ql::testhex::ToHex;
+using ql::testhex::UnitsFromHex;
+using ql::testhex::UnitsToHex;
 
 // Named: the tests of a module build as one unit, and its names must not meet the other tests'.
 namespace page_sweep {
-
-WideString UnitsFromHex(std::string_view Hex) {
-  WideString Out;
-  for (size_t I = 0; I + 3 < Hex.size(); I += 4) Out += char16_t(std::stoi(std::string(Hex.substr(I, 4)), nullptr, 16));
-  return Out;
-}
-
-std::string UnitsToHex(WideStringView Text) {
-  std::string Out;
-  char Buf[8];
-  for (char16_t C : Text) {
-    snprintf(Buf, sizeof Buf, "%04x", unsigned(C));
-    Out += Buf;
-  }
-  return Out;
-}
 
 struct TPage {
   uint32_t CodePage;

@@ -29,24 +29,7 @@ using ql::testhex::ToHex;
 // Named: the tests of a module build as one unit, and its names must not meet the other tests'.
 namespace wine_page_sweep {
 
-WideString UnitsOfHex(std::string_view Hex) {
-  WideString Out;
-  if (Hex == "-") return Out;
-  for (size_t I = 0; I + 3 < Hex.size(); I += 4) Out += char16_t(std::stoi(std::string(Hex.substr(I, 4)), nullptr, 16));
-  return Out;
-}
-
-std::string HexOfUnits(WideStringView Text) {
-  if (Text.empty()) return "-";
-  std::string Out;
-  char Buf[8];
-  for (char16_t C : Text) {
-    snprintf(Buf, sizeof Buf, "%04x", unsigned(C));
-    Out += Buf;
-  }
-  return Out;
-}
-
+std::string HexOfUnits(WideStringView Text) { return Text.empty() ? "-" : testhex::UnitsToHex(Text); }
 std::string HexOfBytes(std::string_view Bytes) { return Bytes.empty() ? "-" : ToHex(Bytes); }
 
 struct TRead {
@@ -58,6 +41,7 @@ struct TRead {
 struct TWrite {
   std::string Units;            // hex
   std::string Plain, NoBestFit;  // bytes (hex) written with flags 0 and with WC_NO_BEST_FIT_CHARS
+  bool UsedDefault = true;      // WC_NO_BEST_FIT_CHARS wrote the default character for it
 };
 
 struct TWinePage {
@@ -119,6 +103,7 @@ std::map<uint32_t, TWinePage> WineConversions(const std::vector<uint32_t>& Pages
       TWrite W;
       std::string U0, UN;
       Lines >> W.Units >> W.Plain >> U0 >> W.NoBestFit >> UN;
+      W.UsedDefault = UN == "1";
       Page->Writes.push_back(std::move(W));
     } else {
       Failure = "the peer printed an unknown line: " + Tag;
@@ -203,6 +188,8 @@ TEST(CodePageWineSweep, EveryByteAndUnitAsWindowsConvertsThem) {
   const std::map<uint32_t, TWinePage> Wine = WineConversions(Pages, Missing, Failure);
   ASSERT_TRUE(Failure.empty()) << Failure;
   ASSERT_EQ(Wine.size() + Missing.size(), Pages.size());
+  for (const uint32_t Cp : {1252u, 1251u, 850u, 932u, 936u, 949u, 950u, 1361u, 65001u})
+    EXPECT_TRUE(Wine.count(Cp)) << "Wine lacks code page " << Cp;
 
   std::string Report;
   for (const auto& [CodePage, Page] : Wine) {
@@ -229,24 +216,24 @@ TEST(CodePageWineSweep, EveryByteAndUnitAsWindowsConvertsThem) {
       else
         Sequences.push_back(&W);
     }
-    auto Compare = [&](WideStringView Text, const std::string& Plain, const std::string& NoBestFit) {
+    auto Compare = [&](WideStringView Text, const std::string& Plain, const std::string& NoBestFit, bool UsedDefault) {
       const std::string Ours = HexOfBytes(WideToAnsi(Text, CodePage));
       if (Ours == NoBestFit) {
         if (Plain != NoBestFit) ++Counts.BestFit;
         return;
       }
       ++Counts.Writes;
-      Differences.push_back("write " + HexOfUnits(Text) + ": Windows " + NoBestFit +
+      Differences.push_back("write " + HexOfUnits(Text) + ": Windows " + NoBestFit + (UsedDefault ? " (default)" : "") +
                             (Plain != NoBestFit ? " (best fit " + Plain + ")" : "") + ", ours " + Ours);
     };
     for (uint32_t U = 1; U < 0x10000; ++U) {
       const WideString Text(1, char16_t(U));
       if (const TWrite* W = ByUnit[U])
-        Compare(Text, W->Plain, W->NoBestFit);
+        Compare(Text, W->Plain, W->NoBestFit, W->UsedDefault);
       else
-        Compare(Text, Page.Default, Page.Default);
+        Compare(Text, Page.Default, Page.Default, true);
     }
-    for (const TWrite* W : Sequences) Compare(UnitsOfHex(W->Units), W->Plain, W->NoBestFit);
+    for (const TWrite* W : Sequences) Compare(testhex::UnitsFromHex(W->Units), W->Plain, W->NoBestFit, W->UsedDefault);
     const auto Pin = std::find_if(std::begin(GPinned), std::end(GPinned),
                                   [&](const TPinned& P) { return P.CodePage == CodePage; });
     const bool LeadsPinned = Pin != std::end(GPinned) && Pin->LeadBytes;
