@@ -450,17 +450,27 @@ struct TByteFixes {
   std::string Substitute;                       // the page's "?"
 };
 
-// The fixes of a page of single bytes; nullptr when it has none.
-const TByteFixes* ByteFixesOf(uint32_t CodePage, UConverter* Cnv) {
+// The fixes of a page of single bytes; nullptr when it has none. Whether a page has any is found
+// once, so the pages without cost one load a conversion; the fixes are built on first use.
+const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
+  static std::atomic<uint8_t> HasFixes[std::size(GPages)];
+  static std::atomic<const TByteFixes*> Built[std::size(GPages)];
+  static std::unique_ptr<TByteFixes> Owned[std::size(GPages)];
   static std::mutex Lock;
-  static std::unordered_map<uint32_t, std::unique_ptr<TByteFixes>> Pages;
-  const bool Listed =
-      std::any_of(std::begin(GOmittedBytes), std::end(GOmittedBytes), [&](const auto& O) { return O.CodePage == CodePage; }) ||
-      std::any_of(std::begin(GByteReadings), std::end(GByteReadings), [&](const auto& R) { return R.CodePage == CodePage; });
-  if (!Listed || ucnv_getMaxCharSize(Cnv) != 1) return nullptr;
+  const size_t Index = size_t(Page - GPages);
+  const uint32_t CodePage = Page->CodePage;
+  if (!KnownOpenable(HasFixes[Index], [&] {
+        const bool Listed = std::any_of(std::begin(GOmittedBytes), std::end(GOmittedBytes),
+                                        [&](const auto& O) { return O.CodePage == CodePage; }) ||
+                            std::any_of(std::begin(GByteReadings), std::end(GByteReadings),
+                                        [&](const auto& R) { return R.CodePage == CodePage; });
+        return Listed && ucnv_getMaxCharSize(Cnv) == 1;
+      }))
+    return nullptr;
+  if (const TByteFixes* Known = Built[Index].load(std::memory_order_acquire)) return Known;
   const std::lock_guard<std::mutex> Guard(Lock);
-  std::unique_ptr<TByteFixes>& Fixes = Pages[CodePage];
-  if (Fixes) return Fixes.get();
+  if (const TByteFixes* Known = Built[Index].load(std::memory_order_acquire)) return Known;
+  std::unique_ptr<TByteFixes>& Fixes = Owned[Index];
   Fixes = std::make_unique<TByteFixes>();
   std::u16string Units;
   auto TableReading = [&](char B) {
@@ -483,6 +493,7 @@ const TByteFixes* ByteFixesOf(uint32_t CodePage, UConverter* Cnv) {
   ucnv_reset(Cnv);
   IcuFromUnicode(Cnv, u"?", Fixes->Substitute);
   ucnv_reset(Cnv);
+  Built[Index].store(Fixes.get(), std::memory_order_release);
   return Fixes.get();
 }
 
@@ -774,7 +785,7 @@ bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16
   bool Ok;
   if (!Cnv)
     Ok = Iconv && IconvToUnicode(Iconv, Bytes, Out);
-  else if (const TByteFixes* Fixes = ByteFixesOf(CodePage, Cnv))
+  else if (const TByteFixes* Fixes = ByteFixesOf(Page, Cnv))
     Ok = ReadWithFixes(*Fixes, Bytes, Out, Read);
   else
     Ok = Read(Bytes, Out);
@@ -800,7 +811,7 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
   bool Ok;
   if (!Cnv)
     Ok = Iconv && IconvFromUnicode(Iconv, Text, Out);
-  else if (const TByteFixes* Fixes = ByteFixesOf(CodePage, Cnv))
+  else if (const TByteFixes* Fixes = ByteFixesOf(Page, Cnv))
     Ok = WriteWithFixes(*Fixes, Text, Out, Write);
   else
     Ok = Write(Text, Out);
