@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -444,19 +445,33 @@ constexpr TByteReading GByteReadings[] = {
 
 // A page's readings that differ from its ICU table, found once per page.
 struct TByteFixes {
-  std::array<char16_t, 256> Read{};             // 0: the table's own reading
-  std::unordered_map<char16_t, char> Write;     // characters written to a byte of Read
-  std::unordered_set<char16_t> Shadowed;        // the table's readings of those bytes: now "?"
-  std::string Substitute;                       // the page's "?"
+  std::array<char16_t, 256> Read{};          // 0: the table's own reading
+  std::unordered_map<char16_t, char> Write;  // characters written to a byte of Read
+  std::unordered_set<char16_t> Shadowed;     // the table's readings of those bytes: now "?"
+  std::bitset<0x10000> Special;              // the characters of Write and Shadowed
+  std::string Substitute;                    // the page's "?"
 };
 
 // The fixes of a page of single bytes; nullptr when it has none. Whether a page has any is found
 // once, so the pages without cost one load a conversion; the fixes are built on first use.
-const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
-  static std::atomic<uint8_t> HasFixes[std::size(GPages)];
-  static std::atomic<const TByteFixes*> Built[std::size(GPages)];
-  static std::unique_ptr<TByteFixes> Owned[std::size(GPages)];
-  static std::mutex Lock;
+// Namespace-wide rather than static locals: a conversion checks them without a guard.
+std::atomic<uint8_t> GHasByteFixes[std::size(GPages)];
+std::atomic<const TByteFixes*> GBuiltByteFixes[std::size(GPages)];
+std::unique_ptr<TByteFixes> GOwnedByteFixes[std::size(GPages)];
+std::mutex GByteFixesLock;
+
+const TByteFixes* BuildByteFixes(const TPageMap* Page, UConverter* Cnv);
+
+inline const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
+  if (GHasByteFixes[Page - GPages].load(std::memory_order_acquire) == opFails) return nullptr;
+  return BuildByteFixes(Page, Cnv);
+}
+
+const TByteFixes* BuildByteFixes(const TPageMap* Page, UConverter* Cnv) {
+  std::atomic<uint8_t>* HasFixes = GHasByteFixes;
+  std::atomic<const TByteFixes*>* Built = GBuiltByteFixes;
+  std::unique_ptr<TByteFixes>* Owned = GOwnedByteFixes;
+  std::mutex& Lock = GByteFixesLock;
   const size_t Index = size_t(Page - GPages);
   const uint32_t CodePage = Page->CodePage;
   if (!KnownOpenable(HasFixes[Index], [&] {
@@ -479,9 +494,13 @@ const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
   };
   auto Fix = [&](uint8_t B, char16_t Unit) {
     const char16_t Old = TableReading(char(B));
-    if (Old != u'\xFFFD' && Old != Unit) Fixes->Shadowed.insert(Old);
+    if (Old != u'\xFFFD' && Old != Unit) {
+      Fixes->Shadowed.insert(Old);
+      Fixes->Special.set(Old);
+    }
     Fixes->Read[B] = Unit;
     Fixes->Write[Unit] = char(B);
+    Fixes->Special.set(Unit);
   };
   for (const TOmittedBytes& O : GOmittedBytes) {
     if (O.CodePage != CodePage) continue;
@@ -500,6 +519,8 @@ const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
 // Reads Bytes with Read for the runs of bytes without a fix in between.
 template <class TRead>
 bool ReadWithFixes(const TByteFixes& Fixes, std::string_view Bytes, std::u16string& Out, TRead Read) {
+  if (std::none_of(Bytes.begin(), Bytes.end(), [&](char B) { return Fixes.Read[uint8_t(B)] != 0; }))
+    return Read(Bytes, Out);
   std::u16string Piece;
   size_t From = 0;
   for (size_t I = 0; I <= Bytes.size(); ++I) {
@@ -517,9 +538,11 @@ bool ReadWithFixes(const TByteFixes& Fixes, std::string_view Bytes, std::u16stri
 
 template <class TWrite>
 bool WriteWithFixes(const TByteFixes& Fixes, std::u16string_view Text, std::string& Out, TWrite Write) {
+  if (std::none_of(Text.begin(), Text.end(), [&](char16_t C) { return Fixes.Special[C]; })) return Write(Text, Out);
   std::string Piece;
   size_t From = 0;
   for (size_t I = 0; I <= Text.size(); ++I) {
+    if (I < Text.size() && !Fixes.Special[Text[I]]) continue;
     const auto Fixed = I < Text.size() ? Fixes.Write.find(Text[I]) : Fixes.Write.end();
     const bool Shadowed = I < Text.size() && Fixes.Shadowed.count(Text[I]);
     if (Fixed == Fixes.Write.end() && !Shadowed && I < Text.size()) continue;
