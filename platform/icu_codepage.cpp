@@ -452,29 +452,17 @@ struct TByteFixes {
   std::string Substitute;                    // the page's "?"
 };
 
-// The fixes of a page of single bytes; nullptr when it has none. Whether a page has any is found
-// once, so the pages without cost one load a conversion; the fixes are built on first use.
-// Namespace-wide rather than static locals: a conversion checks them without a guard.
+// Whether each page has fixes (found once), and its fixes once built. Namespace-wide rather than
+// static locals, so a conversion checks them without a guard; built fixes stay for the life of
+// the process, as conversions may still run while it exits.
 std::atomic<uint8_t> GHasByteFixes[std::size(GPages)];
 std::atomic<const TByteFixes*> GBuiltByteFixes[std::size(GPages)];
-std::unique_ptr<TByteFixes> GOwnedByteFixes[std::size(GPages)];
 std::mutex GByteFixesLock;
 
-const TByteFixes* BuildByteFixes(const TPageMap* Page, UConverter* Cnv);
-
-inline const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
-  if (GHasByteFixes[Page - GPages].load(std::memory_order_acquire) == opFails) return nullptr;
-  return BuildByteFixes(Page, Cnv);
-}
-
 const TByteFixes* BuildByteFixes(const TPageMap* Page, UConverter* Cnv) {
-  std::atomic<uint8_t>* HasFixes = GHasByteFixes;
-  std::atomic<const TByteFixes*>* Built = GBuiltByteFixes;
-  std::unique_ptr<TByteFixes>* Owned = GOwnedByteFixes;
-  std::mutex& Lock = GByteFixesLock;
   const size_t Index = size_t(Page - GPages);
   const uint32_t CodePage = Page->CodePage;
-  if (!KnownOpenable(HasFixes[Index], [&] {
+  if (!KnownOpenable(GHasByteFixes[Index], [&] {
         const bool Listed = std::any_of(std::begin(GOmittedBytes), std::end(GOmittedBytes),
                                         [&](const auto& O) { return O.CodePage == CodePage; }) ||
                             std::any_of(std::begin(GByteReadings), std::end(GByteReadings),
@@ -482,11 +470,10 @@ const TByteFixes* BuildByteFixes(const TPageMap* Page, UConverter* Cnv) {
         return Listed && ucnv_getMaxCharSize(Cnv) == 1;
       }))
     return nullptr;
-  if (const TByteFixes* Known = Built[Index].load(std::memory_order_acquire)) return Known;
-  const std::lock_guard<std::mutex> Guard(Lock);
-  if (const TByteFixes* Known = Built[Index].load(std::memory_order_acquire)) return Known;
-  std::unique_ptr<TByteFixes>& Fixes = Owned[Index];
-  Fixes = std::make_unique<TByteFixes>();
+  if (const TByteFixes* Known = GBuiltByteFixes[Index].load(std::memory_order_acquire)) return Known;
+  const std::lock_guard<std::mutex> Guard(GByteFixesLock);
+  if (const TByteFixes* Known = GBuiltByteFixes[Index].load(std::memory_order_acquire)) return Known;
+  auto* Fixes = new TByteFixes();
   std::u16string Units;
   auto TableReading = [&](char B) {
     ucnv_reset(Cnv);
@@ -504,16 +491,24 @@ const TByteFixes* BuildByteFixes(const TPageMap* Page, UConverter* Cnv) {
   };
   for (const TOmittedBytes& O : GOmittedBytes) {
     if (O.CodePage != CodePage) continue;
-    for (size_t I = 0; O.Bytes[I]; ++I)
-      if (TableReading(O.Bytes[I]) == u'\xFFFD') Fix(uint8_t(O.Bytes[I]), O.First ? char16_t(O.First + I) : uint8_t(O.Bytes[I]));
+    for (size_t I = 0; O.Bytes[I]; ++I) {
+      const uint8_t B = uint8_t(O.Bytes[I]);
+      if (TableReading(char(B)) == u'\xFFFD') Fix(B, O.First ? char16_t(O.First + I) : char16_t(B));
+    }
   }
   for (const TByteReading& R : GByteReadings)
     if (R.CodePage == CodePage) Fix(R.Byte, R.Unit);
   ucnv_reset(Cnv);
   IcuFromUnicode(Cnv, u"?", Fixes->Substitute);
   ucnv_reset(Cnv);
-  Built[Index].store(Fixes.get(), std::memory_order_release);
-  return Fixes.get();
+  GBuiltByteFixes[Index].store(Fixes, std::memory_order_release);
+  return Fixes;
+}
+
+// The fixes of a page of single bytes; nullptr when it has none. A page without costs one load.
+inline const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
+  if (GHasByteFixes[Page - GPages].load(std::memory_order_acquire) == opFails) return nullptr;
+  return BuildByteFixes(Page, Cnv);
 }
 
 // Reads Bytes with Read for the runs of bytes without a fix in between.
