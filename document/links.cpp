@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <typeinfo>
 
 #include "core/enum_names.h"
 #include "core/format.h"
+#include "core/latin1_units.h"
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_primitives.h"
@@ -251,7 +253,7 @@ class TRowValueReader {
         FHaveMaxLength = true;
       }
       auto& Text = static_cast<TStringField&>(Field);
-      if (TPooledText::TakesBlockOf(Element.Text().size()))
+      if (TCompactText::TakesBlockOf(Element.Text().size()))
         if (TQlXmlTag* const Owner = Element.Owner(); Owner && Text.TakeWhileLoading(Element.Text(), FMaxLength, *Owner))
           return;
       if (Text.ReadWhileLoading(Element.Text(), FMaxLength)) return;
@@ -274,7 +276,7 @@ class TRowValueReader {
 // A text field that holds no text (not null).
 bool IsEmptyText(const TField& Value) {
   // The exact class, as the row's values are read (no call to ask the field for its class).
-  if (typeid(Value) == typeid(TStringField)) return static_cast<const TStringField&>(Value).GetTextRef().empty();
+  if (typeid(Value) == typeid(TStringField)) return static_cast<const TStringField&>(Value).IsTextEmpty();
   return Value.IsString() && Value.GetText().empty();
 }
 
@@ -503,7 +505,24 @@ static_assert(std::is_same_v<decltype(&TStringField::GetStoredText), WideString 
 // StringField: TStringField's class, taken once for a row.
 bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return &Field.ClassType() == StringField; }
 
-WideStringView PlainText(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextRef(); }
+size_t PlainTextLength(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextLength(); }
+
+// Units in either form written by Put, a writer of UTF-16 units, at Out with room for twice
+// their number: a text of one byte a unit is widened a few hundred units at a time on the
+// stack (each unit below 0x100 escapes on its own, so the parts escape as the whole does).
+// nullptr where Put gives nullptr for a part.
+template <char* (*Put)(char*, WideStringView, bool*)>
+[[gnu::always_inline]] inline char* PutUnits(char* Out, const TCompactText::TUnits& Units, bool* Suspect) {
+  if (!Units.Narrow) return Put(Out, WideStringView(Units.Wide, Units.Size), Suspect);
+  char16_t Wide[512];
+  for (size_t At = 0; At < Units.Size; At += std::size(Wide)) {
+    const size_t N = std::min(std::size(Wide), Units.Size - At);
+    WidenLatin1(Units.Narrow + At, N, Wide);
+    Out = Put(Out, WideStringView(Wide, N), Suspect);
+    if (!Out) return nullptr;
+  }
+  return Out;
+}
 
 // A number, then the quote that closes its attribute value.
 [[gnu::always_inline]] inline char* PutQuotedNumber(char* Out, int64_t Value) {
@@ -520,7 +539,8 @@ WideStringView PlainText(const TField& Field) { return static_cast<const TString
 // mostly a text without NUL, "#", TAB, LF or CR, which the codes leave as it is. Out has the
 // room of twice the text's units.
 [[gnu::always_inline]] inline char* PutFieldText(char* Out, const TField& Field, bool* Suspect) {
-  if (char* End = TQlXmlByteWriter::PutTextWithoutCodes(Out, PlainText(Field), Suspect)) return End;
+  const TCompactText::TUnits Units = static_cast<const TStringField&>(Field).GetTextUnits();
+  if (char* End = PutUnits<&TQlXmlByteWriter::PutTextWithoutCodes>(Out, Units, Suspect)) return End;
   return PutCodedFieldText(Out, Field, Suspect);
 }
 
@@ -574,7 +594,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   // Room for the whole element: each text as much as it can take, the rest by the element.
   const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
   size_t Room = 2 * W::IndentRoom(Depth) + W::IndentRoom(Depth + 1) + 256 + 8 * W::NumberRoom +
-                W::TextRoom(FName.size()) + W::TextRoom(2 * PlainText(*Native).size()) +
+                W::TextRoom(FName.size()) + W::TextRoom(2 * PlainTextLength(*Native)) +
                 W::TextRoom(Row.GetComment().size()) + (OtherId ? W::TextRoom(GetId().size()) : 0) +
                 (ClassWritten ? W::TextRoom(std::strlen(ClassName())) : 0);
   const int Count = Row.GetTranslationCount();
@@ -595,7 +615,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
         Rows.LanguageId(I, *Translation, Translation->GetRow() == FRow ? Document : Translation->GetDocument());
     Written.push_back({Translation, Id});
     Room += W::IndentRoom(Depth + 1) + 64 + 3 * W::NumberRoom + std::max(Id.size(), TRowBytesWriter::IdRoom) +
-            W::TextRoom(Translation->GetComment().size()) + (Value ? W::TextRoom(2 * PlainText(*Value).size()) : 0);
+            W::TextRoom(Translation->GetComment().size()) + (Value ? W::TextRoom(2 * PlainTextLength(*Value)) : 0);
   }
   CheckNative();
 
@@ -680,13 +700,15 @@ void TLink::TellUnwritableText() const {
     In = Text;
   };
   const TQlClass* const StringField = &TStringField::StaticClass();
+  // A text held in one byte a unit is read widened here, kept while At points into it.
+  WideString Buffer;
   const auto CheckValue = [&](const TField* Value) {
-    if (!Value || Value->IsNull()) return;
+    if (At != WideStringView::npos || !Value || Value->IsNull()) return;
     // Plain text mostly: its class is compared, the others are asked.
     const TStringField* Text = &Value->ClassType() == StringField ? static_cast<const TStringField*>(Value)
                                : Value->IsString()                ? dynamic_cast<const TStringField*>(Value)
                                                                   : nullptr;
-    if (Text) Check(Text->GetTextRef(), true);
+    if (Text) Check(Text->GetTextView(Buffer), true);
   };
   Check(FName.View(), false);
   if (!FIdIsName) Check(GetId(), false);
@@ -1263,7 +1285,7 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   static_assert(sizeof(TRow) % Full == 0 && sizeof(TStringField) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
   static_assert(IsPooledSize(sizeof(TRow)) && IsPooledSize(sizeof(TStringField)) && IsPooledSize(sizeof(TTranslation)));
-  const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  const std::size_t TextBytes = Native.empty() ? 0 : TCompactText::BlockBytes(Native);
   // The text gives its block back by its size: one larger than the pool keeps is the system's,
   // never a piece of a run.
   if (TextBytes > pool_detail::LargestPooled) return nullptr;

@@ -305,9 +305,6 @@ class TPooledText {
   void clear() noexcept { Release(); }
   // The texts trade places, neither copied.
   void swap(TPooledText& Other) noexcept { std::swap(FBlock, Other.FBlock); }
-  // Assign, unless Text holds Unit: false then, the text left as it was. Text is searched while
-  // it is copied (a text read from a file, seldom holding Unit).
-  bool AssignUnless(std::u16string_view Text, char16_t Unit);
 
  private:
   // A 32-bit length: half of all texts then fit a block a granule smaller. Longer texts than it
