@@ -11,9 +11,10 @@ namespace ql {
 std::u16string_view TCompactText::View(std::u16string& Buffer) const {
   const TUnits U = Units();
   if (!U.Narrow) return {U.Wide, U.Size};
-  Buffer.resize(U.Size);
+  // The buffer only grows: a reader of many texts then pays for no resize but the first.
+  if (Buffer.size() < U.Size) Buffer.resize(U.Size);
   WidenLatin1(U.Narrow, U.Size, Buffer.data());
-  return Buffer;
+  return {Buffer.data(), U.Size};
 }
 
 std::u16string TCompactText::Text() const {
@@ -57,19 +58,18 @@ void TCompactText::AssignInBlock(void* Block, std::u16string_view Text) {
   FBlock = Head;
 }
 
-void TCompactText::TakeBlock(void* Block, std::size_t Length) {
-  auto* Head = static_cast<THead*>(Block);
-  const auto* Units = reinterpret_cast<const char16_t*>(Head + 1);
-  auto* Narrow = static_cast<THead*>(PoolAllocate(BlockSize(Length, true)));
-  if (NarrowLatin1Prefix(Units, Length, reinterpret_cast<char*>(Narrow + 1)) == Length) {
-    Narrow->Length = static_cast<std::uint32_t>(Length) | NarrowFlag;
-    PoolFree(Block, BlockSize(Length, false));
-    FBlock = Narrow;
-    return;
+TCompactText::THead* TCompactText::NarrowUnless(std::u16string_view Text, char16_t Unit, bool& HasUnit) {
+  const std::size_t N = Text.size();
+  CheckLength(N);
+  auto* Block = static_cast<THead*>(PoolAllocate(BlockSize(N, true)));
+  const std::size_t Plain = NarrowLatin1Until(Text.data(), N, reinterpret_cast<char*>(Block + 1), Unit);
+  if (Plain == N) {
+    Block->Length = static_cast<std::uint32_t>(N) | NarrowFlag;
+    return Block;
   }
-  PoolFree(Narrow, BlockSize(Length, true));
-  Head->Length = static_cast<std::uint32_t>(Length);
-  FBlock = Head;
+  PoolFree(Block, BlockSize(N, true));
+  HasUnit = Text[Plain] == Unit || FindUnit(Text.data() + Plain, N - Plain, Unit);
+  return nullptr;
 }
 
 TCompactText::THead* TCompactText::MakeBlock(std::u16string_view Text) {

@@ -49,8 +49,9 @@ class TCompactText {
     if (FBlock->Length & NarrowFlag) return {reinterpret_cast<const char*>(FBlock + 1), nullptr, N};
     return {nullptr, reinterpret_cast<const char16_t*>(FBlock + 1), N};
   }
-  // The text as UTF-16 units: the stored units themselves, or the one-byte form widened into
-  // Buffer (whose room is used again by a caller that reads many texts).
+  // The text as UTF-16 units: the stored units themselves, or the one-byte form widened into the
+  // start of Buffer (which may hold more after them; its room is used again by a caller that
+  // reads many texts).
   std::u16string_view View(std::u16string& Buffer) const;
   std::u16string Text() const;
   bool Equals(std::u16string_view Text) const;
@@ -62,15 +63,29 @@ class TCompactText {
   // Assign into Block, a block of BlockBytes(Text) cut from the pool for it, while the text is
   // empty; Text is not.
   void AssignInBlock(void* Block, std::u16string_view Text);
-  // Whether TakeBlock takes a text of Length units: one too long for a block of the pool.
+  // Whether TakeBlockUnless takes a text of Length units: one too long for a block of the pool.
   static constexpr bool TakesBlockOf(std::size_t Length) {
     return Length <= LengthMask && !IsPooledSize(BlockSize(Length, false));
   }
-  // Block, of the general heap (::operator new) with room for HeadBytes before the Length units
-  // of a text (TakesBlockOf(Length)), becomes the text, which is empty: the block is kept, not
-  // copied, unless the text takes the one-byte form (then copied into a block of half the room,
-  // and Block freed).
-  void TakeBlock(void* Block, std::size_t Length);
+  // Text, the units of a block of the general heap (::operator new, with room for HeadBytes
+  // before them; TakesBlockOf(Text.size())) that Take() hands over, becomes the text, which is
+  // empty, unless Text holds Unit (below 0x100): false then, Take not called. Text is searched
+  // while it is narrowed: the block is kept, not copied, unless every unit is below 0x100 (then
+  // copied into a block of half the room, and the block freed).
+  template <class FTake>
+  bool TakeBlockUnless(std::u16string_view Text, char16_t Unit, FTake&& Take) {
+    bool HasUnit = false;
+    if (THead* Narrow = NarrowUnless(Text, Unit, HasUnit)) {
+      PoolFree(Take(), BlockSize(Text.size(), false));
+      FBlock = Narrow;
+      return true;
+    }
+    if (HasUnit) return false;
+    auto* Head = static_cast<THead*>(Take());
+    Head->Length = static_cast<std::uint32_t>(Text.size());
+    FBlock = Head;
+    return true;
+  }
   // Text may be a part of this text.
   void Assign(std::u16string_view Text) {
     if (Text.empty()) Release();  // inline: most texts read are empty
@@ -100,6 +115,9 @@ class TCompactText {
   }
   // A new block holding Text (not empty), in the one-byte form when it can be.
   static THead* MakeBlock(std::u16string_view Text);
+  // A new block of Text in one byte a unit, or nullptr when Text holds Unit (HasUnit set then)
+  // or a unit above 0xFF.
+  static THead* NarrowUnless(std::u16string_view Text, char16_t Unit, bool& HasUnit);
   void AssignText(std::u16string_view Text);  // Text not empty
   void CopyFrom(const TCompactText& Other);
   void Release() noexcept {

@@ -421,11 +421,11 @@ bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength) {
 }
 static_assert(TCompactText::HeadBytes == UnitBlockHead * sizeof(WideChar), "a decoded block's room for the length");
 bool TStringField::TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element) {
-  // Searched for a "#" code only when the block is there to take.
+  // Searched for a "#" code (as it is narrowed) only when the block is there to take.
   if (FValue.empty() && Element.HasAdoptedText() &&
       Element.TextView().data() == Text.data() && Element.TextView().size() == Text.size() &&
-      !(MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) && !FindUnit(Text.data(), Text.size(), u'#')) {
-    FValue.TakeBlock(Element.TakeAdoptedText(), Text.size());
+      !(MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) &&
+      FValue.TakeBlockUnless(Text, u'#', [&] { return static_cast<void*>(Element.TakeAdoptedText()); })) {
     SetNull(false);
     NoteValueStored();
     return true;

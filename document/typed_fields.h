@@ -162,7 +162,7 @@ class TStringField : public TField {
   void Assign(const TQlObject& Source) override;
   WideString GetText() const override { return FValue.Text(); }
   // The text as GetText gives it, without a copy where it is held as UTF-16; one held in one
-  // byte a unit is widened into Buffer, whose room a caller reading many texts keeps.
+  // byte a unit is widened into the start of Buffer, whose room a caller reading many texts keeps.
   WideStringView GetTextView(WideString& Buffer) const { return FValue.View(Buffer); }
   // The units as they are held (one byte a unit, or UTF-16), for readers of either form.
   TCompactText::TUnits GetTextUnits() const { return FValue.Units(); }

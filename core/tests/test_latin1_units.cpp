@@ -9,13 +9,13 @@ using namespace ql;
 
 namespace latin1_units_test {
 
-constexpr size_t MaxLength = 40;
-constexpr size_t Alignments = 8;
+constexpr size_t MaxLength = 72;
+constexpr size_t Alignments = 4;
 constexpr size_t Margin = 16;
 constexpr char Untouched = '\x5A';
 
-// Narrowing stops at the first unit above 0xFF (and at the stop unit): for every length,
-// alignment and place of such a unit, the SSE2 and the plain versions count the same units,
+// Narrowing stops at the first unit above 0xFF (and at the stop unit): for every length to past
+// two steps of thirty-two, alignment and place of such a unit (and more of them later), the SSE2 and the plain versions count the same units,
 // write their bytes, and write nothing outside the run's room.
 TEST(Latin1Units, NarrowingStopsWhereThePlainVersionStops) {
   const struct {
@@ -31,7 +31,9 @@ TEST(Latin1Units, NarrowingStopsWhereThePlainVersionStops) {
                                           << Alignment << ", at " << At);
           std::vector<char16_t> Units(Alignment + Length + Margin, S.Unit);
           char16_t* P = Units.data() + Alignment;
-          for (size_t I = 0; I < Length; ++I) P[I] = I == At ? S.Unit : static_cast<char16_t>(0x20 + (I * 37) % 0xE0);
+          // A second one later (the other half of a step, the next step) leaves the first found.
+          for (size_t I = 0; I < Length; ++I)
+            P[I] = I == At || I == At + 17 || I == At + 33 ? S.Unit : static_cast<char16_t>(0x20 + (I * 37) % 0xE0);
           const size_t Expected = S.Stops && At < Length ? At : Length;
           const size_t ExpectedUntil = (S.Stops || S.Unit == u'#') && At < Length ? At : Length;
           for (const bool Until : {false, true}) {

@@ -664,20 +664,44 @@ TEST(CompactText, AssignedUnlessItHoldsAUnitInEitherForm) {
 }
 
 // A long text decoded into a heap block of its own: taken in place when a unit of it is above
-// 0xFF, else copied into one byte a unit (the block freed, which the address checker watches).
+// 0xFF, else copied into one byte a unit (the block freed, which the address checker watches);
+// not taken at all when it holds "#", before or after a unit above 0xFF.
 TEST(CompactText, TakesADecodedBlockOrHalvesIt) {
-  for (const bool Latin : {true, false}) {
-    SCOPED_TRACE(Latin ? "Latin-1" : "beyond Latin-1");
+  const struct {
+    const char* Name;
+    char16_t Last;
+    size_t HashAt;  // none past the text
+    bool Narrow;
+  } Cases[] = {{"Latin-1", u'\u00FF', 1000, true},
+               {"beyond Latin-1", u'\u263A', 1000, false},
+               {"with a code", u'\u00FF', 10, false},
+               {"with a code after a unit beyond Latin-1", u'\u263A', 399, false},
+               {"with a code before a unit beyond Latin-1", u'\u263A', 200, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
     std::u16string Units(400, u'\u00E9');
-    Units[399] = Latin ? u'\u00FF' : u'\u263A';
+    Units[C.HashAt == 399 ? 398 : 399] = C.Last;
+    if (C.HashAt < Units.size()) Units[C.HashAt] = u'#';
     ASSERT_TRUE(TCompactText::TakesBlockOf(Units.size()));
     void* Block = ::operator new(TCompactText::HeadBytes + Units.size() * sizeof(char16_t));
     char16_t* At = reinterpret_cast<char16_t*>(static_cast<char*>(Block) + TCompactText::HeadBytes);
     std::copy(Units.begin(), Units.end(), At);
     TCompactText Text;
-    Text.TakeBlock(Block, Units.size());
+    bool Taken = false;
+    const bool Took = Text.TakeBlockUnless(std::u16string_view(At, Units.size()), u'#', [&] {
+      Taken = true;
+      return Block;
+    });
+    EXPECT_EQ(Took, C.HashAt >= Units.size());
+    EXPECT_EQ(Taken, Took);
+    if (!Took) {
+      ExpectHolds(Text, u"", "not taken");
+      ::operator delete(Block);
+      continue;
+    }
     ExpectHolds(Text, Units, "taken");
-    if (!Latin) EXPECT_EQ(Text.Units().Wide, At);
+    EXPECT_EQ(Text.IsNarrow(), C.Narrow);
+    if (!C.Narrow) EXPECT_EQ(Text.Units().Wide, At);
   }
   EXPECT_FALSE(TCompactText::TakesBlockOf(100));
 }
