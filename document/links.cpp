@@ -507,18 +507,21 @@ bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return
 
 size_t PlainTextLength(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextLength(); }
 
-// Units in either form written by Put, a writer of UTF-16 units, at Out with room for twice
-// their number: a text of one byte a unit is widened a few hundred units at a time on the
-// stack (each unit below 0x100 escapes on its own, so the parts escape as the whole does).
-// nullptr where Put gives nullptr for a part.
-template <char* (*Put)(char*, WideStringView, bool*)>
-[[gnu::always_inline]] inline char* PutUnits(char* Out, const TCompactText::TUnits& Units, bool* Suspect) {
-  if (!Units.Narrow) return Put(Out, WideStringView(Units.Wide, Units.Size), Suspect);
+// A value's units in either form written as PutTextWithoutCodes writes them, at Out with room for
+// twice their number (and sixteen bytes more). A text of one byte a unit: its lead of bytes that
+// the writer takes as they stand copied, the rest widened a few hundred units at a time on the stack (each unit below
+// 0x100 escapes on its own, so the parts escape as the whole does). nullptr where the writer
+// gives nullptr for a part.
+[[gnu::always_inline]] inline char* PutUncodedUnits(char* Out, const TCompactText::TUnits& Units, bool* Suspect) {
+  using W = TQlXmlByteWriter;
+  if (!Units.Narrow) return W::PutTextWithoutCodes(Out, WideStringView(Units.Wide, Units.Size), Suspect);
+  const size_t Plain = CopyPrintableUncodedBytes(Units.Narrow, Units.Size, Out);
+  Out += Plain;
   char16_t Wide[512];
-  for (size_t At = 0; At < Units.Size; At += std::size(Wide)) {
+  for (size_t At = Plain; At < Units.Size; At += std::size(Wide)) {
     const size_t N = std::min(std::size(Wide), Units.Size - At);
     WidenLatin1(Units.Narrow + At, N, Wide);
-    Out = Put(Out, WideStringView(Wide, N), Suspect);
+    Out = W::PutTextWithoutCodes(Out, WideStringView(Wide, N), Suspect);
     if (!Out) return nullptr;
   }
   return Out;
@@ -540,7 +543,7 @@ template <char* (*Put)(char*, WideStringView, bool*)>
 // room of twice the text's units.
 [[gnu::always_inline]] inline char* PutFieldText(char* Out, const TField& Field, bool* Suspect) {
   const TCompactText::TUnits Units = static_cast<const TStringField&>(Field).GetTextUnits();
-  if (char* End = PutUnits<&TQlXmlByteWriter::PutTextWithoutCodes>(Out, Units, Suspect)) return End;
+  if (char* End = PutUncodedUnits(Out, Units, Suspect)) return End;
   return PutCodedFieldText(Out, Field, Suspect);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/latin1_units.h"
+#include "core/text_primitives.h"
 
 using namespace ql;
 
@@ -72,6 +73,22 @@ TEST(Latin1Units, EveryByteWidensAndNarrowsBack) {
       EXPECT_EQ(NarrowLatin1Prefix(Wide.data(), Length, Back.data()), Length);
       EXPECT_EQ(Back, From.substr(Alignment));
     }
+}
+
+// The bytes a value's writer takes as they stand are those its own narrowing takes
+// (IsPrintableUncodedXmlUnit), copied: every byte value at every place of texts to past two steps.
+TEST(Latin1Units, PrintableBytesAreThoseTheWriterTakesAsTheyStand) {
+  for (int B = 0; B < 256; ++B)
+    for (size_t Length = 1; Length <= 34; ++Length)
+      for (size_t At = 0; At < Length; ++At) {
+        std::string Text(Length, 'a');
+        Text[At] = static_cast<char>(B);
+        const size_t Expected = IsPrintableUncodedXmlUnit(static_cast<char16_t>(B)) ? Length : At;
+        std::string Copy(Length + 16, '\0');
+        ASSERT_EQ(CopyPrintableUncodedBytes(Text.data(), Length, Copy.data()), Expected)
+            << "byte " << B << " at " << At << " of " << Length;
+        ASSERT_EQ(Copy.substr(0, Expected), Text.substr(0, Expected));
+      }
 }
 
 }  // namespace latin1_units_test
