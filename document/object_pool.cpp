@@ -20,9 +20,10 @@ namespace {
 // of the alignment operator new guarantees starts on that alignment: an object that needs it
 // has such a size (a size is a multiple of the alignment), and the others need no more than a
 // pointer's. Most project objects are an odd number of pointers long.
-using pool_detail::ClassCount;
 using pool_detail::Granule;
 using pool_detail::LargestPooled;
+using pool_detail::LargestPooledObject;
+using pool_detail::ObjectClassCount;
 constexpr std::size_t FullAlignment = alignof(std::max_align_t);
 static_assert(FullAlignment % Granule == 0);
 constexpr std::size_t SlabSize = 256 * 1024;
@@ -40,7 +41,7 @@ using pool_detail::Unpoison;
 
 struct TPool {
   std::atomic_flag Busy = ATOMIC_FLAG_INIT;
-  TFreeBlock* Free[ClassCount] = {};
+  TFreeBlock* Free[ObjectClassCount] = {};
   char* Next = nullptr;  // the unused rest of the newest slab
   char* End = nullptr;
   std::size_t LiveBlocks = 0;
@@ -143,16 +144,17 @@ constinit thread_local TFreeBatch pool_detail::FreeBatch{};
   TPool& P = Pool();
   {
     TPoolLock Lock(P);
-    for (std::uint64_t Classes = B.Classes; Classes; Classes &= Classes - 1) {
-      const auto Class = static_cast<std::size_t>(__builtin_ctzll(Classes));
-      SetNext(B.Tail[Class], P.Free[Class]);
-      P.Free[Class] = B.Head[Class];
-      B.Head[Class] = nullptr;
-    }
+    for (std::size_t Word = 0; Word < pool_detail::ClassWords; ++Word)
+      for (std::uint64_t Classes = B.Classes[Word]; Classes; Classes &= Classes - 1) {
+        const auto Class = Word * 64 + static_cast<std::size_t>(__builtin_ctzll(Classes));
+        SetNext(B.Tail[Class], P.Free[Class]);
+        P.Free[Class] = B.Head[Class];
+        B.Head[Class] = nullptr;
+      }
     P.LiveBlocks -= B.Count;
     if (P.LiveBlocks == 0) ReleaseSlabs(P);
   }
-  B.Classes = 0;
+  for (std::uint64_t& Classes : B.Classes) Classes = 0;
   B.Count = 0;
 }
 
@@ -230,7 +232,7 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
 
 using TAllocateBatch = pool_detail::TCutting;
 using pool_detail::RunBytes;
-static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
+static_assert(RunBytes >= LargestPooledObject + Granule && RunBytes <= SlabSize);
 using pool_detail::Cutting;
 using pool_detail::CutFromRun;
 
@@ -299,6 +301,18 @@ void* pool_detail::AllocateSlowly(std::size_t Size) {
   return ::operator new(Size);
 #else
   if (Size - 1 >= LargestPooled) return ::operator new(Size);  // 0 wraps round
+  if (TAllocateBatch& A = Cutting; A.Depth) return CutBlock(A, (Size - 1) / Granule);
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  return AllocateLocked(P, (Size - 1) / Granule);
+#endif
+}
+
+void* pool_detail::AllocateObjectSlowly(std::size_t Size) {
+#ifdef QL_POOL_PASS_THROUGH
+  return ::operator new(Size);
+#else
+  if (Size - 1 >= LargestPooledObject) return ::operator new(Size);  // 0 wraps round
   if (TAllocateBatch& A = Cutting; A.Depth) return CutBlock(A, (Size - 1) / Granule);
   TPool& P = Pool();
   TPoolLock Lock(P);
@@ -392,6 +406,26 @@ void pool_detail::FreeSlowly(void* Block, std::size_t Size) noexcept {
   TPoolLock Lock(P);
   PushFree(P, Class, static_cast<char*>(Block));
   // The last block of a closed project gives the slabs back.
+  if (--P.LiveBlocks == 0) ReleaseSlabs(P);
+#endif
+}
+
+void pool_detail::FreeObjectSlowly(void* Block, std::size_t Size) noexcept {
+#ifdef QL_POOL_PASS_THROUGH
+  (void)Size;
+  ::operator delete(Block);
+#else
+  if (!Block) return;
+  if (Size - 1 >= LargestPooledObject) {  // 0 wraps round
+    ::operator delete(Block);
+    return;
+  }
+  const std::size_t Class = (Size - 1) / Granule;
+  if (TFreeBatch& B = FreeBatch; B.Depth) return BatchBlock(B, Block, Class);
+  pool_detail::CheckGivenBack(Block, (Class + 1) * Granule);
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  PushFree(P, Class, static_cast<char*>(Block));
   if (--P.LiveBlocks == 0) ReleaseSlabs(P);
 #endif
 }

@@ -380,6 +380,61 @@ TEST(ObjectPool, GranulesSkippedInABatchComeBackFirstSkippedFirst) {
   }
 }
 
+// Objects of pooled classes are pooled past the sizes of texts too (a target is a kilobyte or
+// more), up to the largest pooled object; larger ones come from the system. Made one by one or
+// cut from a run, freed one by one or in a batch, they are aligned, keep what is written into
+// them, are counted while they live, and the block freed last of a size is the next one made.
+TEST(ObjectPool, ObjectsPastTheTextSizesArePooledToo) {
+  const TPoolUsage Before = PoolUsage();
+  const size_t Largest = pool_detail::LargestPooledObject;
+  const std::vector<size_t> Sizes = {24, 512, 513, 520, 1000, 1176, Largest - 8, Largest, Largest + 1, 70000};
+  for (const bool Cut : {false, true})
+    for (const bool Batched : {false, true}) {
+      SCOPED_TRACE(std::string(Cut ? "cut from a run" : "one by one") + (Batched ? ", freed in a batch" : ""));
+      std::vector<TBlock> Blocks;
+      {
+        std::optional<TPoolAllocateBatch> Run;
+        if (Cut) Run.emplace();
+        for (int Copy = 0; Copy < 20; ++Copy)
+          for (size_t Size : Sizes) Blocks.push_back({static_cast<unsigned char*>(PoolAllocateObject(Size)), Size});
+      }
+      for (size_t I = 0; I < Blocks.size(); ++I) {
+        // A pooled size needs the full alignment only when its granules make a multiple of it.
+        const size_t Size = Blocks[I].Size, Full = alignof(std::max_align_t);
+        const size_t Needed = Size > Largest || (Size + 7) / 8 * 8 % Full == 0 ? Full : sizeof(void*);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(Blocks[I].Data) % Needed, 0u) << Size;
+        std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
+      }
+      for (size_t I = 0; I < Blocks.size(); ++I)
+        EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
+                                [&](unsigned char C) { return C == static_cast<unsigned char>(I % 251); }))
+            << "block " << I << " of " << Blocks[I].Size << " bytes was overwritten";
+      std::vector<TBlock> Sorted = Blocks;
+      std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+      for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I]));
+      if (Before.Pooled) {
+        size_t Pooled = 0;
+        for (const TBlock& B : Blocks) Pooled += B.Size <= Largest;
+        EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Pooled);
+      }
+      {
+        std::optional<TPoolFreeBatch> Batch;
+        if (Batched) Batch.emplace();
+        for (const TBlock& B : Blocks) PoolFreeObject(B.Data, B.Size);
+      }
+      EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+      if (Before.Pooled && !Batched) {
+        // The last freed of a pooled size comes back first, while others are in use.
+        void* Keep = PoolAllocateObject(1176);
+        void* A = PoolAllocateObject(1000);
+        PoolFreeObject(A, 1000);
+        EXPECT_EQ(PoolAllocateObject(1000), A);
+        PoolFreeObject(A, 1000);
+        PoolFreeObject(Keep, 1176);
+      }
+    }
+}
+
 // Rows, translations, fields and links of every kind come from the pool and go back to it when
 // their owners free them, one by one or with the row.
 TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
@@ -543,6 +598,21 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
          (void)B[16];
        },
        "use-after-poison"},
+      {"ObjectUsedAfterFree",
+       [] {
+         auto* B = static_cast<volatile char*>(PoolAllocateObject(1176));
+         PoolFreeObject(const_cast<char*>(B), 1176);
+         (void)B[1000];
+       },
+       "use-after-poison"},
+      {"ObjectFreedTwiceInABatch",
+       [] {
+         void* B = PoolAllocateObject(1000);
+         const TPoolFreeBatch Batch;
+         PoolFreeObject(B, 1000);
+         PoolFreeObject(B, 1000);
+       },
+       "given back while it is not in use"},
       {"HeapBlockGivenToThePool", [] { PoolFree(::operator new(24), 24); }, "given back to the pool, but the general heap made it"},
       // As a text cut from a run with its row, too long for the pool, went to operator delete.
       {"PoolBlockGivenToTheHeap",
