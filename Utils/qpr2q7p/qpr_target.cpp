@@ -629,7 +629,9 @@ int KindRow(const AnsiString& Kind) {
   if (!std::all_of(Kind.begin(), Kind.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
     return FindTargetRow(Utf8ToWide(Kind));
   thread_local WideString Wide;
-  Wide.assign(Kind.begin(), Kind.end());
+  // Unit by unit: assign from the bytes' iterators would make a text of them first.
+  Wide.resize(Kind.size());
+  std::copy(Kind.begin(), Kind.end(), Wide.begin());
   return FindTargetRow(Wide);
 }
 
