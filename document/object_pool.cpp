@@ -296,11 +296,15 @@ bool pool_detail::TakeRunWithRoom(std::size_t Bytes) {
 #endif
 }
 
-void* pool_detail::AllocateSlowly(std::size_t Size) {
+namespace {
+
+// A block of Size, pooled up to Largest.
+void* AllocateUpTo(std::size_t Size, std::size_t Largest) {
 #ifdef QL_POOL_PASS_THROUGH
+  (void)Largest;
   return ::operator new(Size);
 #else
-  if (Size - 1 >= LargestPooled) return ::operator new(Size);  // 0 wraps round
+  if (Size - 1 >= Largest) return ::operator new(Size);  // 0 wraps round
   if (TAllocateBatch& A = Cutting; A.Depth) return CutBlock(A, (Size - 1) / Granule);
   TPool& P = Pool();
   TPoolLock Lock(P);
@@ -308,17 +312,33 @@ void* pool_detail::AllocateSlowly(std::size_t Size) {
 #endif
 }
 
-void* pool_detail::AllocateObjectSlowly(std::size_t Size) {
+// Gives back a block AllocateUpTo made for the same Size and Largest.
+void FreeUpTo(void* Block, std::size_t Size, std::size_t Largest) noexcept {
 #ifdef QL_POOL_PASS_THROUGH
-  return ::operator new(Size);
+  (void)Size;
+  (void)Largest;
+  ::operator delete(Block);
 #else
-  if (Size - 1 >= LargestPooledObject) return ::operator new(Size);  // 0 wraps round
-  if (TAllocateBatch& A = Cutting; A.Depth) return CutBlock(A, (Size - 1) / Granule);
+  if (!Block) return;
+  if (Size - 1 >= Largest) {  // 0 wraps round
+    ::operator delete(Block);
+    return;
+  }
+  const std::size_t Class = (Size - 1) / Granule;
+  if (pool_detail::TFreeBatch& B = FreeBatch; B.Depth) return pool_detail::BatchBlock(B, Block, Class);
+  pool_detail::CheckGivenBack(Block, (Class + 1) * Granule);
   TPool& P = Pool();
   TPoolLock Lock(P);
-  return AllocateLocked(P, (Size - 1) / Granule);
+  PushFree(P, Class, static_cast<char*>(Block));
+  // The last block of a closed project gives the slabs back.
+  if (--P.LiveBlocks == 0) ReleaseSlabs(P);
 #endif
 }
+
+}  // namespace
+
+void* pool_detail::AllocateSlowly(std::size_t Size) { return AllocateUpTo(Size, LargestPooled); }
+void* pool_detail::AllocateObjectSlowly(std::size_t Size) { return AllocateUpTo(Size, LargestPooledObject); }
 
 void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks) {
 #ifndef QL_POOL_PASS_THROUGH
@@ -390,45 +410,8 @@ void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks
 }
 
 // PoolFree outside a batch (or of a block past the pooled sizes, or of none).
-void pool_detail::FreeSlowly(void* Block, std::size_t Size) noexcept {
-#ifdef QL_POOL_PASS_THROUGH
-  (void)Size;
-  ::operator delete(Block);
-#else
-  if (!Block) return;
-  if (Size - 1 >= LargestPooled) {  // 0 wraps round
-    ::operator delete(Block);
-    return;
-  }
-  const std::size_t Class = (Size - 1) / Granule;
-  pool_detail::CheckGivenBack(Block, (Class + 1) * Granule);
-  TPool& P = Pool();
-  TPoolLock Lock(P);
-  PushFree(P, Class, static_cast<char*>(Block));
-  // The last block of a closed project gives the slabs back.
-  if (--P.LiveBlocks == 0) ReleaseSlabs(P);
-#endif
-}
-
-void pool_detail::FreeObjectSlowly(void* Block, std::size_t Size) noexcept {
-#ifdef QL_POOL_PASS_THROUGH
-  (void)Size;
-  ::operator delete(Block);
-#else
-  if (!Block) return;
-  if (Size - 1 >= LargestPooledObject) {  // 0 wraps round
-    ::operator delete(Block);
-    return;
-  }
-  const std::size_t Class = (Size - 1) / Granule;
-  if (TFreeBatch& B = FreeBatch; B.Depth) return BatchBlock(B, Block, Class);
-  pool_detail::CheckGivenBack(Block, (Class + 1) * Granule);
-  TPool& P = Pool();
-  TPoolLock Lock(P);
-  PushFree(P, Class, static_cast<char*>(Block));
-  if (--P.LiveBlocks == 0) ReleaseSlabs(P);
-#endif
-}
+void pool_detail::FreeSlowly(void* Block, std::size_t Size) noexcept { FreeUpTo(Block, Size, LargestPooled); }
+void pool_detail::FreeObjectSlowly(void* Block, std::size_t Size) noexcept { FreeUpTo(Block, Size, LargestPooledObject); }
 
 TPoolFreeBatch::TPoolFreeBatch() noexcept {
 #ifndef QL_POOL_PASS_THROUGH

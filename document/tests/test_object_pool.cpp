@@ -39,6 +39,21 @@ size_t NeededAlignment(size_t Size) {
   return Rounded % Full == 0 || Size > 512 ? Full : sizeof(void*);
 }
 
+// Each block keeps what is written into it while the others are written, and none overlaps
+// another.
+void ExpectKeptAndApart(const std::vector<TBlock>& Blocks) {
+  for (size_t I = 0; I < Blocks.size(); ++I) std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
+  for (size_t I = 0; I < Blocks.size(); ++I) {
+    const auto Expected = static_cast<unsigned char>(I % 251);
+    EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
+                            [&](unsigned char C) { return C == Expected; }))
+        << "block " << I << " of " << Blocks[I].Size << " bytes was overwritten";
+  }
+  std::vector<TBlock> Sorted = Blocks;
+  std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+  for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I]));
+}
+
 }  // namespace
 
 // Blocks of every size class and its neighbours, and sizes past the largest pooled one: each is
@@ -54,19 +69,9 @@ TEST(ObjectPool, BlocksOfEverySizeAreAlignedSeparateAndReused) {
     std::vector<TBlock> Blocks;
     for (int Copy = 0; Copy < 40; ++Copy)
       for (size_t Size : Sizes) Blocks.push_back({static_cast<unsigned char*>(PoolAllocate(Size)), Size});
-    for (size_t I = 0; I < Blocks.size(); ++I) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(Blocks[I].Data) % NeededAlignment(Blocks[I].Size), 0u) << Blocks[I].Size;
-      std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
-    }
-    for (size_t I = 0; I < Blocks.size(); ++I) {
-      const auto Expected = static_cast<unsigned char>(I % 251);
-      EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
-                              [&](unsigned char C) { return C == Expected; }))
-          << "block " << I << " of " << Blocks[I].Size << " bytes was overwritten";
-    }
-    std::vector<TBlock> Sorted = Blocks;
-    std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
-    for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I]));
+    for (const TBlock& B : Blocks)
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(B.Data) % NeededAlignment(B.Size), 0u) << B.Size;
+    ExpectKeptAndApart(Blocks);
     if (Before.Pooled) {
       size_t Pooled = 0;
       for (const TBlock& B : Blocks) Pooled += B.Size <= 512;
@@ -398,20 +403,13 @@ TEST(ObjectPool, ObjectsPastTheTextSizesArePooledToo) {
         for (int Copy = 0; Copy < 20; ++Copy)
           for (size_t Size : Sizes) Blocks.push_back({static_cast<unsigned char*>(PoolAllocateObject(Size)), Size});
       }
-      for (size_t I = 0; I < Blocks.size(); ++I) {
+      for (const TBlock& B : Blocks) {
         // A pooled size needs the full alignment only when its granules make a multiple of it.
-        const size_t Size = Blocks[I].Size, Full = alignof(std::max_align_t);
-        const size_t Needed = Size > Largest || (Size + 7) / 8 * 8 % Full == 0 ? Full : sizeof(void*);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(Blocks[I].Data) % Needed, 0u) << Size;
-        std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
+        const size_t Full = alignof(std::max_align_t);
+        const size_t Needed = B.Size > Largest || (B.Size + 7) / 8 * 8 % Full == 0 ? Full : sizeof(void*);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(B.Data) % Needed, 0u) << B.Size;
       }
-      for (size_t I = 0; I < Blocks.size(); ++I)
-        EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
-                                [&](unsigned char C) { return C == static_cast<unsigned char>(I % 251); }))
-            << "block " << I << " of " << Blocks[I].Size << " bytes was overwritten";
-      std::vector<TBlock> Sorted = Blocks;
-      std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
-      for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I]));
+      ExpectKeptAndApart(Blocks);
       if (Before.Pooled) {
         size_t Pooled = 0;
         for (const TBlock& B : Blocks) Pooled += B.Size <= Largest;
@@ -569,6 +567,25 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
     }
   }
 
+  // Faults of a block of Size made and given back with Allocate and Free: a small block's, and
+  // an object's past the sizes of texts.
+  using TAllocate = void* (*)(size_t);
+  using TFree = void (*)(void*, size_t) noexcept;
+  const auto FreedTwiceInABatch = [](TAllocate Allocate, TFree Free, size_t Size) {
+    return [=] {
+      void* B = Allocate(Size);
+      const TPoolFreeBatch Batch;
+      Free(B, Size);
+      Free(B, Size);
+    };
+  };
+  const auto UsedAfterFree = [](TAllocate Allocate, TFree Free, size_t Size) {
+    return [=] {
+      auto* B = static_cast<volatile char*>(Allocate(Size));
+      Free(const_cast<char*>(B), Size);
+      (void)B[Size / 2];
+    };
+  };
   const struct {
     const char* Name;
     std::function<void()> Fault;
@@ -576,21 +593,11 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
   } Cases[] = {
       {"FreedTwice", [] { void* B = PoolAllocate(24); PoolFree(B, 24); PoolFree(B, 24); },
        "object pool: the block at .* is given back while it is not in use"},
-      {"FreedTwiceInABatch",
-       [] {
-         void* B = PoolAllocate(40);
-         const TPoolFreeBatch Batch;
-         PoolFree(B, 40);
-         PoolFree(B, 40);
-       },
+      {"FreedTwiceInABatch", FreedTwiceInABatch(PoolAllocate, PoolFree, 40), "given back while it is not in use"},
+      {"ObjectFreedTwiceInABatch", FreedTwiceInABatch(PoolAllocateObject, PoolFreeObject, 1000),
        "given back while it is not in use"},
-      {"UsedAfterFree",
-       [] {
-         auto* B = static_cast<volatile char*>(PoolAllocate(32));
-         PoolFree(const_cast<char*>(B), 32);
-         (void)B[16];
-       },
-       "use-after-poison"},
+      {"UsedAfterFree", UsedAfterFree(PoolAllocate, PoolFree, 32), "use-after-poison"},
+      {"ObjectUsedAfterFree", UsedAfterFree(PoolAllocateObject, PoolFreeObject, 1176), "use-after-poison"},
       {"ReadPastTheBlock",
        [] {
          const TPoolAllocateBatch Cut;
@@ -598,21 +605,6 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
          (void)B[16];
        },
        "use-after-poison"},
-      {"ObjectUsedAfterFree",
-       [] {
-         auto* B = static_cast<volatile char*>(PoolAllocateObject(1176));
-         PoolFreeObject(const_cast<char*>(B), 1176);
-         (void)B[1000];
-       },
-       "use-after-poison"},
-      {"ObjectFreedTwiceInABatch",
-       [] {
-         void* B = PoolAllocateObject(1000);
-         const TPoolFreeBatch Batch;
-         PoolFreeObject(B, 1000);
-         PoolFreeObject(B, 1000);
-       },
-       "given back while it is not in use"},
       {"HeapBlockGivenToThePool", [] { PoolFree(::operator new(24), 24); }, "given back to the pool, but the general heap made it"},
       // As a text cut from a run with its row, too long for the pool, went to operator delete.
       {"PoolBlockGivenToTheHeap",
