@@ -362,6 +362,28 @@ AnsiString WideToGbk(WideStringView S) {
   return Result;
 }
 
+TQlNamedCodePage NamedCodePage(std::string_view Name) {
+  const uint32_t CodePage = CodePageOfName(Name);
+  return {CodePage, CodePage == Gb2312CodePage && SameText(Name, "gbk")};
+}
+
+AnsiString WideToAnsi(WideStringView S, TQlNamedCodePage Page) {
+  return Page.Gbk ? WideToGbk(S) : WideToAnsi(S, Page.CodePage);
+}
+
+WideString AnsiToWide(std::string_view S, TQlNamedCodePage Page) {
+  return Page.Gbk ? GbkToWide(S) : AnsiToWide(S, Page.CodePage);
+}
+
+bool CodePageHolds(WideStringView Text, TQlNamedCodePage Page) {
+  if (!Page.Gbk) return CodePageHolds(Text, Page.CodePage);
+  try {
+    return GbkToWide(WideToGbk(Text)) == Text;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage) { return PlatformLeadBytes(ResolveCodePage(CodePage)); }
 
 // --- TMLang ---
