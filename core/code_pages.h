@@ -115,6 +115,15 @@ TQlNamedCodePage NamedCodePage(std::string_view Name);
 AnsiString WideToAnsi(WideStringView S, TQlNamedCodePage Page);
 WideString AnsiToWide(std::string_view S, TQlNamedCodePage Page);
 bool CodePageHolds(WideStringView Text, TQlNamedCodePage Page);
+// Other names files carry for pages of the table (as iconv, under libxml2, and Python take
+// them), each with the table's own name of its page.
+struct TQlCodePageAlias {
+  const char* Alias;
+  const char* Name;
+};
+std::span<const TQlCodePageAlias> CodePageAliases();
+// The table's name of the page Alias names, letter case aside; nullptr for no alias.
+const char* CodePageNameOfAlias(std::string_view Alias);
 // The bytes that begin a character of two bytes in CodePage (0: the system's ANSI code page);
 // nullptr for a page without any.
 const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage);
