@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "views/ui/tests/pdf_text.h"
 
@@ -222,6 +223,76 @@ TEST(ViewerPrinting, OnlyThePagesChosenInThePrintDialogArePrinted) {
     for (size_t I = 0; I < Got.size(); ++I) EXPECT_EQ(Got[I], Expected[I]) << "page " << C.First + I;
   }
   EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
+  testfiles::RemoveTestFolder(Folder);
+}
+
+// A range wholly past the last page says so and prints nothing, by either writer: no file is
+// made and one already there stays as it was. A range that ends early stops laying out pages
+// after its last one.
+TEST(ViewerPrinting, ARangePastTheLastPageSaysSoAndPrintsNothing) {
+  const std::filesystem::path Folder = TestFolder();
+  TTestViewer Viewer;
+  ASSERT_TRUE(ShowRows(Viewer, Folder, 300));
+  QMenu& File = *Viewer.GetFileMenu();
+  emit File.aboutToShow();
+  QAction* Print = FindMenuEntry(File, {"&Print..."});
+  ASSERT_NE(Print, nullptr);
+  const auto Answer = [&](const std::filesystem::path& Pdf, QPrinter::ColorMode Color, int From, int To) {
+    Viewer.PrinterAnswer = [=](QPrinter& Printer) {
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
+      Printer.setColorMode(Color);
+      Printer.setPrintRange(QPrinter::PageRange);
+      Printer.setFromTo(From, To);
+      return true;
+    };
+  };
+  Answer(Folder / "whole.pdf", QPrinter::Color, 1, 9999);
+  Print->trigger();
+  TMyPrinter& Printer = *Viewer.GetDocument()->GetPrinter();
+  const int Count = Printer.GetJobPageCount();
+  ASSERT_GE(Count, 4);
+  ASSERT_EQ(Printer.GetJobPagesSent(), Count);
+  ASSERT_EQ(Viewer.Errors, std::vector<WideString>{});
+
+  const struct {
+    const char* Name;
+    QPrinter::ColorMode Color;  // grey goes through Qt's printer
+    bool FileBefore;
+    int From, To;
+  } Cases[] = {
+      {"own writer", QPrinter::Color, false, Count + 1, Count + 5},
+      {"own writer over a file", QPrinter::Color, true, Count + 2, Count + 2},
+      {"Qt's printer", QPrinter::GrayScale, false, Count + 1, Count + 5},
+      {"Qt's printer over a file", QPrinter::GrayScale, true, Count + 3, Count + 9},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::filesystem::path Pdf = Folder / (std::string(C.Name) + ".pdf");
+    if (C.FileBefore) WriteBytes(Pdf, "kept");
+    Viewer.Errors.clear();
+    Answer(Pdf, C.Color, C.From, C.To);
+    Print->trigger();
+    EXPECT_EQ(Printer.GetJobPagesSent(), 0);
+    EXPECT_EQ(Viewer.Errors, std::vector<WideString>{Utf8ToWide(
+                                 "The print has " + std::to_string(Count) + " pages: pages " + std::to_string(C.From) +
+                                 " to " + std::to_string(C.To) + " do not exist. Nothing was printed.")});
+    if (C.FileBefore)
+      EXPECT_EQ(ReadBytes(Pdf), "kept");
+    else
+      EXPECT_FALSE(std::filesystem::exists(Pdf));
+  }
+
+  for (const QPrinter::ColorMode Color : {QPrinter::Color, QPrinter::GrayScale}) {
+    SCOPED_TRACE(Color == QPrinter::Color ? "early end, own writer" : "early end, Qt's printer");
+    Viewer.Errors.clear();
+    Answer(Folder / "first two.pdf", Color, 1, 2);
+    Print->trigger();
+    EXPECT_EQ(Printer.GetJobPagesSent(), 2);
+    // The page after the range is begun, and the rows stop there.
+    EXPECT_EQ(Printer.GetJobPageCount(), 3);
+    EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
+  }
   testfiles::RemoveTestFolder(Folder);
 }
 
