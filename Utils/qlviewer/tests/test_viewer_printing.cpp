@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -33,6 +34,19 @@ void WriteRows(const std::filesystem::path& File, int Rows) {
     Out << "      <row name=\"Text" << R << "\"><native>Hello world, number " << R
         << "</native><lang id=\"de\" status=\"3\">Hallo Welt, Nummer " << R << "</lang></row>\n";
   Out << "    </node>\n  </target>\n</document>\n";
+}
+
+// The print dialog's answer: a PDF file, in colour (the program's writer) or grey (Qt's), of Range.
+std::function<bool(QPrinter&)> PdfAnswer(const std::filesystem::path& Pdf, QPrinter::ColorMode Color,
+                                         QPrinter::PrintRange Range, int From, int To) {
+  return [=](QPrinter& Printer) {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
+    Printer.setColorMode(Color);
+    Printer.setPrintRange(Range);
+    Printer.setFromTo(From, To);
+    return true;
+  };
 }
 
 // The viewer shown with a project of Rows rows in Folder open and its whole project selected.
@@ -148,6 +162,14 @@ TEST(ViewerPrinting, APdfFileChosenInThePrintDialogIsWrittenAsPrintToPdfWritesIt
   testfiles::RemoveTestFolder(Folder);
 }
 
+// File > Print... of the viewer shown with Rows rows (ShowRows); nullptr when either fails.
+QAction* PrintEntryOfRows(TTestViewer& Viewer, const std::filesystem::path& Folder, int Rows) {
+  if (!ShowRows(Viewer, Folder, Rows)) return nullptr;
+  QMenu& File = *Viewer.GetFileMenu();
+  emit File.aboutToShow();
+  return FindMenuEntry(File, {"&Print..."});
+}
+
 // The pages of a printed PDF file as pdftotext reads them.
 std::vector<std::string> PrintedPages(const std::filesystem::path& Pdf) {
   std::vector<std::string> Pages;
@@ -164,23 +186,10 @@ TEST(ViewerPrinting, OnlyThePagesChosenInThePrintDialogArePrinted) {
   if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
   const std::filesystem::path Folder = TestFolder();
   TTestViewer Viewer;
-  ASSERT_TRUE(ShowRows(Viewer, Folder, 300));
-  QMenu& File = *Viewer.GetFileMenu();
-  emit File.aboutToShow();
-  QAction* Print = FindMenuEntry(File, {"&Print..."});
+  QAction* Print = PrintEntryOfRows(Viewer, Folder, 300);
   ASSERT_NE(Print, nullptr);
-  // The print dialog's answer: a PDF file, in colour (the program's writer) or grey (Qt's).
   const auto Answer = [&](const std::filesystem::path& Pdf, QPrinter::ColorMode Color, QPrinter::PrintRange Range,
-                          int From, int To) {
-    Viewer.PrinterAnswer = [=](QPrinter& Printer) {
-      Printer.setOutputFormat(QPrinter::PdfFormat);
-      Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
-      Printer.setColorMode(Color);
-      Printer.setPrintRange(Range);
-      Printer.setFromTo(From, To);
-      return true;
-    };
-  };
+                          int From, int To) { Viewer.PrinterAnswer = PdfAnswer(Pdf, Color, Range, From, To); };
   // Every page, by each writer.
   std::map<QPrinter::ColorMode, std::vector<std::string>> Whole;
   for (const QPrinter::ColorMode Color : {QPrinter::Color, QPrinter::GrayScale}) {
@@ -232,20 +241,10 @@ TEST(ViewerPrinting, OnlyThePagesChosenInThePrintDialogArePrinted) {
 TEST(ViewerPrinting, ARangePastTheLastPageSaysSoAndPrintsNothing) {
   const std::filesystem::path Folder = TestFolder();
   TTestViewer Viewer;
-  ASSERT_TRUE(ShowRows(Viewer, Folder, 300));
-  QMenu& File = *Viewer.GetFileMenu();
-  emit File.aboutToShow();
-  QAction* Print = FindMenuEntry(File, {"&Print..."});
+  QAction* Print = PrintEntryOfRows(Viewer, Folder, 300);
   ASSERT_NE(Print, nullptr);
   const auto Answer = [&](const std::filesystem::path& Pdf, QPrinter::ColorMode Color, int From, int To) {
-    Viewer.PrinterAnswer = [=](QPrinter& Printer) {
-      Printer.setOutputFormat(QPrinter::PdfFormat);
-      Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
-      Printer.setColorMode(Color);
-      Printer.setPrintRange(QPrinter::PageRange);
-      Printer.setFromTo(From, To);
-      return true;
-    };
+    Viewer.PrinterAnswer = PdfAnswer(Pdf, Color, QPrinter::PageRange, From, To);
   };
   Answer(Folder / "whole.pdf", QPrinter::Color, 1, 9999);
   Print->trigger();
