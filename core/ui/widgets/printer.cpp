@@ -53,7 +53,9 @@ void TMyPrinter::BeginPage() {
   FSkipping = InJob && !FJobRange.Holds(++FJobPageNumber);
   if (InJob && FJobRange.Last > 0 && FJobPageNumber > FJobRange.Last) FPastRange = true;
   // The device starts with the first page it gets, so that a range past the end starts nothing.
-  if (InJob && !FSkipping && !FPrinterCanvas) {
+  if (InJob && FStartFailed) {
+    FSkipping = true;
+  } else if (InJob && !FSkipping && !FPrinterCanvas) {
     if (FJobCanvas->begin(FDevice)) {
       FPrinterCanvas = FJobCanvas;
     } else {
