@@ -232,7 +232,9 @@ void NetAssemblySweep::Sweep(const std::vector<fs::path>& Files, bool OwnCompile
       const TListing Built = List(Satellite);
       for (const std::string& Failure : Built.Failures) Differ("satellite unreadable", Failure);
       if (Built.Culture != "de-DE") Differ("satellite culture", Built.Culture);
-      for (const auto& [Stream, Items] : Original.Streams) {
+      for (const auto& StreamEntry : Original.Streams) {
+        const std::string& Stream = StreamEntry.first;
+        const auto& Items = StreamEntry.second;  // a plain name: the lambda below takes it
         const std::string Localized = Base(Stream) + ".de-DE.resources";
         if (!Built.Streams.count(Localized)) {
           Differ("satellite stream missing", Localized);
