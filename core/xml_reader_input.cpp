@@ -51,7 +51,7 @@ void TQlXmlFile::TReader::ReportToNobody() {
   const WideChar* const B = Buf.data();
   const WideChar* const E = B + Buf.size();
   const WideChar* const From = std::max(B + Pos, ChunkAt + 1);
-  const WideChar* const Next = From < E ? FindUnit(From, size_t(E - From), u'<') : nullptr;
+  const WideChar* const Next = From < E ? FindUnitFar(From, size_t(E - From), u'<') : nullptr;
   const WideChar* const End = Next ? Next : E;
   AheadPos = static_cast<size_t>(End - Ahead.data());
   Buf.View(B, static_cast<size_t>(End - B));
