@@ -1186,6 +1186,38 @@ void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TString
   Changed();
 }
 
+TStringLink* TItem::NewScannedLink(WideStringView Name) {
+  // As AppendStringLinks makes each link, short of the list.
+  void* Block = PoolRunHasRoom(sizeof(TStringLink) + sizeof(void*)) ? PoolCutFromRun<sizeof(TStringLink)>()
+                                                                      : TStringLink::operator new(sizeof(TStringLink));
+  std::unique_ptr<TStringLink> Link(::new (Block) TStringLink());
+  Link->Initialize();
+  Link->FName.Assign(Name);
+  Link->FIdIsName = true;
+  Link->FClassStored = true;
+  Link->FParent = this;  // last: a link freed before it has no parent to leave
+  return Link.release();
+}
+
+void TItem::PlaceScannedLinks(TStringLink* const* Links, size_t Count) {
+  if (Count == 0) return;
+  if (Count > static_cast<size_t>(INT_MAX - FLinks.Count())) throw std::bad_alloc();
+  FLinks.Reserve(FLinks.Count() + static_cast<int>(Count));
+  // Keys kept for the list would no longer be in step with it: the list goes on without them.
+  if (FLinkKeys) {
+    SortLinks();
+    FLinkKeys.reset();
+  }
+  for (size_t I = 0; I < Count; ++I) FLinks.Append(Links[I]);  // into the room reserved
+  Changed();
+}
+
+void TItem::DropScannedLink(TStringLink* Link) noexcept {
+  FLeavingLink = Link;  // not in the list: its destructor's RemoveLink has nothing to search
+  delete Link;
+  FLeavingLink = nullptr;
+}
+
 TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Native) {
   TStringLink* Link = FindOrCreateStringLink(Name);
   Link->SetNative(Native);

@@ -107,6 +107,16 @@ class TItem : public TQlXmlObject {
   void AppendStringLinks(const WideStringView* Names, size_t Count, TStringLink** Links);
   // Room in the link list for Count more links (appended by batches, without growing each time).
   void ReserveLinks(size_t Count);
+  // A scan's link named Name (not empty), made as its row comes, before the links' order is
+  // known: the item's (its row is made as under the item) but outside the list, so that nothing
+  // finds it until PlaceScannedLinks appends it, or DropScannedLink frees it.
+  TStringLink* NewScannedLink(WideStringView Name);
+  // Appends Count links of NewScannedLink in name order, each after the one before and after
+  // every link of the list, the item marked changed once: all of them, or none when there is no
+  // room for them (none is wanted when ReserveLinks made it before).
+  void PlaceScannedLinks(TStringLink* const* Links, size_t Count);
+  // Frees a link of NewScannedLink never placed, with its row.
+  void DropScannedLink(TStringLink* Link) noexcept;
   TStringLink* SetStringLink(const WideString& Name, const WideString& Native);
   // Creates the link by registered class name, names it, attaches it and lets it read Tag.
   // A new link of ClassName read from Tag; with an Id other than Name, the link is named Id first

@@ -296,19 +296,9 @@ struct TKeptVector {
   }
 };
 
-// A row waiting for its link: its key, native text and comment, one after another.
-struct TDeferredEntry {
-  TDeferredEntry() {}  // left unset: room for entries is made before they are written
-  TDeferredEntry(const char16_t* AText, uint32_t AKeyLength, uint32_t ANativeLength, uint32_t ACommentLength, int ALength)
-      : Text(AText), KeyLength(AKeyLength), NativeLength(ANativeLength), CommentLength(ACommentLength), Length(ALength) {}
-  const char16_t* Text;
-  uint32_t KeyLength, NativeLength, CommentLength;
-  int Length;  // the column's declared length
-};
-
 // A run's list of T (of trivial T), in page blocks of a fixed number each: items never move as
-// more come, and the blocks of those the run is done with go back at once (ReleaseBefore), their
-// memory free for the document's new objects.
+// more come, and the blocks, given back, take the document's new objects (or the next run's
+// items) without new pages.
 template <class T>
 class TPagedArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -320,19 +310,20 @@ class TPagedArray {
   TPagedArray() = default;
   TPagedArray(const TPagedArray&) = delete;
   TPagedArray& operator=(const TPagedArray&) = delete;
-  ~TPagedArray() { ReleaseBefore(SIZE_MAX); }
+  ~TPagedArray() {
+    for (T* Block : FBlocks) FreePageBlock(Block, BlockBytes);
+  }
 
   const T& operator[](size_t I) const { return FBlocks[I / PerBlock][I % PerBlock]; }
   size_t size() const { return FCount; }
   void push_back(const T& Item) {
-    if (FNext == FEnd) [[unlikely]] NewBlock();
+    MakeRoom();
     *FNext++ = Item;
     ++FCount;
   }
-  // The blocks that hold only items before Next go back (SIZE_MAX: all of them).
-  void ReleaseBefore(size_t Next) noexcept {
-    while (FReleased < FBlocks.size() && (Next == SIZE_MAX || (FReleased + 1) * PerBlock <= Next))
-      FreePageBlock(FBlocks[FReleased++], BlockBytes);
+  // Room for one more item: the next push_back cannot fail.
+  void MakeRoom() {
+    if (FNext == FEnd) [[unlikely]] NewBlock();
   }
 
  private:
@@ -343,21 +334,22 @@ class TPagedArray {
     FEnd = FNext + PerBlock;
   }
   std::vector<T*> FBlocks;
-  size_t FReleased = 0;  // FBlocks[0, FReleased) are given back
   size_t FCount = 0;
   T* FNext = nullptr;
   T* FEnd = nullptr;
 };
-using TDeferredEntries = TPagedArray<TDeferredEntry>;
+// A run's links made before their order is known, in table order.
+using TScannedLinks = TPagedArray<TStringLink*>;
 
 // The order of a node's keys and which of them are equal, by their collation keys: either byte
 // strings (collation keys) one after another in a block, key I ending at Ends[I] (the block has
-// eight bytes more), or names whose keys compare as their strings of character ranks do
-// (PlainSortRanks). Equal keys stay in the order of their places: a radix sort of the keys'
-// prefixes (a key's first eight bytes, or its first ten ranks), then runs of equal prefixes by
-// whole keys.
+// eight bytes more), or the names of a run's links, whose keys compare as their strings of
+// character ranks do (PlainSortRanks). Equal keys stay in the order of their places: a radix
+// sort of the keys' prefixes (a key's first eight bytes, or its first ten ranks), then runs of
+// equal prefixes by whole keys.
 struct TSortedKeys {
-  struct TKeyed {
+  // Twelve bytes, not sixteen: the order and the sort's copy of it are a table's size twice over.
+  struct [[gnu::packed]] TKeyed {
     TKeyed() {}  // left unset: every place is written before it is read
     TKeyed(uint64_t APrefix, uint32_t AIndex) : Prefix(APrefix), Index(AIndex) {}
     uint64_t Prefix;  // compares as the keys do as far as it reaches: zeros past a key's end
@@ -384,18 +376,18 @@ struct TSortedKeys {
   // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
   static constexpr size_t RanksInPrefix = 10;  // six bits each
   static constexpr uint64_t FieldOnes = 0x41041041041041;  // the lowest bit of each of those fields
-  TSortedKeys(const TDeferredEntries& Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
-      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(&Entries), FRanks(Ranks) {
+  TSortedKeys(const TScannedLinks& Links, size_t Count, const uint8_t* Ranks, bool& Ranked)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FLinks(&Links), FRanks(Ranks) {
     Ranked = false;
     size_t Longest = 0;
     for (size_t I = 0; I < Count; ++I) {
-      const TDeferredEntry& E = Entries[I];
-      if (E.KeyLength == 0 || E.KeyLength > MaxRankedName) return;
+      const WideStringView Key = KeyOf(I);
+      if (Key.empty() || Key.size() > MaxRankedName) return;
       uint64_t Prefix = 0;
       char16_t Units = 0;  // a unit past ASCII shows in the bits above the seventh
-      const size_t InPrefix = std::min<size_t>(E.KeyLength, RanksInPrefix);
+      const size_t InPrefix = std::min<size_t>(Key.size(), RanksInPrefix);
       for (size_t K = 0; K < InPrefix; ++K) {
-        const char16_t C = E.Text[K];
+        const char16_t C = Key[K];
         Units |= C;
         Prefix = Prefix << 6 | Ranks[C & 127];
       }
@@ -404,10 +396,10 @@ struct TSortedKeys {
       const uint64_t Ones = FieldOnes >> 6 * (RanksInPrefix - InPrefix);
       bool Missing = Units >= 128 || ((Prefix - Ones) & ~Prefix & Ones << 5) != 0;
       Prefix <<= 60 - 6 * InPrefix;  // the first rank in bits 54 to 59
-      for (size_t K = InPrefix; K < E.KeyLength; ++K) Missing |= E.Text[K] >= 128 || Ranks[E.Text[K]] == 0;
+      for (size_t K = InPrefix; K < Key.size(); ++K) Missing |= Key[K] >= 128 || Ranks[Key[K]] == 0;
       if (Missing) return;
       Order[I] = {Prefix, static_cast<uint32_t>(I)};
-      Longest = std::max<size_t>(Longest, E.KeyLength);
+      Longest = std::max<size_t>(Longest, Key.size());
     }
     Ranked = true;
     // Ranks are not zero: keys that fit their prefixes are equal when their prefixes are.
@@ -417,13 +409,14 @@ struct TSortedKeys {
     Sort(60 - Bits, Bits);
   }
 
-  // The keys of entries that are strings of at most MaxIntegerDigits decimal digits (Values[I]
-  // the value of Entries[I]'s), digits whose ranks rise with them: they compare as their digits
-  // do, a key before the longer ones it begins. The prefix is a key's digits followed by zeros
-  // up to the longest key's length, then its length.
+  // The keys of links whose names are all strings of at most MaxIntegerDigits decimal digits,
+  // digits whose ranks rise with them: they compare as their digits do, a key before the longer
+  // ones it begins. The prefix is a key's digits followed by zeros up to the longest key's
+  // length, then its length.
   static constexpr uint32_t MaxIntegerDigits = 17;
-  TSortedKeys(const TDeferredEntries& Entries, const TPagedArray<uint64_t>& Values, size_t Count)
-      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(&Entries), FWhole(true) {
+  struct TDigitKeys {};
+  TSortedKeys(const TScannedLinks& Links, size_t Count, TDigitKeys)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FLinks(&Links), FWhole(true) {
     static constexpr auto Tens = [] {
       std::array<uint64_t, MaxIntegerDigits + 1> Powers{};
       Powers[0] = 1;
@@ -431,12 +424,15 @@ struct TSortedKeys {
       return Powers;
     }();
     uint32_t Longest = 0;
-    for (size_t I = 0; I < Count; ++I) Longest = std::max(Longest, Entries[I].KeyLength);
+    for (size_t I = 0; I < Count; ++I) Longest = std::max(Longest, static_cast<uint32_t>(KeyOf(I).size()));
     const int LengthBits = std::bit_width(Longest);
     TKeyed* Keyed = Order.data();
     for (size_t I = 0; I < Count; ++I) {
-      const uint32_t Length = Entries[I].KeyLength;
-      Keyed[I] = {Values[I] * Tens[Longest - Length] << LengthBits | Length, static_cast<uint32_t>(I)};
+      const WideStringView Key = KeyOf(I);
+      uint64_t Value = 0;
+      for (const char16_t Digit : Key) Value = Value * 10 + (Digit - u'0');
+      const uint32_t Length = static_cast<uint32_t>(Key.size());
+      Keyed[I] = {Value * Tens[Longest - Length] << LengthBits | Length, static_cast<uint32_t>(I)};
     }
     Sort(0, std::bit_width((Tens[Longest] - 1) << LengthBits | Longest));
   }
@@ -518,21 +514,22 @@ struct TSortedKeys {
 
   // The whole keys of I and J compared (their prefixes being equal).
   int Compare(uint32_t I, uint32_t J) const {
-    if (!FEntries) return Key(I).compare(Key(J));
-    const TDeferredEntry &A = (*FEntries)[I], &B = (*FEntries)[J];
-    const size_t N = std::min(A.KeyLength, B.KeyLength);
+    if (!FLinks) return Key(I).compare(Key(J));
+    const WideStringView A = KeyOf(I), B = KeyOf(J);
+    const size_t N = std::min(A.size(), B.size());
     for (size_t K = RanksInPrefix; K < N; ++K)
-      if (FRanks[A.Text[K]] != FRanks[B.Text[K]]) return FRanks[A.Text[K]] < FRanks[B.Text[K]] ? -1 : 1;
-    return A.KeyLength < B.KeyLength ? -1 : A.KeyLength > B.KeyLength ? 1 : 0;
+      if (FRanks[A[K]] != FRanks[B[K]]) return FRanks[A[K]] < FRanks[B[K]] ? -1 : 1;
+    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
   }
 
   std::string_view Key(uint32_t I) const {
     const uint32_t Start = I ? FEnds[I - 1] : 0;
     return std::string_view(FBlock + Start, FEnds[I] - Start);
   }
+  WideStringView KeyOf(size_t I) const { return (*FLinks)[I]->GetName(); }
   const char* FBlock = nullptr;
   const uint32_t* FEnds = nullptr;
-  const TDeferredEntries* FEntries = nullptr;
+  const TScannedLinks* FLinks = nullptr;
   const uint8_t* FRanks = nullptr;
   bool FWhole = false;  // every key within its prefix
 };
@@ -658,98 +655,47 @@ struct TRun {
     return TQlVariant(Text);
   }
 
-  // The rows of a field node that held no links when the run reached it (a first scan): their
-  // keys and texts are kept in table order, and the links are made when the run ends or stops,
-  // each appended in key order without a search, then given their texts in table order. That
-  // gives the same links, rows and texts as making them row by row.
+  // The rows of a field node that held no links when the run reached it (a first scan): each
+  // row's link and row are made as the row comes, the link outside the node's list, and the
+  // links enter the list when the run ends or stops, in key order at once (no search for each),
+  // the later rows of a repeated key dropped. That gives the same links, rows and texts as
+  // making them row by row, without keeping the rows' texts until then.
   struct TDeferred {
-    using TEntry = TDeferredEntry;
-    TDatabaseFieldNode* Node = nullptr;
-    // The rows, Count of them.
-    TDeferredEntries Entries;
-    size_t Count = 0;
-    void Add(const TEntry& Entry) {
-      Entries.push_back(Entry);
-      ++Count;
-    }
-    // While every key so far is a string of decimal digits (DigitKeys: the keys of most tables,
-    // integers), of at most TSortedKeys::MaxIntegerDigits, their values: Entries[I]'s key is
-    // IntegerKeys[I] (with KeyLength digits).
-    TPagedArray<uint64_t> IntegerKeys;
-    bool DigitKeys = true;
-    // IntegerKeys kept on with the key of the entry about to be added.
-    void NoteKey(const char16_t* Key, size_t Length) {
-      if (!DigitKeys) return;
-      DigitKeys = false;
-      if (Length == 0 || Length > TSortedKeys::MaxIntegerDigits) return;
-      uint64_t Value = 0;
-      for (size_t I = 0; I < Length; ++I) {
-        if (Key[I] < u'0' || Key[I] > u'9') return;
-        Value = Value * 10 + (Key[I] - u'0');
-      }
-      IntegerKeys.push_back(Value);
-      DigitKeys = true;
-    }
-    // The texts in blocks that never move (a growing string would copy them over and over), in
-    // the order they were filled; each notes the first entry that may have its text there, so
-    // that the links' making gives a block back as soon as it has passed the block's entries.
-    // Blocks of BlockSize are page blocks: given back, their chunks take the document's new
-    // objects at once (and the next scan's texts), without new pages.
-    static constexpr size_t BlockSize = 32768;
-    struct TBlock {
-      char16_t* Text;
-      size_t Units;       // BlockSize, or more for a long text (from new[])
-      size_t FirstEntry;  // entries before it have their texts in the blocks before
-    };
-    std::vector<TBlock> Blocks;
-    size_t Released = 0;  // Blocks[0, Released) are given back
-    char16_t* Free = nullptr;
-    size_t Left = 0;
-
-    TDeferred() = default;
+    explicit TDeferred(TDatabaseFieldNode& ANode)
+        : Node(&ANode), Checks(TLink::ExclusionChecksFor(ANode, &TStringField::StaticClass())) {}
     TDeferred(const TDeferred&) = delete;
     TDeferred& operator=(const TDeferred&) = delete;
+    // Links neither placed nor dropped (a run that failed making them) go with their rows.
     ~TDeferred() {
-      while (Released < Blocks.size()) Release(Blocks[Released++]);
-    }
-    static void Release(const TBlock& Block) noexcept {
-      if (Block.Units == BlockSize) FreePageBlock(Block.Text, BlockSize * sizeof(char16_t));
-      else delete[] Block.Text;
-    }
-    // Entries before Next are done with: the blocks that hold only them and their texts go back.
-    void Passed(size_t Next) noexcept {
-      Entries.ReleaseBefore(Next);
-      while (Released + 1 < Blocks.size() && Blocks[Released + 1].FirstEntry <= Next) Release(Blocks[Released++]);
+      for (size_t I = Handled; I < Count; ++I) Node->DropScannedLink(Links[I]);
     }
 
-    char16_t* Take(size_t Size) {
-      char16_t* Result = Room(Size);
-      Free += Size;
-      Left -= Size;
-      return Result;
+    TDatabaseFieldNode* Node;
+    // Nothing a row does changes what decides exclusions: it is looked at once for the node.
+    const TLink::TExclusionChecks Checks;
+    // The links, Count of them, in table order; those from Handled on are still outside the list.
+    TScannedLinks Links;
+    size_t Count = 0, Handled = 0;
+    // While every key so far is a string of at most TSortedKeys::MaxIntegerDigits decimal digits
+    // (the keys of most tables, integers).
+    bool DigitKeys = true;
+
+    // The link of a row with Key (not empty) and its row, with Native, as a scanned row makes
+    // them; its comment is the caller's.
+    TStringLink* Add(WideStringView Key, WideStringView Native, int Length) {
+      Links.MakeRoom();  // before the link, so that a failure leaves nothing unowned
+      TStringLink* Link = Node->NewScannedLink(Key);
+      Links.push_back(Link);
+      ++Count;
+      Link->SetFirstNative(Native, Checks);
+      Node->SetDefaultMaxChars(Length);
+      return Link;
     }
-    // Room for Size units, of which Keep then takes the first Used.
-    char16_t* Room(size_t Size) {
-      if (Size > Left) NewBlock(Size);
-      return Free;
-    }
-    void Keep(size_t Used) {
-      Free += Used;
-      Left -= Used;
-    }
-    [[gnu::noinline]] void NewBlock(size_t Size) {
-      const size_t Made = std::max(Size, BlockSize);
-      Blocks.reserve(Blocks.size() + 1);  // before the block, so that a failure leaks nothing
-      char16_t* Text = Made == BlockSize ? static_cast<char16_t*>(AllocatePageBlock(BlockSize * sizeof(char16_t)))
-                                         : new char16_t[Made];
-      Blocks.push_back({Text, Made, Count});
-      Free = Text;
-      Left = Made;
-    }
-    // The last Size units taken go back (the end of the last Take).
-    void GiveBack(size_t Size) {
-      Free -= Size;
-      Left += Size;
+    // DigitKeys kept on with Key, the key of a row about to be added.
+    void NoteKey(WideStringView Key) {
+      if (!DigitKeys) return;
+      DigitKeys = !Key.empty() && Key.size() <= TSortedKeys::MaxIntegerDigits &&
+                  std::all_of(Key.begin(), Key.end(), [](char16_t C) { return C >= u'0' && C <= u'9'; });
     }
   };
 
@@ -879,25 +825,39 @@ struct TRun {
     for (const std::unique_ptr<TDeferred>& D : Deferred)
       if (D->Node == &FieldNode) return D.get();
     if (FieldNode.GetLinkCount() != 0) return nullptr;
-    Deferred.push_back(std::make_unique<TDeferred>());
-    Deferred.back()->Node = &FieldNode;
+    Deferred.reserve(Deferred.size() + 1);
+    auto D = std::make_unique<TDeferred>(FieldNode);
+    // The rows' objects are cut from runs of the pool this thread holds, without its lock, until
+    // the links are placed.
+    if (!Objects) Objects.emplace();
+    Deferred.push_back(std::move(D));
     return Deferred.back().get();
   }
 
   void Defer(TDeferred& D, TQlDataSet& Source, const WideString& Key, const WideString& Native, int Length) {
+    ReadComment(Source);
+    D.NoteKey(Key);
+    SetComment(*D.Add(Key, Native, Length));
+  }
+  void ReadComment(TQlDataSet& Source) {
     if (!Table.Comment.empty()) ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
     else Comment.clear();
-    char16_t* Text = D.Take(Key.size() + Native.size() + Comment.size());
-    std::copy(Key.begin(), Key.end(), Text);
-    std::copy(Native.begin(), Native.end(), Text + Key.size());
-    std::copy(Comment.begin(), Comment.end(), Text + Key.size() + Native.size());
-    D.NoteKey(Text, Key.size());
-    D.Add({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
-           static_cast<uint32_t>(Comment.size()), Length});
+  }
+  void SetComment(TStringLink& Link) const {
+    if (!Comment.empty() && Link.GetRow()) Link.GetRow()->SetComment(Comment);
+  }
+  // Room for Size units for a row's key and native text, written in place instead of into
+  // strings of their own.
+  char16_t* Scratch(size_t Size) {
+    if (Size > ScratchSize) {
+      ScratchText = std::make_unique_for_overwrite<char16_t[]>(Size);
+      ScratchSize = Size;
+    }
+    return ScratchText.get();
   }
 
   // Defer for a row whose native text (Value, of a column not of bytes) is null, empty, an
-  // integer or ASCII 8-bit text, written straight into the block with its key; false (nothing
+  // integer or ASCII 8-bit text, read straight from the value with its key; false (nothing
   // done) for any other row.
   [[gnu::always_inline]] bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant& Value,
                                          int Length) {
@@ -910,12 +870,11 @@ struct TRun {
     static_assert(SmallIntegerUnits <= TSortedKeys::MaxIntegerDigits);
     const size_t NativeLength = Native->size();
     if (NativeLength == 0) return true;  // no native text: no link
-    char16_t* Text = D.Room(SmallIntegerUnits + NativeLength);
+    char16_t* Text = Scratch(SmallIntegerUnits + NativeLength);
     const size_t KeyLength = WriteSmallIntegerWide(static_cast<uint32_t>(*Key), Text);
     if (WidenAsciiPrefix(*Native, Text + KeyLength) != NativeLength) return false;
-    D.Keep(KeyLength + NativeLength);
-    if (D.DigitKeys) D.IntegerKeys.push_back(static_cast<uint64_t>(*Key));
-    D.Add({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength), 0, Length});
+    // The key is digits: DigitKeys stays as it is.
+    D.Add(WideStringView(Text, KeyLength), WideStringView(Text + KeyLength, NativeLength), Length);
     return true;
   }
   // DeferPlain for the other rows.
@@ -928,30 +887,21 @@ struct TRun {
     size_t KeyRoom = KeyValue ? KeyValue->PlainWideBound() : WideString::npos;
     if (KeyRoom == WideString::npos) KeyRoom = RowKey.Text().size();
     if (KeyRoom == 0) return false;  // an empty key fails as the plain way fails
-    if (!Table.Comment.empty()) ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
-    else Comment.clear();
-    const size_t Room = KeyRoom + NativeRoom + Comment.size();
-    char16_t* Text = D.Take(Room);
+    ReadComment(Source);
+    char16_t* Text = Scratch(KeyRoom + NativeRoom);
     size_t KeyLength = KeyValue ? KeyValue->WritePlainWide(Text) : WideString::npos;
     if (KeyLength == WideString::npos) {
       const WideString& Key = RowKey.Text();
-      if (Key.size() > KeyRoom || Key.empty()) {
-        D.GiveBack(Room);
-        return false;
-      }
+      if (Key.size() > KeyRoom) return false;
       KeyLength = Key.size();
       std::copy(Key.begin(), Key.end(), Text);
     }
+    if (KeyLength == 0) return false;  // as above
     const size_t NativeLength = Value.WritePlainWide(Text + KeyLength);
-    if (NativeLength == WideString::npos) {
-      D.GiveBack(Room);
-      return false;
-    }
-    std::copy(Comment.begin(), Comment.end(), Text + KeyLength + NativeLength);
-    D.GiveBack(Room - KeyLength - NativeLength - Comment.size());
-    D.NoteKey(Text, KeyLength);
-    D.Add({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength),
-           static_cast<uint32_t>(Comment.size()), Length});
+    if (NativeLength == WideString::npos) return false;
+    const WideStringView Key(Text, KeyLength);
+    D.NoteKey(Key);
+    SetComment(*D.Add(Key, WideStringView(Text + KeyLength, NativeLength), Length));
     return true;
   }
 
@@ -968,8 +918,14 @@ struct TRun {
       Nodes.push_back(State.Node);
     }
     for (const std::unique_ptr<TDeferred>& D : Waiting) MakeLinks(*D, RowsFollow);
+    Waiting.clear();
+    Objects.reset();
+    if (!RowsFollow) {
+      ReportRepeatedKeys();
+      return;
+    }
+    // The later rows search the links: by their keys (a key for every link, so only then).
     for (TDatabaseFieldNode* FieldNode : Nodes) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
-    if (!RowsFollow) ReportRepeatedKeys();
   }
 
   // A key that a row of the run had after an earlier one (in the node's comparison), noted once.
@@ -998,9 +954,10 @@ struct TRun {
   void MakeLinks(TDeferred& D, bool RowsFollow) {
     TDatabaseFieldNode& FieldNode = *D.Node;
     const size_t Count = D.Count;
-    const TDeferredEntries& Entries = D.Entries;
-    // The order of the links: their collation keys, the first row of equal keys first.
-    bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
+    const TScannedLinks& Links = D.Links;
+    // The order of the links: their collation keys, the first row of equal keys first. (A place
+    // of the order keeps its top bit for a mark below.)
+    bool Keyed = FieldNode.GetLinkCount() == 0 && Count < INT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
     // Keys of letters and digits (most keys) are ordered by the ranks of their characters, which
     // order them as their collation keys do, without making those.
@@ -1011,23 +968,21 @@ struct TRun {
       // Keys that are all strings of digits (digits that rank in their order) by their values.
       bool DigitsInOrder = Ranks['0'] != 0;
       for (int Digit = '1'; Digit <= '9'; ++Digit) DigitsInOrder &= Ranks[Digit - 1] < Ranks[Digit];
-      if (DigitsInOrder && D.DigitKeys && D.IntegerKeys.size() == Count) {
-        Sorted.emplace(Entries, D.IntegerKeys, Count);
-        D.IntegerKeys.ReleaseBefore(SIZE_MAX);  // the order has them now
+      if (DigitsInOrder && D.DigitKeys) {
+        Sorted.emplace(Links, Count, TSortedKeys::TDigitKeys{});
         Ranked = true;
       } else {
-        Sorted.emplace(Entries, Count, Ranks, Ranked);
+        Sorted.emplace(Links, Count, Ranks, Ranked);
         if (!Ranked) Sorted.reset();
       }
     }
-    std::string Keys;  // read by the order of collation keys while the links are made
+    std::string Keys;  // read by the order of collation keys while the links are placed
     std::vector<uint32_t> KeyEnds;  // key I ends where key I + 1 begins
     if (Keyed && !Ranked) {
       KeyEnds.resize(Count);
       Keys.reserve(Count * 12);
       for (size_t I = 0; I < Count && Keyed; ++I) {
-        Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
-                Keys.size() < UINT32_MAX;
+        Keyed = AppendWideSortKey(Links[I]->GetName(), CaseSensitive, Keys) && Keys.size() < UINT32_MAX;
         KeyEnds[I] = static_cast<uint32_t>(Keys.size());
       }
       if (Keyed) {
@@ -1035,81 +990,76 @@ struct TRun {
         Sorted.emplace(Keys.data(), KeyEnds);
       }
     }
-    // The scan's objects are cut from runs of the pool this thread holds, without its lock.
-    const TPoolAllocateBatch Objects;
-    WideString Key;
-    std::vector<TStringLink*> LinkOf = TKeptVector<TStringLink*, 0>::Take(Count);
-    std::vector<bool> LeftOut;  // rows with the key of an earlier row; empty while there are none
     std::unordered_set<const TStringLink*>& Made = Linked[&FieldNode];
     if (Keyed) {
-      // One link per run of equal keys (the first row's key), appended in key order a batch of
-      // names at a time: the names wait in a bounded list, not one for every row.
-      const TSortedKeys::TKeyed* Order = Sorted->Order.data();
+      // One link per run of equal keys (the first row's, equal keys being in table order); the
+      // later rows of a key are told and marked first, while every name is there to compare.
+      TSortedKeys::TKeyed* Order = Sorted->Order.data();
+      constexpr uint32_t Repeated = uint32_t{1} << 31;
       size_t Runs = 0;
-      for (size_t I = 0; I < Count; ++I) Runs += I == 0 || !Sorted->Same(I - 1, I);
-      FieldNode.ReserveLinks(Runs);
-      constexpr size_t NamesAtOnce = 1024;
-      std::vector<WideStringView> Names = TKeptVector<WideStringView, 0>::Take(0);
-      std::vector<TStringLink*> Links = TKeptVector<TStringLink*, 1>::Take(std::min(Runs, NamesAtOnce));
-      for (size_t Begin = 0, End = 0; Begin < Count; Begin = End) {
-        // The places of the batch's runs: Begin (which starts one) up to the next batch's first.
-        Names.clear();
-        for (End = Begin; End < Count; ++End)
-          if (End == Begin || !Sorted->Same(End - 1, End)) {
-            if (Names.size() == NamesAtOnce) break;
-            Names.emplace_back(Entries[Order[End].Index].Text, Entries[Order[End].Index].KeyLength);
-          }
-        FieldNode.AppendStringLinks(Names.data(), Names.size(), Links.data());
-        for (size_t I = Begin, Run = 0; I < End; ++I) {
-          // The later rows of a key (equal keys are in table order) are left out.
-          if (I != Begin && Sorted->Same(I - 1, I)) {
-            if (LeftOut.empty()) LeftOut.resize(Count);
-            LeftOut[Order[I].Index] = true;
-            const TDeferred::TEntry& E = Entries[Order[I].Index];
-            NoteRepeatedKey(WideStringView(E.Text, E.KeyLength));
-          } else if (I != Begin) {
-            ++Run;
-          }
-          LinkOf[Order[I].Index] = Links[Run];
-        }
+      bool Later = false;  // the place before holds a later row of its key (marked once passed)
+      for (size_t I = 0; I <= Count; ++I) {
+        const bool Same = I != 0 && I < Count && Sorted->Same(I - 1, I);
+        if (Later) Order[I - 1].Index |= Repeated;
+        Later = Same;
+        if (Same) NoteRepeatedKey(Links[Order[I].Index]->GetName());
+        else Runs += I < Count;
       }
-      TKeptVector<TStringLink*, 1>::GiveBack(Links);
-      TKeptVector<WideStringView, 0>::GiveBack(Names);
-    }
-    // Without keys (or when the node has links now) the rows go the plain way.
-    std::unique_ptr<TItem::TLinkKeyScope> Scope;
-    if (!Keyed) Scope = std::make_unique<TItem::TLinkKeyScope>(FieldNode);
-    WideString Comment;
-    // Nothing below changes what decides exclusions: it is looked at once for the node.
-    const TLink::TExclusionChecks Checks = TLink::ExclusionChecksFor(FieldNode, &TStringField::StaticClass());
-    FieldNode.ReserveRows(Count);
-    for (size_t I = 0; I < Count; ++I) {
-      D.Passed(I);
-      const TDeferred::TEntry& E = Entries[I];
-      const char16_t* Text = E.Text;
-      const WideStringView Native(Text + E.KeyLength, E.NativeLength);
-      TStringLink* Link = LinkOf[I];
-      if (!LeftOut.empty() && LeftOut[I]) continue;
-      if (!Link) {
-        Key.assign(Text, E.KeyLength);
-        Link = FieldNode.FindOrCreateStringLink(Key);
-        if (!Made.insert(Link).second) {
-          NoteRepeatedKey(Key);
+      FieldNode.ReserveLinks(Runs);
+      // Nothing below fails: the links go in (a batch at a time, marking the node changed once
+      // each) or with their rows.
+      constexpr size_t AtOnce = 1024;
+      std::array<TStringLink*, AtOnce> Batch;
+      size_t InBatch = 0;
+      for (size_t I = 0; I < Count; ++I) {
+        TStringLink* Link = Links[Order[I].Index & ~Repeated];
+        if (Order[I].Index & Repeated) {
+          FieldNode.DropScannedLink(Link);
           continue;
         }
-        Link->MarkUsed();
-      } else if (RowsFollow) {
-        Made.insert(Link);
+        Batch[InBatch++] = Link;
+        if (InBatch == AtOnce) {
+          FieldNode.PlaceScannedLinks(Batch.data(), InBatch);
+          InBatch = 0;
+        }
       }
-      // A link appended above is in use already: marking it changes nothing.
-      Link->SetFirstNative(Native, Checks);
-      FieldNode.SetDefaultMaxChars(E.Length);
-      if (E.CommentLength && Link->GetRow()) {
-        Comment.assign(Text + E.KeyLength + E.NativeLength, E.CommentLength);
-        Link->GetRow()->SetComment(Comment);
-      }
+      FieldNode.PlaceScannedLinks(Batch.data(), InBatch);
+      D.Handled = Count;
+      Sorted.reset();
+      // Rows still to come find these links, and must not take them.
+      if (RowsFollow)
+        for (int I = 0; I < FieldNode.GetLinkCount(); ++I) Made.insert(static_cast<TStringLink*>(FieldNode.GetLink(I)));
+      return;
     }
-    TKeptVector<TStringLink*, 0>::GiveBack(LinkOf);
+    // Without keys (or when the node has links now) the links go in the plain way, in table order.
+    TItem::TLinkKeyScope Scope(FieldNode);
+    WideString Key, Native, Comment;
+    for (size_t I = D.Handled; I < Count; I = D.Handled) {
+      TStringLink* Ours = Links[I];
+      Key.assign(Ours->GetName());
+      if (!FieldNode.FindLink(Key, nullptr)) {
+        FieldNode.AddLink(Ours);
+        D.Handled = I + 1;
+        FieldNode.Changed();
+        Made.insert(Ours);
+        continue;
+      }
+      // An earlier row's link, or one the node held: this row's goes.
+      TStringLink* Link = FieldNode.FindOrCreateStringLink(Key);
+      if (!Made.insert(Link).second) {
+        NoteRepeatedKey(Key);
+        FieldNode.DropScannedLink(Ours);
+        D.Handled = I + 1;
+        continue;
+      }
+      Native = Ours->GetNative();
+      Comment = Ours->GetRow() ? Ours->GetRow()->GetComment() : WideString();
+      FieldNode.DropScannedLink(Ours);
+      D.Handled = I + 1;
+      Link->MarkUsed();
+      Link->SetFirstNative(Native, D.Checks);
+      if (!Comment.empty() && Link->GetRow()) Link->GetRow()->SetComment(Comment);
+    }
   }
 
   // The text to write for a column: the translation, or the native text when the translation is
@@ -1178,6 +1128,9 @@ struct TRun {
   std::vector<std::unique_ptr<TItem::TLinkKeyScope>> KeyScopes;  // one per field node, for the run
   bool Deferring = true;
   std::vector<std::unique_ptr<TDeferred>> Deferred;
+  std::optional<TPoolAllocateBatch> Objects;  // while links are deferred
+  std::unique_ptr<char16_t[]> ScratchText;     // Scratch
+  size_t ScratchSize = 0;
   // The links that rows of the run made or found one by one, by field node (a run that makes
   // links in key order finds the repeated keys by that order).
   std::map<const TDatabaseFieldNode*, std::unordered_set<const TStringLink*>> Linked;
