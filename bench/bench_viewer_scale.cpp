@@ -68,6 +68,11 @@
 //     when the temporary file's buffer grew from 64 to 256 KB, the rows still went to it in
 //     blocks of 64 KB, each copied into that buffer once more (500 instructions a row, 3,754
 //     against 3,257): the rows now go in blocks of the file's own size, which it writes as they are;
+//     a row's tags and indents then cost a call or a copy each, its translations were listed
+//     before they were written, and a text's last units took a window of many cases (2,763
+//     instructions a row at 200,000 rows): the tags are now pieces made once a node, the
+//     translations written in one pass, the last units after whole blocks one step (2,294); the
+//     kernel's write of the 106 MB and its fsync (about 0.035 s of CPU) change with no write size;
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at
 //     most ten times a second); each check copied the row's two texts (22 copies a row) and
 //     scanned them a unit at a time: the checks now read the texts where the fields keep them and
@@ -322,17 +327,21 @@ int ConverterOpenChild(const std::filesystem::path& File) {
   return 0;
 }
 
-// The conversion: its write (after the load) and its resident peak.
+double Seconds(const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; }
+
+// The conversion: its write (after the load, user and system apart) and its resident peak.
 int ConverterChild(const std::filesystem::path& File) {
   const WideString Name = Utf8ToWide(File.string());
   const bool Profiled = std::getenv("QL_PROFILE_STEPS") != nullptr;
   double Loaded = 0;
+  rusage UsageLoaded{}, UsageEnd{};
   const double Start = qlbench::CpuSeconds();
   {
     TQPRProject Project(Name);
     Project.OnLog = [&](const WideString& Caption, const WideString&) {
       if (Loaded == 0 && Caption != WideString(res::SReadingProject)) {
         Loaded = qlbench::CpuSeconds();
+        getrusage(RUSAGE_SELF, &UsageLoaded);
 #ifdef CALLGRIND_START_INSTRUMENTATION
         if (Profiled) CALLGRIND_START_INSTRUMENTATION;
 #endif
@@ -341,14 +350,17 @@ int ConverterChild(const std::filesystem::path& File) {
     Project.Save(Name + u".q7p");
   }
   const double End = qlbench::CpuSeconds();
+  getrusage(RUSAGE_SELF, &UsageEnd);
 #ifdef CALLGRIND_START_INSTRUMENTATION
   if (Profiled) {
     CALLGRIND_STOP_INSTRUMENTATION;
     CALLGRIND_DUMP_STATS_AT("write");
   }
 #endif
-  std::printf("load_s %.6f\nwrite_s %.6f\npeak_kb %ld\nwrite_bytes %lld\n", Loaded - Start, End - Loaded,
-              StatusKb("VmHWM:"), static_cast<long long>(std::filesystem::file_size(File.string() + ".q7p")));
+  std::printf("load_s %.6f\nwrite_s %.6f\nwrite_user_s %.6f\nwrite_system_s %.6f\npeak_kb %ld\nwrite_bytes %lld\n",
+              Loaded - Start, End - Loaded, Seconds(UsageEnd.ru_utime) - Seconds(UsageLoaded.ru_utime),
+              Seconds(UsageEnd.ru_stime) - Seconds(UsageLoaded.ru_stime), StatusKb("VmHWM:"),
+              static_cast<long long>(std::filesystem::file_size(File.string() + ".q7p")));
   std::filesystem::remove(File.string() + ".q7p");
   return 0;
 }
@@ -359,11 +371,12 @@ int ResaveChild(const std::filesystem::path& File, const std::filesystem::path& 
   WithLoadedDocument(File, [&](TDocument& Document) {
     rusage UsageBefore{}, UsageAfter{};
     getrusage(RUSAGE_SELF, &UsageBefore);
-    const double Seconds = Cpu([&] { Document.SaveToFile(Out.string()); }, "save");
+    const double SaveCpu = Cpu([&] { Document.SaveToFile(Out.string()); }, "save");
     getrusage(RUSAGE_SELF, &UsageAfter);
-    const auto Of = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
-    std::printf("save_s %.6f\nsave_user_s %.6f\nsave_system_s %.6f\n", Seconds,
-                Of(UsageAfter.ru_utime) - Of(UsageBefore.ru_utime), Of(UsageAfter.ru_stime) - Of(UsageBefore.ru_stime));
+    std::printf("save_s %.6f\nsave_user_s %.6f\nsave_system_s %.6f\nsave_page_faults %ld\n", SaveCpu,
+                Seconds(UsageAfter.ru_utime) - Seconds(UsageBefore.ru_utime),
+                Seconds(UsageAfter.ru_stime) - Seconds(UsageBefore.ru_stime),
+                UsageAfter.ru_minflt - UsageBefore.ru_minflt);
   });
   return 0;
 }

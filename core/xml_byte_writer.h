@@ -32,6 +32,13 @@ class TQlXmlByteWriter {
     if (FUsed + Bytes > FCapacity) Grow(Bytes);
     return FData + FUsed;
   }
+  // Room for Bytes more bytes after Out, a place in the room given whose bytes are not taken yet:
+  // where Out is now, the bytes before it kept.
+  char* Extend(char* Out, size_t Bytes) {
+    const size_t At = static_cast<size_t>(Out - FData);
+    if (At + Bytes > FCapacity) Grow(At - FUsed + Bytes);
+    return FData + At;
+  }
   // Takes the bytes from the place Reserve gave up to End.
   void Commit(const char* End) { FUsed = static_cast<size_t>(End - FData); }
   size_t Size() const { return FUsed; }
@@ -103,6 +110,7 @@ class TQlXmlByteWriter {
     std::memcpy(Out, FBreak, 2);
     return Out + FBreakSize;
   }
+  std::string_view LineBreak() const { return std::string_view(FBreak, FBreakSize); }
   // Value escaped as an attribute value, for a caller that keeps it.
   static std::string AttributeValueBytes(WideStringView Value);
 

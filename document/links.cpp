@@ -15,6 +15,7 @@
 #include "core/text_primitives.h"
 #include "core/translation_enums.h"
 #include "core/xml_attribute_values.h"
+#include "core/xml_byte_escape.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -524,88 +525,97 @@ WideStringView PlainText(const TField& Field) { return static_cast<const TString
   return PutCodedFieldText(Out, Field, Suspect);
 }
 
+// PutFieldText taken inline, for the translations' texts: most of a row's units, and one place.
+[[gnu::always_inline]] inline char* PutTranslationText(char* Out, const TField& Field, bool* Suspect) {
+  const WideStringView Text = PlainText(Field);
+  if (char* End = xml_bytes::EncodeEscaped<false, true>(Text.data(), Text.data() + Text.size(), Out, Suspect))
+    return End;
+  return PutCodedFieldText(Out, Field, Suspect);
+}
+
 }  // namespace
 
 TRowBytesWriter::TRowBytesWriter(TQlXmlFile& File)
-    : FOut(std::make_unique<TQlXmlByteWriter>(File)), FDepth(File.Depth()) {}
+    : FOut(std::make_unique<TQlXmlByteWriter>(File)), FDepth(File.Depth()) {
+  // Made for each item's rows: in place, without a string of their own mostly.
+  const std::string_view Break = FOut->LineBreak();
+  FRowStart.Set({}, 2 * FDepth, {"<row"});
+  FNativeStart.Set(Break, 2 * (FDepth + 1), {"<native>"});
+  FNativeEnd.Set({}, 0, {"</native>", Break});
+  FLangEnd.Set({}, 0, {"</lang>", Break});
+  FRowEnd.Set({}, 2 * FDepth, {"</row>", Break});
+  FOneLineEnd.Set({}, 0, {"</row>", Break});
+  for (const TPiece* Piece : {&FRowStart, &FNativeStart, &FNativeEnd, &FLangEnd, &FRowEnd, &FOneLineEnd})
+    FPiecesRoom += Piece->Room();
+}
 
 TRowBytesWriter::~TRowBytesWriter() = default;
 
-std::vector<TRowBytesWriter::TWritten>& TRowBytesWriter::BeginRow(int Count) {
-  // The ids stay where they are while the row is written.
-  if (FIds.size() < static_cast<size_t>(Count)) FIds.resize(static_cast<size_t>(Count));
-  FWritten.clear();
-  return FWritten;
+void TRowBytesWriter::TPiece::Set(std::string_view Lead, int Spaces, std::initializer_list<std::string_view> Parts) {
+  const size_t Indent = static_cast<size_t>(std::max(Spaces, 0));
+  Size = Lead.size() + Indent;
+  for (const std::string_view Part : Parts) Size += Part.size();
+  char* To = Short;
+  if (Size > PieceRoom) {
+    Long.resize(Size);
+    To = Long.data();
+  }
+  if (!Lead.empty()) std::memcpy(To, Lead.data(), Lead.size());
+  To += Lead.size();
+  std::memset(To, ' ', Indent);
+  To += Indent;
+  for (const std::string_view Part : Parts) {
+    std::memcpy(To, Part.data(), Part.size());
+    To += Part.size();
+  }
 }
 
-// Inline where the rows are written: the id made for the row before mostly holds.
-[[gnu::always_inline]] inline std::string_view TRowBytesWriter::LanguageId(int Index, const TTranslation& Translation,
-                                                                           const TDocument* Document) {
+// Inline where the rows are written: the start tag made for the row before mostly holds.
+[[gnu::always_inline]] inline const TRowBytesWriter::TPiece& TRowBytesWriter::LanguageStart(
+    int Index, const TTranslation& Translation, const TDocument* Document) {
   const TId& Id = FIds[static_cast<size_t>(Index)];
-  if (Id.Made && Id.Document == Document && Id.Language == Translation.GetLanguageIndex())
-    return std::string_view(Id.Bytes.data(), Id.Size);
-  return MakeLanguageId(Index, Translation, Document);
+  if (Id.Made && Id.Document == Document && Id.Language == Translation.GetLanguageIndex()) return Id.Start;
+  return MakeLanguageStart(Index, Translation, Document);
 }
 
-std::string_view TRowBytesWriter::MakeLanguageId(int Index, const TTranslation& Translation, const TDocument* Document) {
+const TRowBytesWriter::TPiece& TRowBytesWriter::MakeLanguageStart(int Index, const TTranslation& Translation,
+                                                                  const TDocument* Document) {
   TId& Id = FIds[static_cast<size_t>(Index)];
   const int Language = Translation.GetLanguageIndex();
   // As TTranslation::GetLanguage finds the language, from the document of the translation's row.
   const TLanguage* Found =
       Document && Language >= 0 && Language < Document->GetLanguageCount() ? Document->GetLanguage(Language) : nullptr;
-  Id.Bytes = Found ? TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Found))) : std::string();
-  Id.Size = Id.Bytes.size();
-  if (Id.Bytes.size() < IdRoom) Id.Bytes.resize(IdRoom);
+  Id.Start.Set({}, 2 * (FDepth + 1),
+               {"<lang id=\"", Found ? TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Found))) : std::string(),
+                "\""});
   Id.Document = Document;
   Id.Language = Language;
   Id.Made = true;
-  return std::string_view(Id.Bytes.data(), Id.Size);
+  return Id.Start;
 }
 
 bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   using W = TQlXmlByteWriter;
+  using R = TRowBytesWriter;
   if (&ClassType() != &TStringLink::StaticClass() || FOwnValue || !FRow) return false;
   const TRow& Row = *FRow;
   const TField* Native = Row.GetNative();
   const TQlClass* const StringField = &TStringField::StaticClass();
   if (!Native || !IsPlainTextField(*Native, StringField) || Row.GetOldNative()) return false;
-  const int Depth = Rows.Depth();
-  const bool OtherId = !FIdIsName && GetId() != FName.View();
-  // Room for the whole element: each text as much as it can take, the rest by the element.
-  const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
-  size_t Room = 2 * W::IndentRoom(Depth) + W::IndentRoom(Depth + 1) + 256 + 8 * W::NumberRoom +
-                W::TextRoom(FName.size()) + W::TextRoom(2 * PlainText(*Native).size()) +
-                W::TextRoom(Row.GetComment().size()) + (OtherId ? W::TextRoom(GetId().size()) : 0) +
-                (ClassWritten ? W::TextRoom(std::strlen(ClassName())) : 0);
-  const int Count = Row.GetTranslationCount();
-  std::vector<TRowBytesWriter::TWritten>& Written = Rows.BeginRow(Count);
-  // The row's document, where the translations find their languages, found once.
-  const TDocument* Document = nullptr;
-  bool DocumentFound = false;
-  for (int I = 0; I < Count; ++I) {
-    const TTranslation* Translation = Row.GetTranslation(I);
-    if (!Translation->HasContent() && !Translation->GetHidden()) continue;
-    const TField* Value = Translation->GetValue();
-    if (Translation->GetTest() || (Value && !IsPlainTextField(*Value, StringField))) return false;
-    if (!DocumentFound) {
-      Document = Row.GetDocument();
-      DocumentFound = true;
-    }
-    const std::string_view Id =
-        Rows.LanguageId(I, *Translation, Translation->GetRow() == FRow ? Document : Translation->GetDocument());
-    Written.push_back({Translation, Id});
-    Room += W::IndentRoom(Depth + 1) + 64 + 3 * W::NumberRoom + std::max(Id.size(), TRowBytesWriter::IdRoom) +
-            W::TextRoom(Translation->GetComment().size()) + (Value ? W::TextRoom(2 * PlainText(*Value).size()) : 0);
-  }
   CheckNative();
-
+  const bool OtherId = !FIdIsName && GetId() != FName.View();
+  const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
+  const WideStringView Comment = Row.GetComment();
+  const size_t NativeRoom = W::TextRoom(2 * PlainText(*Native).size());
+  // Room for the start tag and the native text; each translation makes room for its own bytes.
   W& Writer = Rows.Out();
+  char* Out = Writer.Reserve(Rows.PiecesRoom() + 256 + 6 * W::NumberRoom + W::TextRoom(FName.size()) + NativeRoom +
+                             W::TextRoom(Comment.size()) + (OtherId ? W::TextRoom(GetId().size()) : 0) +
+                             (ClassWritten ? W::TextRoom(std::strlen(ClassName())) : 0));
   bool* const Suspect = Rows.Suspect();
-  char* Out = Writer.Reserve(Room);
   // The start tag: WriteAttributes' attributes, each left out at its default as the list leaves it.
   const bool Omit = XmlOmitDefaults();
-  Out = W::PutIndent(Out, Depth);
-  Out = W::PutAscii(Out, "<row");
+  Out = R::Put(Out, Rows.RowStart());
   if (!(Omit && FName.empty())) {
     Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName.View(), Suspect);
     *Out++ = '"';
@@ -618,8 +628,8 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     Out = W::PutAttributeValue(W::PutAttributeStart(Out, "id"), GetId(), Suspect);
     *Out++ = '"';
   }
-  if (!(Omit && Row.GetComment().empty())) {
-    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Row.GetComment(), Suspect);
+  if (!(Omit && Comment.empty())) {
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Comment, Suspect);
     *Out++ = '"';
   }
   if (!(Omit && Row.GetMaxChars() == 0)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "chars"), Row.GetMaxChars());
@@ -630,41 +640,51 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   if (!(Omit && !Row.GetHidden())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "hidden"), Row.GetHidden());
   if (!(Omit && Row.GetStatus() == rsInUse)) Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Row.GetStatus());
   *Out++ = '>';
-  if (Written.empty()) {
-    Out = W::PutAscii(PutFieldText(Out, *Native, Suspect), "</row>");
-    Writer.Commit(Writer.PutLineBreak(Out));
-    return true;
-  }
-  Out = W::PutIndent(Writer.PutLineBreak(Out), Depth + 1);
-  Out = W::PutAscii(PutFieldText(W::PutAscii(Out, "<native>"), *Native, Suspect), "</native>");
-  Out = Writer.PutLineBreak(Out);
-  // Each translation as WriteTextTranslation writes it (an empty text where there is no value).
-  for (const TRowBytesWriter::TWritten& Item : Written) {
-    const TTranslation& Translation = *Item.Translation;
-    Out = W::PutIndent(Out, Depth + 1);
-    Out = W::PutAttributeStart(W::PutAscii(Out, "<lang"), "id");
-    if (Item.Id.size() <= TRowBytesWriter::IdRoom) {
-      std::memcpy(Out, Item.Id.data(), TRowBytesWriter::IdRoom);
-      Out += Item.Id.size();
-    } else {
-      Out = W::PutBytes(Out, Item.Id);
+
+  // Each translation as WriteTextTranslation writes it (an empty text where there is no value),
+  // the native text in its element before the first; none: the native text alone, on the line.
+  // A translation these bytes cannot stand for leaves the row to the stored objects' writers:
+  // nothing written is taken then, nor what the writes found.
+  const int Count = Row.GetTranslationCount();
+  Rows.BeginRow(Count);
+  const TDocument* Document = nullptr;  // the row's, where its translations find their languages
+  bool Multiline = false;
+  for (int I = 0; I < Count; ++I) {
+    const TTranslation* Translation = Row.GetTranslation(I);
+    if (!Translation->HasContent() && !Translation->GetHidden()) continue;
+    const TField* Value = Translation->GetValue();
+    if (Translation->GetTest() || (Value && !IsPlainTextField(*Value, StringField))) {
+      *Suspect = false;
+      return false;
     }
-    *Out++ = '"';
-    if (!(Omit && Translation.GetComment().empty())) {
-      Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Translation.GetComment(), Suspect);
+    if (!Multiline) Document = Row.GetDocument();
+    const R::TPiece& Start =
+        Rows.LanguageStart(I, *Translation, Translation->GetRow() == FRow ? Document : Translation->GetDocument());
+    const WideStringView TranslationComment = Translation->GetComment();
+    Out = Writer.Extend(Out, (Multiline ? 0 : NativeRoom) + Rows.PiecesRoom() + Start.Room() + 64 + 3 * W::NumberRoom +
+                                 W::TextRoom(TranslationComment.size()) +
+                                 (Value ? W::TextRoom(2 * PlainText(*Value).size()) : 0));
+    if (!Multiline) {
+      Multiline = true;
+      Out = R::Put(R::Put(PutFieldText(R::Put(Out, Rows.NativeStart()), *Native, Suspect), Rows.NativeEnd()), Start);
+    } else {
+      Out = R::Put(Out, Start);
+    }
+    if (!(Omit && TranslationComment.empty())) {
+      Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), TranslationComment, Suspect);
       *Out++ = '"';
     }
-    if (!(Omit && Translation.GetPercent() == 100))
-      Out = PutQuotedNumber(W::PutAttributeStart(Out, "percent"), Translation.GetPercent());
-    if (!(Omit && !Translation.GetHidden())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "hidden"), Translation.GetHidden());
-    if (!(Omit && Translation.GetStatus() == tsReady))
-      Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Translation.GetStatus());
+    if (!(Omit && Translation->GetPercent() == 100))
+      Out = PutQuotedNumber(W::PutAttributeStart(Out, "percent"), Translation->GetPercent());
+    if (!(Omit && !Translation->GetHidden())) Out = PutQuotedNumber(W::PutAttributeStart(Out, "hidden"), Translation->GetHidden());
+    if (!(Omit && Translation->GetStatus() == tsReady))
+      Out = PutQuotedNumber(W::PutAttributeStart(Out, "status"), Translation->GetStatus());
     *Out++ = '>';
-    if (const TField* Value = Translation.GetValue()) Out = PutFieldText(Out, *Value, Suspect);
-    Out = Writer.PutLineBreak(W::PutAscii(Out, "</lang>"));
+    if (Value) Out = PutTranslationText(Out, *Value, Suspect);
+    Out = R::Put(Out, Rows.LangEnd());
   }
-  Out = W::PutAscii(W::PutIndent(Out, Depth), "</row>");
-  Writer.Commit(Writer.PutLineBreak(Out));
+  Out = Multiline ? R::Put(Out, Rows.RowEnd()) : R::Put(PutFieldText(Out, *Native, Suspect), Rows.OneLineEnd());
+  Writer.Commit(Out);
   return true;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +30,9 @@ class TTranslation;
 extern bool GRowsWrittenAsBytes;
 
 // The bytes of the rows of one item's links, at the file's current depth, for
-// TLink::WriteRowBytes; what repeats from row to row (the languages' ids) is made once.
+// TLink::WriteRowBytes; what repeats from row to row (the tags that open and close a row's
+// elements at that depth, with their indents and line breaks, and each language's start tag up
+// to its id) is made once.
 class TRowBytesWriter {
  public:
   explicit TRowBytesWriter(TQlXmlFile& File);
@@ -36,19 +40,43 @@ class TRowBytesWriter {
   TQlXmlByteWriter& Out() { return *FOut; }
   int Depth() const { return FDepth; }
 
-  // A translation a row writes, with its language's id as its attribute holds it. The id's
-  // bytes can be read IdRoom bytes far (a short id is copied in one piece).
-  static constexpr size_t IdRoom = 16;
-  struct TWritten {
-    const TTranslation* Translation;
-    std::string_view Id;
+  // Bytes made once and copied as one piece: PieceRoom bytes at once where they fit, so that the
+  // room for a piece is the larger of its size and PieceRoom.
+  static constexpr size_t PieceRoom = 32;
+  struct TPiece {
+    size_t Size = 0;
+    char Short[PieceRoom] = {};  // the bytes of a piece of up to PieceRoom, then padding
+    std::string Long;            // those of a longer one
+    size_t Room() const { return Size > PieceRoom ? Size : PieceRoom; }
+    // Lead, Spaces spaces, then Parts.
+    void Set(std::string_view Lead, int Spaces, std::initializer_list<std::string_view> Parts);
   };
-  // The list of the translations of the next row, emptied; ids of Count translations can be had.
-  std::vector<TWritten>& BeginRow(int Count);
-  // The escaped id of the language of Translation (the row's translation at Index, whose
-  // document is Document), as the attribute list writes it; kept until the next BeginRow that
-  // needs more. The document's languages stay as they are while its links are written.
-  std::string_view LanguageId(int Index, const TTranslation& Translation, const TDocument* Document);
+  [[gnu::always_inline]] static char* Put(char* Out, const TPiece& Piece) {
+    if (Piece.Size <= PieceRoom) std::memcpy(Out, Piece.Short, PieceRoom);
+    else std::memcpy(Out, Piece.Long.data(), Piece.Size);
+    return Out + Piece.Size;
+  }
+  // The indent and "<row"; the line break, the indent and "<native>" after the start tag; then
+  // "</native>" and the line break; "</lang>" and the line break; the indent, "</row>" and the line
+  // break; "</row>" and the line break after a row's only text.
+  const TPiece& RowStart() const { return FRowStart; }
+  const TPiece& NativeStart() const { return FNativeStart; }
+  const TPiece& NativeEnd() const { return FNativeEnd; }
+  const TPiece& LangEnd() const { return FLangEnd; }
+  const TPiece& RowEnd() const { return FRowEnd; }
+  const TPiece& OneLineEnd() const { return FOneLineEnd; }
+  // The room of the pieces a row may write but the languages' start tags.
+  size_t PiecesRoom() const { return FPiecesRoom; }
+
+  // Room for the start tags of Count translations of the next row.
+  void BeginRow(int Count) {
+    if (FIds.size() < static_cast<size_t>(Count)) FIds.resize(static_cast<size_t>(Count));
+  }
+  // The indent, "<lang", and the id attribute of the language of Translation (the row's
+  // translation at Index, whose document is Document) as the attribute list writes it, with its
+  // closing quote; kept until the next BeginRow that needs more. The document's languages stay as
+  // they are while its links are written.
+  const TPiece& LanguageStart(int Index, const TTranslation& Translation, const TDocument* Document);
   // Set by the writes of a row whose texts may hold a character without a code (a save then has
   // TLink::TellUnwritableText look at that row alone); TakeSuspect reads and clears it.
   bool* Suspect() { return &FSuspect; }
@@ -59,14 +87,14 @@ class TRowBytesWriter {
     const TDocument* Document = nullptr;
     int Language = -1;
     bool Made = false;
-    size_t Size = 0;
-    std::string Bytes;  // Size bytes, then padding up to IdRoom
+    TPiece Start;
   };
-  std::string_view MakeLanguageId(int Index, const TTranslation& Translation, const TDocument* Document);
+  const TPiece& MakeLanguageStart(int Index, const TTranslation& Translation, const TDocument* Document);
   std::unique_ptr<TQlXmlByteWriter> FOut;
   int FDepth;
+  TPiece FRowStart, FNativeStart, FNativeEnd, FLangEnd, FRowEnd, FOneLineEnd;
+  size_t FPiecesRoom = 0;
   std::vector<TId> FIds;  // by translation index
-  std::vector<TWritten> FWritten;
   bool FSuspect = false;
 };
 

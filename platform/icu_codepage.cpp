@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 // The package of our own converters (see platform/CMakeLists.txt).
 extern const unsigned char QlCodePagePackage[];
@@ -204,10 +206,17 @@ UConverter* OpenOwnConverter(const char* Name, UErrorCode* Err) {
 // Writes the page's substitute for every character it cannot hold. ICU's own substitution skips
 // default-ignorable characters (the soft hyphen, the joiners, the direction marks), so they would
 // vanish from the text; the system's conversion writes "?" for them like for any other.
-void SubstituteEveryCharacter(const void*, UConverterFromUnicodeArgs* Args, const UChar*, int32_t, UChar32,
+void SubstituteEveryCharacter(const void*, UConverterFromUnicodeArgs* Args, const UChar*, int32_t Length, UChar32,
                               UConverterCallbackReason Reason, UErrorCode* Err) {
   if (Reason > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
   *Err = U_ZERO_ERROR;
+  if (Length == 2) {
+    // A surrogate pair the page lacks: the system writes one "?" for each of its two units.
+    static const UChar Twice[] = {u'?', u'?'};
+    const UChar* Source = Twice;
+    ucnv_cbFromUWriteUChars(Args, &Source, Twice + 2, 0, Err);
+    return;
+  }
   ucnv_cbFromUWriteSub(Args, 0, Err);
 }
 
@@ -396,7 +405,158 @@ bool ShiftJisFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string&
   return true;
 }
 
+// Single bytes the system's table of a page reads otherwise than the ICU table the page uses.
+// Where the ICU table leaves a byte out, the system reads it as the C1 control of its value or
+// as a private-use character (numbered up from First over the bytes the system leaves out, in
+// order), and writes that back, so the byte survives a round trip. A few bytes it reads as
+// another character than the ICU table does.
+struct TOmittedBytes {
+  uint32_t CodePage;
+  char16_t First;     // 0: each byte reads as the C1 control of its value
+  const char* Bytes;  // ascending
+};
+constexpr TOmittedBytes GOmittedBytes[] = {
+    {708, 0xF8C1, "\xA0\xF3\xF4\xF5\xF6\xF7\xF8"},
+    {857, 0xF8BB, "\xD5\xE7\xF2"},
+    {864, 0, "\x9B\x9C"},
+    {864, 0xF8BE, "\xA6\xA7\xFF"},
+    {869, 0, "\x80\x81\x82\x83\x84\x85\x87\x93\x94"},
+    {1253, 0xF8F9, "\xAA\xD2\xFF"},
+    {1255, 0xF88D, "\xD9\xDA\xDB\xDC\xDD\xDE\xDF\xFB\xFC\xFF"},
+    {1257, 0xF8FC, "\xA1\xA5"},
+    {28593, 0xF7F5, "\xA5\xAE\xBE\xC3\xD0\xE3\xF0"},
+    {28596, 0xF7C8, "\xA1\xA2\xA3\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAE\xAF\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBC"
+                    "\xBD\xBE\xC0\xDB\xDC\xDD\xDE\xDF\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF"},
+    {28597, 0xF7C2, "\xA4\xA5\xAA\xAE\xD2\xFF"},
+    {28598, 0xF79C, "\xA1\xBF\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD3\xD4\xD5"
+                    "\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xFB\xFC\xFD\xFE\xFF"},
+};
+
+struct TByteReading {
+  uint32_t CodePage;
+  uint8_t Byte;
+  char16_t Unit;
+};
+constexpr TByteReading GByteReadings[] = {
+    {864, 0x9F, 0x009F}, {864, 0xD7, 0xFEC1}, {864, 0xD8, 0xFEC5}, {864, 0xF1, 0x0651},  // IBM's presentation forms
+    {1026, 0x9A, 0x00AA},  // a later edition of IBM's table has the lira sign there
+    {1255, 0xCA, 0x05BA},  // the holam haser, which the table lacks
+};
+
+// A page's readings that differ from its ICU table, found once per page.
+struct TByteFixes {
+  std::array<char16_t, 256> Read{};          // 0: the table's own reading
+  std::unordered_map<char16_t, char> Write;  // characters written to a byte of Read
+  std::unordered_set<char16_t> Shadowed;     // the table's readings of those bytes: now "?"
+  std::bitset<0x10000> Special;              // the characters of Write and Shadowed
+  std::string Substitute;                    // the page's "?"
+};
+
+// Whether each page has fixes (found once), and its fixes once built. Namespace-wide rather than
+// static locals, so a conversion checks them without a guard; built fixes stay for the life of
+// the process, as conversions may still run while it exits.
+std::atomic<uint8_t> GHasByteFixes[std::size(GPages)];
+std::atomic<const TByteFixes*> GBuiltByteFixes[std::size(GPages)];
+std::mutex GByteFixesLock;
+
+const TByteFixes* BuildByteFixes(const TPageMap* Page, UConverter* Cnv) {
+  const size_t Index = size_t(Page - GPages);
+  const uint32_t CodePage = Page->CodePage;
+  if (!KnownOpenable(GHasByteFixes[Index], [&] {
+        const bool Listed = std::any_of(std::begin(GOmittedBytes), std::end(GOmittedBytes),
+                                        [&](const auto& O) { return O.CodePage == CodePage; }) ||
+                            std::any_of(std::begin(GByteReadings), std::end(GByteReadings),
+                                        [&](const auto& R) { return R.CodePage == CodePage; });
+        return Listed && ucnv_getMaxCharSize(Cnv) == 1;
+      }))
+    return nullptr;
+  if (const TByteFixes* Known = GBuiltByteFixes[Index].load(std::memory_order_acquire)) return Known;
+  const std::lock_guard<std::mutex> Guard(GByteFixesLock);
+  if (const TByteFixes* Known = GBuiltByteFixes[Index].load(std::memory_order_acquire)) return Known;
+  auto* Fixes = new TByteFixes();
+  std::u16string Units;
+  auto TableReading = [&](char B) {
+    ucnv_reset(Cnv);
+    return IcuToUnicode(Cnv, std::string_view(&B, 1), Units) && Units.size() == 1 ? Units[0] : u'\xFFFD';
+  };
+  auto Fix = [&](uint8_t B, char16_t Unit) {
+    const char16_t Old = TableReading(char(B));
+    if (Old != u'\xFFFD' && Old != Unit) {
+      Fixes->Shadowed.insert(Old);
+      Fixes->Special.set(Old);
+    }
+    Fixes->Read[B] = Unit;
+    Fixes->Write[Unit] = char(B);
+    Fixes->Special.set(Unit);
+  };
+  for (const TOmittedBytes& O : GOmittedBytes) {
+    if (O.CodePage != CodePage) continue;
+    for (size_t I = 0; O.Bytes[I]; ++I) {
+      const uint8_t B = uint8_t(O.Bytes[I]);
+      if (TableReading(char(B)) == u'\xFFFD') Fix(B, O.First ? char16_t(O.First + I) : char16_t(B));
+    }
+  }
+  for (const TByteReading& R : GByteReadings)
+    if (R.CodePage == CodePage) Fix(R.Byte, R.Unit);
+  ucnv_reset(Cnv);
+  IcuFromUnicode(Cnv, u"?", Fixes->Substitute);
+  ucnv_reset(Cnv);
+  GBuiltByteFixes[Index].store(Fixes, std::memory_order_release);
+  return Fixes;
+}
+
+// The fixes of a page of single bytes; nullptr when it has none. A page without costs one load.
+inline const TByteFixes* ByteFixesOf(const TPageMap* Page, UConverter* Cnv) {
+  if (GHasByteFixes[Page - GPages].load(std::memory_order_acquire) == opFails) return nullptr;
+  return BuildByteFixes(Page, Cnv);
+}
+
+// Reads Bytes with Read for the runs of bytes without a fix in between.
+template <class TRead>
+bool ReadWithFixes(const TByteFixes& Fixes, std::string_view Bytes, std::u16string& Out, TRead Read) {
+  if (std::none_of(Bytes.begin(), Bytes.end(), [&](char B) { return Fixes.Read[uint8_t(B)] != 0; }))
+    return Read(Bytes, Out);
+  std::u16string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I <= Bytes.size(); ++I) {
+    const char16_t Fixed = I < Bytes.size() ? Fixes.Read[uint8_t(Bytes[I])] : 0;
+    if (!Fixed && I < Bytes.size()) continue;
+    if (I > From) {
+      if (!Read(Bytes.substr(From, I - From), Piece)) return false;
+      Out += Piece;
+    }
+    if (Fixed) Out += Fixed;
+    From = I + 1;
+  }
+  return true;
+}
+
+template <class TWrite>
+bool WriteWithFixes(const TByteFixes& Fixes, std::u16string_view Text, std::string& Out, TWrite Write) {
+  if (std::none_of(Text.begin(), Text.end(), [&](char16_t C) { return Fixes.Special[C]; })) return Write(Text, Out);
+  std::string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I <= Text.size(); ++I) {
+    if (I < Text.size() && !Fixes.Special[Text[I]]) continue;
+    const auto Fixed = I < Text.size() ? Fixes.Write.find(Text[I]) : Fixes.Write.end();
+    const bool Shadowed = I < Text.size() && Fixes.Shadowed.count(Text[I]);
+    if (Fixed == Fixes.Write.end() && !Shadowed && I < Text.size()) continue;
+    if (I > From) {
+      if (!Write(Text.substr(From, I - From), Piece)) return false;
+      Out += Piece;
+    }
+    if (Fixed != Fixes.Write.end())
+      Out += Fixed->second;
+    else if (Shadowed)
+      Out += Fixes.Substitute;
+    From = I + 1;
+  }
+  return true;
+}
+
 // --- iconv, for the pages ICU lacks ---
+
+constexpr uint32_t JohabPage = 1361;
 
 const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);  // what iconv_open gives on failure
 
@@ -453,9 +613,10 @@ iconv_t ThreadIconv(const TPageMap* Page, bool ToUnicode) {
 }
 
 // Runs Cd over In. A sequence the page cannot take is skipped by Skip(bytes left) bytes and
-// Replacement is written in its place, as the system's conversion does.
+// Replacement is written in its place, as the system's conversion does: once, or with UnitSize
+// once for each unit of that many bytes skipped.
 bool IconvRun(iconv_t Cd, std::string_view In, std::string& Out, std::string_view Replacement,
-              size_t (*Skip)(const char* P, size_t Left)) {
+              size_t (*Skip)(const char* P, size_t Left), size_t UnitSize = 0) {
   Out.resize(In.size() * 2 + 16);
   char* Src = const_cast<char*>(In.data());
   size_t SrcLeft = In.size();
@@ -479,9 +640,11 @@ bool IconvRun(iconv_t Cd, std::string_view In, std::string& Out, std::string_vie
       const size_t Step = Error == EINVAL ? SrcLeft : std::max<size_t>(1, std::min(SrcLeft, Skip(Src, SrcLeft)));
       Src += Step;
       SrcLeft -= Step;
-      if (Out.size() - Done < Replacement.size()) Out.resize(Out.size() * 2 + Replacement.size());
-      std::copy(Replacement.begin(), Replacement.end(), Out.begin() + std::ptrdiff_t(Done));
-      Done += Replacement.size();
+      for (size_t N = UnitSize ? std::max<size_t>(1, Step / UnitSize) : 1; N > 0; --N) {
+        if (Out.size() - Done < Replacement.size()) Out.resize(Out.size() * 2 + Replacement.size());
+        std::copy(Replacement.begin(), Replacement.end(), Out.begin() + std::ptrdiff_t(Done));
+        Done += Replacement.size();
+      }
     } else {
       return false;
     }
@@ -501,7 +664,7 @@ size_t SkipOneCharacter(const char* P, size_t Left) {
   return 2;
 }
 
-bool IconvToUnicode(const TPageMap* Page, std::string_view Bytes, std::u16string& Out) {
+bool IconvPieceToUnicode(const TPageMap* Page, std::string_view Bytes, std::u16string& Out) {
   iconv_t Cd = ThreadIconv(Page, true);
   if (Cd == NoIconv) return false;
   std::string Units;
@@ -509,20 +672,68 @@ bool IconvToUnicode(const TPageMap* Page, std::string_view Bytes, std::u16string
   Out.resize(Units.size() / 2);
   for (size_t I = 0; I < Out.size(); ++I) Out[I] = char16_t(uint8_t(Units[2 * I]) | uint8_t(Units[2 * I + 1]) << 8);
   // Johab's byte 5C is the backslash (it writes it back so); glibc reads it as the won sign.
-  if (Page->CodePage == 1361) std::replace(Out.begin(), Out.end(), u'\u20A9', u'\\');
+  if (Page->CodePage == JohabPage) std::replace(Out.begin(), Out.end(), u'\u20A9', u'\\');
   return true;
 }
 
-bool IconvFromUnicode(const TPageMap* Page, std::u16string_view Text, std::string& Out) {
+bool IconvPieceFromUnicode(const TPageMap* Page, std::u16string_view Text, std::string& Out) {
   iconv_t Cd = ThreadIconv(Page, false);
   if (Cd == NoIconv) return false;
   std::string Units(Text.size() * 2, '\0');
   for (size_t I = 0; I < Text.size(); ++I) {
-    const char16_t C = Page->CodePage == 1361 && Text[I] == u'\\' ? u'\u20A9' : Text[I];  // see IconvToUnicode
+    const char16_t C = Page->CodePage == JohabPage && Text[I] == u'\\' ? u'\u20A9' : Text[I];  // see IconvPieceToUnicode
     Units[2 * I] = char(C & 0xFF);
     Units[2 * I + 1] = char(C >> 8);
   }
-  return IconvRun(Cd, Units, Out, "?", SkipOneCharacter);
+  // A surrogate pair the page lacks becomes two "?", as the system writes it.
+  return IconvRun(Cd, Units, Out, "?", SkipOneCharacter, 2);
+}
+
+// Windows' Johab reads the single bytes 80 to 83 hex, which glibc's leaves out, as the C1 controls
+// of their value, and writes those back; 81 to 83 hex may also end a pair.
+bool IsJohabControl(uint8_t B) { return B >= 0x80 && B <= 0x83; }
+
+bool IconvToUnicode(const TPageMap* Page, std::string_view Bytes, std::u16string& Out) {
+  if (Page->CodePage != JohabPage) return IconvPieceToUnicode(Page, Bytes, Out);
+  const std::array<bool, 256>* Lead = PlatformLeadBytes(JohabPage);
+  Out.clear();
+  std::u16string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I <= Bytes.size();) {
+    const uint8_t B = I < Bytes.size() ? uint8_t(Bytes[I]) : 0;
+    if (I < Bytes.size() && Lead && (*Lead)[B] && I + 1 < Bytes.size()) {
+      I += 2;
+      continue;
+    }
+    if (I < Bytes.size() && !IsJohabControl(B)) {
+      ++I;
+      continue;
+    }
+    if (I > From) {
+      if (!IconvPieceToUnicode(Page, Bytes.substr(From, I - From), Piece)) return false;
+      Out += Piece;
+    }
+    if (I < Bytes.size()) Out += char16_t(B);
+    From = ++I;
+  }
+  return true;
+}
+
+bool IconvFromUnicode(const TPageMap* Page, std::u16string_view Text, std::string& Out) {
+  if (Page->CodePage != JohabPage) return IconvPieceFromUnicode(Page, Text, Out);
+  Out.clear();
+  std::string Piece;
+  size_t From = 0;
+  for (size_t I = 0; I <= Text.size(); ++I) {
+    if (I < Text.size() && !(Text[I] <= 0xFF && IsJohabControl(uint8_t(Text[I])))) continue;
+    if (I > From) {
+      if (!IconvPieceFromUnicode(Page, Text.substr(From, I - From), Piece)) return false;
+      Out += Piece;
+    }
+    if (I < Text.size()) Out += char(Text[I]);
+    From = I + 1;
+  }
+  return true;
 }
 
 // UTF-16 in bytes is copied unit by unit, so unpaired surrogates survive as they are.
@@ -582,14 +793,20 @@ bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16
   const TPageMap* Page = FindPage(CodePage);
   UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
   const TPageMap* Iconv = Cnv ? nullptr : IconvPage(CodePage);
-  bool Ok;
-  if (Cnv && HasPcControlOrder(Page)) {
-    std::string Pc(Bytes);
+  auto Read = [&](std::string_view Part, std::u16string& Units) {
+    Units.clear();
+    if (!HasPcControlOrder(Page)) return IcuToUnicode(Cnv, Part, Units);
+    std::string Pc(Part);
     std::transform(Pc.begin(), Pc.end(), Pc.begin(), ToPcControlOrder);
-    Ok = CodePage == ShiftJisPage ? ShiftJisToUnicode(Cnv, Pc, Out) : IcuToUnicode(Cnv, Pc, Out);
-  } else {
-    Ok = Cnv ? IcuToUnicode(Cnv, Bytes, Out) : Iconv && IconvToUnicode(Iconv, Bytes, Out);
-  }
+    return CodePage == ShiftJisPage ? ShiftJisToUnicode(Cnv, Pc, Units) : IcuToUnicode(Cnv, Pc, Units);
+  };
+  bool Ok;
+  if (!Cnv)
+    Ok = Iconv && IconvToUnicode(Iconv, Bytes, Out);
+  else if (const TByteFixes* Fixes = ByteFixesOf(Page, Cnv))
+    Ok = ReadWithFixes(*Fixes, Bytes, Out, Read);
+  else
+    Ok = Read(Bytes, Out);
   if (!Ok) {
     Out.clear();
     return false;
@@ -603,9 +820,19 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
   const TPageMap* Page = FindPage(CodePage);
   UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
   const TPageMap* Iconv = Cnv ? nullptr : IconvPage(CodePage);
-  const bool Ok = Cnv ? (CodePage == ShiftJisPage ? ShiftJisFromUnicode(Cnv, Text, Out) : IcuFromUnicode(Cnv, Text, Out))
-                      : Iconv && IconvFromUnicode(Iconv, Text, Out);
-  if (Ok && Cnv && HasPcControlOrder(Page)) std::transform(Out.begin(), Out.end(), Out.begin(), FromPcControlOrder);
+  auto Write = [&](std::u16string_view Part, std::string& Bytes) {
+    Bytes.clear();
+    const bool Done = CodePage == ShiftJisPage ? ShiftJisFromUnicode(Cnv, Part, Bytes) : IcuFromUnicode(Cnv, Part, Bytes);
+    if (Done && HasPcControlOrder(Page)) std::transform(Bytes.begin(), Bytes.end(), Bytes.begin(), FromPcControlOrder);
+    return Done;
+  };
+  bool Ok;
+  if (!Cnv)
+    Ok = Iconv && IconvFromUnicode(Iconv, Text, Out);
+  else if (const TByteFixes* Fixes = ByteFixesOf(Page, Cnv))
+    Ok = WriteWithFixes(*Fixes, Text, Out, Write);
+  else
+    Ok = Write(Text, Out);
   if (!Ok) {
     Out.clear();
     return false;
@@ -633,6 +860,21 @@ const std::array<bool, 256>* PlatformLeadBytes(uint32_t CodePage) {
       }
     }
     ucnv_close(Cnv);
+  } else if (const TPageMap* Iconv = CodePage == JohabPage ? IconvPage(CodePage) : nullptr) {
+    // The double-byte page iconv serves: a byte that alone is an unfinished sequence begins a pair.
+    iconv_t Cd = iconv_open("UTF-16LE", Iconv->IcuName);
+    if (Cd != NoIconv) {
+      Lead = std::make_unique<std::array<bool, 256>>();
+      for (int B = 0; B < 256; ++B) {
+        iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+        char In = char(B), Units[8];
+        char *Src = &In, *Dst = Units;
+        size_t SrcLeft = 1, DstLeft = sizeof Units;
+        (*Lead)[B] = iconv(Cd, &Src, &SrcLeft, &Dst, &DstLeft) == size_t(-1) && errno == EINVAL;
+      }
+      iconv_close(Cd);
+      if (std::none_of(Lead->begin(), Lead->end(), [](bool B) { return B; })) Lead.reset();
+    }
   }
   return Pages.emplace(CodePage, std::move(Lead)).first->second.get();
 }

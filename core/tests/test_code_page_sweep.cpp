@@ -17,25 +17,11 @@
 using namespace ql;
 using ql::testhex::FromHex;
 using ql::testhex::ToHex;
+using ql::testhex::UnitsFromHex;
+using ql::testhex::UnitsToHex;
 
 // Named: the tests of a module build as one unit, and its names must not meet the other tests'.
 namespace page_sweep {
-
-WideString UnitsFromHex(std::string_view Hex) {
-  WideString Out;
-  for (size_t I = 0; I + 3 < Hex.size(); I += 4) Out += char16_t(std::stoi(std::string(Hex.substr(I, 4)), nullptr, 16));
-  return Out;
-}
-
-std::string UnitsToHex(WideStringView Text) {
-  std::string Out;
-  char Buf[8];
-  for (char16_t C : Text) {
-    snprintf(Buf, sizeof Buf, "%04x", unsigned(C));
-    Out += Buf;
-  }
-  return Out;
-}
 
 struct TPage {
   uint32_t CodePage;
@@ -138,9 +124,12 @@ const TPinnedDifference GPinned[] = {
     // (Python's is Apple's later table), the currency sign and the ohm sign of 2000 (Python's has
     // the euro and omega), 1253's feminine ordinal at AA hex.
     {1253, 1, 1}, {10004, 27, 27}, {10006, 0, 1}, {10010, 6, 11}, {10017, 1, 2}, {10079, 2, 3}, {10082, 2, 3},
-    // IBM's tables where no Windows table is at hand: Arabic 864's presentation forms and per
-    // cent sign, and the EBCDIC pages where glibc's table is another edition of IBM's.
-    {864, 5, 5}, {870, 1, 2}, {875, 6, 1}, {1026, 1, 1}, {1141, 0, 1}, {1142, 0, 1}, {1143, 0, 1},
+    // The system's own readings: 864's per cent sign (Python's table has the Arabic one) and
+    // 1255's holam haser at CA hex, which Python's table lacks.
+    {864, 1, 2}, {1255, 1, 0},
+    // IBM's tables where no Windows table is at hand: the EBCDIC pages where glibc's table is
+    // another edition of IBM's.
+    {870, 1, 2}, {875, 6, 1}, {1141, 0, 1}, {1142, 0, 1}, {1143, 0, 1},
     {1144, 0, 1}, {1145, 0, 1}, {1146, 0, 1}, {1147, 0, 1}, {1148, 0, 1}, {1149, 0, 1}, {20273, 1, 2},
     {20278, 2, 2}, {20285, 1, 2}, {20290, 98, 99}, {20420, 1, 0}, {20424, 2, 4}, {20871, 2, 2},
     // 932: characters of the NEC and IBM rows are written to IBM's row (the system's choice,

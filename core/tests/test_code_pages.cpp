@@ -374,7 +374,7 @@ TEST(CodePageConversion, IconvPagesConvertBothWays) {
       {"EBCDIC Greek", 20423, u"\u03a9", "\x67", true},
       {"EBCDIC Cyrillic", 20880, u"1\u0416", "\xf1\xec", true},
       {"EBCDIC Turkish", 20905, u"\u015e", "\x7c", true},
-      {"character the page lacks", 20106, u"a\u4e2d\U0001F600b", "a??b", false},
+      {"character the page lacks", 20106, u"a\u4e2d\U0001F600b", "a???b", false},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -385,6 +385,45 @@ TEST(CodePageConversion, IconvPagesConvertBothWays) {
   }
   // A lead byte without its trail byte reads as one replacement character.
   EXPECT_TRUE(AnsiToWide("a\x88", 1361) == u"a\xFFFD");
+}
+
+// Bytes the tables under a page leave out or read otherwise than the system's own tables: read
+// and written as the system does, so they survive a round trip.
+TEST(CodePageConversion, BytesReadAsTheSystemReadsThem) {
+  struct TCase {
+    const char* Name;
+    uint32_t Cp;
+    std::string Bytes;
+    WideString Text;
+  };
+  const TCase Cases[] = {
+      {"OEM Greek free bytes as C1 controls", 869, "a\x80\x87\x94", u"a\u0080\u0087\u0094"},
+      {"OEM Arabic free bytes as C1 controls", 864, "\x9B\x9C\x9F", u"\u009B\u009C\u009F"},
+      {"OEM Arabic letter forms", 864, "\xD7\xD8\xF1", u"\uFEC1\uFEC5\u0651"},
+      {"OEM Arabic free bytes as private use", 864, "\xA6\xFF", u"\uF8BE\uF8C0"},
+      {"Hebrew holam haser", 1255, "\xCA", u"\u05BA"},
+      {"Hebrew free bytes as private use", 1255, "\xD9\xFF", u"\uF88D\uF896"},
+      {"ISO Arabic free bytes as private use", 28596, "\xA1\xFF", u"\uF7C8\uF7F4"},
+      {"EBCDIC Turkish feminine ordinal", 1026, "\x9A", u"\u00AA"},
+      {"Johab single bytes as C1 controls", 1361, "\x80\x83", u"\u0080\u0083"},
+      {"Johab pair whose second byte is 81 hex", 1361, "\x80\x88\x81", u"\u0080\uAC1C"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ToHex(WideToAnsi(AnsiToWide(C.Bytes, C.Cp), 65001)), ToHex(WideToAnsi(C.Text, 65001)));
+    EXPECT_EQ(ToHex(WideToAnsi(C.Text, C.Cp)), ToHex(C.Bytes));
+  }
+  // What the tables read at those bytes is no longer written there.
+  EXPECT_EQ(WideToAnsi(u"\uFEC3\uFEC7", 864), "??");
+  EXPECT_EQ(WideToAnsi(u"\u20BA", 1026), "\x6F");
+  // A surrogate pair a page lacks is one "?" for each unit, through ICU and through iconv.
+  EXPECT_EQ(WideToAnsi(u"a\U0001F600b", 1252), "a??b");
+  EXPECT_EQ(WideToAnsi(u"\U0001F600", 936), "??");
+  EXPECT_EQ(WideToAnsi(u"\U0001F600", 1361), "??");
+  const auto* Johab = LeadBytesOf(1361);
+  ASSERT_NE(Johab, nullptr);
+  EXPECT_TRUE((*Johab)[0x84] && (*Johab)[0xD3] && (*Johab)[0xE0] && (*Johab)[0xF9]);
+  EXPECT_FALSE((*Johab)[0x83] || (*Johab)[0xD4] || (*Johab)[0x5C]);
 }
 
 TEST(CodePageConversion, MalformedInputNeverBreaksConversion) {

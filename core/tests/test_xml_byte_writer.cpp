@@ -107,7 +107,8 @@ TEST(XmlByteWriter, TextsAndValuesAreWhatTheElementWritersWrite) {
 }
 
 // Every character that is not plain, at every place of texts of every length up to forty units:
-// the windows of the narrowing start and end everywhere around it.
+// the windows of the narrowing start and end everywhere around it. The variant for coded values
+// stops at every code there, and gives the same bytes elsewhere.
 TEST(XmlByteWriter, SpecialUnitsAtEveryPlace) {
   const char16_t Units[] = {u'&', u'"', u'\'', u'<', u'\t', u'\n', u'#', u'\u00A0', u'\u00E9', u'\u4E2D', char16_t(0xD83D)};
   for (const char16_t Unit : Units)
@@ -119,6 +120,13 @@ TEST(XmlByteWriter, SpecialUnitsAtEveryPlace) {
         TQlXmlFile A, B;
         ASSERT_EQ(ByBytes(B, Value, 1), ByElementWriters(A, Value, 1))
             << "unit " << int(Unit) << " at " << At << " of " << Length;
+        char Plain[512], Uncoded[512];
+        char* const End = W::PutTextWithoutCodes(Uncoded, Value);
+        if (HasCodes(Value))
+          ASSERT_EQ(End, nullptr) << "unit " << int(Unit) << " at " << At << " of " << Length;
+        else
+          ASSERT_EQ(std::string(Uncoded, End ? End : Uncoded), std::string(Plain, W::PutText(Plain, Value)))
+              << "unit " << int(Unit) << " at " << At << " of " << Length;
       }
 }
 

@@ -717,8 +717,9 @@ std::array<std::string, 2> SavedBothWays(TDocument& Document, const fs::path& Fo
 
 // A save writes the rows of string links whose texts are plain as bytes: each such row is byte
 // for byte what the stored object's writers write for it, at any depth, with attributes at their
-// defaults left out or written; every other link (old native, test translation, another link
-// class, an own value) goes to those writers. The whole file is the same either way.
+// defaults left out or written; every other link (old native, test translation, also after a
+// translation the bytes took, another link class, an own value) goes to those writers. The whole
+// file is the same either way.
 TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
   std::string Deep, DeepEnd;
   for (int I = 0; I < 40; ++I) {
@@ -743,6 +744,8 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
       "<row name=\"WithId\" id=\"other &amp; id\"><native>i</native><lang id=\"de\" status=\"5\">j</lang></row>\n"
       "<row name=\"Old\"><native>new</native><old>previous</old><lang id=\"de\">x</lang></row>\n"
       "<row name=\"Pseudo\"><native>n</native><lang id=\"fr_FR\" test=\"1\"/></row>\n"
+      "<row name=\"PseudoAfter\" comment=\"c\"><native>n</native><lang id=\"de\">d</lang>"
+      "<lang id=\"fr_FR\" test=\"1\"/></row>\n"
       "<row name=\"Typed\" class=\"TIntegerLink\"><native>12</native><lang id=\"de\">13</lang></row>\n"
       "<field name=\"Own\">own value</field>\n" +
       Deep + "<row name=\"Deep\"><native>deep</native><lang id=\"de\">tief</lang></row>" + DeepEnd +

@@ -166,6 +166,14 @@ TEST(RcStream, DoubleByteCharactersEndingInABackslash) {
   EXPECT_EQ(Tags[3]->Text, "1");
   Tags[2]->SetWideText(u"\u8868\"");
   EXPECT_EQ(Tags[2]->GetSource(), " \"\x95\x5c\"\"\",");
+  // Johab's pairs, which glibc converts, may end in a backslash too.
+  TRcStream Johab;
+  Johab.LoadFromString("#pragma code_page(1361) \"\x88\x61\x88\x5c\", 1");
+  const std::vector<TRcTag*> JohabTags = ReadAll(Johab);
+  ASSERT_EQ(JohabTags.size(), 4u);
+  EXPECT_EQ(JohabTags[2]->Text, "\x88\x61\x88\x5c");
+  EXPECT_TRUE(JohabTags[2]->Comma);
+  EXPECT_EQ(JohabTags[3]->Text, "1");
 }
 
 // Each row: a quoted token's text as a script writes it, and the text the program shows, as windres

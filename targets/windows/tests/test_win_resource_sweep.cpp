@@ -765,8 +765,8 @@ TEST_F(ResourceSweep, HardTranslationsReadBackAsWritten) {
     FAIL() << "a tool refused the cases";
   }
   // An ANSI message is written in the built language's code page, with "?" for the characters
-  // it lacks, and the build says so.
-  const std::map<size_t, WideString> InCodePage1252 = {{5, u"??? ?"}, {6, u"smile ?"}};
+  // it lacks (one for each UTF-16 unit, two for a surrogate pair), and the build says so.
+  const std::map<size_t, WideString> InCodePage1252 = {{5, u"??? ?"}, {6, u"smile ??"}};
   EXPECT_EQ(Problems(), HaveWindmc ? "Warning: Message 5 holds characters that code page 1252 cannot represent.\n"
                                      "Warning: Message 6 holds characters that code page 1252 cannot represent.\n"
                                    : "");
