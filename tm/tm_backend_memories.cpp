@@ -240,8 +240,9 @@ int TDBExpressTranslationMemory::NewId(const AnsiString& TableName) {
   return TRDBMSTranslationMemory::NewId(TableName);
 }
 
+// Every memory on Interbase: new segment ids come from SEGMENT_ID_GEN with or without the fuzzy tables.
 void TDBExpressTranslationMemory::CreateGenerators() {
-  if (FDatabase->GetDatabaseType() != dtInterbase || !IsFuzzy()) return;
+  if (FDatabase->GetDatabaseType() != dtInterbase) return;
   for (const char* Table : {"QLSEGMENT", "QLSTEM", "QLSEGMENTSTEM"})
     FDatabase->ExecSQL(AnsiString("CREATE GENERATOR ") + GeneratorOf(Table));
 }

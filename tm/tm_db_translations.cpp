@@ -14,6 +14,7 @@
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
+#include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
 
 namespace ql {
@@ -233,6 +234,7 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
 void TDatabaseTranslationMemory::FillSegment(TTmSegmentObject& Segment, WideStringView Text) const {
   WideString Trimmed(Text);
   WideTrimVar(Trimmed);
+  if (WideString Stored = AsStoredIfChanged(Trimmed); !Stored.empty()) Trimmed = std::move(Stored);
   if (Utf8Size(Trimmed) < FMaxDataLength) {
     Segment.SetData(Trimmed);
   } else {
@@ -612,6 +614,8 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
     ReportError(res::STmNoPermission);
     return nullptr;
   }
+  const WideString Stored = AsStoredIfChanged(Text);
+  if (!Stored.empty()) Text = Stored;
   auto Key = CreateTmObject<TTmSegmentObject>();
   std::vector<TQlVariant> Values;
   AnsiString Sql = "SELECT * FROM QLSEGMENT WHERE ";

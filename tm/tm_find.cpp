@@ -5,6 +5,7 @@
 #include "core/debug_log.h"
 #include "core/str_utils.h"
 #include "tm/tm_memory.h"
+#include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
 
 namespace ql {
@@ -79,6 +80,7 @@ bool TTmTranslationMemory::FindSourceMatches(WideStringView Text, TTmFuzzyType M
   }
   WideString Trimmed(Text);
   WideTrimVar(Trimmed);
+  if (WideString Stored = AsStoredIfChanged(Trimmed); !Stored.empty()) Trimmed = std::move(Stored);
   FSegmenter->SetText(Trimmed);
   const int Utf8Length = static_cast<int>(WideToUtf8(FSegmenter->Text()).size());
   bool Found = false;

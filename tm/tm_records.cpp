@@ -1137,6 +1137,12 @@ void TTmSegmentObject::GetUpdateStatement(AnsiString& Sql, TTmParams& Params) co
 void TTmSegmentObject::SetData(WideStringView Text) {
   WideString Plain;
   RemoveHotkey(Text, Hotkey, Plain);
+  // HOTKEY holds one whole character: half of a surrogate pair would be stored as U+FFFD and
+  // the text given back with a marker it never had, so such a marker stays in the text.
+  if (IsHighSurrogate(Hotkey) || IsLowSurrogate(Hotkey)) {
+    Hotkey = 0;
+    Plain.assign(Text);
+  }
   Data = std::move(Plain);
 }
 

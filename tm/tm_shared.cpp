@@ -91,6 +91,21 @@ bool TmSameText(WideStringView A, WideStringView B) {
   return true;
 }
 
+WideString AsStoredIfChanged(WideStringView Text) {
+  WideString Result;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const WideChar C = Text[I];
+    if (!IsHighSurrogate(C) && !IsLowSurrogate(C)) continue;
+    if (IsHighSurrogate(C) && I + 1 < Text.size() && IsLowSurrogate(Text[I + 1])) {
+      ++I;
+      continue;
+    }
+    if (Result.empty()) Result.assign(Text);
+    Result[I] = 0xFFFD;
+  }
+  return Result;
+}
+
 void RemoveHotkey(WideStringView Text, WideChar& Hotkey, WideString& Result) {
   Result.clear();
   Result.reserve(Text.size());

@@ -25,6 +25,11 @@ void TmLowerCaseInPlace(char16_t* Text, size_t Length);
 // Equal after simple case folding, code point by code point.
 bool TmSameText(WideStringView A, WideStringView B);
 
+// The text as a UTF-8 column gives it back: an unpaired surrogate, which UTF-8 cannot carry,
+// becomes U+FFFD. Storing and finding go by this form, so that a text is found again and its hash
+// is the one a client computes from the stored text. Empty when the text has no such unit.
+WideString AsStoredIfChanged(WideStringView Text);
+
 // Result is Text without its hotkey markers ("&x" or "(&x)"); Hotkey is the marked character,
 // 0 when the text has none. A later marker overrides an earlier one.
 void RemoveHotkey(WideStringView Text, WideChar& Hotkey, WideString& Result);

@@ -234,8 +234,10 @@ class TOdbcStatement : public TQlSqlStatement {
         Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
                                      std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
                                      static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
-      } else if (HasNul(V)) {
-        // Drivers cut a wide text at its first NUL; UTF-8 with its length passes whole.
+      } else if (HasNul(V) || FTextRead == trUtf8Bytes) {
+        // Drivers cut a wide text at its first NUL; UTF-8 with its length passes whole. MariaDB's
+        // driver, on a UTF-8 connection, takes the bytes as they are, where from a wide text of
+        // three-byte characters it would store stray NULs and bytes from beyond the text.
         FBytes[I] = V.AsString();
         FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
         Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
