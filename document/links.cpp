@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <typeinfo>
 
 #include "core/enum_names.h"
 #include "core/format.h"
+#include "core/latin1_units.h"
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_primitives.h"
@@ -252,7 +254,7 @@ class TRowValueReader {
         FHaveMaxLength = true;
       }
       auto& Text = static_cast<TStringField&>(Field);
-      if (TPooledText::TakesBlockOf(Element.Text().size()))
+      if (TCompactText::TakesBlockOf(Element.Text().size()))
         if (TQlXmlTag* const Owner = Element.Owner(); Owner && Text.TakeWhileLoading(Element.Text(), FMaxLength, *Owner))
           return;
       if (Text.ReadWhileLoading(Element.Text(), FMaxLength)) return;
@@ -275,7 +277,7 @@ class TRowValueReader {
 // A text field that holds no text (not null).
 bool IsEmptyText(const TField& Value) {
   // The exact class, as the row's values are read (no call to ask the field for its class).
-  if (typeid(Value) == typeid(TStringField)) return static_cast<const TStringField&>(Value).GetTextRef().empty();
+  if (typeid(Value) == typeid(TStringField)) return static_cast<const TStringField&>(Value).IsTextEmpty();
   return Value.IsString() && Value.GetText().empty();
 }
 
@@ -504,7 +506,34 @@ static_assert(std::is_same_v<decltype(&TStringField::GetStoredText), WideString 
 // StringField: TStringField's class, taken once for a row.
 bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return &Field.ClassType() == StringField; }
 
-WideStringView PlainText(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextRef(); }
+size_t PlainTextLength(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextLength(); }
+
+// The escaping of PutTextWithoutCodes, taken inline (xml_bytes::EncodeEscaped) or called.
+template <bool Inline>
+[[gnu::always_inline]] inline char* PutUncoded(char* Out, const char16_t* P, size_t N, bool* Suspect) {
+  if constexpr (Inline) return xml_bytes::EncodeEscaped<false, true>(P, P + N, Out, Suspect);
+  else return TQlXmlByteWriter::PutTextWithoutCodes(Out, WideStringView(P, N), Suspect);
+}
+
+// A value's units in either form written as PutTextWithoutCodes writes them, at Out with room for
+// twice their number (and sixteen bytes more). A text of one byte a unit: its lead of bytes that
+// the writer takes as they stand copied, the rest widened a few hundred units at a time on the
+// stack (each unit below 0x100 escapes on its own, so the parts escape as the whole does).
+// nullptr where the writer gives nullptr for a part.
+template <bool Inline>
+[[gnu::always_inline]] inline char* PutUncodedUnits(char* Out, const TCompactText::TUnits& Units, bool* Suspect) {
+  if (!Units.Narrow) return PutUncoded<Inline>(Out, Units.Wide, Units.Size, Suspect);
+  const size_t Plain = CopyPrintableUncodedBytes(Units.Narrow, Units.Size, Out);
+  Out += Plain;
+  char16_t Wide[512];
+  for (size_t At = Plain; At < Units.Size; At += std::size(Wide)) {
+    const size_t N = std::min(std::size(Wide), Units.Size - At);
+    WidenLatin1(Units.Narrow + At, N, Wide);
+    Out = PutUncoded<Inline>(Out, Wide, N, Suspect);
+    if (!Out) return nullptr;
+  }
+  return Out;
+}
 
 // A number, then the quote that closes its attribute value.
 [[gnu::always_inline]] inline char* PutQuotedNumber(char* Out, int64_t Value) {
@@ -521,15 +550,15 @@ WideStringView PlainText(const TField& Field) { return static_cast<const TString
 // mostly a text without NUL, "#", TAB, LF or CR, which the codes leave as it is. Out has the
 // room of twice the text's units.
 [[gnu::always_inline]] inline char* PutFieldText(char* Out, const TField& Field, bool* Suspect) {
-  if (char* End = TQlXmlByteWriter::PutTextWithoutCodes(Out, PlainText(Field), Suspect)) return End;
+  const TCompactText::TUnits Units = static_cast<const TStringField&>(Field).GetTextUnits();
+  if (char* End = PutUncodedUnits<false>(Out, Units, Suspect)) return End;
   return PutCodedFieldText(Out, Field, Suspect);
 }
 
 // PutFieldText taken inline, for the translations' texts: most of a row's units, and one place.
 [[gnu::always_inline]] inline char* PutTranslationText(char* Out, const TField& Field, bool* Suspect) {
-  const WideStringView Text = PlainText(Field);
-  if (char* End = xml_bytes::EncodeEscaped<false, true>(Text.data(), Text.data() + Text.size(), Out, Suspect))
-    return End;
+  const TCompactText::TUnits Units = static_cast<const TStringField&>(Field).GetTextUnits();
+  if (char* End = PutUncodedUnits<true>(Out, Units, Suspect)) return End;
   return PutCodedFieldText(Out, Field, Suspect);
 }
 
@@ -606,7 +635,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   const bool OtherId = !FIdIsName && GetId() != FName.View();
   const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
   const WideStringView Comment = Row.GetComment();
-  const size_t NativeRoom = W::TextRoom(2 * PlainText(*Native).size());
+  const size_t NativeRoom = W::TextRoom(2 * PlainTextLength(*Native));
   // Room for the start tag and the native text; each translation makes room for its own bytes.
   W& Writer = Rows.Out();
   char* Out = Writer.Reserve(Rows.PiecesRoom() + 256 + 6 * W::NumberRoom + W::TextRoom(FName.size()) + NativeRoom +
@@ -663,7 +692,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
     const WideStringView TranslationComment = Translation->GetComment();
     Out = Writer.Extend(Out, (Multiline ? 0 : NativeRoom) + Rows.PiecesRoom() + Start.Room() + 64 + 3 * W::NumberRoom +
                                  W::TextRoom(TranslationComment.size()) +
-                                 (Value ? W::TextRoom(2 * PlainText(*Value).size()) : 0));
+                                 (Value ? W::TextRoom(2 * PlainTextLength(*Value)) : 0));
     if (!Multiline) {
       Multiline = true;
       Out = R::Put(R::Put(PutFieldText(R::Put(Out, Rows.NativeStart()), *Native, Suspect), Rows.NativeEnd()), Start);
@@ -700,13 +729,15 @@ void TLink::TellUnwritableText() const {
     In = Text;
   };
   const TQlClass* const StringField = &TStringField::StaticClass();
+  // A text held in one byte a unit is read widened here, kept while At points into it.
+  WideString Buffer;
   const auto CheckValue = [&](const TField* Value) {
-    if (!Value || Value->IsNull()) return;
+    if (At != WideStringView::npos || !Value || Value->IsNull()) return;
     // Plain text mostly: its class is compared, the others are asked.
     const TStringField* Text = &Value->ClassType() == StringField ? static_cast<const TStringField*>(Value)
                                : Value->IsString()                ? dynamic_cast<const TStringField*>(Value)
                                                                   : nullptr;
-    if (Text) Check(Text->GetTextRef(), true);
+    if (Text) Check(Text->GetTextView(Buffer), true);
   };
   Check(FName.View(), false);
   if (!FIdIsName) Check(GetId(), false);
@@ -1283,7 +1314,7 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   static_assert(sizeof(TRow) % Full == 0 && sizeof(TStringField) % Full == Half &&
                 sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
   static_assert(IsPooledSize(sizeof(TRow)) && IsPooledSize(sizeof(TStringField)) && IsPooledSize(sizeof(TTranslation)));
-  const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  const std::size_t TextBytes = Native.empty() ? 0 : TCompactText::BlockBytes(Native);
   // The text gives its block back by its size: one larger than the pool keeps is the system's,
   // never a piece of a run.
   if (TextBytes > pool_detail::LargestPooled) return nullptr;

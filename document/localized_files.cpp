@@ -27,13 +27,13 @@ uint8_t& DefaultsRowValue() {
 
 bool SameFolderText(const AnsiString& A, const AnsiString& B) { return CompareFolded(Utf8ToWide(A), Utf8ToWide(B)) == 0; }
 
-inline bool IsSeparator(char C) { return C == '\\' || C == '/'; }
+inline bool IsFolderSeparator(char C) { return C == '\\' || C == '/'; }
 
 // Dir lies inside Folder: Folder is a prefix (ignoring case) that ends at a folder boundary.
 bool IsInsideFolder(const AnsiString& Dir, const AnsiString& Folder) {
   if (Folder.empty() || Dir.size() <= Folder.size()) return false;
   if (CompareFolded(Utf8ToWide(Dir.substr(0, Folder.size())), Utf8ToWide(Folder)) != 0) return false;
-  return IsSeparator(Folder.back()) || IsSeparator(Dir[Folder.size()]);
+  return IsFolderSeparator(Folder.back()) || IsFolderSeparator(Dir[Folder.size()]);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "core/latin1_units.h"
 #include "document/fields.h"
 #include "document/nodes.h"
 #include "document/rows.h"
@@ -12,32 +14,52 @@ namespace ql {
 
 namespace {
 
-// Eight bytes a step: the index hashes every native of the project while it opens.
-uint32_t HashOf(WideStringView Text) {
-  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
-  uint64_t H = K ^ Text.size();
-  const char16_t* P = Text.data();
-  size_t N = Text.size();
+constexpr uint64_t HashFactor = 0x9E3779B97F4A7C15ull;
+
+// The N units from P into the hash H, eight bytes a step (the index hashes every native of the
+// project while it opens); fewer than four units are left only at the text's end.
+uint64_t HashUnits(uint64_t H, const char16_t* P, size_t N) {
   for (; N >= 4; N -= 4, P += 4) {
     uint64_t W;
     std::memcpy(&W, P, sizeof W);
-    H = (H ^ W) * K;
+    H = (H ^ W) * HashFactor;
     H ^= H >> 29;
   }
   if (N > 0) {
     uint64_t W = 0;
     std::memcpy(&W, P, N * sizeof(char16_t));
-    H = (H ^ W) * K;
+    H = (H ^ W) * HashFactor;
   }
+  return H;
+}
+
+uint32_t HashEnd(uint64_t H) {
   H ^= H >> 32;
   H *= 0xD6E8FEB86659FD93ull;
   return static_cast<uint32_t>(H >> 32);
 }
 
+uint32_t HashOf(WideStringView Text) { return HashEnd(HashUnits(HashFactor ^ Text.size(), Text.data(), Text.size())); }
+
+// The same hash of a text in either form: one byte a unit is widened on the stack, a whole
+// number of words at a time.
+uint32_t HashOf(const TCompactText::TUnits& Units) {
+  if (!Units.Narrow) return HashOf(WideStringView(Units.Wide, Units.Size));
+  uint64_t H = HashFactor ^ Units.Size;
+  char16_t Wide[256];
+  static_assert(std::size(Wide) % 4 == 0);
+  for (size_t At = 0; At < Units.Size; At += std::size(Wide)) {
+    const size_t N = std::min(std::size(Wide), Units.Size - At);
+    WidenLatin1(Units.Narrow + At, N, Wide);
+    H = HashUnits(H, Wide, N);
+  }
+  return HashEnd(H);
+}
+
 // The text a string field keeps, not copied; any other field's text as it shows it.
 uint32_t NativeHash(const TField& Native) {
   if (&Native.ClassType() == &TStringField::StaticClass())
-    return HashOf(static_cast<const TStringField&>(Native).GetTextRef());
+    return HashOf(static_cast<const TStringField&>(Native).GetTextUnits());
   return HashOf(Native.GetText());
 }
 

@@ -1,6 +1,5 @@
 #include "document/object_pool.h"
 
-#include "core/text_primitives.h"
 #include "core/page_blocks.h"
 #include "document/pool_batch.h"
 
@@ -449,25 +448,6 @@ void TPooledText::AssignText(std::u16string_view Text) {
   std::memcpy(Block + 1, Text.data(), Text.size() * sizeof(char16_t));
   Release();
   FBlock = Block;
-}
-
-bool TPooledText::AssignUnless(std::u16string_view Text, char16_t Unit) {
-  const std::size_t N = Text.size();
-  // No block yet and eight units or more (a value read): copied while searched, eight at a time.
-  if (!FBlock && N >= 8) {
-    CheckLength(N);
-    auto* Block = static_cast<THead*>(PoolAllocate(BlockSize(N)));
-    if (CopyUntilUnit(Text.data(), N, reinterpret_cast<char16_t*>(Block + 1), Unit) != N) {
-      PoolFree(Block, BlockSize(N));
-      return false;
-    }
-    Block->Length = static_cast<std::uint32_t>(N);
-    FBlock = Block;
-    return true;
-  }
-  if (Text.find(Unit) != std::u16string_view::npos) return false;
-  Assign(Text);
-  return true;
 }
 
 }  // namespace ql

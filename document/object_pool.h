@@ -244,8 +244,9 @@ struct TPoolUsage {
 TPoolUsage PoolUsage();
 
 // A text in one pool block (its length, then its UTF-16 units): one pointer in the object that
-// holds it, no block while it is empty. Project values are short texts by the hundred thousand,
-// which a string object would hold in a larger object plus a general heap block.
+// holds it, no block while it is empty. Link names and comments are short texts by the hundred
+// thousand, which a string object would hold in a larger object plus a general heap block (values
+// are held in one byte a unit where they can be: TCompactText).
 class TPooledText {
  public:
   TPooledText() = default;
@@ -272,31 +273,6 @@ class TPooledText {
   std::size_t size() const { return FBlock ? FBlock->Length : 0; }
   // The bytes before the units in a text's block.
   static constexpr std::size_t HeadBytes = 4;
-  // The bytes of the pool block a text of Length units takes.
-  static constexpr std::size_t BlockBytes(std::size_t Length) {
-    return (BlockSize(Length) + pool_detail::Granule - 1) & ~(pool_detail::Granule - 1);
-  }
-  // Assign into Block, a block of BlockBytes(Text.size()) cut from the pool for it, while the
-  // text is empty; Text is not.
-  void AssignInBlock(void* Block, std::u16string_view Text) {
-    auto* Head = static_cast<THead*>(Block);
-    CheckLength(Text.size());
-    Head->Length = static_cast<std::uint32_t>(Text.size());
-    std::memcpy(Head + 1, Text.data(), Text.size() * sizeof(char16_t));
-    FBlock = Head;
-  }
-  // Whether TakeBlock takes a text of Length units: one too long for a block of the pool.
-  static constexpr bool TakesBlockOf(std::size_t Length) {
-    return Length <= UINT32_MAX && !IsPooledSize(BlockSize(Length));
-  }
-  // Block, of the general heap (::operator new) with room for HeadBytes before the Length units
-  // of a text (TakesBlockOf(Length)), becomes the text, which is empty: a text made in a block of
-  // its own is kept there, neither copied nor freed.
-  void TakeBlock(void* Block, std::size_t Length) noexcept {
-    auto* Head = static_cast<THead*>(Block);
-    Head->Length = static_cast<std::uint32_t>(Length);
-    FBlock = Head;
-  }
   // Text may be a part of this text.
   void Assign(std::u16string_view Text) {
     if (Text.empty()) Release();  // inline: most texts read are empty (comments)
@@ -305,9 +281,6 @@ class TPooledText {
   void clear() noexcept { Release(); }
   // The texts trade places, neither copied.
   void swap(TPooledText& Other) noexcept { std::swap(FBlock, Other.FBlock); }
-  // Assign, unless Text holds Unit: false then, the text left as it was. Text is searched while
-  // it is copied (a text read from a file, seldom holding Unit).
-  bool AssignUnless(std::u16string_view Text, char16_t Unit);
 
  private:
   // A 32-bit length: half of all texts then fit a block a granule smaller. Longer texts than it

@@ -64,11 +64,11 @@ WideString StringRowText(const TRow* Row, const TField* Field) {
   return Field->GetText();
 }
 
-// Where a field's text is read: the string field's own, else a copy in Copy (whose room is used
-// again); an absent field reads as empty.
+// Where a field's text is read: the string field's own (widened into Copy when held in one byte a
+// unit), else a copy in Copy (whose room is used again); an absent field reads as empty.
 WideStringView TakeText(WideString& Copy, const TField* Field) {
   if (Field && &Field->ClassType() == &TStringField::StaticClass())
-    return static_cast<const TStringField*>(Field)->GetTextRef();
+    return static_cast<const TStringField*>(Field)->GetTextView(Copy);
   if (!Field)
     Copy.clear();
   else

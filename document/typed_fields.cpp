@@ -389,7 +389,7 @@ void TStringField::StoreText(WideStringView Text) {
   // A text past the row's limit is cut at a character's end: half a surrogate pair would make
   // the saved file one that XML tools refuse.
   Text = CutToLimit(Text, GetMaxLength());
-  ChangeValue(Text != FValue.View(), [&] {
+  ChangeValue(!FValue.Equals(Text), [&] {
     FValue.Assign(Text);
     NoteValueStored();
   });
@@ -419,13 +419,13 @@ bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength) {
   NoteValueStored();
   return true;
 }
-static_assert(TPooledText::HeadBytes == UnitBlockHead * sizeof(WideChar), "a decoded block's room for the length");
+static_assert(TCompactText::HeadBytes == UnitBlockHead * sizeof(WideChar), "a decoded block's room for the length");
 bool TStringField::TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element) {
-  // Searched for a "#" code only when the block is there to take.
+  // Searched for a "#" code (as it is narrowed) only when the block is there to take.
   if (FValue.empty() && Element.HasAdoptedText() &&
       Element.TextView().data() == Text.data() && Element.TextView().size() == Text.size() &&
-      !(MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) && !FindUnit(Text.data(), Text.size(), u'#')) {
-    FValue.TakeBlock(Element.TakeAdoptedText(), Text.size());
+      !(MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) &&
+      FValue.TakeBlockUnless(Text, u'#', [&] { return static_cast<void*>(Element.TakeAdoptedText()); })) {
     SetNull(false);
     NoteValueStored();
     return true;
@@ -439,13 +439,15 @@ WideString TStringField::EncodeXmlText(const WideString& Text) const {
 WideString TStringField::DecodeXmlText(const WideString& Text) const {
   const TField* Native = GetNative();
   const auto* StringNative = dynamic_cast<const TStringField*>(Native);
+  WideString Buffer;
   const TQlNewLine NewLine = !Native || Native->IsNull() ? nlCrLf
-                             : StringNative          ? DetectNewLine(StringNative->FValue.View())
+                             : StringNative          ? DetectNewLine(StringNative->FValue.View(Buffer))
                                                      : DetectNewLine(Native->GetText());
   return WideDecodeHashCodes(Text, NewLine);
 }
 int TStringField::CompareValue(const TField& Other) const {
-  return CompareTexts(FValue.View(), As<TStringField>(Other).FValue.View());
+  WideString Mine, Theirs;
+  return CompareTexts(FValue.View(Mine), As<TStringField>(Other).FValue.View(Theirs));
 }
 
 WideString TFontNameField::GetDisplayName() const { return res::SFontName; }

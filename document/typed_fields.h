@@ -11,6 +11,7 @@
 #include "core/geometry.h"
 #include "core/pictures.h"
 #include "core/translation_enums.h"
+#include "document/compact_text.h"
 #include "document/fields.h"
 
 namespace ql {
@@ -159,16 +160,21 @@ class TStringField : public TField {
 
  public:
   void Assign(const TQlObject& Source) override;
-  WideString GetText() const override { return WideString(FValue.View()); }
-  // The text without a copy (GetText and GetStoredText give the same).
-  WideStringView GetTextRef() const { return FValue.View(); }
+  WideString GetText() const override { return FValue.Text(); }
+  // The text as GetText gives it, without a copy where it is held as UTF-16; one held in one
+  // byte a unit is widened into the start of Buffer, whose room a caller reading many texts keeps.
+  WideStringView GetTextView(WideString& Buffer) const { return FValue.View(Buffer); }
+  // The units as they are held (one byte a unit, or UTF-16), for readers of either form.
+  TCompactText::TUnits GetTextUnits() const { return FValue.Units(); }
+  size_t GetTextLength() const { return FValue.size(); }
+  bool IsTextEmpty() const { return FValue.empty(); }
   // Cut to the maximum length, then the change protocol.
   void SetText(const WideString& Text) override;
   // SetText for the native of a row just made while Document processes (a scan making rows),
   // when the change protocol only marks the document modified; MaxLength as GetMaxLength gives.
   void SetFirstText(WideStringView Text, int32_t MaxLength, TDocument& Document);
   // SetFirstText's store of a text already cut (not empty) into Block, a pool block of
-  // TPooledText::BlockBytes(Text.size()) bytes, for a field just made; the caller marks the
+  // TCompactText::BlockBytes(Text) bytes, for a field just made; the caller marks the
   // document modified.
   void SetFirstTextInBlock(void* Block, WideStringView Text) {
     FValue.AssignInBlock(Block, Text);
@@ -182,7 +188,7 @@ class TStringField : public TField {
   // read, for a text with a "#" code, which ReadFromTag decodes against the native.
   bool ReadWhileLoading(WideStringView Text, int32_t MaxLength);
   // ReadWhileLoading for Text, the text of Element, an element of a tree read only to be loaded,
-  // where the reader decoded it into a block of its own (a long text, TPooledText::TakesBlockOf
+  // where the reader decoded it into a block of its own (a long text, TCompactText::TakesBlockOf
   // its length) that the field keeps whole: the block is taken over from Element (whose text is
   // empty then) instead of copied. False, nothing read, for any other text.
   bool TakeWhileLoading(WideStringView Text, int32_t MaxLength, TQlXmlTag& Element);
@@ -199,7 +205,7 @@ class TStringField : public TField {
   }
   // The text and null flag trade places with Text and Null, without the change protocol: a
   // command that empties values keeps the texts and puts them back without copying them.
-  void ExchangeValue(TPooledText& Text, bool& Null) noexcept {
+  void ExchangeValue(TCompactText& Text, bool& Null) noexcept {
     FValue.swap(Text);
     NoteValueStored();
     const bool Was = IsNull();
@@ -209,7 +215,7 @@ class TStringField : public TField {
 
  private:
   void StoreText(WideStringView Text);
-  TPooledText FValue;
+  TCompactText FValue;
 };
 
 class TFontNameField : public TStringField {

@@ -93,7 +93,7 @@ size_t TGridTextMatcher::FindLast(WideStringView Text, size_t End) const {
 
 WideStringView FieldDisplayText(const TField* Field, WideString& Buffer) {
   if (!Field) return {};
-  if (&Field->ClassType() == &TStringField::StaticClass()) return static_cast<const TStringField*>(Field)->GetTextRef();
+  if (&Field->ClassType() == &TStringField::StaticClass()) return static_cast<const TStringField*>(Field)->GetTextView(Buffer);
   Buffer = Field->GetDisplayText();
   return Buffer;
 }
@@ -106,7 +106,7 @@ bool IsTranslationEmpty(const TRow& Row, int LanguageIndex) {
   if (!Value->IsString()) return false;
   const auto* Text = &Value->ClassType() == &TStringField::StaticClass() ? static_cast<const TStringField*>(Value)
                                                                            : dynamic_cast<const TStringField*>(Value);
-  return Text && Text->GetTextRef().empty();
+  return Text && Text->IsTextEmpty();
 }
 
 bool RowNeedsWork(const TRow& Row, int LanguageIndex, TRowWork Work) {

@@ -40,16 +40,23 @@ TKeyFileSyntaxReader& KeyFileSyntaxReader() {
 WideString FieldText(const TField* Field) { return Field ? Field->GetStoredText() : WideString(); }
 
 WideStringView OtherFieldView(const TField* Field, WideString& Copy) {
-  if (const auto* String = dynamic_cast<const TStringField*>(Field)) return String->GetTextRef();
+  if (const auto* String = dynamic_cast<const TStringField*>(Field)) return String->GetTextView(Copy);
   Copy = FieldText(Field);
   return Copy;
 }
 
-// The same text without a copy for a string field; Copy holds it for any other field.
+// The same text without a copy for a string field that holds UTF-16 units; Copy holds it for
+// any other field, and widened for a text held in one byte a unit.
 inline WideStringView FieldView(const TField* Field, WideString& Copy) {
   // Nearly every field is a plain string field: known by its type alone, without a cast's search.
-  if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->GetTextRef();
+  if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->GetTextView(Copy);
   return OtherFieldView(Field, Copy);
+}
+
+// FieldView(Field, Copy).empty(), without reading a string field's text.
+inline bool FieldTextEmpty(const TField* Field, WideString& Copy) {
+  if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->IsTextEmpty();
+  return OtherFieldView(Field, Copy).empty();
 }
 
 // The installed reader, else the key-file target's own options (the defaults for a target of
@@ -271,11 +278,11 @@ class TQPRRowIndex {
     bool Control = HasXmlControlCharacters(Values.Name) || HasXmlControlCharacters(Values.Native) ||
                    HasXmlControlCharacters(Values.Comment);
     char16_t Lone = OnLoneSurrogate ? LoneSurrogateOf({Values.Name, Values.Native, Values.Comment}) : 0;
+    WideString Copy;
     for (const TLanguageEntry& Language : *Languages) {
       // The row of the name kept gives its own translations, never another's.
       if (Language.Index >= Row.GetTranslationCount()) continue;
       const TTranslation* Translation = Row.GetTranslation(Language.Index);
-      WideString Copy;
       const WideStringView Value = FieldView(Translation->GetValue(), Copy);
       Control = Control || HasXmlControlCharacters(Value) || HasXmlControlCharacters(Translation->GetComment());
       if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
@@ -718,7 +725,7 @@ void TQPRTarget::CollectRows() {
         const TField* Value = Translation.GetValue();
         const bool Stored = Value && !Value->IsNull();
         WideString Copy;
-        if ((Stored || !Translation.GetComment().empty()) && FieldView(Value, Copy).empty())
+        if ((Stored || !Translation.GetComment().empty()) && FieldTextEmpty(Value, Copy))
           OnEmptyTranslation(FName, Index->SortedName(Index->Start(Number)).Joined(), Language.WideCode, Translation);
       }
     }

@@ -353,10 +353,13 @@ TEST_F(Documents, AutoTranslateFindsTheRowsOfANativeAsTheyAreNow) {
 // it out of date, and the index made then finds them again.
 TEST_F(Documents, TheNativeIndexFindsTheRowsAWalkFinds) {
   Document->AddLanguageById("de");
-  // Every length from none to past two steps of the hash, cases and near misses.
+  // Every length from none to past two steps of the hash, cases and near misses; long texts in
+  // one byte a unit (hashed in parts) and in UTF-16, one differing from another in its last unit.
+  const WideString Long = WideString(1029, u'\u00E9') + u"x";
   const std::vector<WideString> Texts = {u"",      u"O",          u"OK",          u"Yes",          u"Open",
                                          u"Close", u"Cancel",     u"Abbruch",     u"Save as",      u"Save as…",
-                                         u"Hello world", u"hello world", u"Hello World!"};
+                                         u"Hello world", u"hello world", u"Hello World!", Long,
+                                         Long.substr(0, 1029) + u"y", Long + u"\u2026"};
   TTestFileTarget* Target = AddTarget("a.txt");
   std::vector<TNode*> Nodes{Target};
   for (int I = 0; I < 6; ++I)

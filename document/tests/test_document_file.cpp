@@ -726,6 +726,14 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
     Deep += "<node name=\"D" + std::to_string(I) + "\" class=\"TTestNode\">";
     DeepEnd += "</node>";
   }
+  // Texts longer than the parts a text of one byte a unit is written in, with specials, a
+  // non-breaking space and codes on and after the parts' edges (511, 512, 1024 units in).
+  const std::string Lat = std::string(511, 'x') + "&amp;\xC3\xA9" + std::string(510, 'y') + "&lt;&#160;" +
+                          std::string(300, 'z');
+  const std::string LongLatin = "<row name=\"LongLatin\" comment=\"" + std::string(600, 'c') + "&quot;\t\">" +
+                                "<native>" + Lat + "</native><lang id=\"de\">" + std::string(600, 'a') + "\tb</lang>" +
+                                "<lang id=\"fr_FR\">" + std::string(1030, 'c') + "#N</lang>" +
+                                "<lang id=\"ja\">" + Lat + "\xE6\x97\xA5</lang></row>\n";
   const std::string Project =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document>\n  <lang id=\"de\"/>\n  <lang id=\"fr_FR\"/>\n"
       "  <lang id=\"ja\"/>\n  <target name=\"a.txt\" class=\"TTestFileTarget\" filename=\"a.txt\">\n"
@@ -747,7 +755,7 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
       "<row name=\"PseudoAfter\" comment=\"c\"><native>n</native><lang id=\"de\">d</lang>"
       "<lang id=\"fr_FR\" test=\"1\"/></row>\n"
       "<row name=\"Typed\" class=\"TIntegerLink\"><native>12</native><lang id=\"de\">13</lang></row>\n"
-      "<field name=\"Own\">own value</field>\n" +
+      "<field name=\"Own\">own value</field>\n" + LongLatin +
       Deep + "<row name=\"Deep\"><native>deep</native><lang id=\"de\">tief</lang></row>" + DeepEnd +
       "    </node>\n  </target>\n</document>\n";
   const fs::path File = Folder / "shapes.qpr";
@@ -787,7 +795,7 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
     AsBytes.clear();
     Visit(*Document->GetTarget(0), 0);
     std::sort(AsBytes.begin(), AsBytes.end());
-    EXPECT_EQ(AsBytes, (std::vector<std::string>{"All", "Codes", "Deep", "Empty", "OnlyNative", "Specials", "WithId"}));
+    EXPECT_EQ(AsBytes, (std::vector<std::string>{"All", "Codes", "Deep", "Empty", "LongLatin", "OnlyNative", "Specials", "WithId"}));
     const std::array<std::string, 2> Saved = SavedBothWays(*Document, Folder);
     EXPECT_EQ(Saved[true], Saved[false]);
     EXPECT_NE(Saved[true].find("<row name=\"Deep\""), std::string::npos);

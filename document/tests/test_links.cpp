@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/fonts.h"
+#include "core/latin1_units.h"
 #include "core/pictures.h"
 #include "core/pseudo_translation.h"
 #include "core/streams.h"
@@ -526,6 +527,9 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
   const AnsiString AroundBlock = "<row name=\"R\"><native>" + AnsiString(251, 'n') + "&amp;" + "</native><lang id=\"de\">" +
                                  AnsiString(252, 'd') + "&amp;" + "</lang><lang id=\"fi\">" + AnsiString(253, 'f') +
                                  "&amp;" + "</lang></row>";
+  // Beyond Latin-1: kept in UTF-16, where it was decoded.
+  const AnsiString WideNative = "<row name=\"R\"><native>" + Decoded + "&#x263A;</native><lang id=\"de\">" + Decoded +
+                                "</lang></row>";
   const AnsiString LongTwice = "<row name=\"R\"><native>" + Decoded + "</native><native>2" + Decoded +
                                "</native><lang id=\"de\">" + Decoded + "</lang><lang id=\"de\">3" + Decoded +
                                "</lang></row>";
@@ -569,6 +573,7 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
       {"long decoded values cut to the node's maximum", 300, LongDecoded.c_str()},
       {"long decoded values around the size kept in a block of its own", 0, AroundBlock.c_str()},
       {"a second long native and translation", 0, LongTwice.c_str()},
+      {"a long decoded native beyond Latin-1", 0, WideNative.c_str()},
   };
   Document->GetLanguage(1)->Test->TestType = ttPseudo;
   const auto Describe = [](const TRow& R) {
@@ -605,6 +610,7 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
                   NativeTag->TextView().find(u'#') == WideStringView::npos
               ? NativeTag->TextView().data()
               : nullptr;
+      const bool DecodedLatin1 = DecodedAt && AllLatin1(DecodedAt, NativeTag->TextView().size());
       Document->SetState(Plain ? dsProcessing : dsLoading);
       if (Plain) Document->BeginUpdate(false);
       Loaded->TItem::ReadFromTag(*File->Root());
@@ -616,7 +622,10 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
       if (DecodedAt) {
         const auto* Native = dynamic_cast<const TStringField*>(L->GetRow()->GetNative());
         ASSERT_TRUE(Native) << C.Name;
-        EXPECT_EQ(Native->GetTextRef().data(), DecodedAt) << C.Name;
+        // Units all below 0x100 go to a block of one byte a unit; any other text stays where it was decoded.
+        const TCompactText::TUnits Units = Native->GetTextUnits();
+        if (DecodedLatin1) EXPECT_TRUE(Units.Narrow) << C.Name;
+        else EXPECT_EQ(Units.Wide, DecodedAt) << C.Name;
       }
       if (Plain) continue;
       // The row and translation attributes as the look-ups by name read them.
@@ -881,9 +890,10 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
           EXPECT_TRUE(Aligned(Row, sizeof(TRow)));
           EXPECT_TRUE(Aligned(Row->GetNative(), sizeof(TStringField)));
           EXPECT_TRUE(Aligned(Row->GetTranslation(0)->GetValue(), sizeof(TStringField)));
-          const WideStringView Text = static_cast<const TStringField*>(Row->GetNative())->GetTextRef();
-          if (!Text.empty()) {
-            EXPECT_TRUE(Aligned(reinterpret_cast<const char*>(Text.data()) - TPooledText::HeadBytes, TPooledText::BlockBytes(Text.size())));
+          const auto* Native = static_cast<const TStringField*>(Row->GetNative());
+          if (const TCompactText::TUnits Units = Native->GetTextUnits(); Units.Size) {
+            const char* Stored = Units.Narrow ? Units.Narrow : reinterpret_cast<const char*>(Units.Wide);
+            EXPECT_TRUE(Aligned(Stored - TCompactText::HeadBytes, TCompactText::BlockBytes(Native->GetText())));
           }
         }
         Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/compact_text.h"
 #include "document/fields.h"
 #include "document/links.h"
 #include "document/object_pool.h"
@@ -454,34 +456,6 @@ TEST(ObjectPool, PooledTextsHoldWhatAStringHolds) {
   EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
 }
 
-// A text assigned unless it holds a unit: for lengths around the eight units searched at a time,
-// the unit at the start, in the middle, at the end or nowhere, into a text that holds a block or
-// none; when the unit is there the text stays as it was. Its blocks go back to the pool.
-TEST(ObjectPool, PooledTextAssignedUnlessItHoldsAUnit) {
-  const TPoolUsage Before = PoolUsage();
-  {
-    const size_t Lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 24, 40, 300};
-    const int Places[] = {-1, 0, 1, 2};  // none, first, middle, last
-    for (const bool HadText : {false, true})
-      for (const size_t Length : Lengths)
-        for (const int Place : Places) {
-          if (Place >= 0 && Length == 0) continue;
-          std::u16string Source(Length, u'a');
-          for (size_t I = 0; I < Length; ++I) Source[I] = static_cast<char16_t>(u'a' + I % 26);
-          if (Place >= 0) Source[Place == 0 ? 0 : Place == 1 ? Length / 2 : Length - 1] = u'#';
-          SCOPED_TRACE(testing::Message() << HadText << " " << Length << " " << Place);
-          TPooledText Text;
-          const std::u16string Old = HadText ? u"old" : u"";
-          Text.Assign(Old);
-          const bool Assigned = Text.AssignUnless(Source, u'#');
-          EXPECT_EQ(Assigned, Place < 0);
-          EXPECT_EQ(Text.View(), Assigned ? Source : Old);
-          EXPECT_EQ(Text.size(), Text.View().size());
-        }
-  }
-  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
-}
-
 // Under the address checker the pool is the one users run, and the checker sees its blocks: a
 // block is readable while in use only, and a block given back the wrong way is reported, whether
 // freed one by one or in a batch.
@@ -557,3 +531,179 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
   for (const auto& Case : Cases) EXPECT_DEATH(Case.Fault(), Case.Report) << Case.Name;
 #endif
 }
+
+namespace compact_text_test {
+
+bool AllBelow256(std::u16string_view Text) {
+  for (char16_t C : Text)
+    if (C > 0xFF) return false;
+  return true;
+}
+
+// What a compact text gives back of Mirror: its units through each reader, its form by its
+// units, and Equals against the mirror and against texts one unit off.
+void ExpectHolds(const TCompactText& Text, const std::u16string& Mirror, const std::string& Step) {
+  SCOPED_TRACE(Step);
+  std::u16string Buffer = u"left over from before";
+  EXPECT_EQ(Text.View(Buffer), Mirror);
+  EXPECT_EQ(Text.Text(), Mirror);
+  EXPECT_EQ(Text.size(), Mirror.size());
+  EXPECT_EQ(Text.empty(), Mirror.empty());
+  EXPECT_EQ(Text.IsNarrow(), !Mirror.empty() && AllBelow256(Mirror));
+  const TCompactText::TUnits Units = Text.Units();
+  EXPECT_EQ(Units.Size, Mirror.size());
+  EXPECT_EQ(Units.Narrow != nullptr, Text.IsNarrow());
+  EXPECT_EQ(Units.Wide != nullptr, !Mirror.empty() && !Text.IsNarrow());
+  EXPECT_TRUE(Text.Equals(Mirror));
+  if (!Mirror.empty()) {
+    std::u16string Other = Mirror;
+    Other.back() = Other.back() == u'\u00FF' ? u'\u0100' : u'\u00FF';
+    EXPECT_FALSE(Text.Equals(Other));
+    EXPECT_FALSE(Text.Equals(std::u16string_view(Mirror).substr(1)));
+  }
+}
+
+// After each step of a sequence of assignments a compact text holds what a string given the
+// same assignments holds, every unit exactly (0xFF and 0x100, a lone surrogate, U+FFFF), moving
+// between its two forms: same length either way, a part of itself, texts past the largest pooled
+// block and past the stack's widening, copies and moves. Its blocks go back to the pool.
+TEST(CompactText, HoldsWhatAStringHoldsInEitherForm) {
+  const TPoolUsage Before = PoolUsage();
+  const std::u16string LongLatin = std::u16string(700, u'\u00E9') + u"&<>\u00FF";
+  const std::u16string LongWide = std::u16string(700, u'x') + u"\u4E2D";
+  const std::u16string Mixed = u"Caption \u00E9\u30AD\U0001F600 end";
+  {
+    TCompactText Text;
+    std::u16string Mirror;
+    ExpectHolds(Text, Mirror, "fresh");
+    const struct {
+      const char* Name;
+      std::function<void()> Step;
+    } Steps[] = {
+        {"a short Latin-1 text", [&] { Text.Assign(u"ab\u00FF"); Mirror = u"ab\u00FF"; }},
+        {"the same length beyond Latin-1", [&] { Text.Assign(u"ab\u0100"); Mirror = u"ab\u0100"; }},
+        {"the same length beyond Latin-1 again", [&] { Text.Assign(u"\u0101yz"); Mirror = u"\u0101yz"; }},
+        {"the same length in Latin-1", [&] { Text.Assign(u"xyz"); Mirror = u"xyz"; }},
+        {"a lone surrogate", [&] { Text.Assign(std::u16string{u'a', static_cast<char16_t>(0xD800), u'b'}); Mirror = std::u16string{u'a', static_cast<char16_t>(0xD800), u'b'}; }},
+        {"longer, with a pair", [&] { Text.Assign(Mixed); Mirror = Mixed; }},
+        {"a part of itself, same length", [&] { Text.Assign(Text.Text()); }},
+        {"a part of itself that is Latin-1", [&] {
+           std::u16string Buffer;
+           Text.Assign(Text.View(Buffer).substr(0, 9));
+           Mirror = Mirror.substr(0, 9);
+         }},
+        {"a part of itself, beyond Latin-1", [&] {
+           Text.Assign(Mixed);
+           std::u16string Buffer;
+           Text.Assign(Text.View(Buffer).substr(8, 3));
+           Mirror = Mixed.substr(8, 3);
+         }},
+        {"a long Latin-1 text", [&] { Text.Assign(LongLatin); Mirror = LongLatin; }},
+        {"a long text beyond Latin-1 at its end", [&] { Text.Assign(LongWide); Mirror = LongWide; }},
+        {"a tail of the long text", [&] {
+           std::u16string Buffer;
+           Text.Assign(Text.View(Buffer).substr(1));
+           Mirror = Mirror.substr(1);
+         }},
+        {"empty", [&] { Text.Assign(u""); Mirror.clear(); }},
+        {"one unit", [&] { Text.Assign(u"\uFFFF"); Mirror = u"\uFFFF"; }},
+        {"a NUL", [&] { Text.Assign(std::u16string(1, u'\0')); Mirror = std::u16string(1, u'\0'); }},
+        {"cleared", [&] { Text.clear(); Mirror.clear(); }},
+        {"again", [&] { Text.Assign(LongLatin); Mirror = LongLatin; }},
+    };
+    for (const auto& S : Steps) {
+      S.Step();
+      ExpectHolds(Text, Mirror, S.Name);
+      TCompactText Copy(Text);
+      ExpectHolds(Copy, Mirror, std::string(S.Name) + " (copy)");
+      TCompactText Assigned;
+      Assigned.Assign(u"other \u4E2D");
+      Assigned = Text;
+      ExpectHolds(Assigned, Mirror, std::string(S.Name) + " (assigned)");
+      const TCompactText& Same = Assigned;
+      Assigned = Same;
+      ExpectHolds(Assigned, Mirror, std::string(S.Name) + " (assigned to itself)");
+      TCompactText Moved(std::move(Assigned));
+      ExpectHolds(Moved, Mirror, std::string(S.Name) + " (moved)");
+      ExpectHolds(Assigned, u"", std::string(S.Name) + " (moved from)");
+    }
+  }
+  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+}
+
+// A text assigned unless it holds "#": for lengths around the sixteen units narrowed at a time,
+// "#" and a unit above 0xFF each nowhere, first, in the middle or last, in either order; when
+// "#" is there the text stays as it was. Its blocks go back to the pool.
+TEST(CompactText, AssignedUnlessItHoldsAUnitInEitherForm) {
+  const TPoolUsage Before = PoolUsage();
+  {
+    const size_t Lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 300};
+    const int Places[] = {-1, 0, 1, 2};  // none, first, middle, last
+    const auto Place = [](std::u16string& Text, int Where, char16_t Unit) {
+      if (Where >= 0) Text[Where == 0 ? 0 : Where == 1 ? Text.size() / 2 : Text.size() - 1] = Unit;
+    };
+    for (const bool HadText : {false, true})
+      for (const size_t Length : Lengths)
+        for (const int Hash : Places)
+          for (const int Wide : Places) {
+            if ((Hash >= 0 || Wide >= 0) && Length == 0) continue;
+            std::u16string Source(Length, u'a');
+            for (size_t I = 0; I < Length; ++I) Source[I] = static_cast<char16_t>(u'a' + I % 26);
+            Place(Source, Wide, u'\u0416');
+            Place(Source, Hash, u'#');
+            SCOPED_TRACE(testing::Message() << HadText << " " << Length << " " << Hash << " " << Wide);
+            TCompactText Text;
+            const std::u16string Old = HadText ? u"old" : u"";
+            Text.Assign(Old);
+            const bool Assigned = Text.AssignUnless(Source, u'#');
+            EXPECT_EQ(Assigned, Source.find(u'#') == std::u16string::npos);
+            ExpectHolds(Text, Assigned ? Source : Old, "after");
+          }
+  }
+  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+}
+
+// A long text decoded into a heap block of its own: taken in place when a unit of it is above
+// 0xFF, else copied into one byte a unit (the block freed, which the address checker watches);
+// not taken at all when it holds "#", before or after a unit above 0xFF.
+TEST(CompactText, TakesADecodedBlockOrHalvesIt) {
+  const struct {
+    const char* Name;
+    char16_t Last;
+    size_t HashAt;  // none past the text
+    bool Narrow;
+  } Cases[] = {{"Latin-1", u'\u00FF', 1000, true},
+               {"beyond Latin-1", u'\u263A', 1000, false},
+               {"with a code", u'\u00FF', 10, false},
+               {"with a code after a unit beyond Latin-1", u'\u263A', 399, false},
+               {"with a code before a unit beyond Latin-1", u'\u263A', 200, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::u16string Units(400, u'\u00E9');
+    Units[C.HashAt == 399 ? 398 : 399] = C.Last;
+    if (C.HashAt < Units.size()) Units[C.HashAt] = u'#';
+    ASSERT_TRUE(TCompactText::TakesBlockOf(Units.size()));
+    void* Block = ::operator new(TCompactText::HeadBytes + Units.size() * sizeof(char16_t));
+    char16_t* At = reinterpret_cast<char16_t*>(static_cast<char*>(Block) + TCompactText::HeadBytes);
+    std::copy(Units.begin(), Units.end(), At);
+    TCompactText Text;
+    bool Taken = false;
+    const bool Took = Text.TakeBlockUnless(std::u16string_view(At, Units.size()), u'#', [&] {
+      Taken = true;
+      return Block;
+    });
+    EXPECT_EQ(Took, C.HashAt >= Units.size());
+    EXPECT_EQ(Taken, Took);
+    if (!Took) {
+      ExpectHolds(Text, u"", "not taken");
+      ::operator delete(Block);
+      continue;
+    }
+    ExpectHolds(Text, Units, "taken");
+    EXPECT_EQ(Text.IsNarrow(), C.Narrow);
+    if (!C.Narrow) EXPECT_EQ(Text.Units().Wide, At);
+  }
+  EXPECT_FALSE(TCompactText::TakesBlockOf(100));
+}
+
+}  // namespace compact_text_test

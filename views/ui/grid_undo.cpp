@@ -360,7 +360,7 @@ struct TGridRowsEvent::TRowState {
 struct TGridRowsEvent::TTranslationState {
   // The value: a plain text (with its null flag) taken out of its field, which stays; any other
   // value in its own field, an empty one of its class put in its place.
-  TPooledText Text;
+  TCompactText Text;
   bool Null = true;
   std::unique_ptr<TField> Value;
   TRareText Comment;

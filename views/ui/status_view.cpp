@@ -62,11 +62,12 @@ void TStatusView::UpdateStatistics() {
       if (!Row) continue;
       const bool Enabled = Row->GetEnabled();
       if (Enabled && Row->IsStringRow() && Row->GetNative()) {
-        // String natives are read in place; other kinds through their text.
+        // String natives are read in place (widened into Copy when held in one byte a unit);
+        // other kinds through their text.
         const TField* Native = Row->GetNative();
         WideStringView Text;
         if (const auto* String = dynamic_cast<const TStringField*>(Native)) {
-          Text = String->GetTextRef();
+          Text = String->GetTextView(Copy);
         } else {
           Copy = Native->GetText();
           Text = Copy;

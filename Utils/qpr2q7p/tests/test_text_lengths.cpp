@@ -18,6 +18,7 @@
 #include "core/task.h"
 #include "core/tests/mdb_export_peer.h"
 #include "core/tests/test_peer_tools.h"
+#include "document/compact_text.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/object_pool.h"
@@ -44,22 +45,27 @@ std::string LengthText(size_t Length, const std::string& Tag = {}) {
 
 // The units of a text whose block (its length, then its units) fills a run on its own, and of
 // the longest native whose row a scan of one language would cut from one run with it (the row,
-// its native, its translation with its value and list, and the text).
-constexpr size_t RunTextUnits = (pool_detail::RunBytes - TPooledText::HeadBytes) / sizeof(char16_t);
-constexpr size_t RowPieceUnits =
-    (pool_detail::RunBytes - sizeof(TRow) - 2 * sizeof(TStringField) - sizeof(TTranslation) - sizeof(void*) - TPooledText::HeadBytes) /
-    sizeof(char16_t);
+// its native, its translation with its value and list, and the text): Width bytes a unit, two
+// for UTF-16, one for a text whose units are all below 0x100 (these texts).
+constexpr size_t RunTextUnits(size_t Width) { return (pool_detail::RunBytes - TCompactText::HeadBytes) / Width; }
+constexpr size_t RowPieceUnits(size_t Width) {
+  return (pool_detail::RunBytes - sizeof(TRow) - 2 * sizeof(TStringField) - sizeof(TTranslation) - sizeof(void*) -
+          TCompactText::HeadBytes) /
+         Width;
+}
 
 // The longest text a pool block holds.
-constexpr size_t PoolTextUnits = (pool_detail::LargestPooled - TPooledText::HeadBytes) / sizeof(char16_t);
+constexpr size_t PoolTextUnits(size_t Width) { return (pool_detail::LargestPooled - TCompactText::HeadBytes) / Width; }
 
 // On each side of the largest text a pool block holds (and of 252 units, which it was with a
 // longer head), of 512 units, of 8,192 units (a run's bytes), of the longest text a run holds and
-// of the longest text of a row cut from one.
+// of the longest text of a row cut from one, in either form: the reader decodes in UTF-16.
 // Each once: edges that meet (a run's text beside 8,191 units) would make one row of two.
 const std::vector<size_t> Lengths = [] {
-  std::vector<size_t> L = {0,   1,   252,  PoolTextUnits - 1, PoolTextUnits, PoolTextUnits + 1, 511,
-                           512, 8191, 8192, RunTextUnits, RunTextUnits + 1, RowPieceUnits, RowPieceUnits + 1};
+  std::vector<size_t> L = {0, 1, 252, 511, 512, 8191, 8192};
+  for (size_t Width : {1, 2})
+    L.insert(L.end(), {PoolTextUnits(Width) - 1, PoolTextUnits(Width), PoolTextUnits(Width) + 1, RunTextUnits(Width),
+                       RunTextUnits(Width) + 1, RowPieceUnits(Width), RowPieceUnits(Width) + 1});
   std::sort(L.begin(), L.end());
   L.erase(std::unique(L.begin(), L.end()), L.end());
   return L;
