@@ -1,6 +1,8 @@
 #include "core/ql_lists.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "core/core_strings.h"
@@ -275,6 +277,31 @@ TQlObject* TQlItems::FindSorted(const TQlObject& Key) const {
 
 TMyList::~TMyList() { TMyList::Clear(); }
 
+void TMyList::TItems::Grow(size_t Capacity) {
+  const size_t Room = std::max<size_t>(Capacity, FData == &FInPlace ? 8 : size_t(FCapacity) * 2);
+  if (Room > UINT32_MAX) throw std::bad_alloc();
+  auto** Data = static_cast<TQlObject**>(::operator new(Room * sizeof(TQlObject*)));
+  if (FSize) std::memcpy(Data, FData, FSize * sizeof(TQlObject*));
+  if (FData != &FInPlace) ::operator delete(FData);
+  FData = Data;
+  FCapacity = static_cast<uint32_t>(Room);
+}
+
+TQlObject** TMyList::TItems::insert(TQlObject** At, TQlObject* Item) {
+  const size_t Index = static_cast<size_t>(At - FData);
+  if (FSize == FCapacity) Grow(FSize + 1);
+  std::memmove(FData + Index + 1, FData + Index, (FSize - Index) * sizeof(TQlObject*));
+  FData[Index] = Item;
+  ++FSize;
+  return FData + Index;
+}
+
+TQlObject** TMyList::TItems::erase(TQlObject** At) {
+  std::memmove(At, At + 1, static_cast<size_t>(end() - At - 1) * sizeof(TQlObject*));
+  --FSize;
+  return At;
+}
+
 void TMyList::IndexError() { ListIndexError(); }
 
 // Binary search by Item.Compare(element): the index of an equal element (Found), else the
@@ -309,9 +336,8 @@ int TMyList::IndexOf(const TQlObject& Item) const {
 }
 
 int TMyList::AddSlowly(TQlObject* Item) {
-  // A list that takes one item mostly takes more (an item's properties and links come by the
-  // dozen): room for a few at once spares the first doublings.
-  if (FItems.capacity() == 0) FItems.reserve(8);
+  // A list that takes a second item mostly takes more (an item's properties and links come by
+  // the dozen): its first block has room for a few (TItems::Grow), sparing the first doublings.
   if (!Sorted || !Item) {
     FItems.push_back(Item);
     return Count() - 1;

@@ -1,9 +1,11 @@
 // Lists that own the stored objects they hold, and small stacks of strings and objects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -181,7 +183,49 @@ class TMyList : public TQlObject {
   int SearchSorted(const TQlObject& Item, bool& Found) const;
   int AddSlowly(TQlObject* Item);
   [[noreturn]] static void IndexError();
-  std::vector<TQlObject*> FItems;
+
+  // The items, the first of them in place: a list of one item (a node's one child, an item's one
+  // link; a project of many small targets holds thousands of them) takes no block of its own.
+  // As a vector of them, as far as the list uses one.
+  class TItems {
+   public:
+    TItems() = default;
+    TItems(const TItems&) = delete;
+    TItems& operator=(const TItems&) = delete;
+    ~TItems() {
+      if (FData != &FInPlace) ::operator delete(FData);
+    }
+    size_t size() const { return FSize; }
+    size_t capacity() const { return FCapacity; }
+    bool empty() const { return FSize == 0; }
+    TQlObject*& operator[](size_t Index) { return FData[Index]; }
+    TQlObject* operator[](size_t Index) const { return FData[Index]; }
+    TQlObject** begin() { return FData; }
+    TQlObject** end() { return FData + FSize; }
+    TQlObject* const* begin() const { return FData; }
+    TQlObject* const* end() const { return FData + FSize; }
+    TQlObject* back() const { return FData[FSize - 1]; }
+    void reserve(size_t Capacity) {
+      if (Capacity > FCapacity) Grow(Capacity);
+    }
+    void push_back(TQlObject* Item) {
+      if (FSize == FCapacity) Grow(FSize + 1);
+      FData[FSize++] = Item;
+    }
+    void pop_back() { --FSize; }
+    void clear() { FSize = 0; }
+    TQlObject** insert(TQlObject** At, TQlObject* Item);
+    TQlObject** erase(TQlObject** At);
+
+   private:
+    // Room for at least Capacity items: from the place in it to eight, else twice as many.
+    void Grow(size_t Capacity);
+    TQlObject** FData = &FInPlace;
+    uint32_t FSize = 0;
+    uint32_t FCapacity = 1;
+    TQlObject* FInPlace = nullptr;
+  };
+  TItems FItems;
 };
 
 // A stack of references it never owns.

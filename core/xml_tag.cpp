@@ -1115,13 +1115,36 @@ struct TQlXmlTag::TBreaker {
   }
 };
 
+namespace {
+// One work list per thread, kept while small: a reader hands over element after element, and
+// a project read target by target frees a tag with children for each. Taken while in use, so
+// that a tree freed meanwhile makes a list of its own; a tree freed after the thread's list is
+// gone (a static one at exit) makes its own too.
+constexpr size_t KeptWork = 1024;
+struct TSpareWork {
+  std::vector<TQlXmlTag*> List;
+  ~TSpareWork();
+};
+thread_local TSpareWork SpareWork;
+thread_local bool SpareWorkGone = false;
+TSpareWork::~TSpareWork() { SpareWorkGone = true; }
+
+std::vector<TQlXmlTag*> TakeSpareWork() noexcept {
+  return SpareWorkGone ? std::vector<TQlXmlTag*>() : std::move(SpareWork.List);
+}
+void KeepSpareWork(std::vector<TQlXmlTag*>& Work) noexcept {
+  if (!SpareWorkGone && Work.capacity() <= KeptWork) SpareWork.List = std::move(Work);
+}
+}  // namespace
+
 TQlXmlTag::~TQlXmlTag() {
   TQlXmlFlatContent::Free(FFlat);
   // Deep trees are taken apart with a work list instead of nested destructor calls.
   if (FChildren.empty()) return;
-  std::vector<TQlXmlTag*> Work;
+  std::vector<TQlXmlTag*> Work = TakeSpareWork();
   Work.reserve(FChildren.size());  // as many as this node's children (mostly the most at once)
   TBreaker::TakeApartBelow(this, Work);
+  KeepSpareWork(Work);
 }
 
 void TQlXmlTag::TakeApartContent() noexcept {
@@ -1132,14 +1155,11 @@ void TQlXmlTag::TakeApartContent() noexcept {
   TQlXmlFlatContent::Free(FFlat);
   FFlat = nullptr;
   if (!FChildren.data()) return;
-  // One work list per thread, kept while small: a reader hands over element after element.
-  constexpr size_t KeptWork = 1024;
-  thread_local std::vector<TQlXmlTag*> Spare;
-  std::vector<TQlXmlTag*> Work = std::move(Spare);
+  std::vector<TQlXmlTag*> Work = TakeSpareWork();
   TBreaker::TakeApartBelow(this, Work);
   DropArray(FChildren, Tally);
   FChildren.Abandon();
-  if (Work.capacity() <= KeptWork) Spare = std::move(Work);
+  KeepSpareWork(Work);
 }
 
 void XmlDoneWith(const TQlXmlTag* Root, const TQlXmlTag& Tag) noexcept {

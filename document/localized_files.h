@@ -8,6 +8,7 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "document/document_types.h"
+#include "document/object_pool.h"
 
 namespace ql {
 
@@ -35,6 +36,8 @@ const char* DefaultCountrySeparator(TLocalizedFileCoding Coding);
 
 class TLocalizedFile : public TQlXmlObject {
   QL_CLASS(TLocalizedFile, TQlXmlObject)
+  // Every file target holds one: a project of many small targets makes them by the ten thousand.
+  QL_POOLED_OBJECTS
 
  public:
   // The row a written rule compares with; an owner sets it to its own row while it writes.

@@ -19,9 +19,10 @@ namespace {
 // of the alignment operator new guarantees starts on that alignment: an object that needs it
 // has such a size (a size is a multiple of the alignment), and the others need no more than a
 // pointer's. Most project objects are an odd number of pointers long.
-using pool_detail::ClassCount;
 using pool_detail::Granule;
 using pool_detail::LargestPooled;
+using pool_detail::LargestPooledObject;
+using pool_detail::ObjectClassCount;
 constexpr std::size_t FullAlignment = alignof(std::max_align_t);
 static_assert(FullAlignment % Granule == 0);
 constexpr std::size_t SlabSize = 256 * 1024;
@@ -39,7 +40,7 @@ using pool_detail::Unpoison;
 
 struct TPool {
   std::atomic_flag Busy = ATOMIC_FLAG_INIT;
-  TFreeBlock* Free[ClassCount] = {};
+  TFreeBlock* Free[ObjectClassCount] = {};
   char* Next = nullptr;  // the unused rest of the newest slab
   char* End = nullptr;
   std::size_t LiveBlocks = 0;
@@ -142,16 +143,17 @@ constinit thread_local TFreeBatch pool_detail::FreeBatch{};
   TPool& P = Pool();
   {
     TPoolLock Lock(P);
-    for (std::uint64_t Classes = B.Classes; Classes; Classes &= Classes - 1) {
-      const auto Class = static_cast<std::size_t>(__builtin_ctzll(Classes));
-      SetNext(B.Tail[Class], P.Free[Class]);
-      P.Free[Class] = B.Head[Class];
-      B.Head[Class] = nullptr;
-    }
+    for (std::size_t Word = 0; Word < pool_detail::ClassWords; ++Word)
+      for (std::uint64_t Classes = B.Classes[Word]; Classes; Classes &= Classes - 1) {
+        const auto Class = Word * 64 + static_cast<std::size_t>(__builtin_ctzll(Classes));
+        SetNext(B.Tail[Class], P.Free[Class]);
+        P.Free[Class] = B.Head[Class];
+        B.Head[Class] = nullptr;
+      }
     P.LiveBlocks -= B.Count;
     if (P.LiveBlocks == 0) ReleaseSlabs(P);
   }
-  B.Classes = 0;
+  for (std::uint64_t& Classes : B.Classes) Classes = 0;
   B.Count = 0;
 }
 
@@ -229,7 +231,7 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
 
 using TAllocateBatch = pool_detail::TCutting;
 using pool_detail::RunBytes;
-static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
+static_assert(RunBytes >= LargestPooledObject + Granule && RunBytes <= SlabSize);
 using pool_detail::Cutting;
 using pool_detail::CutFromRun;
 
@@ -293,17 +295,49 @@ bool pool_detail::TakeRunWithRoom(std::size_t Bytes) {
 #endif
 }
 
-void* pool_detail::AllocateSlowly(std::size_t Size) {
+namespace {
+
+// A block of Size, pooled up to Largest.
+void* AllocateUpTo(std::size_t Size, std::size_t Largest) {
 #ifdef QL_POOL_PASS_THROUGH
+  (void)Largest;
   return ::operator new(Size);
 #else
-  if (Size - 1 >= LargestPooled) return ::operator new(Size);  // 0 wraps round
+  if (Size - 1 >= Largest) return ::operator new(Size);  // 0 wraps round
   if (TAllocateBatch& A = Cutting; A.Depth) return CutBlock(A, (Size - 1) / Granule);
   TPool& P = Pool();
   TPoolLock Lock(P);
   return AllocateLocked(P, (Size - 1) / Granule);
 #endif
 }
+
+// Gives back a block AllocateUpTo made for the same Size and Largest.
+void FreeUpTo(void* Block, std::size_t Size, std::size_t Largest) noexcept {
+#ifdef QL_POOL_PASS_THROUGH
+  (void)Size;
+  (void)Largest;
+  ::operator delete(Block);
+#else
+  if (!Block) return;
+  if (Size - 1 >= Largest) {  // 0 wraps round
+    ::operator delete(Block);
+    return;
+  }
+  const std::size_t Class = (Size - 1) / Granule;
+  if (pool_detail::TFreeBatch& B = FreeBatch; B.Depth) return pool_detail::BatchBlock(B, Block, Class);
+  pool_detail::CheckGivenBack(Block, (Class + 1) * Granule);
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  PushFree(P, Class, static_cast<char*>(Block));
+  // The last block of a closed project gives the slabs back.
+  if (--P.LiveBlocks == 0) ReleaseSlabs(P);
+#endif
+}
+
+}  // namespace
+
+void* pool_detail::AllocateSlowly(std::size_t Size) { return AllocateUpTo(Size, LargestPooled); }
+void* pool_detail::AllocateObjectSlowly(std::size_t Size) { return AllocateUpTo(Size, LargestPooledObject); }
 
 void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks) {
 #ifndef QL_POOL_PASS_THROUGH
@@ -375,25 +409,8 @@ void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks
 }
 
 // PoolFree outside a batch (or of a block past the pooled sizes, or of none).
-void pool_detail::FreeSlowly(void* Block, std::size_t Size) noexcept {
-#ifdef QL_POOL_PASS_THROUGH
-  (void)Size;
-  ::operator delete(Block);
-#else
-  if (!Block) return;
-  if (Size - 1 >= LargestPooled) {  // 0 wraps round
-    ::operator delete(Block);
-    return;
-  }
-  const std::size_t Class = (Size - 1) / Granule;
-  pool_detail::CheckGivenBack(Block, (Class + 1) * Granule);
-  TPool& P = Pool();
-  TPoolLock Lock(P);
-  PushFree(P, Class, static_cast<char*>(Block));
-  // The last block of a closed project gives the slabs back.
-  if (--P.LiveBlocks == 0) ReleaseSlabs(P);
-#endif
-}
+void pool_detail::FreeSlowly(void* Block, std::size_t Size) noexcept { FreeUpTo(Block, Size, LargestPooled); }
+void pool_detail::FreeObjectSlowly(void* Block, std::size_t Size) noexcept { FreeUpTo(Block, Size, LargestPooledObject); }
 
 TPoolFreeBatch::TPoolFreeBatch() noexcept {
 #ifndef QL_POOL_PASS_THROUGH

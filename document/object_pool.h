@@ -27,8 +27,13 @@ namespace ql {
 namespace pool_detail {
 
 inline constexpr std::size_t Granule = sizeof(void*);
+// Blocks of PoolAllocate: texts and small objects.
 inline constexpr std::size_t ClassCount = 64;
 inline constexpr std::size_t LargestPooled = Granule * ClassCount;
+// Objects of a pooled class (PoolAllocateObject) are pooled up to a larger size: a target is
+// a kilobyte or more, and a project may hold ten thousands of them.
+inline constexpr std::size_t ObjectClassCount = 192;
+inline constexpr std::size_t LargestPooledObject = Granule * ObjectClassCount;
 // The room a thread takes from a slab at a time while a TPoolAllocateBatch lives.
 inline constexpr std::size_t RunBytes = 16 * 1024;
 
@@ -70,22 +75,39 @@ struct TCutting {
 extern constinit thread_local TCutting Cutting;
 
 void* AllocateSlowly(std::size_t Size);
+void* AllocateObjectSlowly(std::size_t Size);
 
 // Blocks given back on a thread while a TPoolFreeBatch lives, by size class.
 inline constexpr std::size_t BatchLimit = 4096;
+inline constexpr std::size_t ClassWords = (ObjectClassCount + 63) / 64;
 struct TFreeBatch {
   std::size_t Depth;
   std::size_t Count;
-  std::uint64_t Classes;  // a bit for each class with blocks waiting
-  TFreeBlock* Head[ClassCount];
-  TFreeBlock* Tail[ClassCount];
+  std::uint64_t Classes[ClassWords];  // a bit for each class with blocks waiting
+  TFreeBlock* Head[ObjectClassCount];
+  TFreeBlock* Tail[ObjectClassCount];
 };
-static_assert(ClassCount <= 64);
 extern constinit thread_local TFreeBatch FreeBatch;
 
 // The waiting blocks go back to the pool.
 void FlushBatch(TFreeBatch& B) noexcept;
 void FreeSlowly(void* Block, std::size_t Size) noexcept;
+void FreeObjectSlowly(void* Block, std::size_t Size) noexcept;
+
+// Block, of size class Class, waits on the batch's list of its class.
+inline void BatchBlock(TFreeBatch& B, void* Block, std::size_t Class) noexcept {
+  CheckGivenBack(Block, (Class + 1) * Granule);
+  Poison(Block, (Class + 1) * Granule);
+  auto* Free = static_cast<TFreeBlock*>(Block);
+  TFreeBlock* Head = B.Head[Class];
+  SetNext(Free, Head);
+  if (!Head) {
+    B.Tail[Class] = Free;
+    B.Classes[Class / 64] |= std::uint64_t(1) << (Class % 64);
+  }
+  B.Head[Class] = Free;
+  if (++B.Count == BatchLimit) FlushBatch(B);
+}
 
 // Does a block of Bytes cut at At skip a granule to be aligned?
 inline bool SkipsGranule(const char* At, std::size_t Bytes) {
@@ -149,22 +171,23 @@ inline void PoolFree(void* Block, std::size_t Size) noexcept {
   using namespace pool_detail;
   TFreeBatch& B = FreeBatch;
   if (B.Depth && Size - 1 < LargestPooled && Block) {  // 0 wraps round
-    const std::size_t Class = (Size - 1) / Granule;
-    CheckGivenBack(Block, (Class + 1) * Granule);
-    Poison(Block, (Class + 1) * Granule);
-    auto* Free = static_cast<TFreeBlock*>(Block);
-    TFreeBlock* Head = B.Head[Class];
-    SetNext(Free, Head);
-    if (!Head) {
-      B.Tail[Class] = Free;
-      B.Classes |= std::uint64_t(1) << Class;
-    }
-    B.Head[Class] = Free;
-    if (++B.Count == BatchLimit) FlushBatch(B);
+    BatchBlock(B, Block, (Size - 1) / Granule);
     return;
   }
 #endif
   pool_detail::FreeSlowly(Block, Size);
+}
+
+// PoolAllocate for an object of a pooled class (QL_POOLED_OBJECTS), which pools larger sizes
+// too (up to pool_detail::LargestPooledObject); given back with PoolFreeObject only.
+inline void* PoolAllocateObject(std::size_t Size) {
+  if (Size - 1 < pool_detail::LargestPooled) return PoolAllocate(Size);  // 0 wraps round
+  return pool_detail::AllocateObjectSlowly(Size);
+}
+// Gives back a block PoolAllocateObject made for the same Size.
+inline void PoolFreeObject(void* Block, std::size_t Size) noexcept {
+  if (Size - 1 < pool_detail::LargestPooled) return PoolFree(Block, Size);  // 0 wraps round
+  pool_detail::FreeObjectSlowly(Block, Size);
 }
 
 // Whether the thread cuts blocks from a run (a TPoolAllocateBatch lives) that has room for
@@ -307,7 +330,7 @@ class TPooledText {
 // the sized delete with the size of the object's own class, so subclasses of every size share it.
 #define QL_POOLED_OBJECTS                                                                        \
  public:                                                                                         \
-  static void* operator new(std::size_t Size) { return ::ql::PoolAllocate(Size); }               \
-  static void operator delete(void* Block, std::size_t Size) noexcept { ::ql::PoolFree(Block, Size); } \
+  static void* operator new(std::size_t Size) { return ::ql::PoolAllocateObject(Size); }         \
+  static void operator delete(void* Block, std::size_t Size) noexcept { ::ql::PoolFreeObject(Block, Size); } \
                                                                                                  \
  private:

@@ -1,6 +1,7 @@
 #include "document/storage_targets.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/file_utils.h"
 #include "core/format.h"
@@ -164,7 +165,7 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
         FCaption = Utf8ToWide(Stored);
       FCaptionFile = Absolute;
       FCaptionFolder = Document->GetFolderSerial();
-      SetFileName(Absolute);
+      SetFileName(std::move(Absolute));
     }
   } else {
     SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
@@ -254,6 +255,12 @@ AnsiString TStorageTarget::GetFileDir() const { return StoredFileDir(FileName); 
 void TStorageTarget::SetFileName(const AnsiString& Value) {
   if (Value == FileName) return;
   FileName = Value;
+  FileNameChanged();
+}
+
+void TStorageTarget::SetFileName(AnsiString&& Value) {
+  if (Value == FileName) return;
+  FileName = std::move(Value);
   FileNameChanged();
 }
 

@@ -103,6 +103,7 @@ class TStorageTarget : public TRadTarget {
   AnsiString GetFileDir() const;
   // Stores a different name (case-sensitive) and calls FileNameChanged.
   void SetFileName(const AnsiString& Value);
+  void SetFileName(AnsiString&& Value);  // the same, taking Value's text over
   const AnsiString& GetFileNameText() const { return FileName; }
   AnsiString MakeRelativePath(const AnsiString& AFileName) const;
   AnsiString MakeAbsolutePath(const AnsiString& AFileName) const;

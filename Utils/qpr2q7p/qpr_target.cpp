@@ -20,6 +20,7 @@
 #include "core/exceptions.h"
 #include "core/page_blocks.h"
 #include "document/document.h"
+#include "document/object_pool.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/links.h"
@@ -158,6 +159,9 @@ struct TRowWriterCache::TRowTexts {
 // The index entries of one target sorted by key; the entries of one key (old rows that convert
 // to the same name) stay in the order met, the first of them giving the row whole.
 class TQPRRowIndex {
+  // One for each target: a project of many small targets makes them by the ten thousand.
+  QL_POOLED_OBJECTS
+
  public:
   struct TLanguageEntry {
     std::string Key;
@@ -224,8 +228,9 @@ class TQPRRowIndex {
   std::function<void(const WideString& TargetName, WideStringView RowName, int Kinds)> OnControlCharacters;
   // Told the same of each row written whose texts hold a lone surrogate, with the first.
   std::function<void(const WideString& TargetName, WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
-  // The target's name for the reports.
-  WideString TargetName;
+  // The target's name for the reports: held by whoever converts or writes the rows, as long as
+  // the index lives.
+  const WideString* TargetName = nullptr;
   // The first lone surrogate among the texts of a row (its translations' comments only where
   // their "lang" is written); 0 for none.
   static char16_t LoneSurrogateOf(std::initializer_list<WideStringView> Texts) {
@@ -288,8 +293,8 @@ class TQPRRowIndex {
       if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
       AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
     }
-    if (Control && OnControlCharacters) OnControlCharacters(TargetName, Values.Name, RefusedKinds(Row, Values.Name));
-    if (Lone) OnLoneSurrogate(TargetName, Values.Name, Lone);
+    if (Control && OnControlCharacters) OnControlCharacters(*TargetName, Values.Name, RefusedKinds(Row, Values.Name));
+    if (Lone) OnLoneSurrogate(*TargetName, Values.Name, Lone);
   }
 
   // The same row written straight through Writer (made for this index's languages), its texts
@@ -328,7 +333,7 @@ class TQPRRowIndex {
                     OnLoneSurrogate ? &Replaced : nullptr);
     if (Controls) {
       const WideString Joined = Name.Joined();
-      OnControlCharacters(TargetName, Joined, RefusedKinds(Row, Joined));
+      OnControlCharacters(*TargetName, Joined, RefusedKinds(Row, Joined));
     }
     if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
       // The head ends in no surrogate: its own lone one is the joined name's first.
@@ -336,7 +341,7 @@ class TQPRRowIndex {
       if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head(), Name.Tail(), Native, Row.GetComment()});
       for (const TLangText& Text : LangTexts)
         if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
-      if (Lone) OnLoneSurrogate(TargetName, Name.Joined(), Lone);
+      if (Lone) OnLoneSurrogate(*TargetName, Name.Joined(), Lone);
     }
   }
   // A head of names as the rows that share it are written, made for the last one met (a node's
@@ -386,6 +391,8 @@ class TRowSource : public TXmlChildSource {
       : FIndex(std::move(Index)), FShared(std::move(Shared)) {}
   size_t Count() const override { return FIndex->RowCount(); }
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FIndex->AppendRow(Number, Parent); }
+  // The target's name the rows' reports tell, which must outlive this source.
+  void SetTargetName(const WideString& Name) { FIndex->TargetName = &Name; }
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
     if (!FRows || FRowsFor != Writer.Serial()) {
       // The shapes of the targets before it serve this one when they write alike: a project of
@@ -459,7 +466,9 @@ class TTargetChildren : public TXmlChildSource, public std::enable_shared_from_t
   TTargetChildren(ConverterKind Kind, WideString Name, TKeyFileSyntax Syntax, std::unique_ptr<TQPRRowIndex> Index,
                   std::shared_ptr<TRowWriterCache> Shared)
       : FKind(Kind), FName(std::move(Name)), FSyntax(Syntax), FRowSource(std::move(Index), Shared),
-        FShared(std::move(Shared)) {}
+        FShared(std::move(Shared)) {
+    FRowSource.SetTargetName(FName);  // the converted target's is gone when the rows are written
+  }
   size_t Count() const override { return 2; }
   void AppendChild(size_t Number, TXmlNode& Parent) const override {
     if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
@@ -627,7 +636,9 @@ int KindRow(const AnsiString& Kind) {
   if (!std::all_of(Kind.begin(), Kind.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
     return FindTargetRow(Utf8ToWide(Kind));
   thread_local WideString Wide;
-  Wide.assign(Kind.begin(), Kind.end());
+  // Unit by unit: assign from the bytes' iterators would make a text of them first.
+  Wide.resize(Kind.size());
+  std::copy(Kind.begin(), Kind.end(), Wide.begin());
   return FindTargetRow(Wide);
 }
 
@@ -845,9 +856,11 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
       Source = Made.get();
       Targets->SetChildSource(std::move(Made));
     }
-    Source->Add(FLutRow, std::make_shared<const TTargetChildren>(
-                             GetKind(), FName, GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(),
-                             std::move(FIndex), RowWriters));
+    // From the pool: one for each target.
+    Source->Add(FLutRow, std::allocate_shared<const TTargetChildren>(
+                             TPoolAllocator<TTargetChildren>(), GetKind(), FName,
+                             GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(), std::move(FIndex),
+                             RowWriters));
     return;
   }
   TXmlNode* StringData = WriteTargetElement(Targets);
@@ -861,7 +874,7 @@ void TQPRTarget::SetRowReports() {
   if (!OnControlCharacters && !OnLoneSurrogate) return;
   FIndex->OnControlCharacters = OnControlCharacters;
   FIndex->OnLoneSurrogate = OnLoneSurrogate;
-  FIndex->TargetName = FName;
+  FIndex->TargetName = &FName;
 }
 
 void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned) const {

@@ -80,6 +80,72 @@ TEST_F(ListsTest, SortedMyListSearchesAndInsertsByCompare) {
   EXPECT_EQ(Values(L), (std::vector<int>{1, 3, 5, 5, 7, 9}));
 }
 
+// A list holds its first item in place and takes a block from the second on: edits of every
+// kind, in runs that cross from one item to two and through the growths after, leave it as the
+// same edits leave a vector, and every item is freed once.
+TEST_F(ListsTest, EditsAcrossTheFirstItemAndEachGrowthMatchAVector) {
+  std::mt19937 Random(122);
+  for (int Run = 0; Run < 200; ++Run) {
+    TMyList L;
+    std::vector<int> Model;
+    const int Steps = 1 + Run % 40;
+    for (int Step = 0; Step < Steps; ++Step) {
+      const int N = static_cast<int>(Model.size());
+      const int Value = static_cast<int>(Random() % 1000);
+      switch (N == 0 ? 0 : Random() % 6) {
+        case 0:  // appended, also onto a list taken back to none
+          L.Add(new TNum(Value));
+          Model.push_back(Value);
+          break;
+        case 1: {  // inserted in order: a sorted list's insertion
+          std::vector<int> Sorted = Model;
+          std::sort(Sorted.begin(), Sorted.end());
+          if (Sorted != Model) {
+            L.Sort();
+            Model = Sorted;
+          }
+          L.Sorted = true;
+          L.Add(new TNum(Value));
+          Model.insert(std::lower_bound(Model.begin(), Model.end(), Value), Value);
+          L.Sorted = false;
+          break;
+        }
+        case 2: {
+          const int At = static_cast<int>(Random() % N);
+          L.Delete(At);
+          Model.erase(Model.begin() + At);
+          break;
+        }
+        case 3: {
+          const int From = static_cast<int>(Random() % N), To = static_cast<int>(Random() % N);
+          L.Move(From, To);
+          const int Moved = Model[From];
+          Model.erase(Model.begin() + From);
+          Model.insert(Model.begin() + To, Moved);
+          break;
+        }
+        case 4: {  // taken out without being freed
+          const int At = static_cast<int>(Random() % N);
+          TQlObject* Item = L.GetItem(At);
+          EXPECT_EQ(L.Remove(Item), At);
+          delete Item;
+          Model.erase(Model.begin() + At);
+          break;
+        }
+        default:
+          if (Random() % 4 == 0) {
+            L.Clear();
+            Model.clear();
+          } else {
+            L.Exchange(0, N - 1);
+            std::swap(Model.front(), Model.back());
+          }
+      }
+      ASSERT_EQ(Values(L), Model) << "run " << Run << ", step " << Step;
+    }
+  }
+}
+
 TEST_F(ListsTest, UnsortedIndexOfFindsFirstEqualItem) {
   TMyList L;
   L.Add(new TNum(4, 1));

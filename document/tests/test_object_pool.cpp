@@ -41,6 +41,21 @@ size_t NeededAlignment(size_t Size) {
   return Rounded % Full == 0 || Size > 512 ? Full : sizeof(void*);
 }
 
+// Each block keeps what is written into it while the others are written, and none overlaps
+// another.
+void ExpectKeptAndApart(const std::vector<TBlock>& Blocks) {
+  for (size_t I = 0; I < Blocks.size(); ++I) std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
+  for (size_t I = 0; I < Blocks.size(); ++I) {
+    const auto Expected = static_cast<unsigned char>(I % 251);
+    EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
+                            [&](unsigned char C) { return C == Expected; }))
+        << "block " << I << " of " << Blocks[I].Size << " bytes was overwritten";
+  }
+  std::vector<TBlock> Sorted = Blocks;
+  std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+  for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I]));
+}
+
 }  // namespace
 
 // Blocks of every size class and its neighbours, and sizes past the largest pooled one: each is
@@ -56,19 +71,9 @@ TEST(ObjectPool, BlocksOfEverySizeAreAlignedSeparateAndReused) {
     std::vector<TBlock> Blocks;
     for (int Copy = 0; Copy < 40; ++Copy)
       for (size_t Size : Sizes) Blocks.push_back({static_cast<unsigned char*>(PoolAllocate(Size)), Size});
-    for (size_t I = 0; I < Blocks.size(); ++I) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(Blocks[I].Data) % NeededAlignment(Blocks[I].Size), 0u) << Blocks[I].Size;
-      std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
-    }
-    for (size_t I = 0; I < Blocks.size(); ++I) {
-      const auto Expected = static_cast<unsigned char>(I % 251);
-      EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
-                              [&](unsigned char C) { return C == Expected; }))
-          << "block " << I << " of " << Blocks[I].Size << " bytes was overwritten";
-    }
-    std::vector<TBlock> Sorted = Blocks;
-    std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
-    for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I]));
+    for (const TBlock& B : Blocks)
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(B.Data) % NeededAlignment(B.Size), 0u) << B.Size;
+    ExpectKeptAndApart(Blocks);
     if (Before.Pooled) {
       size_t Pooled = 0;
       for (const TBlock& B : Blocks) Pooled += B.Size <= 512;
@@ -382,6 +387,54 @@ TEST(ObjectPool, GranulesSkippedInABatchComeBackFirstSkippedFirst) {
   }
 }
 
+// Objects of pooled classes are pooled past the sizes of texts too (a target is a kilobyte or
+// more), up to the largest pooled object; larger ones come from the system. Made one by one or
+// cut from a run, freed one by one or in a batch, they are aligned, keep what is written into
+// them, are counted while they live, and the block freed last of a size is the next one made.
+TEST(ObjectPool, ObjectsPastTheTextSizesArePooledToo) {
+  const TPoolUsage Before = PoolUsage();
+  const size_t Largest = pool_detail::LargestPooledObject;
+  const std::vector<size_t> Sizes = {24, 512, 513, 520, 1000, 1176, Largest - 8, Largest, Largest + 1, 70000};
+  for (const bool Cut : {false, true})
+    for (const bool Batched : {false, true}) {
+      SCOPED_TRACE(std::string(Cut ? "cut from a run" : "one by one") + (Batched ? ", freed in a batch" : ""));
+      std::vector<TBlock> Blocks;
+      {
+        std::optional<TPoolAllocateBatch> Run;
+        if (Cut) Run.emplace();
+        for (int Copy = 0; Copy < 20; ++Copy)
+          for (size_t Size : Sizes) Blocks.push_back({static_cast<unsigned char*>(PoolAllocateObject(Size)), Size});
+      }
+      for (const TBlock& B : Blocks) {
+        // A pooled size needs the full alignment only when its granules make a multiple of it.
+        const size_t Full = alignof(std::max_align_t);
+        const size_t Needed = B.Size > Largest || (B.Size + 7) / 8 * 8 % Full == 0 ? Full : sizeof(void*);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(B.Data) % Needed, 0u) << B.Size;
+      }
+      ExpectKeptAndApart(Blocks);
+      if (Before.Pooled) {
+        size_t Pooled = 0;
+        for (const TBlock& B : Blocks) Pooled += B.Size <= Largest;
+        EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Pooled);
+      }
+      {
+        std::optional<TPoolFreeBatch> Batch;
+        if (Batched) Batch.emplace();
+        for (const TBlock& B : Blocks) PoolFreeObject(B.Data, B.Size);
+      }
+      EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+      if (Before.Pooled && !Batched) {
+        // The last freed of a pooled size comes back first, while others are in use.
+        void* Keep = PoolAllocateObject(1176);
+        void* A = PoolAllocateObject(1000);
+        PoolFreeObject(A, 1000);
+        EXPECT_EQ(PoolAllocateObject(1000), A);
+        PoolFreeObject(A, 1000);
+        PoolFreeObject(Keep, 1176);
+      }
+    }
+}
+
 // Rows, translations, fields and links of every kind come from the pool and go back to it when
 // their owners free them, one by one or with the row.
 TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
@@ -488,6 +541,25 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
     }
   }
 
+  // Faults of a block of Size made and given back with Allocate and Free: a small block's, and
+  // an object's past the sizes of texts.
+  using TAllocate = void* (*)(size_t);
+  using TFree = void (*)(void*, size_t) noexcept;
+  const auto FreedTwiceInABatch = [](TAllocate Allocate, TFree Free, size_t Size) {
+    return [=] {
+      void* B = Allocate(Size);
+      const TPoolFreeBatch Batch;
+      Free(B, Size);
+      Free(B, Size);
+    };
+  };
+  const auto UsedAfterFree = [](TAllocate Allocate, TFree Free, size_t Size) {
+    return [=] {
+      auto* B = static_cast<volatile char*>(Allocate(Size));
+      Free(const_cast<char*>(B), Size);
+      (void)B[Size / 2];
+    };
+  };
   const struct {
     const char* Name;
     std::function<void()> Fault;
@@ -495,21 +567,11 @@ TEST(ObjectPool, UnderTheAddressCheckerFreeMemoryIsPoisonedAndWrongFreesAreRepor
   } Cases[] = {
       {"FreedTwice", [] { void* B = PoolAllocate(24); PoolFree(B, 24); PoolFree(B, 24); },
        "object pool: the block at .* is given back while it is not in use"},
-      {"FreedTwiceInABatch",
-       [] {
-         void* B = PoolAllocate(40);
-         const TPoolFreeBatch Batch;
-         PoolFree(B, 40);
-         PoolFree(B, 40);
-       },
+      {"FreedTwiceInABatch", FreedTwiceInABatch(PoolAllocate, PoolFree, 40), "given back while it is not in use"},
+      {"ObjectFreedTwiceInABatch", FreedTwiceInABatch(PoolAllocateObject, PoolFreeObject, 1000),
        "given back while it is not in use"},
-      {"UsedAfterFree",
-       [] {
-         auto* B = static_cast<volatile char*>(PoolAllocate(32));
-         PoolFree(const_cast<char*>(B), 32);
-         (void)B[16];
-       },
-       "use-after-poison"},
+      {"UsedAfterFree", UsedAfterFree(PoolAllocate, PoolFree, 32), "use-after-poison"},
+      {"ObjectUsedAfterFree", UsedAfterFree(PoolAllocateObject, PoolFreeObject, 1176), "use-after-poison"},
       {"ReadPastTheBlock",
        [] {
          const TPoolAllocateBatch Cut;

@@ -5,6 +5,7 @@
 
 #include "core/ql_lists.h"
 #include "document/file_targets.h"
+#include "document/object_pool.h"
 #include "document/text_scanner.h"
 
 namespace ql {
@@ -29,6 +30,7 @@ class TIniKey : public TQlXmlObject {
 
 class TIniKeys : public TQlXmlObject {
   QL_CLASS(TIniKeys, TQlXmlObject)
+  QL_POOLED_OBJECTS  // one for each target of its kind
 
  public:
   TIniKeys();
