@@ -362,6 +362,95 @@ AnsiString WideToGbk(WideStringView S) {
   return Result;
 }
 
+TQlNamedCodePage NamedCodePage(std::string_view Name) {
+  const uint32_t CodePage = CodePageOfName(Name);
+  return {CodePage, CodePage == Gb2312CodePage && SameText(Name, "gbk")};
+}
+
+AnsiString WideToAnsi(WideStringView S, TQlNamedCodePage Page) {
+  return Page.Gbk ? WideToGbk(S) : WideToAnsi(S, Page.CodePage);
+}
+
+WideString AnsiToWide(std::string_view S, TQlNamedCodePage Page) {
+  return Page.Gbk ? GbkToWide(S) : AnsiToWide(S, Page.CodePage);
+}
+
+bool CodePageHolds(WideStringView Text, TQlNamedCodePage Page) {
+  if (!Page.Gbk) return CodePageHolds(Text, Page.CodePage);
+  try {
+    return GbkToWide(WideToGbk(Text)) == Text;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+namespace {
+
+const TQlCodePageAlias GCodePageAliases[] = {
+    // Windows pages.
+    {"cp1250", "windows-1250"}, {"cp1251", "windows-1251"}, {"cp1252", "windows-1252"}, {"ms-ansi", "windows-1252"},
+    {"cp1253", "windows-1253"}, {"cp1254", "windows-1254"}, {"cp1255", "windows-1255"}, {"cp1256", "windows-1256"},
+    {"cp1257", "windows-1257"}, {"cp1258", "windows-1258"}, {"cp874", "windows-874"},
+    {"cp932", "shift_jis"}, {"ms932", "shift_jis"}, {"windows-31j", "shift_jis"}, {"ms_kanji", "shift_jis"},
+    {"sjis", "shift_jis"}, {"shift-jis", "shift_jis"}, {"csshiftjis", "shift_jis"},
+    {"cp936", "gb2312"}, {"ms936", "gb2312"}, {"windows-936", "gb2312"},
+    {"cp949", "ks_c_5601-1987"}, {"ms949", "ks_c_5601-1987"}, {"uhc", "ks_c_5601-1987"},
+    {"cp950", "big5"}, {"ms950", "big5"}, {"csbig5", "big5"},
+    // ISO pages.
+    {"latin1", "iso-8859-1"}, {"l1", "iso-8859-1"}, {"iso8859-1", "iso-8859-1"}, {"iso_8859-1", "iso-8859-1"},
+    {"iso_8859-1:1987", "iso-8859-1"}, {"iso-ir-100", "iso-8859-1"}, {"cp819", "iso-8859-1"},
+    {"ibm819", "iso-8859-1"}, {"csisolatin1", "iso-8859-1"},
+    {"latin2", "iso-8859-2"}, {"l2", "iso-8859-2"}, {"iso8859-2", "iso-8859-2"}, {"iso_8859-2", "iso-8859-2"},
+    {"iso_8859-2:1987", "iso-8859-2"}, {"iso-ir-101", "iso-8859-2"}, {"csisolatin2", "iso-8859-2"},
+    {"latin3", "iso-8859-3"}, {"l3", "iso-8859-3"}, {"iso8859-3", "iso-8859-3"}, {"iso_8859-3", "iso-8859-3"},
+    {"iso_8859-3:1988", "iso-8859-3"}, {"iso-ir-109", "iso-8859-3"}, {"csisolatin3", "iso-8859-3"},
+    {"latin4", "iso-8859-4"}, {"l4", "iso-8859-4"}, {"iso8859-4", "iso-8859-4"}, {"iso_8859-4", "iso-8859-4"},
+    {"iso_8859-4:1988", "iso-8859-4"}, {"iso-ir-110", "iso-8859-4"}, {"csisolatin4", "iso-8859-4"},
+    {"cyrillic", "iso-8859-5"}, {"iso8859-5", "iso-8859-5"}, {"iso_8859-5", "iso-8859-5"},
+    {"iso_8859-5:1988", "iso-8859-5"}, {"iso-ir-144", "iso-8859-5"}, {"csisolatincyrillic", "iso-8859-5"},
+    {"arabic", "iso-8859-6"}, {"iso8859-6", "iso-8859-6"}, {"iso_8859-6", "iso-8859-6"},
+    {"iso_8859-6:1987", "iso-8859-6"}, {"iso-ir-127", "iso-8859-6"}, {"ecma-114", "iso-8859-6"},
+    {"csisolatinarabic", "iso-8859-6"},
+    {"greek", "iso-8859-7"}, {"greek8", "iso-8859-7"}, {"iso8859-7", "iso-8859-7"}, {"iso_8859-7", "iso-8859-7"},
+    {"iso_8859-7:1987", "iso-8859-7"}, {"iso-ir-126", "iso-8859-7"}, {"ecma-118", "iso-8859-7"},
+    {"elot_928", "iso-8859-7"}, {"csisolatingreek", "iso-8859-7"},
+    {"hebrew", "iso-8859-8"}, {"iso8859-8", "iso-8859-8"}, {"iso_8859-8", "iso-8859-8"},
+    {"iso_8859-8:1988", "iso-8859-8"}, {"iso-ir-138", "iso-8859-8"}, {"csisolatinhebrew", "iso-8859-8"},
+    {"latin5", "iso-8859-9"}, {"l5", "iso-8859-9"}, {"iso8859-9", "iso-8859-9"}, {"iso_8859-9", "iso-8859-9"},
+    {"iso_8859-9:1989", "iso-8859-9"}, {"iso-ir-148", "iso-8859-9"}, {"csisolatin5", "iso-8859-9"},
+    {"latin9", "iso-8859-15"}, {"latin-9", "iso-8859-15"}, {"l9", "iso-8859-15"}, {"iso8859-15", "iso-8859-15"},
+    {"iso_8859-15", "iso-8859-15"},
+    {"csiso2022kr", "iso-2022-kr"},
+    // Mac pages.
+    {"macroman", "macintosh"}, {"mac", "macintosh"}, {"csmacintosh", "macintosh"}, {"macgreek", "x-mac-greek"},
+    {"maccyrillic", "x-mac-cyrillic"}, {"maccentraleurope", "x-mac-latin"}, {"maclatin2", "x-mac-latin"},
+    {"maciceland", "x-mac-icelandic"}, {"macturkish", "x-mac-turkish"},
+    // OEM pages.
+    {"cp737", "ibm737"}, {"cp775", "ibm775"}, {"cp850", "ibm850"}, {"850", "ibm850"}, {"cp852", "ibm852"},
+    {"852", "ibm852"}, {"cp855", "ibm855"}, {"cp857", "ibm857"}, {"cp858", "ibm858"}, {"cp860", "ibm860"},
+    {"cp861", "ibm861"}, {"cp862", "DOS-862"}, {"ibm862", "DOS-862"}, {"cp863", "DOS-863"}, {"ibm863", "DOS-863"},
+    {"cp864", "DOS-864"}, {"ibm864", "DOS-864"}, {"cp865", "DOS-865"}, {"ibm865", "DOS-865"},
+    {"ibm866", "cp866"}, {"866", "cp866"}, {"csibm866", "cp866"}, {"cp869", "ibm869"},
+    // EBCDIC pages.
+    {"ibm870", "CP870"}, {"cp875", "x-EBCDIC-GreekModern"}, {"ibm1026", "CP1026"}, {"ibm1047", "ebcdic-1047"},
+    {"cp1047", "ebcdic-1047"}, {"cp1140", "x-ebcdic-cp-us-euro"}, {"ibm1140", "x-ebcdic-cp-us-euro"},
+    // The others.
+    {"ascii", "us-ascii"}, {"us", "us-ascii"}, {"ansi_x3.4-1968", "us-ascii"}, {"iso646-us", "us-ascii"},
+    {"iso-ir-6", "us-ascii"}, {"csascii", "us-ascii"}, {"cp367", "us-ascii"}, {"ibm367", "us-ascii"},
+    {"cskoi8r", "koi8-r"}, {"eucjp", "euc-jp"}, {"ujis", "euc-jp"}, {"euccn", "euc-cn"}, {"euckr", "euc-kr"},
+    {"euctw", "euc-tw"}, {"hz", "hz-gb-2312"}, {"gb18030-2000", "GB18030"}, {"cp1361", "Johab"},
+};
+
+}  // namespace
+
+std::span<const TQlCodePageAlias> CodePageAliases() { return GCodePageAliases; }
+
+const char* CodePageNameOfAlias(std::string_view Alias) {
+  for (const TQlCodePageAlias& A : GCodePageAliases)
+    if (SameText(Alias, A.Alias)) return A.Name;
+  return nullptr;
+}
+
 const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage) { return PlatformLeadBytes(ResolveCodePage(CodePage)); }
 
 // --- TMLang ---

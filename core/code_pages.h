@@ -102,6 +102,28 @@ bool CodePageHolds(WideStringView Text, uint32_t CodePage);
 // it is kept instead of lost.
 WideString GbkToWide(std::string_view S);
 AnsiString WideToGbk(WideStringView S);
+// The bytes an encoding name stands for: the name's code page, whose bytes are GBK for the name
+// "gbk" (the number 20936 alone stays GB2312). Readers that convert by a target's or a column's
+// encoding name convert through it, as text files do.
+struct TQlNamedCodePage {
+  // A number alone is its own page.
+  TQlNamedCodePage(uint32_t ACodePage = 0, bool AGbk = false) : CodePage(ACodePage), Gbk(AGbk) {}
+  uint32_t CodePage;
+  bool Gbk;
+};
+TQlNamedCodePage NamedCodePage(std::string_view Name);
+AnsiString WideToAnsi(WideStringView S, TQlNamedCodePage Page);
+WideString AnsiToWide(std::string_view S, TQlNamedCodePage Page);
+bool CodePageHolds(WideStringView Text, TQlNamedCodePage Page);
+// Other names files carry for pages of the table (as iconv, under libxml2, and Python take
+// them), each with the table's own name of its page.
+struct TQlCodePageAlias {
+  const char* Alias;
+  const char* Name;
+};
+std::span<const TQlCodePageAlias> CodePageAliases();
+// The table's name of the page Alias names, letter case aside; nullptr for no alias.
+const char* CodePageNameOfAlias(std::string_view Alias);
 // The bytes that begin a character of two bytes in CodePage (0: the system's ANSI code page);
 // nullptr for a page without any.
 const std::array<bool, 256>* LeadBytesOf(uint32_t CodePage);

@@ -290,6 +290,11 @@ void TQlTextFile::SetCodePage(uint32_t Value) {
   FEncodingFamily = EncodingFamilyOfCodePage(Value);
 }
 
+void TQlTextFile::SetCodePage(TQlNamedCodePage Value) {
+  SetCodePage(Value.CodePage);
+  FGbkBytes = Value.Gbk;
+}
+
 std::string TQlTextFile::GetEncoding() const {
   switch (FFormat) {
     case tffUtf8: return "utf-8";
@@ -320,10 +325,10 @@ void TQlTextFile::SetEncoding(std::string_view Name) {
     FFormat = tffUtf16Be;
     FCodePage = 0;
     FGbkBytes = false;
-  } else if (const uint32_t Cp = CodePageOfName(Name); Cp != 0) {
+  } else if (const TQlNamedCodePage Page = NamedCodePage(Name); Page.CodePage != 0) {
     FFormat = tffAnsi;
-    FCodePage = Cp;
-    FGbkBytes = SameTextAscii(Name, "gbk");
+    FCodePage = Page.CodePage;
+    FGbkBytes = Page.Gbk;
   }
 }
 

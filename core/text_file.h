@@ -58,6 +58,8 @@ class TQlTextFile {
   void SetFormat(TQlTextFileFormat Value);  // also switches UnicodeEscape off; CodePage kept
   uint32_t GetCodePage() const { return FCodePage; }
   void SetCodePage(uint32_t Value);  // format becomes tffAnsi
+  void SetCodePage(TQlNamedCodePage Value);
+  TQlNamedCodePage GetNamedCodePage() const { return {FCodePage, FGbkBytes}; }  // the page an encoding name gives (GBK for "gbk")
   TQlEncodingFamily GetEncodingFamily() const { return FEncodingFamily; }
   std::string GetEncoding() const;  // "utf-8", "UTF-16" or the code page's table name
   void SetEncoding(std::string_view Name);

@@ -921,7 +921,7 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
       const uint32_t Code = Pair ? 0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00) : C;
       const WideStringView Char = Text.substr(I, Pair ? 2 : 1);
       auto Held = FHeldChars.find(Code);
-      if (Held == FHeldChars.end()) Held = FHeldChars.emplace(Code, CodePageHolds(Char, FOutputCodePage)).first;
+      if (Held == FHeldChars.end()) Held = FHeldChars.emplace(Code, CodePageHolds(Char, TQlNamedCodePage(FOutputCodePage, FOutputGbk))).first;
       if (Held->second)
         Out.append(Char);
       else
@@ -942,9 +942,10 @@ bool TQlXmlEntities::IsKeptReferenceAt(WideStringView Text, size_t Pos) const {
   return Kind == xekUnloaded || ((Kind == xekInternal || Kind == xekExternal) && !(ExpandedKinds & (1u << Kind)));
 }
 
-void TQlXmlEntities::SetOutputCodePage(uint32_t Value) {
-  if (Value == FOutputCodePage) return;
-  FOutputCodePage = Value;
+void TQlXmlEntities::SetOutputCodePage(TQlNamedCodePage Value) {
+  if (Value.CodePage == FOutputCodePage && Value.Gbk == FOutputGbk) return;
+  FOutputCodePage = Value.CodePage;
+  FOutputGbk = Value.Gbk;
   FHeldChars.clear();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/code_pages.h"
 #include "core/exceptions.h"
 #include "core/ql_object.h"
 #include "core/task.h"
@@ -183,7 +184,7 @@ class TQlXmlEntities : public TQlObject {
   // The code page the encoded texts are written in (0: a Unicode encoding). The characters of
   // texts and attribute values it cannot hold become character references, instead of the
   // page's default character.
-  void SetOutputCodePage(uint32_t Value);
+  void SetOutputCodePage(TQlNamedCodePage Value);
   uint32_t GetOutputCodePage() const { return FOutputCodePage; }
 
   // --- document types and external documents ---
@@ -259,6 +260,7 @@ class TQlXmlEntities : public TQlObject {
   std::map<WideString, TQlXmlEntity*, std::less<>> FParameterIndex;
   int FLoadDepth = 0;  // nesting of external documents being loaded
   uint32_t FOutputCodePage = 0;
+  bool FOutputGbk = false;  // the page came as the name "gbk": its bytes are GBK
   mutable std::map<uint32_t, bool> FHeldChars;  // by code point, for FOutputCodePage
 };
 

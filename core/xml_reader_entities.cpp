@@ -17,7 +17,8 @@ namespace ql {
 namespace {
 
 // Encoding names in XML are case-insensitive ("Shift_JIS", "ISO-8859-2"): the table's own
-// spelling of a name that differs from one of its rows only in case, else the name as declared.
+// spelling of a name that differs from one of its rows only in case, or of another name of its
+// page, else the name as declared.
 std::string XmlEncodingName(WideStringView Declared) {
   std::string Name;
   Name.reserve(Declared.size());
@@ -30,6 +31,8 @@ std::string XmlEncodingName(WideStringView Declared) {
         std::equal(RowName.begin(), RowName.end(), Name.begin(), [&](char X, char Y) { return Lower(X) == Lower(Y); }))
       return std::string(RowName);
   }
+  // Another usual name of a page of the table ("cp936", "latin1").
+  if (const char* Page = CodePageNameOfAlias(Name)) return Page;
   return Name;
 }
 

@@ -80,8 +80,9 @@ void TQlXmlFile::WriteDeclaration() {
 void TQlXmlFile::SetOutputCodePage() {
   // A code page's default character would stand for what it cannot hold; a reference keeps it.
   const bool Paged = FTextFile->GetFormat() == tffAnsi && !FTextFile->UnicodeEscape;
-  const uint32_t CodePage = FTextFile->GetCodePage() ? FTextFile->GetCodePage() : SystemSettings().AnsiCodePage;
-  FEntities->SetOutputCodePage(Paged ? CodePage : 0);
+  TQlNamedCodePage Page = FTextFile->GetNamedCodePage();
+  if (!Page.CodePage) Page = SystemSettings().AnsiCodePage;
+  FEntities->SetOutputCodePage(Paged ? Page : TQlNamedCodePage());
 }
 
 void TQlXmlFile::BeginWrite(const std::filesystem::path& FileName) {

@@ -114,7 +114,7 @@ WideString TSourceScanner::Take(size_t Count, bool Echo) {
 bool TSourceScanner::OutputFits(WideStringView Text) const {
   if (!OutputFile || OutputFile->GetFormat() != tffAnsi || OutputFile->UnicodeEscape) return true;
   if (std::all_of(Text.begin(), Text.end(), [](WideChar C) { return C < 0x80; })) return true;
-  return CodePageHolds(Text, OutputFile->GetCodePage());
+  return CodePageHolds(Text, OutputFile->GetNamedCodePage());
 }
 
 void TSourceScanner::CheckOutput(const WideString& Text, int32_t Line) {

@@ -435,6 +435,10 @@ uint32_t TTarget::GetNativeCodePage() const {
   return CodePageOfName(FEncoding.empty() ? GetDefaultNativeEncoding() : FEncoding);
 }
 
+TQlNamedCodePage TTarget::GetNativeBytes() const {
+  return NamedCodePage(FEncoding.empty() ? GetDefaultNativeEncoding() : FEncoding);
+}
+
 TEncodingItem* TTarget::FindEncodingItem(const AnsiString& LanguageId) const {
   for (int I = 0; I < FEncodings.Count(); ++I) {
     auto* Item = FEncodings.ItemAs<TEncodingItem>(I);
@@ -475,6 +479,8 @@ AnsiString TTarget::GetCurrentLanguageId() const {
 AnsiString TTarget::GetCurrentEncoding() const { return GetLanguageEncoding(GetCurrentLanguageId()); }
 
 uint32_t TTarget::GetCurrentCodePage() const { return CodePageOfName(GetCurrentEncoding()); }
+
+TQlNamedCodePage TTarget::GetCurrentBytes() const { return NamedCodePage(GetCurrentEncoding()); }
 
 // ---- Files ----------------------------------------------------------------------------------
 

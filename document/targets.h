@@ -108,6 +108,8 @@ class TTarget : public TNode {
   AnsiString GetDefaultEncoding(std::string_view LanguageId) const;
   AnsiString GetDefaultNativeEncoding() const;
   uint32_t GetNativeCodePage() const;
+  // The bytes of the native or the current encoding: its code page, GBK for "gbk".
+  TQlNamedCodePage GetNativeBytes() const;
   TEncodingItem* FindEncodingItem(const AnsiString& LanguageId) const;
   int GetEncodingItemCount() const { return FEncodings.Count(); }
   TEncodingItem* GetEncodingItem(int Index) const;
@@ -116,6 +118,7 @@ class TTarget : public TNode {
   AnsiString GetCurrentLanguageId() const;
   AnsiString GetCurrentEncoding() const;
   uint32_t GetCurrentCodePage() const;
+  TQlNamedCodePage GetCurrentBytes() const;
 
   // Files.
   WideString GetFileExtensions() const;

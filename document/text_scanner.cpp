@@ -99,7 +99,7 @@ void TScanner::OpenFile(TTarget* ATarget, const AnsiString& InputFileName, const
   InputFile = std::make_unique<TQlTextFile>();
   if (Target) {
     InputFile->SetFormat(TQlTextFile::FormatOfEncodingName(EffectiveEncoding(*Target)));
-    if (InputFile->GetFormat() == tffAnsi) InputFile->SetCodePage(Target->GetNativeCodePage());
+    if (InputFile->GetFormat() == tffAnsi) InputFile->SetCodePage(Target->GetNativeBytes());
   }
   InputFile->OpenRead(InputFileName);
   if (const int64_t Size = InputFile->GetSize(); Size > MaxScannedTextFileSize) {
@@ -115,7 +115,7 @@ void TScanner::OpenFile(TTarget* ATarget, const AnsiString& InputFileName, const
   if (Encoding == "unicode-escape")
     OutputFile->UnicodeEscape = true;
   else if (OutputFile->GetFormat() == tffAnsi && Target)
-    OutputFile->SetCodePage(Target->GetCurrentCodePage());
+    OutputFile->SetCodePage(Target->GetCurrentBytes());
   OutputFile->ByteOrderMark = ByteOrderMark;
   OutputFile->OpenWrite(OutputFileName);
 }
@@ -126,13 +126,13 @@ void TScanner::OpenStream(TTarget* ATarget, TStream& InputStream, TQlTextFileFor
   Target = ATarget;
   InputFile = std::make_unique<TQlTextFile>();
   InputFile->SetFormat(InputFormat);
-  if (InputFormat == tffAnsi && Target) InputFile->SetCodePage(Target->GetNativeCodePage());
+  if (InputFormat == tffAnsi && Target) InputFile->SetCodePage(Target->GetNativeBytes());
   InputFile->AttachReadStream(InputStream);
   if (!IsBuilding() || !OutputStream) return;
   OutputFile = std::make_unique<TQlTextFile>();
   OutputFile->SetFormat(OutputFormat);
   OutputFile->ByteOrderMark = ByteOrderMark;
-  if (OutputFormat == tffAnsi && Target) OutputFile->SetCodePage(Target->GetCurrentCodePage());
+  if (OutputFormat == tffAnsi && Target) OutputFile->SetCodePage(Target->GetCurrentBytes());
   OutputFile->AttachWriteStream(*OutputStream);
 }
 

@@ -11,7 +11,7 @@
 namespace ql {
 
 WideString DecodeColumnText(const TImportColumn& Column, std::string_view Text) {
-  return AnsiToWide(Text, CodePageOfName(std::string_view(Column.EncodingName)));
+  return AnsiToWide(Text, NamedCodePage(std::string_view(Column.EncodingName)));
 }
 
 WideString ReadColumnText(const TImportColumn& Column, TQlDataSet& Dataset) {

@@ -17,6 +17,8 @@ inline constexpr char16_t SViewerPrintPdf[] = u"Print to P&DF...";
 inline constexpr char16_t SViewerPrintPdfTitle[] = u"Print to PDF";
 inline constexpr char16_t SViewerPdfFilter[] = u"PDF files (*.pdf);;All files (*)";
 inline constexpr char16_t SViewerCannotPrint[] = u"Cannot print to \"%0:s\"";
+inline constexpr char16_t SViewerPrintPastEnd[] =
+    u"The print has %0:d pages: pages %1:d to %2:d do not exist. Nothing was printed.";
 inline constexpr char16_t SViewerEditMenu[] = u"&Edit";
 inline constexpr char16_t SViewerUndo[] = u"&Undo";
 inline constexpr char16_t SViewerRedo[] = u"&Redo";

@@ -443,10 +443,17 @@ bool TViewerWindow::PrintCommand() {
     const QString Name = Device.outputFileName();
     const QSizeF Paper(Device.pageLayout().fullRectPoints().size());
     const TPrintPageRange Pages = TMyPrinter::ChosenPages(Device);
-    if (PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(Name, Paper, Pages); })) return true;
-    throw Exception(Format(res::SViewerCannotPrint, {FromQString(Name)}));
+    if (!PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(Name, Paper, Pages); }))
+      throw Exception(Format(res::SViewerCannotPrint, {FromQString(Name)}));
+  } else if (!PrintWithProgress(*Printer, [&] { return Printer->Print(Device); })) {
+    return false;
   }
-  return PrintWithProgress(*Printer, [&] { return Printer->Print(Device); });
+  // A range wholly past the last page: every row laid out, no job started and no file written.
+  if (Printer->GetJobPagesSent() == 0 && Printer->GetPrintedCount() >= Printer->GetItemCount()) {
+    const TPrintPageRange Pages = TMyPrinter::ChosenPages(Device);
+    throw Exception(Format(res::SViewerPrintPastEnd, {Printer->GetJobPageCount(), Pages.First, Pages.Last}));
+  }
+  return true;
 }
 
 bool TViewerWindow::PrintToPdfCommand() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -239,6 +240,45 @@ TEST(CodePageSweep, GbkKeepsGb2312ReadingsAndReadsWhatGbkAddsAsAnIndependentConv
   std::string Shown;
   for (size_t I = 0; I < Differences.size() && I < 400; ++I) Shown += Differences[I] + "\n";
   if (HasFailure()) ADD_FAILURE() << Differences.size() << " differences, the first:\n" << Shown;
+}
+
+}  // namespace page_sweep
+
+namespace page_sweep {
+
+// Each other name of a page is a name Python or iconv takes for the same page: their reading
+// under it is their reading of the page (or of the table's name of it). No alias is a name of
+// the table in another case, and none names a page outside it.
+TEST(CodePageSweep, OtherNamesOfAPageNameThatPageAsAnIndependentConverterTakesThem) {
+  if (!testtools::HaveProgram("python3")) GTEST_SKIP() << "no python3 on PATH";
+  std::vector<std::string> Arguments = {QL_TEST_DATA "/codepages/alias_sweep.py"};
+  std::map<std::string, int> Seen;
+  for (const TQlCodePageAlias& A : CodePageAliases()) {
+    SCOPED_TRACE(A.Alias);
+    const TQlCodePageData* Row = FindCodePageByName(std::string_view(A.Name));
+    ASSERT_NE(Row, nullptr);
+    std::string Lower;
+    for (const char* P = A.Alias; *P; ++P) Lower += char(std::tolower(uint8_t(*P)));
+    EXPECT_EQ(++Seen[Lower], 1);
+    for (const TQlCodePageData& Other : CodePageTable()) {
+      std::string OtherLower;
+      for (const char* P = Other.Name; *P; ++P) OtherLower += char(std::tolower(uint8_t(*P)));
+      EXPECT_NE(Lower, OtherLower);
+    }
+    const auto Page = std::find_if(std::begin(GPages), std::end(GPages),
+                                   [&](const TPage& P) { return P.CodePage == Row->CodePage; });
+    Arguments.push_back(std::string(A.Alias) + "|" + A.Name + "|" + (Page != std::end(GPages) ? Page->Converter : "py:-"));
+  }
+  const TProcessResult Peer = testtools::RunTool("python3", Arguments);
+  ASSERT_EQ(Peer.ExitCode, 0) << Peer.ErrorOutput;
+  std::istringstream Lines(Peer.Output);
+  std::string Line;
+  int Checked = 0;
+  while (std::getline(Lines, Line)) {
+    ++Checked;
+    EXPECT_EQ(Line.substr(Line.find(' ') + 1), "ok") << Line;
+  }
+  EXPECT_EQ(Checked, static_cast<int>(CodePageAliases().size()));
 }
 
 }  // namespace page_sweep

@@ -192,7 +192,9 @@ TEST(CodePageWineSweep, EveryByteAndUnitAsWindowsConvertsThem) {
     EXPECT_TRUE(Wine.count(Cp)) << "Wine lacks code page " << Cp;
 
   std::string Report;
-  for (const auto& [CodePage, Page] : Wine) {
+  for (const auto& Entry : Wine) {
+    const uint32_t CodePage = Entry.first;  // a plain name: lambdas below take it
+    const auto& Page = Entry.second;
     SCOPED_TRACE("code page " + std::to_string(CodePage));
     TCounts Counts;
     std::vector<std::string> Differences;

@@ -1174,6 +1174,15 @@ const TEncodingRow EncodingRows[] = {
     {"koi8_r_upper", "KOI8-R", "\xF0\xD2\xC9", u"\u041F\u0440\u0438", "koi8-r"},
     {"big5_mixed", "Big5", "\xA4\xA4", u"\u4E2D", "big5"},
     {"exact_table_name", "gb2312", "\xD6\xD0", u"\u4E2D", "gb2312"},
+    // Other names of the table's pages, as iconv and Python take them; the file then reports the
+    // table's name. 936 is GBK: 镕 E946 and 丂 8140 are no GB2312.
+    {"cp936_alias", "CP936", "\xD6\xD0\xE9\x46\x81\x40", u"\u4E2D\u9555\u4E02", "gb2312"},
+    {"windows_936_alias", "windows-936", "\xD6\xD0\xE9\x46", u"\u4E2D\u9555", "gb2312"},
+    {"latin1_alias", "latin1", "\xE9\xFF", u"\u00E9\u00FF", "iso-8859-1"},
+    {"iana_iso_name", "ISO_8859-2:1987", "\xB1", u"\u0105", "iso-8859-2"},
+    {"windows_31j_alias", "Windows-31J", "\x93\xFA\x87\x40", u"\u65E5\u2460", "shift_jis"},
+    {"ibm866_alias", "IBM866", "\x8F\xE0\xA8", u"\u041F\u0440\u0438", "cp866"},
+    {"cp1251_alias", "cp1251", "\xCF\xF0\xE8", u"\u041F\u0440\u0438", "windows-1251"},
 };
 
 class EncodingTest : public testing::TestWithParam<TEncodingRow> {};

@@ -515,7 +515,7 @@ void TMobileVbStringNode::Scan(const AnsiString& FileName) {
   if (Count > (Data.size() - 4) / 4) throw Exception(res::SInvalidRspFile);
   size_t Pos = 4 + size_t(Count) * 4;
   const TFileTarget* Target = FileTargetOf(*this);
-  const uint32_t CodePage = Target ? Target->GetCurrentCodePage() : 0;
+  const TQlNamedCodePage CodePage = Target ? Target->GetCurrentBytes() : 0;
   std::vector<AnsiString> Written;
   for (uint32_t I = 0; I < Count; ++I) {
     const size_t End = Data.find('\0', Pos);

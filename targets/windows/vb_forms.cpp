@@ -210,8 +210,8 @@ void ScanFormFile(const AnsiString& FileName, int Mode, TVbForm& Form, TNode& No
   Form.MarkUsed();
   // The target's encodings of the languages: translations go out in the current one's code
   // page, comments in the native one's.
-  TVbStream Stream(FileName, Output, Mode == 1 && Target ? Target->GetCurrentCodePage() : 0,
-                   Mode == 1 && Target ? Target->GetNativeCodePage() : 0);
+  TVbStream Stream(FileName, Output, Mode == 1 && Target ? Target->GetCurrentBytes() : 0,
+                   Mode == 1 && Target ? Target->GetNativeBytes() : 0);
   Form.ReadForm(Stream);
   while (Stream.IsAttributeLine() || Stream.IsBlankLine()) Stream.CopyLine();
   if (!Stream.AtEnd()) {
@@ -260,7 +260,7 @@ void TVbSourceNode::Scan(int Mode) {
   // Code that comes back unchanged keeps its bytes.
   AnsiString Text = Bytes;
   if (Scanner.ScanText && Target && GetRootElement() && Built != AnsiToWide(Bytes, 0))
-    Text = WideToAnsi(Built, Target->GetCurrentCodePage());
+    Text = WideToAnsi(Built, Target->GetCurrentBytes());
   Output->Write(Text.data(), static_cast<int64_t>(Text.size()));
 }
 

@@ -48,8 +48,8 @@ bool StaysInFolder(const AnsiString& Name) {
 
 }  // namespace
 
-TVbStream::TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, uint32_t TargetCodePage,
-                     uint32_t NativeCodePage)
+TVbStream::TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, TQlNamedCodePage TargetCodePage,
+                     TQlNamedCodePage NativeCodePage)
     : FSourceFolder(FolderOf(FileName)),
       FOutputFolder(FolderOf(OutputFileName)),
       FOutputFileName(OutputFileName),

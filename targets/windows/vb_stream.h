@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/code_pages.h"
 #include "core/ql_string.h"
 
 namespace ql {
@@ -20,8 +21,8 @@ class TVbStream {
   // Reads FileName whole (system code page). With an output name the localized copy is written
   // there when the stream finishes. Values go out in the target language's code page, comments
   // in the native language's (0: the system code page). Raises EFOpenError for a missing file.
-  TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, uint32_t TargetCodePage = 0,
-            uint32_t NativeCodePage = 0);
+  TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, TQlNamedCodePage TargetCodePage = 0,
+            TQlNamedCodePage NativeCodePage = 0);
   // Writes what the output holds so far (also after a failed read); errors are swallowed here.
   ~TVbStream();
   TVbStream(const TVbStream&) = delete;
@@ -75,8 +76,8 @@ class TVbStream {
   AnsiString FSourceFolder;
   AnsiString FOutputFolder;
   AnsiString FOutputFileName;
-  uint32_t FTargetCodePage;
-  uint32_t FNativeCodePage;
+  TQlNamedCodePage FTargetCodePage;
+  TQlNamedCodePage FNativeCodePage;
   WideString FCurrentLine;
   WideString FTrimmedLine;
   std::vector<AnsiString> FRawLines;   // without line breaks

@@ -149,7 +149,7 @@ void WriteStreamString(std::string_view S, AnsiString& Data, int Layout, bool Li
   }
 }
 
-TPRC::TPRC(uint32_t ANativeCodePage, uint32_t ATargetCodePage)
+TPRC::TPRC(TQlNamedCodePage ANativeCodePage, TQlNamedCodePage ATargetCodePage)
     : NativeCodePage(ANativeCodePage), TargetCodePage(ATargetCodePage) {}
 
 void TPRC::StartBlocks() {

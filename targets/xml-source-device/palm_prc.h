@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/code_pages.h"
 #include "core/exceptions.h"
 #include "core/pictures.h"
 #include "core/ql_string.h"
@@ -91,7 +92,7 @@ class TPRC {
   // Width in pixels of text in the target code page; Font 0 standard, 1 bold.
   using TMeasureEvent = std::function<int32_t(std::string_view Text, int Font)>;
 
-  TPRC(uint32_t ANativeCodePage, uint32_t ATargetCodePage);
+  TPRC(TQlNamedCodePage ANativeCodePage, TQlNamedCodePage ATargetCodePage);
 
   void StartBlocks();
   bool ProcessResourceType(std::string_view TypeCode, std::string_view Database, bool Localize);
@@ -107,8 +108,8 @@ class TPRC {
 
   TPRCResource Current;
   int32_t SizeDelta = 0;
-  uint32_t NativeCodePage;
-  uint32_t TargetCodePage;
+  TQlNamedCodePage NativeCodePage;
+  TQlNamedCodePage TargetCodePage;
   double Scale = 1.0;
   TResourceEvent OnResource;
   TResourceItemEvent OnResourceItem;

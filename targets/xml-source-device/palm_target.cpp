@@ -231,8 +231,8 @@ void TPalmPRCTarget::Scan(int) {
   TDocument* Document = GetDocument();
   TTask* Task = ScanTaskOf(*this);
   const bool Building = Document && Document->GetProcessMode() == pmBuild;
-  const uint32_t NativeCp = GetNativeCodePage();
-  TPRC Prc(NativeCp, Document && Document->GetCurrentLanguage() ? GetCurrentCodePage() : NativeCp);
+  const TQlNamedCodePage NativeCp = GetNativeBytes();
+  TPRC Prc(NativeCp, Document && Document->GetCurrentLanguage() ? GetCurrentBytes() : NativeCp);
   Prc.Task = Task;
   Prc.OnResource = [this](TPRC&, TPRCResource& Unit) { return ScanPrcResource(Unit); };
   Prc.OnResourceItem = [this](TPRC& Sender, TPRCResource& Unit, bool) {

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/enum_names.h"
@@ -333,11 +339,59 @@ void ReadGeometry(TRadControl& Control, TQlXmlTag& Element, bool Build) {
   }
 }
 
+// The row names of the units of Tag whose id other units of Tag share with another source, by id
+// and source. The source that the id's row holds already keeps the id (else the first one met);
+// each other one gets a row of its own, named as a dialog names a second control of one id
+// ("#" id and a count, skipping the group's own ids), so that no unit's translation lands on
+// another. Units of one id and one source share their row.
+std::map<std::pair<WideString, WideString>, WideString> SharedIdNames(const TXliffNode& Node, const TQlXmlTag& Tag) {
+  std::map<std::pair<WideString, WideString>, WideString> Names;
+  // Sources are looked at only for ids met twice (the ids seen in place, in the tags).
+  std::unordered_map<WideStringView, int> Met;
+  Met.reserve(Tag.Children().size());
+  bool Twice = false;
+  for (TQlXmlTag* Child : Tag.Children())
+    if (IsElementTag(*Child) && Child->Name() == u"trans-unit")
+      Twice |= ++Met[Child->Attributes().ReadView(u"id")] == 2;
+  if (!Twice) return Names;
+  std::map<WideString, std::vector<WideString>> Sources;  // by id, in the file's order
+  for (TQlXmlTag* Child : Tag.Children()) {
+    if (!IsElementTag(*Child) || Child->Name() != u"trans-unit") continue;
+    if (Met[Child->Attributes().ReadView(u"id")] < 2) continue;
+    const WideString Source = SourceOf(*Child).Text;
+    if (Source.empty()) continue;
+    std::vector<WideString>& Of = Sources[Child->Attributes().ReadString(u"id")];
+    if (std::find(Of.begin(), Of.end(), Source) == Of.end()) Of.push_back(Source);
+  }
+  std::set<WideString> Generated;
+  for (const auto& [Id, Of] : Sources) {
+    if (Of.size() < 2) continue;
+    size_t Kept = 0;
+    if (const TXliffLink* Existing = Node.FindUnitLink(Id)) {
+      const auto It = std::find(Of.begin(), Of.end(), Existing->GetNative());
+      if (It != Of.end()) Kept = static_cast<size_t>(It - Of.begin());
+    }
+    int Count = 0;
+    for (size_t I = 0; I < Of.size(); ++I) {
+      WideString Name = Id;
+      if (I != Kept) do
+          Name = u"#" + Id + Utf8ToWide(std::to_string(++Count));
+        while (Met.count(Name) || Generated.count(Name));
+      Generated.insert(Name);
+      Names[{Id, Of[I]}] = Name;
+    }
+  }
+  return Names;
+}
+
 }  // namespace
 
 void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
   if (!Tag) return;
   const bool Build = Building(*this);
+  // Made when a unit meets its id's row holding another source: a second unit of the id, or a
+  // source changed since the last scan (rows then look at the whole group once).
+  std::optional<std::map<std::pair<WideString, WideString>, WideString>> Shared;
   // Units come in the file's order: their links are sorted in once, at the end.
   const TLinkKeyScope LinkKeys(*this);
   for (TQlXmlTag* Child : Tag->Children()) {
@@ -347,7 +401,15 @@ void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
       const TUnitSource Source = SourceOf(*Child);
       if (Source.Text.empty()) continue;
       const WideString Id = A.ReadString(u"id");
-      TXliffLink* Link = SetUnit(Id, A.ReadString(u"restype"), Source.Text);
+      TXliffLink* Row = FindUnitLink(Id);
+      if (!Shared && Row && Row->GetNative() != Source.Text) Shared = SharedIdNames(*this, *Tag);
+      const WideString* Name = &Id;
+      if (Shared)
+        if (const auto Named = Shared->find({Id, Source.Text}); Named != Shared->end() && Named->second != Id) {
+          Name = &Named->second;
+          Row = FindUnitLink(*Name);
+        }
+      TXliffLink* Link = SetFoundUnit(Row, *Name, A.ReadString(u"restype"), Source.Text);
       if (Build) WriteTarget(*Child, Source, Link->GetDisplayText(), Id, ScanTaskOf(*this));
     } else if (Child->Name() == u"group") {
       const WideString ResType = A.ReadString(u"restype");
@@ -544,7 +606,11 @@ TXliffLink* TXliffNode::FindUnitLink(const WideString& Name) const {
 }
 
 TXliffLink* TXliffNode::SetUnit(const WideString& Id, const WideString& ResType, const WideString& Source) {
-  TXliffLink* Link = FindUnitLink(Id);
+  return SetFoundUnit(FindUnitLink(Id), Id, ResType, Source);
+}
+
+TXliffLink* TXliffNode::SetFoundUnit(TXliffLink* Link, const WideString& Id, const WideString& ResType,
+                                     const WideString& Source) {
   if (!Link) {
     auto Created = QlCreate<TXliffLink>();
     Link = Created.get();

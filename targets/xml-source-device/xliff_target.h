@@ -51,6 +51,8 @@ class TXliffNode : public TCustomNode {
   TXliffDataType GetEffectiveDataType() const;
   TXliffLink* FindUnitLink(const WideString& Name) const;
   TXliffLink* SetUnit(const WideString& Id, const WideString& ResType, const WideString& Source);
+  // SetUnit with the link FindUnitLink (Id) gave (nullptr: none).
+  TXliffLink* SetFoundUnit(TXliffLink* Link, const WideString& Id, const WideString& ResType, const WideString& Source);
 
   TXliffDataType DataType = xdtUnknown;
   WideString DataTypeValue;

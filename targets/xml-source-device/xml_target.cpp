@@ -74,8 +74,8 @@ WideString WrittenMarkup(const TQlXmlFile& Xml, bool RawTexts) {
 
 bool EncodingHolds(std::string_view Encoding, const WideString& Markup) {
   if (TQlTextFile::FormatOfEncodingName(Encoding) != tffAnsi) return true;
-  const uint32_t CodePage = CodePageOfName(Encoding);
-  return CodePage == 0 || CodePageHolds(Markup, CodePage);
+  const TQlNamedCodePage Page = NamedCodePage(Encoding);
+  return Page.CodePage == 0 || CodePageHolds(Markup, Page);
 }
 
 }  // namespace

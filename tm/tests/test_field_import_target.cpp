@@ -107,6 +107,16 @@ TEST_F(FieldImportTest, ImportDataTakesEachRecordInItsLanguagesColumn) {
   }
 }
 
+// A column whose encoding is named "gbk" holds GBK, as a "gbk" file does: what GBK adds to
+// GB2312 (镕 E946, 丂 8140, 乗 815C) is read, not lost; the page 936 ("gb2312") is GBK itself.
+TEST(FieldImportColumn, GbkColumnKeepsWhatGbkAddsToGb2312) {
+  const std::string Bytes = "\xD6\xD0\xCE\xC4 \xE9\x46\x81\x40\x81\x5C";
+  for (const char* Encoding : {"gbk", "gb2312"}) {
+    SCOPED_TRACE(Encoding);
+    EXPECT_EQ(DecodeColumnText({"ZH", "zh", Encoding}, Bytes), u"中文 镕丂乗");
+  }
+}
+
 TEST_F(FieldImportTest, MemoryGetsNativeAndTranslationLanguages) {
   TRecordingMemory Memory;
   Target.Memory = &Memory;

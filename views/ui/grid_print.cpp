@@ -131,7 +131,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
     Canvas->setFont(Normal);
     Y += RowHeight + 2 * V;
     Line(Y);
-    if (Printer.GetCancelled()) break;
+    if (Printer.GetStopped()) break;
     Printer.StepProgress();
   }
   CloseSection();

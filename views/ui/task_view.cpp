@@ -164,7 +164,7 @@ void TTaskView::Print(TMyPrinter& Printer) const {
     }
     WideTextOut(*Canvas, 0, Y, Line);
     Y += H;
-    if (Printer.GetCancelled()) break;
+    if (Printer.GetStopped()) break;
     Printer.StepProgress();
   }
 }

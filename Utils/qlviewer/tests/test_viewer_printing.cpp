@@ -12,10 +12,12 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "views/ui/tests/pdf_text.h"
 
@@ -32,6 +34,19 @@ void WriteRows(const std::filesystem::path& File, int Rows) {
     Out << "      <row name=\"Text" << R << "\"><native>Hello world, number " << R
         << "</native><lang id=\"de\" status=\"3\">Hallo Welt, Nummer " << R << "</lang></row>\n";
   Out << "    </node>\n  </target>\n</document>\n";
+}
+
+// The print dialog's answer: a PDF file, in colour (the program's writer) or grey (Qt's), of Range.
+std::function<bool(QPrinter&)> PdfAnswer(const std::filesystem::path& Pdf, QPrinter::ColorMode Color,
+                                         QPrinter::PrintRange Range, int From, int To) {
+  return [=](QPrinter& Printer) {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
+    Printer.setColorMode(Color);
+    Printer.setPrintRange(Range);
+    Printer.setFromTo(From, To);
+    return true;
+  };
 }
 
 // The viewer shown with a project of Rows rows in Folder open and its whole project selected.
@@ -147,6 +162,14 @@ TEST(ViewerPrinting, APdfFileChosenInThePrintDialogIsWrittenAsPrintToPdfWritesIt
   testfiles::RemoveTestFolder(Folder);
 }
 
+// File > Print... of the viewer shown with Rows rows (ShowRows); nullptr when either fails.
+QAction* PrintEntryOfRows(TTestViewer& Viewer, const std::filesystem::path& Folder, int Rows) {
+  if (!ShowRows(Viewer, Folder, Rows)) return nullptr;
+  QMenu& File = *Viewer.GetFileMenu();
+  emit File.aboutToShow();
+  return FindMenuEntry(File, {"&Print..."});
+}
+
 // The pages of a printed PDF file as pdftotext reads them.
 std::vector<std::string> PrintedPages(const std::filesystem::path& Pdf) {
   std::vector<std::string> Pages;
@@ -163,23 +186,10 @@ TEST(ViewerPrinting, OnlyThePagesChosenInThePrintDialogArePrinted) {
   if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
   const std::filesystem::path Folder = TestFolder();
   TTestViewer Viewer;
-  ASSERT_TRUE(ShowRows(Viewer, Folder, 300));
-  QMenu& File = *Viewer.GetFileMenu();
-  emit File.aboutToShow();
-  QAction* Print = FindMenuEntry(File, {"&Print..."});
+  QAction* Print = PrintEntryOfRows(Viewer, Folder, 300);
   ASSERT_NE(Print, nullptr);
-  // The print dialog's answer: a PDF file, in colour (the program's writer) or grey (Qt's).
   const auto Answer = [&](const std::filesystem::path& Pdf, QPrinter::ColorMode Color, QPrinter::PrintRange Range,
-                          int From, int To) {
-    Viewer.PrinterAnswer = [=](QPrinter& Printer) {
-      Printer.setOutputFormat(QPrinter::PdfFormat);
-      Printer.setOutputFileName(QString::fromStdString(Pdf.string()));
-      Printer.setColorMode(Color);
-      Printer.setPrintRange(Range);
-      Printer.setFromTo(From, To);
-      return true;
-    };
-  };
+                          int From, int To) { Viewer.PrinterAnswer = PdfAnswer(Pdf, Color, Range, From, To); };
   // Every page, by each writer.
   std::map<QPrinter::ColorMode, std::vector<std::string>> Whole;
   for (const QPrinter::ColorMode Color : {QPrinter::Color, QPrinter::GrayScale}) {
@@ -222,6 +232,66 @@ TEST(ViewerPrinting, OnlyThePagesChosenInThePrintDialogArePrinted) {
     for (size_t I = 0; I < Got.size(); ++I) EXPECT_EQ(Got[I], Expected[I]) << "page " << C.First + I;
   }
   EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
+  testfiles::RemoveTestFolder(Folder);
+}
+
+// A range wholly past the last page says so and prints nothing, by either writer: no file is
+// made and one already there stays as it was. A range that ends early stops laying out pages
+// after its last one.
+TEST(ViewerPrinting, ARangePastTheLastPageSaysSoAndPrintsNothing) {
+  const std::filesystem::path Folder = TestFolder();
+  TTestViewer Viewer;
+  QAction* Print = PrintEntryOfRows(Viewer, Folder, 300);
+  ASSERT_NE(Print, nullptr);
+  const auto Answer = [&](const std::filesystem::path& Pdf, QPrinter::ColorMode Color, int From, int To) {
+    Viewer.PrinterAnswer = PdfAnswer(Pdf, Color, QPrinter::PageRange, From, To);
+  };
+  Answer(Folder / "whole.pdf", QPrinter::Color, 1, 9999);
+  Print->trigger();
+  TMyPrinter& Printer = *Viewer.GetDocument()->GetPrinter();
+  const int Count = Printer.GetJobPageCount();
+  ASSERT_GE(Count, 4);
+  ASSERT_EQ(Printer.GetJobPagesSent(), Count);
+  ASSERT_EQ(Viewer.Errors, std::vector<WideString>{});
+
+  const struct {
+    const char* Name;
+    QPrinter::ColorMode Color;  // grey goes through Qt's printer
+    bool FileBefore;
+    int From, To;
+  } Cases[] = {
+      {"own writer", QPrinter::Color, false, Count + 1, Count + 5},
+      {"own writer over a file", QPrinter::Color, true, Count + 2, Count + 2},
+      {"Qt's printer", QPrinter::GrayScale, false, Count + 1, Count + 5},
+      {"Qt's printer over a file", QPrinter::GrayScale, true, Count + 3, Count + 9},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::filesystem::path Pdf = Folder / (std::string(C.Name) + ".pdf");
+    if (C.FileBefore) WriteBytes(Pdf, "kept");
+    Viewer.Errors.clear();
+    Answer(Pdf, C.Color, C.From, C.To);
+    Print->trigger();
+    EXPECT_EQ(Printer.GetJobPagesSent(), 0);
+    EXPECT_EQ(Viewer.Errors, std::vector<WideString>{Utf8ToWide(
+                                 "The print has " + std::to_string(Count) + " pages: pages " + std::to_string(C.From) +
+                                 " to " + std::to_string(C.To) + " do not exist. Nothing was printed.")});
+    if (C.FileBefore)
+      EXPECT_EQ(ReadBytes(Pdf), "kept");
+    else
+      EXPECT_FALSE(std::filesystem::exists(Pdf));
+  }
+
+  for (const QPrinter::ColorMode Color : {QPrinter::Color, QPrinter::GrayScale}) {
+    SCOPED_TRACE(Color == QPrinter::Color ? "early end, own writer" : "early end, Qt's printer");
+    Viewer.Errors.clear();
+    Answer(Folder / "first two.pdf", Color, 1, 2);
+    Print->trigger();
+    EXPECT_EQ(Printer.GetJobPagesSent(), 2);
+    // The page after the range is begun, and the rows stop there.
+    EXPECT_EQ(Printer.GetJobPageCount(), 3);
+    EXPECT_EQ(Viewer.Errors, std::vector<WideString>{});
+  }
   testfiles::RemoveTestFolder(Folder);
 }
 

@@ -49,7 +49,21 @@ void TMyPrinter::BeginPage() {
   FPages.push_back(std::make_unique<TMyPrinterPage>(*this, GetPageCount()));
   FCurrentPage = FPages.back().get();
   // A page the job leaves out is laid out on a recording that goes once the page ends.
-  FSkipping = FPrinterCanvas && !Preview && !FJobRange.Holds(++FJobPageNumber);
+  const bool InJob = FJobCanvas && !Preview;
+  FSkipping = InJob && !FJobRange.Holds(++FJobPageNumber);
+  if (InJob && FJobRange.Last > 0 && FJobPageNumber > FJobRange.Last) FPastRange = true;
+  // The device starts with the first page it gets, so that a range past the end starts nothing.
+  if (InJob && FStartFailed) {
+    FSkipping = true;
+  } else if (InJob && !FSkipping && !FPrinterCanvas) {
+    if (FJobCanvas->begin(FDevice)) {
+      FPrinterCanvas = FJobCanvas;
+    } else {
+      FStartFailed = true;
+      FPastRange = true;
+      FSkipping = true;
+    }
+  }
   // Straight onto the printer while nothing else takes the pages: a recording played back costs
   // as much again as drawing it (every text laid out twice).
   if (FPrinterCanvas && !Preview && !TestMode && !FSkipping) {
@@ -121,10 +135,20 @@ bool TMyPrinter::Print(QPrinter& Printer) {
 
 bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPage, TPrintPageRange Pages) {
   QPainter Canvas;
-  if (!Canvas.begin(&Device)) return false;
   FDevice = &Device;
   FNewPage = NewPage;
-  FPrinterCanvas = &Canvas;
+  FJobCanvas = &Canvas;
+  FPrinterCanvas = nullptr;
+  FStartFailed = false;
+  FPastRange = false;
+  // A preview takes every page: the device starts at once, as it gets none of them.
+  if (Preview) {
+    if (!Canvas.begin(&Device)) {
+      FJobCanvas = nullptr;
+      return false;
+    }
+    FPrinterCanvas = &Canvas;
+  }
   // A job counts its own rows and starts on its own first page, whatever jobs came before.
   FPrintedCount = 0;
   FJobPages = 0;
@@ -138,6 +162,8 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
       Self.FCanvas.reset();
       Self.FDrawing = nullptr;
       Self.FPrinterCanvas = nullptr;
+      Self.FJobCanvas = nullptr;
+      Self.FPastRange = false;
       Self.FDevice = nullptr;
       Self.FNewPage = nullptr;
       Self.FJobRange = {};
@@ -147,7 +173,8 @@ bool TMyPrinter::RunJob(QPaintDevice& Device, const std::function<void()>& NewPa
   BeginPage();
   if (OnPrint) OnPrint(*this);
   EndPage();
-  return Canvas.end();
+  if (FStartFailed) return false;
+  return !Canvas.isActive() || Canvas.end();
 }
 
 bool TMyPrinter::PrintToPdf(const QString& FileName) {
@@ -159,6 +186,8 @@ bool TMyPrinter::PrintToPdf(const QString& FileName, const QSizeF& PagePoints, T
   TPdfWriter Writer(FResolution, PagePoints);
   if (Writer.Open(FileName.toStdString()) != 0) return false;
   if (!RunJob(Writer, [&Writer] { Writer.NewPage(); }, Pages)) return false;
+  // No page of the range: the file stays as it was.
+  if (FJobPages == 0) return true;
   return Writer.Finish();
 }
 

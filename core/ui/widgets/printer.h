@@ -62,8 +62,8 @@ struct TPrintProgress {
 };
 
 // The pages a print job prints, counted from 1: Last 0 for every page from First on. Pages
-// outside are laid out as they would be (the pages inside keep their content and numbers) but
-// not printed; a preview takes every page.
+// before First are laid out as they would be (the pages inside keep their content and numbers)
+// but not printed, and the job stops once Last is laid out; a preview takes every page.
 struct TPrintPageRange {
   int First = 1, Last = 0;
   bool Holds(int Page) const { return Page >= First && (Last == 0 || Page <= Last); }
@@ -98,6 +98,11 @@ class TMyPrinter {
   int GetPrintedCount() const { return FPrintedCount; }
   void StepProgress();
   bool GetCancelled() const { return Progress && Progress->Cancelled; }
+  // Cancelled, or the job has laid out the last page of its range: printing code ends here.
+  bool GetStopped() const { return GetCancelled() || FPastRange; }
+  // Of the job running or last run: the pages laid out, and those its device got.
+  int GetJobPageCount() const { return FJobPageNumber; }
+  int GetJobPagesSent() const { return FJobPages; }
 
   // The canvas of the current page (nullptr between pages), in printer dots: the page's recording
   // for a preview or in test mode, else the printer itself (no recording played back again).
@@ -119,10 +124,12 @@ class TMyPrinter {
 
   // A whole print job on Printer: the first page, OnPrint, the last page, of the pages chosen on
   // the printer (its page range). The printer is set to this resolution and full-page
-  // coordinates. Answers false when the printer cannot start.
+  // coordinates, and started with the first page it gets: a range past the last page starts
+  // nothing (GetJobPagesSent 0). Answers false when the printer cannot start.
   bool Print(QPrinter& Printer);
   // Prints to a PDF file of A4 pages (or pages PagePoints large), written by our own writer
-  // (printers and the preview keep Qt's); the file replaces FileName only once it is complete.
+  // (printers and the preview keep Qt's); the file replaces FileName only once it is complete,
+  // and not at all when no page of the range exists.
   bool PrintToPdf(const QString& FileName);
   bool PrintToPdf(const QString& FileName, const QSizeF& PagePoints, TPrintPageRange Pages = {});
 
@@ -134,6 +141,9 @@ class TMyPrinter {
   int FJobPageNumber = 0;  // of the page in hand, from 1
   TPrintPageRange FJobRange;
   bool FSkipping = false;  // the page in hand is outside the job's range
+  bool FPastRange = false;  // the page in hand comes after the job's range
+  bool FStartFailed = false;  // the device would not start
+  QPainter* FJobCanvas = nullptr;  // the job's painter, begun on the device with its first page
   std::unique_ptr<QPainter> FCanvas;  // the page's recording
   QPainter* FDrawing = nullptr;        // FCanvas, or the printer's painter
   TMyPrinterPage* FCurrentPage = nullptr;

@@ -109,6 +109,31 @@ TEST_F(IniTarget, UntranslatedBuildIsByteIdentical) {
   }
 }
 
+// A file named "gbk" holds GBK: what GBK adds to GB2312 (镕 E946, 丂 8140, 乗 815C whose trail
+// byte is a backslash) is read, and written into the copy, as its own bytes; "gb2312" (936) is
+// GBK already.
+TEST_F(IniTarget, GbkFileKeepsWhatGbkAddsToGb2312) {
+  const std::string Native = "\xD6\xD0\xCE\xC4 \xE9\x46\x81\x40\x81\x5C";  // 中文 镕丂乗
+  const std::string Translated = "\x83\xD0\xE9\x46";                        // 冃镕
+  for (const char* Encoding : {"gbk", "gb2312"}) {
+    SCOPED_TRACE(Encoding);
+    const fs::path File = Folder / (std::string(Encoding) + ".ini");
+    WriteBytes(File, "[Main]\r\nTitle=" + Native + "\r\nOther=x\r\n");
+    auto Document = NewDocument({"de"});
+    TIniTarget* Target = AddTarget<TIniTarget>(*Document, File.string());
+    Target->SetEncoding(Encoding);
+    Target->SetLanguageEncoding("de", Encoding);
+    ScanAll(*Document);
+    TRow* Row = FindRow(*Target, u"Title");
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->GetNative()->GetText(), u"中文 镕丂乗");
+    Translate(Row, 0, u"冃镕");
+    BuildDocument(*Document, Target, 0);
+    ASSERT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_EQ(ReadBytes(Folder / "de" / File.filename()), "[Main]\r\nTitle=" + Translated + "\r\nOther=x\r\n");
+  }
+}
+
 TEST_F(IniTarget, LastLineGetsALineBreakAndBlankLinesStay) {
   WriteBytes(Folder / "short.ini", "[A]\r\n\r\nk=v");
   auto Document = NewDocument({"fr"});

@@ -38,9 +38,9 @@ std::vector<fs::path> FilesWith(const fs::path& Folder, const std::string& Exten
 }
 
 // The native texts of every unit a reading pass reports, by kind and index.
-std::map<std::string, std::string> Units(const std::string& Database) {
+std::map<std::string, std::string> Units(const std::string& Database, TQlNamedCodePage Page = 1252) {
   std::map<std::string, std::string> Out;
-  TPRC Prc(1252, 1252);
+  TPRC Prc(Page, Page);
   Prc.OnResourceItem = [&](TPRC&, TPRCResource& U, bool) {
     Out[WideToUtf8(U.ResName + u" " + U.Kind + u" " + U.Index)] = WideToUtf8(U.Text);
     return true;
@@ -170,6 +170,23 @@ TEST_F(PalmTarget, BuildsLocalizedCopiesThatReadBack) {
       static_cast<TPalmFormNode*>(AgainForm)->GetForm().FindChildComponent(u"Checkbox.1003", "Checkbox"));
   ASSERT_NE(AgainBox, nullptr);
   EXPECT_EQ(AgainBox->GetNativeWidth(), NativeWidth + 17);
+}
+
+// A copy in the encoding named "gbk" holds GBK: what GBK adds to GB2312 (镕 E946, 丂 8140) is
+// written as its bytes, not as "?".
+TEST_F(PalmTarget, AGbkCopyKeepsWhatGbkAddsToGb2312) {
+  const fs::path Original = CopyApp();
+  auto Document = NewDocument({"de"});
+  TPalmPRCTarget* Target = AddTarget(*Document, Original);
+  Target->SetLanguageEncoding("de", "gbk");
+  ScanAll(*Document);
+  Translate(RowOfNative(*Target, u"Hello world"), 0, u"中文 镕丂");
+  BuildDocument(*Document, Target, 0);
+  const std::vector<fs::path> Built = FilesWith(Folder, ".prc", Original);
+  ASSERT_EQ(Built.size(), 1u);
+  const std::string Bytes = ReadBytes(Built[0]);
+  EXPECT_NE(Bytes.find("\xD6\xD0\xCE\xC4 \xE9\x46\x81\x40"), std::string::npos);
+  EXPECT_EQ(Units(Bytes, NamedCodePage("gbk")).at("1000 tSTR 0"), "中文 镕丂");
 }
 
 TEST_F(PalmTarget, BuildsOverlaysForTheLanguagesCountry) {

@@ -310,6 +310,24 @@ TEST_F(SourceTarget, CharactersOutsideTheCodePageKeepTheirValue) {
   }
 }
 
+// A file in the encoding named "gbk" holds what GBK adds to GB2312 (镕 E946, 丂 8140): a
+// translation of them is written as their bytes, not escaped, and nothing is warned.
+TEST_F(SourceTarget, AGbkFileHoldsWhatGbkAddsToGb2312) {
+  WriteBytes(Folder / "gbk.c", "const char *s = \"Hello\";\n");
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TSourceTarget>(*Document, "gbk.c");
+  Target->SetEncoding("gbk");
+  Target->SetLanguageEncoding("fi", "gbk");
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  Translate(FindRowByNative(*Target, u"Hello"), 0, u"镕丂");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_TRUE(LogLines(lkWarning).empty()) << LogLines(lkWarning).front();
+  const fs::path Built(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false));
+  EXPECT_EQ(ReadBytes(Built), "const char *s = \"\xE9\x46\x81\x40\";\n");
+}
+
 // Escapes of the language that the scanner does not resolve (C "\e" and "\U0001F600", a line
 // splice, Java "\s", Perl "\x{263A}", "\$x", "\@y") keep their spelling in translated literals,
 // beside literal backslashes; a Java text block is one literal (its value as the compiler makes

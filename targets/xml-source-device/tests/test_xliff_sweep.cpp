@@ -133,8 +133,7 @@ TEST_F(XliffSweep, ReadAndBuiltAsTranslateToolkitReadsThem) {
       {"SameIdTwoGroups", Xliff("<group id=\"a\">" + Unit("1", "<source>One</source>") + "</group><group id=\"b\">" +
                                 Unit("1", "<source>Two</source>") + "</group>")},
       {"SameIdSameSource", Xliff(Unit("1", "<source>Same</source>") + Unit("1", "<source>Same</source>"))},
-      {"SameIdOtherSource", Xliff(Unit("1", "<source>One</source>") + Unit("1", "<source>Two</source>")),
-       {{"1\tOne", "[Two]"}}},
+      {"SameIdOtherSource", Xliff(Unit("1", "<source>One</source>") + Unit("1", "<source>Two</source>"))},
       {"ResnameAndId", Xliff(Unit("1", "<source>Open</source>", " resname=\"IDS_OPEN\""))},
       {"TargetLanguageSet", Xliff(Unit("1", "<source>Open</source>"), " target-language=\"fr\"")},
       {"NoBody", "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"

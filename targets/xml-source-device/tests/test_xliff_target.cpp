@@ -1,3 +1,6 @@
+#include <fstream>
+#include <map>
+
 #include "document/localized_files.h"
 #include "forms/rad_control.h"
 #include "targets/xml-source-device/tests/xml_src_test_support.h"
@@ -232,6 +235,68 @@ TEST_F(XliffTarget, AUnitKeepingItsSourceCopiesItExactly) {
             "target-language=fi\n"
             "1|Type <x id=\"1\"/> for |Type <x id=\"1\"/> for |\"Type <x id=\"1\"/> for \" x#1()\n"
             "2|<mrk mtype=\"x\">b|<mrk mtype=\"x\">b|g#2(\"<mrk mtype=\"x\">\") mrk#None(\"b\")\n");
+}
+
+// Units that share an id keep a row each while their sources differ: each gets its own
+// translation at build, and a row the id had before stays with the unit of its source. Units of
+// one id and one source share their row.
+TEST_F(XliffTarget, UnitsSharingAnIdKeepTheirOwnRowsAndTranslations) {
+  const auto Write = [&](const std::string& Units) {
+    std::ofstream(Folder / "shared.xlf", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff version=\"1.2\">\n"
+           "<file original=\"app\" source-language=\"en\" datatype=\"plaintext\"><body>\n"
+        << Units << "</body></file>\n</xliff>\n";
+  };
+  const auto Unit = [](const char* Id, const char* Source) {
+    return std::string("<trans-unit id=\"") + Id + "\"><source>" + Source + "</source></trans-unit>\n";
+  };
+  const std::string Units = Unit("1", "Open") + Unit("1", "Close") + Unit("2", "Save") + Unit("2", "Save") +
+                            Unit("#11", "Quit") + Unit("1", "Print");
+  const std::map<std::u16string, std::u16string> Finnish = {
+      {u"Open", u"Avaa"}, {u"Close", u"Sulje"}, {u"Save", u"Tallenna"}, {u"Quit", u"Lopeta"}, {u"Print", u"Tulosta"}};
+  const struct {
+    const char* Name;
+    const char* Before;  // units of a scan before, whose row "1" a project kept; nullptr: none
+    std::string Rows;
+  } Cases[] = {
+      {"fresh", nullptr, "app|1|Open\napp|#12|Close\napp|2|Save\napp|#11|Quit\napp|#13|Print\n"},
+      {"row kept from a scan of one unit", "Close",
+       "app|1|Close\napp|#12|Open\napp|2|Save\napp|#11|Quit\napp|#13|Print\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Document = NewDocument({"fi"});
+    if (C.Before) Write(Unit("1", C.Before));
+    else Write(Units);
+    TXliffTarget* Target = AddTarget<TXliffTarget>(*Document, "shared.xlf");
+    ScanAll(*Document);
+    if (C.Before) {
+      Translate(FindRowByNative(*Target, Utf8ToWide(C.Before)), 0, Finnish.at(Utf8ToWide(C.Before)));
+      Write(Units);
+      ScanAll(*Document);
+    }
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(Dump(*Target), C.Rows);
+    for (const auto& [Native, Text] : Finnish)
+      if (!C.Before || Native != Utf8ToWide(C.Before)) Translate(FindRowByNative(*Target, Native), 0, Text);
+    // A scan again keeps the rows and their translations.
+    ScanAll(*Document);
+    EXPECT_EQ(Dump(*Target), C.Rows);
+    for (const auto& [Native, Text] : Finnish) {
+      const TRow* Row = FindRowByNative(*Target, Native);
+      ASSERT_NE(Row, nullptr);
+      EXPECT_EQ(Row->GetTranslation(0)->GetValue()->GetText(), Text);
+    }
+    BuildDocument(*Document, Target, 0);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    const std::string Out = ReadBytes(Built(*Target, *Document));
+    size_t At = 0;
+    for (const char* Text : {"Avaa", "Sulje", "Tallenna", "Tallenna", "Lopeta", "Tulosta"}) {
+      const size_t Found = Out.find(std::string("<target>") + Text + "</target>", At);
+      EXPECT_NE(Found, std::string::npos) << Text << "\n" << Out;
+      if (Found != std::string::npos) At = Found + 1;
+    }
+  }
 }
 
 // An external entity that is not loaded stays a reference, in the row and in the built file.

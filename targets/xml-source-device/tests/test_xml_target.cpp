@@ -393,6 +393,27 @@ TEST_F(XmlTarget, CharactersTheOutputEncodingCannotHoldSurvive) {
   }
 }
 
+// Markup of a "gbk" file that its language's code page cannot hold keeps the file in GBK, which
+// holds what GBK adds to GB2312 (the element 镕, E946), in markup and text alike.
+TEST_F(XmlTarget, GbkMarkupKeepsAGbkFileInGbk) {
+  WriteBytes(Folder / "gbk.xml", "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<\xE9\x46><text>Tool</text></\xE9\x46>\n");
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TXmlTarget>(*Document, "gbk.xml");
+  Target->SetKeys(*Rules(R"(<key name="镕"><key name="text"/></key>)"));
+  Target->SetLanguageEncoding("fi", "windows-1252");
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  Translate(FindRowByNative(*Target, u"Tool"), 0, u"Work 镕");
+  const size_t WarningsBefore = LogLines(lkWarning).size();
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(ReadBytes(Folder / "fi" / "gbk.xml"),
+            "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<\xE9\x46><text>Work \xE9\x46</text></\xE9\x46>\n");
+  const std::vector<std::string> Warnings = LogLines(lkWarning);
+  ASSERT_EQ(Warnings.size(), WarningsBefore + 1);
+  EXPECT_NE(Warnings.back().find("written in gbk"), std::string::npos) << Warnings.back();
+}
+
 TEST_F(XmlTarget, MalformedFileIsAnErrorOfTheTarget) {
   WriteBytes(Folder / "bad.xml", "<r><t>Text</r>\n");
   auto Document = NewDocument({"fi"});
