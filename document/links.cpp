@@ -623,6 +623,15 @@ const TRowBytesWriter::TPiece& TRowBytesWriter::MakeLanguageStart(int Index, con
   return Id.Start;
 }
 
+// Inline where the rows are written: the links of an item mostly share their parent.
+[[gnu::always_inline]] inline const TDocument* TRowBytesWriter::OwnRowDocument(const TLink& Link, const TItem* Parent) {
+  if (!FDocumentParent || FDocumentParent != Parent) {
+    FDocument = Link.GetDocument();
+    FDocumentParent = Parent;
+  }
+  return FDocument;
+}
+
 bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   using W = TQlXmlByteWriter;
   using R = TRowBytesWriter;
@@ -686,7 +695,7 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
       *Suspect = false;
       return false;
     }
-    if (!Multiline) Document = Row.GetDocument();
+    if (!Multiline) Document = Row.GetLink() == this ? Rows.OwnRowDocument(*this, FParent) : Row.GetDocument();
     const R::TPiece& Start =
         Rows.LanguageStart(I, *Translation, Translation->GetRow() == FRow ? Document : Translation->GetDocument());
     const WideStringView TranslationComment = Translation->GetComment();

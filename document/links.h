@@ -81,6 +81,9 @@ class TRowBytesWriter {
   // TLink::TellUnwritableText look at that row alone); TakeSuspect reads and clears it.
   bool* Suspect() { return &FSuspect; }
   bool TakeSuspect() { return std::exchange(FSuspect, false); }
+  // The document of a row that Link owns (its row's GetDocument), found once for the links of
+  // one parent: it depends on the parent alone, which stays while the rows are written.
+  const TDocument* OwnRowDocument(const TLink& Link, const TItem* Parent);
 
  private:
   struct TId {
@@ -96,6 +99,8 @@ class TRowBytesWriter {
   size_t FPiecesRoom = 0;
   std::vector<TId> FIds;  // by translation index
   bool FSuspect = false;
+  const TItem* FDocumentParent = nullptr;
+  const TDocument* FDocument = nullptr;
 };
 
 // A value parsed from a form file; the form component model implements it.
