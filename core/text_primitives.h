@@ -273,6 +273,31 @@ template <class FHits>
 #endif
 }
 
+// FindUnit for a search that mostly runs far (to the end of a long text): sixty-four units a
+// step, their compares joined before one mask and the loop bounded by one pointer compare; the
+// block with the hit is looked at again by FindUnit.
+[[gnu::always_inline]] inline const char16_t* FindUnitFar(const char16_t* P, size_t N, char16_t C) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const char16_t* const E = P + N;
+  if (N >= 64) {
+    const char16_t* const Last = E - 64;
+    const __m128i V = _mm_set1_epi16(static_cast<short>(C));
+    const auto Hits = [&V](const char16_t* Q) {
+      return _mm_or_si128(_mm_cmpeq_epi16(Load8(Q), V), _mm_cmpeq_epi16(Load8(Q + 8), V));
+    };
+    do {
+      const __m128i Any = _mm_or_si128(_mm_or_si128(Hits(P), Hits(P + 16)), _mm_or_si128(Hits(P + 32), Hits(P + 48)));
+      if (Mask(Any)) break;
+      P += 64;
+    } while (P <= Last);
+  }
+  return FindUnit(P, static_cast<size_t>(E - P), C);
+#else
+  return text_plain::FindUnit(P, N, C);
+#endif
+}
+
 // How many units of [P, P + N) are C (the line feeds of a text): thirty-two units a step, then
 // eight, each lane of two sums counting its hits (an equal lane is -1) for at most 8,192 steps,
 // so that none overflows.

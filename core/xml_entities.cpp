@@ -494,7 +494,6 @@ void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds,
   // a holder that keeps the block keeps none of the room the references gave back. A text of
   // many pages is handed over in the room itself (new room is made for the next one): such texts
   // are few, so the room they keep adds little, and a copy would be one more pass over each.
-  constexpr size_t HandedOver = 32768;
   if (FDecodeRoomUnits < Text.size()) {
     FDecodeRoom.reset();
     FDecodeRoom = NewUnitBlock(UnitBlockHead + Text.size());
@@ -502,6 +501,11 @@ void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds,
   }
   TQlUnitBlock Grown;  // an entity value longer than its reference made the text longer
   Length = DecodeCore(Text, Kinds, FDecodeRoom.get() + UnitBlockHead, FDecodeRoomUnits, Grown);
+  HandOverDecoded(Length, Grown, Out);
+}
+
+void TQlXmlEntities::HandOverDecoded(size_t Length, TQlUnitBlock& Grown, TQlUnitBlock& Out) {
+  constexpr size_t HandedOver = 32768;
   if (!Grown && Length >= HandedOver) {
     Out = std::move(FDecodeRoom);
     FDecodeRoomUnits = 0;
@@ -510,6 +514,20 @@ void TQlXmlEntities::DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds,
   Out = NewUnitBlock(Length + UnitBlockHead);
   std::char_traits<WideChar>::copy(Out.get() + UnitBlockHead, Grown ? Grown.get() : FDecodeRoom.get() + UnitBlockHead,
                                    Length);
+}
+
+size_t TQlXmlEntities::DecodeToBlockUntilLt(WideStringView Text, TQlUnitBlock& Out, size_t& Length) {
+  if (FDecodeRoomUnits < Text.size()) {
+    FDecodeRoom.reset();
+    FDecodeRoom = NewUnitBlock(UnitBlockHead + Text.size());
+    FDecodeRoomUnits = Text.size();
+  }
+  TQlUnitBlock Grown;  // never made: only the general way makes a text longer, and it stops
+  size_t Lt = NoLt;
+  Length = DecodeCore(Text, XmlExpandPredefined, FDecodeRoom.get() + UnitBlockHead, FDecodeRoomUnits, Grown, &Lt);
+  if (Lt == NoLt) return NoLt;
+  HandOverDecoded(Length, Grown, Out);
+  return Lt;
 }
 
 namespace {
@@ -555,7 +573,7 @@ constexpr uint64_t UnitsWord(const char16_t (&Name)[5], size_t Units) {
 }  // namespace
 
 size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
-                                  TQlUnitBlock& Heap) {
+                                  TQlUnitBlock& Heap, size_t* const UntilLt) {
   const bool Predefined = Kinds & XmlExpandPredefined;
   const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
   // Character references alone (an entity value being declared): names are not looked up, so a
@@ -634,6 +652,10 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
     if (I >= N) break;
     const WideChar C = T[I];
     if (C != u'&') {
+      if (C == u'<' && UntilLt) {
+        *UntilLt = I;
+        return static_cast<size_t>(W - Base);
+      }
       RecordForm(XmlSpecialIndex(C), xfPlain);
       *W++ = C;
       ++I;
@@ -720,6 +742,7 @@ size_t TQlXmlEntities::DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, 
         }
       }
     }
+    if (UntilLt) return 0;  // the end of the text is not known: its names neither
     if (!E) {
       // A reference: the name runs to the next ";" (consumed) or to the end of the text.
       const size_t NameStart = I + 1;

@@ -156,6 +156,12 @@ class TQlXmlEntities : public TQlObject {
   // long text taken over whole by its holder is then not copied again. The text's units begin
   // UnitBlockHead units into the block.
   void DecodeToBlock(WideStringView Text, TQlXmlEntityKinds Kinds, TQlUnitBlock& Out, size_t& Length);
+  // DecodeToBlock with the predefined kinds of the text Text begins with, up to its first "<":
+  // the index of that "<", where Text holds one and nothing before it takes more than the steps
+  // of usual texts (plain runs, predefined names as made, well-formed character references);
+  // else NoLt, nothing handed over. A reader that has not found the text's end yet finds it so.
+  static constexpr size_t NoLt = ~size_t(0);
+  size_t DecodeToBlockUntilLt(WideStringView Text, TQlUnitBlock& Out, size_t& Length);
   // Decode with the predefined kinds of a text of at most ShortTextUnits units holding only the
   // usual references (predefined names as made, well-formed character references) into Out,
   // which has room for the text; the length written, or NotShort for any other text, which
@@ -233,8 +239,12 @@ class TQlXmlEntities : public TQlObject {
   void CountExpansion(size_t Chars);
   // The decoding of DecodeInto: into Small (SmallUnits long) while the text fits there, else
   // into Heap, made here; the units written at Heap (or at Small when Heap stays empty).
+  // With UntilLt, the decoding stops at the first "<" (its index there) or, NoLt there, at a
+  // reference the usual steps do not take.
   size_t DecodeCore(WideStringView Text, TQlXmlEntityKinds Kinds, WideChar* Small, size_t SmallUnits,
-                    TQlUnitBlock& Heap);
+                    TQlUnitBlock& Heap, size_t* UntilLt = nullptr);
+  // DecodeToBlock's block from Length units decoded into its room (or into Grown).
+  void HandOverDecoded(size_t Length, TQlUnitBlock& Grown, TQlUnitBlock& Out);
   WideString ReadLiteral(WideString& Text, bool Resolve) const;
   WideString ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const;
   void NoteSkipped(const WideString& What) const;

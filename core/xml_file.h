@@ -39,8 +39,9 @@ WideString MessagePiece(WideStringView Text);
 // stack has no room for the readers that walk a tree one call per level (a project's nodes).
 int XmlDepthLimit();
 
-// Whether the reader takes an element that holds one plain text in one step, and the content of
-// one made of such elements flat (on; tests turn it off to compare the trees read either way).
+// Whether the reader takes an element that holds one plain text in one step, the content of one
+// made of such elements flat, and a long text with references decoded on the way to its end (on;
+// tests turn it off to compare the trees read either way).
 extern bool GXmlLeafTextStep;
 
 class TQlXmlFile {

@@ -347,6 +347,19 @@ struct TQlXmlFile::TReader {
   bool Wide = false;
   const WideChar* ChunkAt = nullptr;
   [[gnu::noinline]] void NarrowWide();
+  // NarrowWide for a text at Pos with a special character before its end, which ReadText is
+  // to read next: a long one with the usual references decoded on the way to its "<" (kept in
+  // PreDecoded for ReadText), so that its units are gone over once.
+  [[gnu::noinline]] void NarrowWideDecoding();
+  // A text as ReadText decodes it: the raw text (PreDecodedAt, PreDecodedRaw units), its units in
+  // PreDecoded, PreDecodedLength of them.
+  TQlUnitBlock PreDecoded;
+  const WideChar* PreDecodedAt = nullptr;
+  size_t PreDecodedRaw = 0;
+  size_t PreDecodedLength = 0;
+  // Texts decoded on the way to their end are searched this far: longer ones are few, and a
+  // block of room as long is kept.
+  static constexpr size_t MaxPreDecodedUnits = 32767;
   [[gnu::always_inline]] void Narrow() {
     if (Wide) NarrowWide();
   }

@@ -51,12 +51,42 @@ void TQlXmlFile::TReader::ReportToNobody() {
   const WideChar* const B = Buf.data();
   const WideChar* const E = B + Buf.size();
   const WideChar* const From = std::max(B + Pos, ChunkAt + 1);
-  const WideChar* const Next = From < E ? FindUnit(From, size_t(E - From), u'<') : nullptr;
+  const WideChar* const Next = From < E ? FindUnitFar(From, size_t(E - From), u'<') : nullptr;
   const WideChar* const End = Next ? Next : E;
   AheadPos = static_cast<size_t>(End - Ahead.data());
   Buf.View(B, static_cast<size_t>(End - B));
   if (Next) BufEndsCut = false;
   LastChunk = ChunkAt;
+}
+
+[[gnu::noinline]] void TQlXmlFile::TReader::NarrowWideDecoding() {
+  PreDecoded.reset();
+  const WideChar* const B = Buf.data();
+  const size_t Left = Buf.size() - Pos;
+  // As ReadText decodes a text of one piece: predefined entities, and no entity of the text
+  // kinds declared, which it would expand in the buffer first.
+  const TQlXmlEntityKinds TextKinds = Expand & (XmlExpandInternal | XmlExpandExternal);
+  if (LeafTextSteps && (Expand & XmlExpandPredefined) && !(TextKinds && HasEntitiesOf(TextKinds)) &&
+      Left > TQlXmlEntities::ShortTextUnits && B + Pos > ChunkAt) {
+    size_t Length = 0;
+    const WideStringView Text(B + Pos, std::min(Left, MaxPreDecodedUnits));
+    const size_t Lt = F.FEntities->DecodeToBlockUntilLt(Text, PreDecoded, Length);
+    // A short text goes the short decoding's way (ReadDecodedText), as before.
+    if (Lt != TQlXmlEntities::NoLt && Lt > TQlXmlEntities::ShortTextUnits) {
+      PreDecodedAt = Text.data();
+      PreDecodedRaw = Lt;
+      PreDecodedLength = Length;
+      // NarrowWide, the "<" known.
+      Wide = false;
+      AheadPos = static_cast<size_t>(Text.data() + Lt - Ahead.data());
+      Buf.View(B, Pos + Lt);
+      BufEndsCut = false;
+      LastChunk = ChunkAt;
+      return;
+    }
+    PreDecoded.reset();
+  }
+  NarrowWide();
 }
 
 [[gnu::noinline]] bool TQlXmlFile::TReader::ReadChunkSlow(bool Context) {

@@ -279,7 +279,7 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
       Parent.HasTextChild = true;
       return true;
     }
-    NarrowWide();  // Special stands before the chunk's end, or at the block's
+    NarrowWideDecoding();  // Special stands before the chunk's end, or at the block's
   }
   // A long text cut by the text file goes on in the next chunk: ReadText joins the pieces.
   if (BufEndsCut) return false;
@@ -334,10 +334,17 @@ bool TQlXmlFile::TReader::SkipOuterSpace() {
   // A long text is decoded into a block of its own, which the element then takes as its text.
   TQlUnitBlock Decoded;
   WideStringView DecodedText;
+  // The text decoded already on the way to its end (ReadPlainText), taken when it is the one.
+  TQlUnitBlock Ready = std::move(PreDecoded);
   const auto Decode = [&](WideStringView Raw) {
     if (Raw.size() > TQlXmlEntities::ShortTextUnits) {
       size_t Length = 0;
-      F.FEntities->DecodeToBlock(Raw, XmlExpandPredefined, Decoded, Length);
+      if (Ready && Raw.data() == PreDecodedAt && Raw.size() == PreDecodedRaw) {
+        Decoded = std::move(Ready);
+        Length = PreDecodedLength;
+      } else {
+        F.FEntities->DecodeToBlock(Raw, XmlExpandPredefined, Decoded, Length);
+      }
       DecodedText = WideStringView(Decoded.get() + UnitBlockHead, Length);
     } else {
       F.FEntities->DecodeInto(Raw, XmlExpandPredefined, EarlyText);

@@ -57,6 +57,26 @@ TEST(TextPrimitives, FindUnitAgreesWithPlain) {
     });
 }
 
+// The far search's steps are of sixty-four units: runs past two of them, every place of a hit,
+// and a second hit in the same step, the next one, or the one after the hand-over to FindUnit.
+TEST(TextPrimitives, FindUnitFarFindsTheFirstHitOfLongRuns) {
+  for (char16_t Hit : {u'<', u'\uFFFF'})
+    for (size_t Length = 0; Length <= 140; Length += Length < 70 ? 1 : 7)
+      for (size_t Alignment : {0, 1, 5})
+        for (size_t At = 0; At <= Length; ++At) {
+          TRun R(Length, Alignment, u'a', Hit, At);
+          SCOPED_TRACE("length " + std::to_string(Length) + ", alignment " + std::to_string(Alignment) + ", hit at " +
+                       std::to_string(At));
+          EXPECT_EQ(FindUnitFar(R.P, R.N, Hit), At < R.N ? R.P + At : nullptr);
+          for (const size_t Later : {At + 1, At + 63, At + 64, At + 65})
+            if (Later < R.N) {
+              R.P[Later] = Hit;
+              EXPECT_EQ(FindUnitFar(R.P, R.N, Hit), R.P + At) << "and at " << Later;
+              R.P[Later] = u'a';
+            }
+        }
+}
+
 TEST(TextPrimitives, CountUnitAgreesWithPlain) {
   for (char16_t Hit : {u'\n', u'\u0A0A', u'\u000B'})
     ForEveryRun(u'\n', Hit, [&](TRun& R, size_t At) {

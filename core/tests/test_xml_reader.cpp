@@ -1543,6 +1543,7 @@ std::string DumpExact(const TQlXmlTag& T, const TQlXmlTag* Owner) {
 // parse.
 TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
   std::string Rows;  // rows of a project, each of a size of its own, over more than one block
+  const std::string LongText = std::string(150, 'x') + " caf\xC3\xA9 &amp; r\xC3\xA9sum\xC3\xA9 " + std::string(150, 'y');
   for (int I = 0; Rows.size() < (80u << 10); ++I)
     Rows += "  <row name=\"L" + std::to_string(I) + ".Caption\" chars=\"" + std::to_string(I % 97) +
             "\">\n    <native>Caption " + std::string(I % 13, 'x') + " &amp; more</native>\n    <lang id=\"de\" status=\"3\">"
@@ -1597,6 +1598,28 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
           "&gt;</lang></row>\n<row><native>" + std::string(252, 'x') + "&lt;</native><lang id=\"de\">b</lang></row>\n</r>",
       // Given up after a text with a reference: the attributes before it met no reference yet.
       "<r><row><native k=\"1\">a &amp; b &#x3E;</native><lang k=\"2\">c</lang>tail</row></r>",
+      // Long texts decoded on the way to their end: every usual reference and plain special, one
+      // right before the end, texts one after another, a text that goes on after markup, white
+      // space at an end, and the lines after them.
+      "<r><row><native>" + LongText + "&amp;&lt;&gt;&quot;&apos;&#38;&#x3C;&#x1F600;'\"></native><lang>" + LongText +
+          "&lt;</lang><lang>&gt;" + LongText + "</lang></row>\n<row><native>" + LongText + "</native></row>\n</r>",
+      "<r><row><native>" + LongText + "&amp;<!-- c -->" + LongText + "&lt;<b/>t</native><lang>" + LongText +
+          "&amp;<![CDATA[x]]>y</lang></row></r>",
+      "<r><row><native> " + LongText + "&amp; </native><lang>\n" + LongText + "&amp;\n\n</lang></row>\n<bad x=\"1\" <b/></r>",
+      // References the usual steps leave to the general way, after a long run: unknown, cut at
+      // the text's end, malformed, not closed, to an entity of the document, and a text of
+      // references and white space only.
+      "<r><row><native>" + LongText + "&unknown;</native><lang>c</lang></row></r>",
+      "<r><row><native>" + LongText + "&amp</native><lang>c</lang></row></r>",
+      "<r><row><native>" + LongText + "&#xQ;</native><lang>c</lang></row></r>",
+      "<r><row><native>" + LongText + "& b</native><lang>c</lang></row>\n<bad x=\"1\" <b/></r>",
+      "<!DOCTYPE r [<!ENTITY t \"text\">]><r><row><native>" + LongText + "&amp;&t;</native><lang>&t;" + LongText +
+          "</lang></row></r>",
+      "<r><row><native>" + std::string(300, ' ') + "&amp;" + std::string(300, '\n') + "</native></row></r>",
+      // Longer than the steps search, and over the end of the decoded block.
+      "<r><row><native>&amp;" + std::string(40000, 'x') + "&lt;</native><lang>" + LongText + "&gt;</lang></row></r>",
+      "<r><row><native>&amp;" + std::string(30000, 'x') + "&lt;</native><lang>" + std::string(40000, 'y') +
+          "&gt;</lang><lang>" + LongText + "&quot;</lang></row></r>",
   };
   TTempDir Dir;
   GReadFlat = 0;
@@ -1615,6 +1638,7 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
     GXmlLeafTextStep = Saved;
     Got += (F.Truncated ? "truncated " : "") + std::to_string(F.TagsNumberedWhileReading()) + " ";
     for (int I = 0; I < F.NodeCount(); ++I) Got += DumpExact(*F.GetNode(I), nullptr) + " ";
+    for (const uint8_t Seen : F.Entities().FormsSeen) Got += std::to_string(Seen) + ",";  // as the writer takes them
     return Got;
   };
   for (const std::string& Input : Inputs) {
