@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Quietly([&] {
       AnsiString AssemblyInfo;
       std::vector<AnsiString> Files;
-      ReadVisualStudioProject(File, DesignerElementName(K.Kind), K.Kind, AssemblyInfo, Files);
+      ReadVisualStudioProject(File, DesignerElementName(K.Kind), K.Kind, AssemblyInfo, Files, nullptr);
     });
     Quietly([&] {
       AnsiString AssemblyName, RootNamespace;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   fuzz::WriteBytes(Info, Data, Size);
   Quietly([&] {
     TNetVersion Version;
-    ReadAssemblyInfoVersion(Info, Version);
+    ReadAssemblyInfoVersion(Info, Version, nullptr);
   });
 
   const AnsiString Borland = (Folder / "Project1.bdsproj").string();
