@@ -1089,4 +1089,14 @@ namespace text_plain {
 #endif
 }
 
+// A run of three-byte units at P, eight a step while eight are left, as UTF-8 at Out: true when
+// some were taken (P and Out then stand past them).
+[[gnu::always_inline]] inline bool TakeThreeByteXmlRun(const char16_t*& P, const char16_t* End, char*& Out) {
+  if (*P < 0x800 || End - P < 8) return false;
+  const size_t N = EncodeThreeByteXmlUnits(P, Out);
+  P += N;
+  Out += 3 * N;
+  return N != 0;
+}
+
 }  // namespace ql

@@ -87,13 +87,7 @@ template <bool InAttribute, bool StopAtCodes>
     }
     // A unit that is not printable, and the units after it that are not ASCII.
     do {
-      if (*P >= 0x800 && End - P >= 8) {  // a run of three-byte units, eight a step
-        if (const size_t N = EncodeThreeByteXmlUnits(P, Out)) {
-          P += N;
-          Out += 3 * N;
-          continue;
-        }
-      }
+      if (TakeThreeByteXmlRun(P, End, Out)) continue;  // a run of three-byte units
       const WideChar C = *P++;
       if (Suspect && (C < 0x20 ? C != u'\t' && C != u'\n' && C != u'\r' : C >= 0xD800 && (C < 0xE000 || C >= 0xFFFE)))
         *Suspect = true;

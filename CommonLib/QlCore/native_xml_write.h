@@ -66,13 +66,7 @@ template <class TFound>
                                                   WideChar& PendingHigh, TFound& Control) {
   constexpr bool Lone = !std::is_same_v<TFound, bool>;
   do {
-    if (*P >= 0x800 && End - P >= 8) {  // a run of three-byte units, eight a step
-      if (const size_t N = EncodeThreeByteXmlUnits(P, Out)) {
-        P += N;
-        Out += 3 * N;
-        continue;
-      }
-    }
+    if (TakeThreeByteXmlRun(P, End, Out)) continue;  // a run of three-byte units
     const WideChar C = *P++;
     if (C < 0x80) {  // escaped, or TAB, LF or CR as they are
       Control |= C < 0x20 && !kXmlPlainAscii.Plain[C];
