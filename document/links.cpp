@@ -625,7 +625,12 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   const TField* Native = Row.GetNative();
   const TQlClass* const StringField = &TStringField::StaticClass();
   if (!Native || !IsPlainTextField(*Native, StringField) || Row.GetOldNative()) return false;
-  CheckNative();
+  // CheckNative, its parent's part once a parent; the native field is there.
+  if (!Rows.IsCheckedParent(FParent)) {
+    CheckParent();
+    Rows.SetCheckedParent(FParent);
+  }
+  CheckName();
   const bool OtherId = !FIdIsName && GetId() != FName.View();
   const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
   const WideStringView Comment = Row.GetComment();
