@@ -40,10 +40,6 @@ char* TQlXmlByteWriter::PutTextWithoutCodes(char* Out, WideStringView Value, boo
   return EncodeEscaped<false, true>(Value.data(), Value.data() + Value.size(), Out, Suspect);
 }
 
-char* TQlXmlByteWriter::PutByteUnitsWithoutCodes(char* Out, std::string_view Units, bool* Suspect) {
-  return xml_bytes::EncodeUncodedBytes(Units.data(), Units.data() + Units.size(), Out, Suspect);
-}
-
 char* TQlXmlByteWriter::PutAttributeValue(char* Out, WideStringView Value, bool* Suspect) {
   return EncodeEscaped<true, false>(Value.data(), Value.data() + Value.size(), Out, Suspect);
 }

@@ -95,8 +95,6 @@ class TQlXmlByteWriter {
   // PutText, unless Value holds a control character or "#": then nullptr (a caller whose values
   // code those characters codes them first).
   static char* PutTextWithoutCodes(char* Out, WideStringView Value, bool* Suspect = nullptr);
-  // PutTextWithoutCodes for Units, the one-byte form of units below 0x100 (each byte a unit).
-  static char* PutByteUnitsWithoutCodes(char* Out, std::string_view Units, bool* Suspect = nullptr);
   // Escaped as an attribute value an attribute list writes (TAB, LF and CR as references).
   static char* PutAttributeValue(char* Out, WideStringView Value, bool* Suspect = nullptr);
   // ` Name="`, Name ASCII: the value follows, then the closing quote.

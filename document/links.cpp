@@ -508,15 +508,12 @@ bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return
 size_t PlainTextLength(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextLength(); }
 
 // A value's units in either form written as PutTextWithoutCodes writes them, at Out with the
-// TextRoom of twice their number; the escaping taken inline (xml_bytes) or called.
-// nullptr for a value with codes.
-template <bool Inline>
+// TextRoom of twice their number: one byte a unit escaped inline, UTF-16 units inline too
+// (InlineWide) or by the call. nullptr for a value with codes.
+template <bool InlineWide>
 [[gnu::always_inline]] inline char* PutUncodedUnits(char* Out, const TCompactText::TUnits& Units, bool* Suspect) {
-  if (Units.Narrow) {
-    if constexpr (Inline) return xml_bytes::EncodeUncodedBytes(Units.Narrow, Units.Narrow + Units.Size, Out, Suspect);
-    else return TQlXmlByteWriter::PutByteUnitsWithoutCodes(Out, std::string_view(Units.Narrow, Units.Size), Suspect);
-  }
-  if constexpr (Inline) return xml_bytes::EncodeEscaped<false, true>(Units.Wide, Units.Wide + Units.Size, Out, Suspect);
+  if (Units.Narrow) return xml_bytes::EncodeUncodedBytes(Units.Narrow, Units.Narrow + Units.Size, Out, Suspect);
+  if constexpr (InlineWide) return xml_bytes::EncodeEscaped<false, true>(Units.Wide, Units.Wide + Units.Size, Out, Suspect);
   else return TQlXmlByteWriter::PutTextWithoutCodes(Out, WideStringView(Units.Wide, Units.Size), Suspect);
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/streams.h"
 #include "core/text_file.h"
+#include "core/xml_byte_escape.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -229,7 +230,7 @@ TEST(XmlByteWriter, ByteUnitsEscapeAsTheirUtf16Units) {
     for (char* const From : {In.Begin(), In.End() - Bytes.size()}) {
       std::memcpy(From, Bytes.data(), Bytes.size());
       bool Suspect = false;
-      char* const End = W::PutByteUnitsWithoutCodes(To, std::string_view(From, Bytes.size()), &Suspect);
+      char* const End = xml_bytes::EncodeUncodedBytes(From, From + Bytes.size(), To, &Suspect);
       const bool Same = (End == nullptr) == (ExpectedEnd == nullptr) && Suspect == ExpectedSuspect &&
                         (!End || std::string_view(To, static_cast<size_t>(End - To)) ==
                                      std::string_view(Expected.data(), static_cast<size_t>(ExpectedEnd - Expected.data())));
