@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "CommonLib/QlCore/native_xml.h"
+#include "core/latin1_units.h"
 #include "core/text_primitives.h"
 
 namespace ql {
@@ -205,6 +206,137 @@ template <bool Escape, class TFound = bool>
   return EncodeUtf8From<Escape>(P, P, End, Out, PendingHigh, Control);
 }
 
+// ---- Texts held in one byte a unit (Latin-1) ----
+// Every byte as the writer puts its unit in escaped text: ASCII as kAsciiForms has it, 0x80 to
+// 0xFF in UTF-8's two bytes.
+struct TLatin1Forms {
+  TEntity Of[256];
+  constexpr TLatin1Forms() : Of() {
+    for (unsigned C = 0; C < 128; ++C) Of[C] = kAsciiForms.Of[C];
+    for (unsigned C = 128; C < 256; ++C)
+      Of[C] = TEntity{{static_cast<char>(0xC0 | (C >> 6)), static_cast<char>(0x80 | (C & 0x3F))}, 2};
+  }
+};
+inline constexpr TLatin1Forms kLatin1Forms;
+
+// Whether a byte's unit leaves a run taken as it stands: a control but TAB, LF and CR, one of the
+// five specials, or 0x80 and above (as IsPlainXmlUnit<true> tells of its unit).
+[[gnu::always_inline]] inline bool IsLatin1Stop(unsigned char C) { return C >= 0x80 || !kXmlPlainAscii.Plain[C]; }
+
+// The stops of a block of Count bytes at P (Not marks them; Out holds the block's bytes already)
+// written with the bytes between them, and Out moved past the block. PutFrom(From, Out) puts the
+// block's bytes from From on at Out again after a stop (From below Count, or with UpToCount up to
+// Count).
+template <bool UpToCount, class TFound, class FPutFrom>
+[[gnu::always_inline]] inline char* PutLatin1Stops(const unsigned char* P, unsigned Count, unsigned Not, char* Out,
+                                                   TFound& Control, FPutFrom PutFrom) {
+  unsigned Done = 0;  // bytes of the block written; Out is where the next one goes
+  for (; Not; Not &= Not - 1) {
+    const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
+    const unsigned char C = P[K];
+    Out += K - Done;
+    Control |= C < 0x20;  // TAB, LF and CR are no stops
+    const TEntity& Form = kLatin1Forms.Of[C];
+    std::memcpy(Out, Form.Text, sizeof Form.Text);
+    Out += Form.Size;
+    Done = K + 1;
+    if (UpToCount || Done < Count) PutFrom(Done, Out);
+  }
+  return Out + (Count - Done);
+}
+
+#if defined(__SSE2__)
+// The Count bytes (1 to 16) of Block at P, the rest of the text: written at Out as their units
+// are escaped.
+template <class TFound>
+[[gnu::always_inline]] inline char* PutLatin1Tail(const unsigned char* P, unsigned Count, TXmlByteBlock Block, char* Out,
+                                                  TFound& Control) {
+  const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Block));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+  const unsigned Not = text_sse2::NotPlainInText(Bytes) & ((1u << Count) - 1);
+  if (!Not) return Out + Count;
+  return PutLatin1Stops<false>(P, Count, Not, Out, Control,
+                               [&Block](unsigned From, char* To) { PutXmlBlockBytes(Block, From, To); });
+}
+#endif
+
+// The N bytes at P, a text held in one byte a unit, escaped as EncodeUtf8<true> escapes its
+// units (a byte is its unit: no surrogate, no U+FFFE or U+FFFF), at Out with room for six bytes
+// a unit and ten more: sixteen bytes a step, written as they stand while none stops the run, and
+// the stops of a block written in place. Returns the end of the bytes; Control as for EncodeUtf8.
+template <class TFound>
+[[gnu::noinline]] inline char* EncodeLatin1Escaped(const char* Text, std::size_t N, char* Out, TFound& Found) {
+  TFound Control = Found;  // in a register through the loop
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+  const unsigned char* const End = P + N;
+#if defined(__SSE2__)
+  const auto Load = [](const unsigned char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
+  const auto Store = [](char* At, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(At), X); };
+  if (N >= 16) {
+    // While a whole block follows, the bytes after a stop are read again from the text.
+    while (End - P >= 32) {
+      const __m128i Bytes = Load(P);
+      Store(Out, Bytes);
+      if (const unsigned Not = text_sse2::NotPlainInText(Bytes))
+        Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [&](unsigned From, char* To) { Store(To, Load(P + From)); });
+      else
+        Out += 16;
+      P += 16;
+    }
+    // Then one block more, and the last bytes as the end of the text's last sixteen.
+    TXmlByteBlock Block;
+    if (End - P >= 16) {
+      std::memcpy(&Block, P, sizeof Block);
+      Out = PutLatin1Tail(P, 16, Block, Out, Control);
+      P += 16;
+    }
+    if (P < End) {
+      const unsigned Left = static_cast<unsigned>(End - P);
+      std::memcpy(&Block, End - 16, sizeof Block);
+      TXmlByteBlock Rest;
+      PutXmlBlockBytes(Block, 16 - Left, reinterpret_cast<char*>(&Rest));
+      Out = PutLatin1Tail(P, Left, Rest, Out, Control);
+    }
+    Found = Control;
+    return Out;
+  }
+  if (N > 0) {
+    // A short text whole in one block, from overlapping reads within it.
+    TXmlByteBlock Block{0, 0};
+    if (N >= 8) {
+      uint64_t Last;
+      std::memcpy(&Block.Low, P, 8);
+      std::memcpy(&Last, End - 8, 8);
+      Block.High = N > 8 ? Last >> (8 * (16 - N)) : 0;
+    } else if (N >= 4) {
+      uint32_t First, Last;
+      std::memcpy(&First, P, 4);
+      std::memcpy(&Last, End - 4, 4);
+      Block.Low = First | (uint64_t(Last) >> (8 * (8 - N))) << 32;
+    } else {
+      Block.Low = P[0] | uint64_t(P[N / 2]) << (8 * (N / 2)) | uint64_t(P[N - 1]) << (8 * (N - 1));
+    }
+    Out = PutLatin1Tail(P, static_cast<unsigned>(N), Block, Out, Control);
+  }
+  Found = Control;
+  return Out;
+#else
+  for (; P < End; ++P) {
+    const unsigned char C = *P;
+    if (!IsLatin1Stop(C)) {
+      *Out++ = static_cast<char>(C);
+      continue;
+    }
+    Control |= C < 0x20;
+    const TEntity& Form = kLatin1Forms.Of[C];
+    std::memcpy(Out, Form.Text, sizeof Form.Text);
+    Out += Form.Size;
+  }
+  Found = Control;
+  return Out;
+#endif
+}
+
 }  // namespace xmldoc_detail
 
 // Inlined where rows are written: a row has several short values.
@@ -219,6 +351,10 @@ template <bool Escape, class TFound = bool>
   if (!Pending) return Out;
   Found |= XmlFoundLone;
   return xmldoc_detail::PutReplacement(Out);
+}
+[[gnu::always_inline]] inline char* TXmlElementWriter::PutValueAt(char* Out, const TTextUnits& Value, uint8_t& Found) {
+  if (Value.Narrow) return xmldoc_detail::EncodeLatin1Escaped(Value.Narrow, Value.Size, Out, Found);
+  return PutValueAt(Out, WideStringView(Value.Wide, Value.Size), Found);
 }
 
 }  // namespace ql

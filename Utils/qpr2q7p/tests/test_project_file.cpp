@@ -199,12 +199,12 @@ class TRowCases : public TXmlChildSource {
     }
     const TRowCase& R = FRows[Index];
     std::vector<TLangText> Langs;
-    for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, L.Value, L.Comment, L.Status});
+    for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, WideStringView(L.Value), L.Comment, L.Status});
     bool Found = true;  // must be set
     const TSplitName Name(WideStringView(R.Name).substr(0, R.Head), WideStringView(R.Name).substr(R.Head));
     const TEscapedHead Head{TXmlElementWriter::EscapedUtf8(Name.Head()), HasXmlControlCharacters(Name.Head())};
     bool Lone = false;
-    Shaped += FWriter->WriteRow(Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found,
+    Shaped += FWriter->WriteRow(Name, WideStringView(R.Native), R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found,
                                 R.Escaped ? &Head : nullptr, &Lone);
     Controls.push_back(Found);
     Lones.push_back(Lone);
