@@ -246,6 +246,19 @@ template <bool UpToCount, class TFound, class FPutFrom>
 }
 
 #if defined(__SSE2__)
+// Of sixteen bytes, a mask of those that stop a run taken as it stands: a control but TAB, LF and
+// CR, one of the five specials, 0x80 and above (a negative signed byte), and '#' too, which costs
+// a compare less ('"', '#', '&' and '\'' are 0x27 with bits 0 and 2 set, '<' and '>' 0x3E with
+// bit 1 set; a stop that stands for itself is written as it is).
+[[gnu::always_inline]] inline unsigned Latin1Stops(__m128i Bytes) {
+  const __m128i Kept = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
+  const __m128i Specials = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x05)), _mm_set1_epi8(0x27)),
+                                        _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E)));
+  const __m128i Low = _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20)));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(Low, Specials)));
+}
+
 // The Count bytes (1 to 16) of Block at P, the rest of the text: written at Out as their units
 // are escaped.
 template <class TFound>
@@ -253,38 +266,21 @@ template <class TFound>
                                                   TFound& Control) {
   const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Block));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
-  const unsigned Not = text_sse2::NotPlainInText(Bytes) & ((1u << Count) - 1);
+  const unsigned Not = Latin1Stops(Bytes) & ((1u << Count) - 1);
   if (!Not) return Out + Count;
   return PutLatin1Stops<false>(P, Count, Not, Out, Control,
                                [&Block](unsigned From, char* To) { PutXmlBlockBytes(Block, From, To); });
 }
 #endif
 
-// The N bytes at P, a text held in one byte a unit, escaped as EncodeUtf8<true> escapes its
-// units (a byte is its unit: no surrogate, no U+FFFE or U+FFFF), at Out with room for six bytes
-// a unit and ten more: sixteen bytes a step, written as they stand while none stops the run, and
-// the stops of a block written in place. Returns the end of the bytes; Control as for EncodeUtf8.
-template <class TFound>
-[[gnu::noinline]] inline char* EncodeLatin1Escaped(const char* Text, std::size_t N, char* Out, TFound& Found) {
-  TFound Control = Found;  // in a register through the loop
-  const auto* P = reinterpret_cast<const unsigned char*>(Text);
-  const unsigned char* const End = P + N;
 #if defined(__SSE2__)
-  const auto Load = [](const unsigned char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
-  const auto Store = [](char* At, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(At), X); };
+// The bytes of a text from P to End (fewer than 32), N of them in all: a block of sixteen and the
+// text's last sixteen, or a short text whole in one block from overlapping reads within it.
+template <class TFound>
+[[gnu::always_inline]] inline char* EncodeLatin1End(const unsigned char* P, const unsigned char* const End, std::size_t N,
+                                                    char* Out, TFound& Control) {
+  TXmlByteBlock Block;
   if (N >= 16) {
-    // While a whole block follows, the bytes after a stop are read again from the text.
-    while (End - P >= 32) {
-      const __m128i Bytes = Load(P);
-      Store(Out, Bytes);
-      if (const unsigned Not = text_sse2::NotPlainInText(Bytes))
-        Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [&](unsigned From, char* To) { Store(To, Load(P + From)); });
-      else
-        Out += 16;
-      P += 16;
-    }
-    // Then one block more, and the last bytes as the end of the text's last sixteen.
-    TXmlByteBlock Block;
     if (End - P >= 16) {
       std::memcpy(&Block, P, sizeof Block);
       Out = PutLatin1Tail(P, 16, Block, Out, Control);
@@ -297,42 +293,73 @@ template <class TFound>
       PutXmlBlockBytes(Block, 16 - Left, reinterpret_cast<char*>(&Rest));
       Out = PutLatin1Tail(P, Left, Rest, Out, Control);
     }
-    Found = Control;
     return Out;
   }
-  if (N > 0) {
-    // A short text whole in one block, from overlapping reads within it.
-    TXmlByteBlock Block{0, 0};
-    if (N >= 8) {
-      uint64_t Last;
-      std::memcpy(&Block.Low, P, 8);
-      std::memcpy(&Last, End - 8, 8);
-      Block.High = N > 8 ? Last >> (8 * (16 - N)) : 0;
-    } else if (N >= 4) {
-      uint32_t First, Last;
-      std::memcpy(&First, P, 4);
-      std::memcpy(&Last, End - 4, 4);
-      Block.Low = First | (uint64_t(Last) >> (8 * (8 - N))) << 32;
-    } else {
-      Block.Low = P[0] | uint64_t(P[N / 2]) << (8 * (N / 2)) | uint64_t(P[N - 1]) << (8 * (N - 1));
-    }
-    Out = PutLatin1Tail(P, static_cast<unsigned>(N), Block, Out, Control);
+  if (N == 0) return Out;
+  Block = TXmlByteBlock{0, 0};
+  if (N >= 8) {
+    uint64_t Last;
+    std::memcpy(&Block.Low, P, 8);
+    std::memcpy(&Last, End - 8, 8);
+    Block.High = N > 8 ? Last >> (8 * (16 - N)) : 0;
+  } else if (N >= 4) {
+    uint32_t First, Last;
+    std::memcpy(&First, P, 4);
+    std::memcpy(&Last, End - 4, 4);
+    Block.Low = First | (uint64_t(Last) >> (8 * (8 - N))) << 32;
+  } else {
+    Block.Low = P[0] | uint64_t(P[N / 2]) << (8 * (N / 2)) | uint64_t(P[N - 1]) << (8 * (N - 1));
   }
+  return PutLatin1Tail(P, static_cast<unsigned>(N), Block, Out, Control);
+}
+
+// A text of 32 bytes or more (see EncodeLatin1Escaped): while a whole block follows, the bytes
+// after a stop are read again from the text. Out of line: few values are long.
+template <class TFound>
+[[gnu::noinline]] inline char* EncodeLatin1Long(const char* Text, std::size_t N, char* Out, TFound& Found) {
+  TFound Control = Found;  // in a register through the loop
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+  const unsigned char* const End = P + N;
+  const auto Load = [](const unsigned char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
+  const auto Store = [](char* At, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(At), X); };
+  while (End - P >= 32) {
+    const __m128i Bytes = Load(P);
+    Store(Out, Bytes);
+    if (const unsigned Not = Latin1Stops(Bytes))
+      Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [&](unsigned From, char* To) { Store(To, Load(P + From)); });
+    else
+      Out += 16;
+    P += 16;
+  }
+  Out = EncodeLatin1End(P, End, N, Out, Control);
   Found = Control;
   return Out;
+}
+#endif
+
+// The N bytes at Text, a text held in one byte a unit, escaped as EncodeUtf8<true> escapes its
+// units (a byte is its unit: no surrogate, no U+FFFE or U+FFFF), at Out with room for six bytes
+// a unit and ten more: sixteen bytes a step, written as they stand while none stops the run, and
+// the stops of a block written in place. Returns the end of the bytes; Control as for EncodeUtf8.
+// Inlined for short texts: a row has several.
+template <class TFound>
+[[gnu::always_inline]] inline char* EncodeLatin1Escaped(const char* Text, std::size_t N, char* Out, TFound& Found) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+#if defined(__SSE2__)
+  if (N >= 32) return EncodeLatin1Long(Text, N, Out, Found);
+  return EncodeLatin1End(P, P + N, N, Out, Found);
 #else
-  for (; P < End; ++P) {
+  for (const unsigned char* const End = P + N; P < End; ++P) {
     const unsigned char C = *P;
     if (!IsLatin1Stop(C)) {
       *Out++ = static_cast<char>(C);
       continue;
     }
-    Control |= C < 0x20;
+    Found |= C < 0x20;
     const TEntity& Form = kLatin1Forms.Of[C];
     std::memcpy(Out, Form.Text, sizeof Form.Text);
     Out += Form.Size;
   }
-  Found = Control;
   return Out;
 #endif
 }
