@@ -207,42 +207,49 @@ template <bool Escape, class TFound = bool>
 }
 
 // ---- Texts held in one byte a unit (Latin-1) ----
-// Every byte as the writer puts its unit in escaped text: ASCII as kAsciiForms has it, 0x80 to
-// 0xFF in UTF-8's two bytes.
+// Every byte as the writer puts its unit in escaped text (ASCII as kAsciiForms has it, 0x80 to
+// 0xFF in UTF-8's two bytes): its bytes padded to eight, so that they are copied whole, the bytes
+// they take beyond the byte's own place, and whether XML 1.0 cannot hold the unit. Tables of
+// their own: each is read with the byte as its index, no more.
 struct TLatin1Forms {
-  TEntity Of[256];
-  constexpr TLatin1Forms() : Of() {
-    for (unsigned C = 0; C < 128; ++C) Of[C] = kAsciiForms.Of[C];
-    for (unsigned C = 128; C < 256; ++C)
-      Of[C] = TEntity{{static_cast<char>(0xC0 | (C >> 6)), static_cast<char>(0x80 | (C & 0x3F))}, 2};
+  uint64_t Text[256];
+  int64_t Extra[256];
+  uint8_t Control[256];
+  constexpr TLatin1Forms() : Text(), Extra(), Control() {
+    for (unsigned C = 0; C < 256; ++C) {
+      const TEntity Form = C < 128 ? kAsciiForms.Of[C]
+                                   : TEntity{{static_cast<char>(0xC0 | (C >> 6)), static_cast<char>(0x80 | (C & 0x3F))}, 2};
+      for (unsigned I = 0; I < 8; ++I) Text[C] |= uint64_t(static_cast<unsigned char>(Form.Text[I])) << (8 * I);
+      Extra[C] = static_cast<int64_t>(Form.Size) - 1;
+      Control[C] = C < 0x20 && !kXmlPlainAscii.Plain[C];
+    }
   }
 };
 inline constexpr TLatin1Forms kLatin1Forms;
+static_assert(std::endian::native == std::endian::little, "the forms' bytes are kept in little-endian words");
 
 // Whether a byte's unit leaves a run taken as it stands: a control but TAB, LF and CR, one of the
 // five specials, or 0x80 and above (as IsPlainXmlUnit<true> tells of its unit).
 [[gnu::always_inline]] inline bool IsLatin1Stop(unsigned char C) { return C >= 0x80 || !kXmlPlainAscii.Plain[C]; }
 
-// The stops of a block of Count bytes at P (Not marks them; Out holds the block's bytes already)
-// written with the bytes between them, and Out moved past the block. PutFrom(From, Out) puts the
-// block's bytes from From on at Out again after a stop (From below Count, or with UpToCount up to
-// Count).
+// The stops of a block of Count bytes at P (Not marks them, one at least; Out holds the block's
+// bytes already) written with the bytes between them; returns the end of the block's bytes.
+// PutFrom(From, To) puts the block's bytes from From on at To again after a stop (From below
+// Count, or with UpToCount up to Count).
 template <bool UpToCount, class TFound, class FPutFrom>
 [[gnu::always_inline]] inline char* PutLatin1Stops(const unsigned char* P, unsigned Count, unsigned Not, char* Out,
                                                    TFound& Control, FPutFrom PutFrom) {
-  unsigned Done = 0;  // bytes of the block written; Out is where the next one goes
-  for (; Not; Not &= Not - 1) {
-    const unsigned K = static_cast<unsigned>(std::countr_zero(Not));
+  char* Gap = Out;  // byte K of the block goes to Gap + K
+  do {
+    const std::size_t K = static_cast<std::size_t>(std::countr_zero(Not));
     const unsigned char C = P[K];
-    Out += K - Done;
-    Control |= C < 0x20;  // TAB, LF and CR are no stops
-    const TEntity& Form = kLatin1Forms.Of[C];
-    std::memcpy(Out, Form.Text, sizeof Form.Text);
-    Out += Form.Size;
-    Done = K + 1;
-    if (UpToCount || Done < Count) PutFrom(Done, Out);
-  }
-  return Out + (Count - Done);
+    std::memcpy(Gap + K, &kLatin1Forms.Text[C], 8);
+    Control |= kLatin1Forms.Control[C];
+    Gap += kLatin1Forms.Extra[C];
+    if (UpToCount || K + 1 < Count) PutFrom(static_cast<unsigned>(K + 1), Gap + K + 1);
+    Not &= Not - 1;
+  } while (Not);
+  return Gap + Count;
 }
 
 #if defined(__SSE2__)
@@ -355,10 +362,9 @@ template <class TFound>
       *Out++ = static_cast<char>(C);
       continue;
     }
-    Found |= C < 0x20;
-    const TEntity& Form = kLatin1Forms.Of[C];
-    std::memcpy(Out, Form.Text, sizeof Form.Text);
-    Out += Form.Size;
+    Found |= kLatin1Forms.Control[C];
+    std::memcpy(Out, &kLatin1Forms.Text[C], 8);
+    Out += 1 + kLatin1Forms.Extra[C];
   }
   return Out;
 #endif
