@@ -262,8 +262,8 @@ template <bool UpToCount, class TFound, class FPutFrom>
                                     _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
   const __m128i Specials = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x05)), _mm_set1_epi8(0x27)),
                                         _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E)));
-  const __m128i Low = _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20)));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(Low, Specials)));
+  const __m128i Low = _mm_cmpgt_epi8(_mm_set1_epi8(0x20), Bytes);  // no special is kept
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(Kept, _mm_or_si128(Low, Specials))));
 }
 
 // The Count bytes (1 to 16) of Block at P, the rest of the text: written at Out as their units
@@ -329,7 +329,7 @@ template <class TFound>
   const unsigned char* const End = P + N;
   const auto Load = [](const unsigned char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
   const auto Store = [](char* At, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(At), X); };
-  while (End - P >= 32) {
+  for (const unsigned char* const LastOfTwo = End - 32; P <= LastOfTwo;) {  // inside the text: N is 32 or more
     const __m128i Bytes = Load(P);
     Store(Out, Bytes);
     if (const unsigned Not = Latin1Stops(Bytes))
