@@ -266,17 +266,26 @@ template <bool UpToCount, class TFound, class FPutFrom>
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(Kept, _mm_or_si128(Low, Specials))));
 }
 
-// The Count bytes (1 to 16) of Block at P, the rest of the text: written at Out as their units
-// are escaped.
+// The stops (Not) of a block of Count bytes (Bytes, written at Out already), the last of a text:
+// the bytes after a stop are put again from a copy on the stack, readable past the text's end.
 template <class TFound>
-[[gnu::always_inline]] inline char* PutLatin1Tail(const unsigned char* P, unsigned Count, TXmlByteBlock Block, char* Out,
-                                                  TFound& Control) {
-  const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Block));
+[[gnu::always_inline]] inline char* PutLatin1LastStops(__m128i Bytes, unsigned Count, unsigned Not, char* Out,
+                                                       TFound& Control) {
+  alignas(16) unsigned char Copy[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(Copy), Bytes);
+  _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 16), _mm_setzero_si128());
+  return PutLatin1Stops<false>(Copy, Count, Not, Out, Control, [&Copy](unsigned From, char* To) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + From)));
+  });
+}
+
+// The Count bytes (1 to 16) of Bytes, the rest of a text, written at Out as their units are
+// escaped.
+template <class TFound>
+[[gnu::always_inline]] inline char* PutLatin1Last(__m128i Bytes, unsigned Count, char* Out, TFound& Control) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
-  const unsigned Not = Latin1Stops(Bytes) & ((1u << Count) - 1);
-  if (!Not) return Out + Count;
-  return PutLatin1Stops<false>(P, Count, Not, Out, Control,
-                               [&Block](unsigned From, char* To) { PutXmlBlockBytes(Block, From, To); });
+  const unsigned Not = Latin1Stops(Bytes) & ((2u << (Count - 1)) - 1);
+  return Not ? PutLatin1LastStops(Bytes, Count, Not, Out, Control) : Out + Count;
 }
 #endif
 
@@ -286,38 +295,47 @@ template <class TFound>
 template <class TFound>
 [[gnu::always_inline]] inline char* EncodeLatin1End(const unsigned char* P, const unsigned char* const End, std::size_t N,
                                                     char* Out, TFound& Control) {
-  TXmlByteBlock Block;
   if (N >= 16) {
-    if (End - P >= 16) {
-      std::memcpy(&Block, P, sizeof Block);
-      Out = PutLatin1Tail(P, 16, Block, Out, Control);
+    if (End - P > 16) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+      const unsigned Not = Latin1Stops(Bytes);
+      Out = Not ? PutLatin1LastStops(Bytes, 16, Not, Out, Control) : Out + 16;
       P += 16;
     }
-    if (P < End) {
-      const unsigned Left = static_cast<unsigned>(End - P);
-      std::memcpy(&Block, End - 16, sizeof Block);
-      TXmlByteBlock Rest;
-      PutXmlBlockBytes(Block, 16 - Left, reinterpret_cast<char*>(&Rest));
-      Out = PutLatin1Tail(P, Left, Rest, Out, Control);
+    // The text's last sixteen bytes, of which Skip are behind P (the end of the block before).
+    const unsigned Skip = static_cast<unsigned>(16 - (End - P));
+    const __m128i Last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 16));
+    const unsigned All = Latin1Stops(Last), Behind = (1u << Skip) - 1;
+    if (!(All & Behind)) {
+      // No stop among the bytes behind P: they were written as they stand, and are again.
+      char* const At = Out - Skip;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(At), Last);
+      const unsigned Not = All & ~Behind;
+      return Not ? PutLatin1LastStops(Last, 16, Not, At, Control) : At + 16;
     }
-    return Out;
+    alignas(16) unsigned char Copy[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy), Last);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 16), _mm_setzero_si128());
+    return PutLatin1Last(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + Skip)), 16 - Skip, Out, Control);
   }
   if (N == 0) return Out;
-  Block = TXmlByteBlock{0, 0};
+  uint64_t Low = 0, High = 0;
   if (N >= 8) {
     uint64_t Last;
-    std::memcpy(&Block.Low, P, 8);
+    std::memcpy(&Low, P, 8);
     std::memcpy(&Last, End - 8, 8);
-    Block.High = N > 8 ? Last >> (8 * (16 - N)) : 0;
+    High = N > 8 ? Last >> (8 * (16 - N)) : 0;
   } else if (N >= 4) {
     uint32_t First, Last;
     std::memcpy(&First, P, 4);
     std::memcpy(&Last, End - 4, 4);
-    Block.Low = First | (uint64_t(Last) >> (8 * (8 - N))) << 32;
+    Low = First | (uint64_t(Last) >> (8 * (8 - N))) << 32;
   } else {
-    Block.Low = P[0] | uint64_t(P[N / 2]) << (8 * (N / 2)) | uint64_t(P[N - 1]) << (8 * (N - 1));
+    Low = P[0] | uint64_t(P[N / 2]) << (8 * (N / 2)) | uint64_t(P[N - 1]) << (8 * (N - 1));
   }
-  return PutLatin1Tail(P, static_cast<unsigned>(N), Block, Out, Control);
+  return PutLatin1Last(_mm_set_epi64x(static_cast<long long>(High), static_cast<long long>(Low)),
+                       static_cast<unsigned>(N), Out, Control);
 }
 
 // A text of 32 bytes or more (see EncodeLatin1Escaped): while a whole block follows, the bytes
