@@ -35,7 +35,9 @@ struct TOwnArena {
 
 }  // namespace
 
-TProjectStream::TProjectStream(TQlXmlFile& File) : FFile(File) {}
+bool GRowsReadInTurn = true;
+
+TProjectStream::TProjectStream(TQlXmlFile& File, TTask* Task) : FFile(File), FTask(Task) {}
 
 TProjectStream::~TProjectStream() = default;
 
@@ -50,7 +52,11 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
   return Tag;
 }
 
-bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
+void TProjectStream::ReadChildContent(TQlXmlTag& Child) {
+  if (!(NameIs(Child.Name(), u"row") && FFile.PullFlatContent(Child))) FFile.PullContent(Child);
+}
+
+bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split, bool RowsInTurn) {
   if (Element.Kind != xkElement) return false;  // an empty-element tag holds nothing
   // Rows too hold their places (eight bytes a row): what their readers pass over, and a second
   // row of a name, is told with its line.
@@ -75,8 +81,14 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   }
   if (!Scope) Enter();
   for (;;) {
-    // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
-    if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
+    // Rows read in turn: each one's texts go into its objects before the next is decoded, so a
+    // node of long texts is never held decoded whole.
+    if (RowsInTurn && GRowsReadInTurn && NameIs(Child->Name(), u"row")) {
+      FOpen.push_back(TOpen{&Element, std::move(Child), false, true, Split});
+      FHeld.Hold();
+      return true;
+    }
+    ReadChildContent(*Child);
     Element.AddChildAt(std::move(Child));
     Child = Next();
     if (!Child) return false;
@@ -93,6 +105,46 @@ TProjectStream::TOpen* TProjectStream::Find(const TQlXmlTag& Element) {
   return nullptr;
 }
 
+bool TProjectStream::InHead(const TQlXmlTag& Element) const {
+  for (size_t I = FOpen.size(); I-- > 0;)
+    if (FOpen[I].Element == &Element) return FOpen[I].InHead;
+  return false;
+}
+
+TQlXmlTag* TProjectStream::HeadChild(TOpen& Open, bool Keep) {
+  std::unique_ptr<TQlXmlTag> Child;
+  try {
+    Child = Open.Pending ? std::move(Open.Pending) : Pull();
+    if (Child && Child->Name() != Open.Split) {
+      ReadChildContent(*Child);
+      return Keep ? Open.Element->AddChildAt(std::move(Child)) : Open.Element;
+    }
+  } catch (...) {
+    // A fault of the file ends the reading before any reader of the head would have run.
+    Open.InHead = false;
+    FHeld.Release(nullptr);
+    throw;
+  }
+  if (Child)
+    Open.Pending = std::move(Child);
+  else
+    Open.Ended = true;
+  Open.InHead = false;
+  FHeld.Release(FTask);
+  return nullptr;
+}
+
+TQlXmlTag* TProjectStream::NextInHead(const TQlXmlTag& Element) {
+  TOpen* Open = Find(Element);
+  return Open && Open->InHead ? HeadChild(*Open, true) : nullptr;
+}
+
+void TProjectStream::FinishHead(const TQlXmlTag& Element) {
+  TOpen* Open = Find(Element);
+  while (Open && Open->InHead && HeadChild(*Open, false)) {
+  }
+}
+
 bool TProjectStream::IsStreamed(const TQlXmlTag& Element) const {
   for (size_t I = FOpen.size(); I-- > 0;)
     if (FOpen[I].Element == &Element) return true;
@@ -102,6 +154,12 @@ bool TProjectStream::IsStreamed(const TQlXmlTag& Element) const {
 std::unique_ptr<TQlXmlTag> TProjectStream::Next(const TQlXmlTag& Element) {
   TOpen* Open = Find(Element);
   if (!Open || Open->Ended) return nullptr;
+  if (Open->InHead) {
+    // The element's readers did not take its rows in turn: only the whole tree reads them.
+    Open->InHead = false;
+    FHeld.Release(nullptr);
+    throw ETreeNeeded();
+  }
   if (Open->Pending) return std::move(Open->Pending);
   std::unique_ptr<TQlXmlTag> Child = Pull();
   if (!Child) Open->Ended = true;
