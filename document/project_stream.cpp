@@ -1,6 +1,7 @@
 #include "document/project_stream.h"
 
 #include <optional>
+#include <utility>
 
 #include "core/core_strings.h"
 #include "core/format.h"
@@ -26,11 +27,15 @@ constexpr size_t ShallowestSplitInArena = 3;
 
 // An arena held while it is filled: its memory goes back with the last block cut from it.
 struct TOwnArena {
-  TQlXmlArena* const Arena = XmlArenaCreate();
+  TQlXmlArena* Arena = XmlArenaCreate();
   TOwnArena() = default;
   TOwnArena(const TOwnArena&) = delete;
   TOwnArena& operator=(const TOwnArena&) = delete;
-  ~TOwnArena() { XmlArenaRelease(Arena); }
+  ~TOwnArena() {
+    if (Arena) XmlArenaRelease(Arena);
+  }
+  // The arena is the caller's to release now.
+  TQlXmlArena* Take() { return std::exchange(Arena, nullptr); }
 };
 
 }  // namespace
@@ -39,7 +44,10 @@ bool GRowsReadInTurn = true;
 
 TProjectStream::TProjectStream(TQlXmlFile& File, TTask* Task) : FFile(File), FTask(Task) {}
 
-TProjectStream::~TProjectStream() = default;
+TProjectStream::~TProjectStream() {
+  for (TOpen& Open : FOpen)
+    if (Open.Arena) XmlArenaRelease(Open.Arena);
+}
 
 std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
   std::unique_ptr<TQlXmlTag> Tag = FFile.PullElement();
@@ -84,7 +92,8 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split, bool Row
     // Rows read in turn: each one's texts go into its objects before the next is decoded, so a
     // node of long texts is never held decoded whole.
     if (RowsInTurn && GRowsReadInTurn && NameIs(Child->Name(), u"row")) {
-      FOpen.push_back(TOpen{&Element, std::move(Child), false, true, Split});
+      // The rest of the head is cut from the head's arena as it comes.
+      FOpen.push_back(TOpen{&Element, std::move(Child), false, true, Split, Own ? Own->Take() : nullptr});
       FHeld.Hold();
       return true;
     }
@@ -111,8 +120,15 @@ bool TProjectStream::InHead(const TQlXmlTag& Element) const {
   return false;
 }
 
+void TProjectStream::EndHead(TOpen& Open, bool Tell) {
+  Open.InHead = false;
+  if (Open.Arena) XmlArenaRelease(std::exchange(Open.Arena, nullptr));
+  FHeld.Release(Tell ? FTask : nullptr);
+}
+
 TQlXmlTag* TProjectStream::HeadChild(TOpen& Open, bool Keep) {
   std::unique_ptr<TQlXmlTag> Child;
+  const TQlXmlArenaScope Scope(Open.Arena);
   try {
     Child = Open.Pending ? std::move(Open.Pending) : Pull();
     if (Child && Child->Name() != Open.Split) {
@@ -121,16 +137,14 @@ TQlXmlTag* TProjectStream::HeadChild(TOpen& Open, bool Keep) {
     }
   } catch (...) {
     // A fault of the file ends the reading before any reader of the head would have run.
-    Open.InHead = false;
-    FHeld.Release(nullptr);
+    EndHead(Open, false);
     throw;
   }
   if (Child)
     Open.Pending = std::move(Child);
   else
     Open.Ended = true;
-  Open.InHead = false;
-  FHeld.Release(FTask);
+  EndHead(Open, true);
   return nullptr;
 }
 
@@ -156,8 +170,7 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Next(const TQlXmlTag& Element) {
   if (!Open || Open->Ended) return nullptr;
   if (Open->InHead) {
     // The element's readers did not take its rows in turn: only the whole tree reads them.
-    Open->InHead = false;
-    FHeld.Release(nullptr);
+    EndHead(*Open, false);
     throw ETreeNeeded();
   }
   if (Open->Pending) return std::move(Open->Pending);

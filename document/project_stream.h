@@ -19,6 +19,7 @@ class TItem;
 class TClassList;
 class TLanguageIndex;
 class TQlClass;
+class TQlXmlArena;
 class TQlXmlFile;
 class TQlXmlTag;
 
@@ -78,11 +79,15 @@ class TProjectStream {
     bool Ended = false;                  // its end tag was read
     bool InHead = false;                 // the head comes from NextInHead
     WideStringView Split = {};           // what ends the head (the caller's literal)
+    TQlXmlArena* Arena = nullptr;        // what the rest of the head is cut from, held
   };
   TOpen* Find(const TQlXmlTag& Element);
   // The next child of Open's head, its content read (Keep: appended to the element); nullptr
   // where the head ends.
   TQlXmlTag* HeadChild(TOpen& Open, bool Keep);
+  // The head has come whole (or will not): its arena goes, and the warnings held go out (Tell)
+  // or are dropped.
+  void EndHead(TOpen& Open, bool Tell);
   // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
   void ReadChildContent(TQlXmlTag& Child);
   // The next start tag of the level read, with its line (TQlXmlTag::Ordinal) when Line is set;
