@@ -38,6 +38,23 @@ struct TOwnArena {
   TQlXmlArena* Take() { return std::exchange(Arena, nullptr); }
 };
 
+// Rows read in turn are read ahead up to this many decoded units of text (or one row beyond).
+constexpr size_t RowsAheadUnits = size_t(1) << 17;
+
+// About the units of text Tag, a child just read, holds decoded.
+size_t DecodedUnits(const TQlXmlTag& Tag) {
+  size_t Units = 0;
+  if (const TQlXmlFlatContent* Flat = Tag.FlatContent()) {
+    for (const TQlXmlFlatElement& E : Flat->Elements()) Units += E.TextSize + E.NameSize;
+    return Units;
+  }
+  for (const TQlXmlTag* Part : Tag.Children()) {
+    Units += Part->TextView().size() + 8;
+    for (const TQlXmlTag* Text : Part->Children()) Units += Text->TextView().size();
+  }
+  return Units;
+}
+
 }  // namespace
 
 bool GRowsReadInTurn = true;
@@ -150,7 +167,16 @@ TQlXmlTag* TProjectStream::HeadChild(TOpen& Open, bool Keep) {
 
 TQlXmlTag* TProjectStream::NextInHead(const TQlXmlTag& Element) {
   TOpen* Open = Find(Element);
-  return Open && Open->InHead ? HeadChild(*Open, true) : nullptr;
+  if (!Open || !Open->InHead) return nullptr;
+  TQlXmlTag* const First = HeadChild(*Open, true);
+  // Rows of shorter texts come a few at once: their objects then fill the room their decoded
+  // texts leave, where one by one each row's texts would leave a gap of their own.
+  for (size_t Units = First ? DecodedUnits(*First) : 0; Units < RowsAheadUnits && Open->InHead;) {
+    const TQlXmlTag* const More = HeadChild(*Open, true);
+    if (!More) break;
+    Units += DecodedUnits(*More);
+  }
+  return First;
 }
 
 void TProjectStream::FinishHead(const TQlXmlTag& Element) {

@@ -290,6 +290,7 @@ std::string CutAfter(const std::string& Text, const std::string& Part) {
 // the same new file, whatever the damage and wherever it stands.
 TEST_F(DamagedProjects, RowsReadInTurnTellWhatRowsReadWholeTell) {
   const std::string Long(70000, 'x');  // beyond a decoded block of the reader
+  const std::string Longer(300000, 'y');  // rows of texts this long come one at a time
   const std::string Unsure = "chars=\"many\" status=\"0\"";  // told of, and read as no limit
   struct TCase {
     const char* Name;
@@ -300,6 +301,12 @@ TEST_F(DamagedProjects, RowsReadInTurnTellWhatRowsReadWholeTell) {
       {"a row told of, then a fault of the file further on",
        JavaProject("", Node("F", Row("A.Caption", Unsure) + Row("B.Caption") + "      <row name=\"C\"><native>c</lang></row>\r\n")),
        "XML error in line"},
+      {"rows of long texts told of, then a fault of the file",
+       JavaProject("", Node("F", Row("A.Caption", Unsure, Longer) + Row("B.Caption", Unsure, Longer) + Row("C.Caption") +
+                                     "      <row name=\"D\"><native>d</lang></row>\r\n")),
+       "XML error in line"},
+      {"rows of long texts told of", JavaProject("", Node("F", Row("A.Caption", Unsure, Longer) + Row("B.Caption", Unsure, Longer))),
+       "no number"},
       {"a row told of, then text between rows",
        JavaProject("", Node("F", Row("A.Caption", Unsure) + Row("B.Caption") + "      stray text\r\n" + Row("C.Caption"))),
        "stray text"},
