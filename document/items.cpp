@@ -326,7 +326,7 @@ void TItem::ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
   };
   // Taken once: most rows name no class and are made of the item's link class.
   const AnsiString LinkClassName = GetLinkClass()->Name;
-  // A head read in turn brings its rows one at a time, each appended as it comes.
+  // A head read in turn brings its rows as they are read, appended to the element.
   TProjectStream* const InTurn = Read.Stream && Read.Stream->InHead(Tag) ? Read.Stream : nullptr;
   for (size_t I = 0;; ++I) {
     if (I == Tag.Children().size() && !(InTurn && InTurn->NextInHead(Tag))) break;

@@ -106,8 +106,8 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split, bool Row
   }
   if (!Scope) Enter();
   for (;;) {
-    // Rows read in turn: each one's texts go into its objects before the next is decoded, so a
-    // node of long texts is never held decoded whole.
+    // Rows read in turn: a row of long texts goes into its objects before the next is decoded,
+    // so a node of long texts is never held decoded whole.
     if (RowsInTurn && GRowsReadInTurn && NameIs(Child->Name(), u"row")) {
       // The rest of the head is cut from the head's arena as it comes.
       FOpen.push_back(TOpen{&Element, std::move(Child), false, true, Split, Own ? Own->Take() : nullptr});

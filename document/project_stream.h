@@ -43,14 +43,15 @@ class TProjectStream {
   // Element's start tag was the last one pulled: reads its children whole into it up to its
   // first child element named Split. True when such a child follows: then Element's children
   // from that one on come from Next, until Close. With RowsInTurn the head ends before its first
-  // "row" instead (true then too): the rest of the head, up to Split, comes from NextInHead, one
-  // child at a time, and the warnings of Element's readers are held until it has come (Held),
+  // "row" instead (true then too): the rest of the head, up to Split, comes from NextInHead, a
+  // few children at a time, and the warnings of Element's readers are held until it has come (Held),
   // so that they are told after what reading the whole head tells, as they would be.
   bool ReadHead(TQlXmlTag& Element, WideStringView Split, bool RowsInTurn = false);
   // Whether Element's head has more to come from NextInHead.
   bool InHead(const TQlXmlTag& Element) const;
-  // The next child of Element's head, read whole and appended to Element; nullptr once the head
-  // is read (then the warnings held go out).
+  // The next children of Element's head (a few of short texts, or one of long ones), read whole
+  // and appended to Element: the first of them; nullptr once the head is read (then the warnings
+  // held go out).
   TQlXmlTag* NextInHead(const TQlXmlTag& Element);
   // Reads the rest of Element's head and drops it: a reader that failed on the head is told
   // of only when the head holds no fault of the file, which goes first.
