@@ -321,10 +321,12 @@ TEST_F(ConverterProgram, CommandLines) {
       {"warning_while_the_log_is_cut_short", "", "classless.qpr", "", ceDone, {"Reading project:\t"},
        {"classless.qpr: Warning: \tNode \"Forms\" near line 20"}, {"classless.qpr.q7p"}, false, nullptr, {}, {},
        "head -1"},
-      // A reader that goes away ends the log, not the conversions.
-      {"standard_output_closed", "", "a.qpr b.qpr", "", ceDone, {""},
+      // A reader that goes away ends the log, not the conversions. It is gone before the program
+      // starts (it closes its end, then says so through a named pipe), so the first line meets it.
+      {"standard_output_closed", "sh -c 'read x <reader-gone; exec \"$0\" \"$@\"'", "a.qpr b.qpr",
+       "mkfifo reader-gone &&", ceDone, {""},
        {"a.qpr: The standard output was closed: its log lines are left out, the conversions go on\n"},
-       {"a.qpr.q7p", "b.qpr.q7p"}, false, "standard output was closed", {}, {}, "true"},
+       {"a.qpr.q7p", "b.qpr.q7p"}, false, "standard output was closed", {}, {}, "{ exec 0<&-; : >reader-gone; }"},
       // Megabytes of white space after the root are read as they come, never held: the project
       // converts within a data limit far below what holding them took.
       {"padding_after_the_root", "", "padded.qpr", "ulimit -d 196608 &&", ceDone, {"Writing project:\t"}, {CantConvert},
