@@ -1299,5 +1299,88 @@ TEST(ViewerProgram, TwoViewersSaveOneProjectAtOnce) {
   testfiles::RemoveTestFolder(Folder);
 }
 
+
+// The program started with a project's name, as a user starts it, under a virtual X server: the
+// window's title names the project it opened whatever bytes or parts the name has, a name that
+// leads to no project gets a message box instead, and no file in the folder changes.
+TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb, x11-utils)";
+  namespace fs = std::filesystem;
+  const fs::path Folder = TestFolder();
+  const fs::path Project = fs::path(QL_EXAMPLES) / "sample.qpr";
+  fs::create_directories(Folder / "work" / "sub");
+  fs::create_directories(Folder / "home");
+  for (const char* Name : {"caf\xE9.qpr", "s p'a\"ce.qpr", "a.qpr"}) fs::copy_file(Project, Folder / "work" / Name);
+  const auto Before = testfiles::FilesBelow(Folder / "work");
+  // The server names the display it took when it is ready.
+  const fs::path DisplayFile = Folder / "display.txt";
+  const std::string Server = "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + DisplayFile.string() +
+                             "' 2>/dev/null & echo $! >'" + (Folder / "xvfb.pid").string() + "'";
+  ASSERT_EQ(std::system(Server.c_str()), 0);
+  const pid_t ServerPid = static_cast<pid_t>(std::atol(ReadBytes(Folder / "xvfb.pid").c_str()));
+  struct TStop {
+    pid_t Pid;
+    ~TStop() { if (Pid > 0) ::kill(Pid, SIGTERM); }
+  } StopServer{ServerPid};
+  ASSERT_TRUE(test::WaitUntil([&] { return ReadBytes(DisplayFile).find('\n') != std::string::npos; }, "the X server"));
+  std::string Display = ReadBytes(DisplayFile);
+  Display = ":" + Display.substr(0, Display.find('\n'));
+  const auto Windows = [&] {
+    const std::string Out = (Folder / "windows.txt").string();
+    std::system(("DISPLAY=" + Display + " xwininfo -root -tree >'" + Out + "' 2>/dev/null").c_str());
+    return ReadBytes(Out);
+  };
+  const struct {
+    const char* Name;
+    std::string Argument;
+    std::string Seen;  // in the tree of windows once the start-up is done
+    size_t Times = 1;  // so many times
+  } Rows[] = {
+      // Latin-1 bytes: opened as they are, shown with a replacement character.
+      {"name_not_utf8", "caf\xE9.qpr", "\"caf\xEF\xBF\xBD.qpr - qlviewer\""},
+      {"spaces_and_quotes", "s p'a\"ce.qpr", "\"s p'a\"ce.qpr - qlviewer\""},
+      {"relative_path_through_dot_dot", "./sub/../a.qpr", "\"a.qpr - qlviewer\""},
+      // The message box over the empty window.
+      {"missing", "missing.qpr", "\"qlviewer\": (\"qlviewer\" \"qlviewer\")", 2},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const pid_t Viewer = test::StartChild(
+        [&] {
+          const int I = ::open("/dev/null", O_RDWR);
+          if (I < 0 || ::chdir((Folder / "work").c_str()) != 0) ::_exit(99);
+          ::dup2(I, 0);
+          ::dup2(I, 1);
+          ::dup2(I, 2);
+          ::unsetenv("QT_QPA_PLATFORM");
+          ::unsetenv("WAYLAND_DISPLAY");
+          ::unsetenv("XDG_CONFIG_HOME");
+          ::setenv("DISPLAY", Display.c_str(), 1);
+          ::setenv("HOME", (Folder / "home").c_str(), 1);
+          const std::string Program = QL_VIEWER_PROGRAM;
+          char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>(Row.Argument.c_str()), nullptr};
+          ::execv(Program.c_str(), Arguments);
+          ::_exit(98);
+        },
+        false);
+    ASSERT_GT(Viewer, 0);
+    std::string Seen;
+    const auto Count = [&](const std::string& Text) {
+      size_t N = 0;
+      for (size_t At = Text.find(Row.Seen); At != std::string::npos; At = Text.find(Row.Seen, At + 1)) ++N;
+      return N;
+    };
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(Seen = Windows()) >= Row.Times; }, Row.Seen, std::chrono::seconds(60)))
+        << Seen;
+    ::kill(Viewer, SIGKILL);
+    int Status = 0;
+    EXPECT_TRUE(test::WaitForChild(Viewer, Status, "the viewer to end"));
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "ended before it was stopped: " << Status;
+  }
+  EXPECT_EQ(testfiles::FilesBelow(Folder / "work"), Before);
+  testfiles::RemoveTestFolder(Folder);
+}
+
 }  // namespace
 }  // namespace ql::viewertest
