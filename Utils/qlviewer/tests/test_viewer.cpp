@@ -37,6 +37,7 @@
 #include "Utils/qpr2q7p/tests/many_rows_project.h"
 #include "platform/tests/pid_namespace.h"
 #include "platform/tests/wait_until.h"
+#include "platform/tests/xvfb_server.h"
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
@@ -1313,19 +1314,9 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
   fs::create_directories(Folder / "home");
   for (const char* Name : {"caf\xE9.qpr", "s p'a\"ce.qpr", "a.qpr"}) fs::copy_file(Project, Folder / "work" / Name);
   const auto Before = testfiles::FilesBelow(Folder / "work");
-  // The server names the display it took when it is ready.
-  const fs::path DisplayFile = Folder / "display.txt";
-  const std::string Server = "Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'" + DisplayFile.string() +
-                             "' 2>/dev/null & echo $! >'" + (Folder / "xvfb.pid").string() + "'";
-  ASSERT_EQ(std::system(Server.c_str()), 0);
-  const pid_t ServerPid = static_cast<pid_t>(std::atol(ReadBytes(Folder / "xvfb.pid").c_str()));
-  struct TStop {
-    pid_t Pid;
-    ~TStop() { if (Pid > 0) ::kill(Pid, SIGTERM); }
-  } StopServer{ServerPid};
-  ASSERT_TRUE(test::WaitUntil([&] { return ReadBytes(DisplayFile).find('\n') != std::string::npos; }, "the X server"));
-  std::string Display = ReadBytes(DisplayFile);
-  Display = ":" + Display.substr(0, Display.find('\n'));
+  const test::TXvfbServer Server;
+  ASSERT_FALSE(Server.Display().empty()) << Server.Error();
+  const std::string& Display = Server.Display();
   const auto Windows = [&] {
     const std::string Out = (Folder / "windows.txt").string();
     std::system(("DISPLAY=" + Display + " xwininfo -root -tree >'" + Out + "' 2>/dev/null").c_str());
