@@ -53,6 +53,8 @@ struct TRowWriterCache {
     std::vector<std::string> Pieces;
   };
   std::vector<TOptionsShape> OptionsShapes;
+  // A node's path while its rows are collected: room the targets take in turn.
+  WideString Path;
   // Made and destroyed where TLanguages is complete.
   TRowWriterCache();
   ~TRowWriterCache();
@@ -94,7 +96,7 @@ class TQPRTarget {
   void WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned = nullptr) const;
   int GetRowCount() const { return FRowCount; }
 
-  const WideString& GetName() const { return FName; }
+  const WideString& GetName() const { return *FNameOf; }
 
   // Told the target's name and a row's name for each row written whose texts hold characters
   // that XML 1.0 cannot (set before WriteTargetXml; called while the rows are written).
@@ -121,8 +123,8 @@ class TQPRTarget {
 
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);
-  // Node's path (TNode::GetPath from the document), the target's name taken as it is.
-  WideString PathOf(const TNode& Node) const;
+  // Node's path (TNode::GetPath from the document), the target's name taken as it is, into Path.
+  void PathOf(const TNode& Node, WideString& Path) const;
   // The "target" element with its options and an empty "stringdata"; nullptr without Targets
   // or scanner identifier.
   TXmlNode* WriteTargetElement(TXmlNode* Targets) const;
@@ -132,7 +134,12 @@ class TQPRTarget {
   const TNameKeys& Keys();
 
   TTarget& FTarget;  // not owned
+  // The name, until the streamed element takes it over: then FNameOf is the element's, which
+  // FHolder keeps.
   WideString FName;
+  const WideString* FNameOf = &FName;
+  std::shared_ptr<const void> FHolder;
+  WideString FPath;  // PathOf's room without RowWriters
   int FLutRow;
   std::unique_ptr<TNameKeys> FKeys;
   std::unique_ptr<TQPRRowIndex> FIndex;
