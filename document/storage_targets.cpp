@@ -142,6 +142,22 @@ bool TRadTarget::IsPropertyIncluded(std::string_view ClassName, std::string_view
 
 // ---- TStorageTarget -------------------------------------------------------------------------
 
+namespace {
+
+// StoredFolderIsPlain for the document's folder, found once for each of its folders (a serial
+// is never given twice) rather than for each of its targets.
+bool FolderIsPlain(const TDocument& Document) {
+  thread_local uint64_t Serial = UINT64_MAX;
+  thread_local bool Plain = false;
+  if (Serial != Document.GetFolderSerial()) {
+    Plain = StoredFolderIsPlain(Document.GetFileDir());
+    Serial = Document.GetFolderSerial();
+  }
+  return Plain;
+}
+
+}  // namespace
+
 void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TRadTarget::WriteAttributes(Attributes);
   const TDocument* Document = GetDocument();
@@ -154,7 +170,7 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
   const WideStringView StoredText = Tag.Attributes().ReadView(u"filename");
   const AnsiString Stored = WideToUtf8(StoredText);
   const TDocument* Document = GetDocument();
-  if (Document && StoredNameComesBack(Stored, Document->GetFileDir())) {
+  if (Document && StoredNameIsPlain(Stored) && FolderIsPlain(*Document)) {
     // The caption is the name as the file gives it: made relative again it would come back the
     // same. As many bytes as units is plain ASCII, which converts back unit for unit.
     AnsiString Absolute = Document->AbsolutePath(Stored);

@@ -172,8 +172,16 @@ AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFo
 }
 
 bool StoredNameComesBack(std::string_view Name, std::string_view BaseFolder) {
-  // Joined, it is a name ResolveDots leaves alone, and the folder's own prefix is cut off it again.
-  if (Name.empty() || FileNameStart(Name) != 0 || Name == "." || Name == "..") return false;
+  return StoredNameIsPlain(Name) && StoredFolderIsPlain(BaseFolder);
+}
+
+bool StoredNameIsPlain(std::string_view Name) {
+  // Joined, it is a name ResolveDots leaves alone.
+  return !Name.empty() && FileNameStart(Name) == 0 && Name != "." && Name != "..";
+}
+
+bool StoredFolderIsPlain(std::string_view BaseFolder) {
+  // Its own prefix is cut off a plain name joined to it again.
   if (BaseFolder.size() < 2 || BaseFolder[0] != '/' || BaseFolder.find('\\') != std::string_view::npos) return false;
   if (BaseFolder.back() == '/') BaseFolder.remove_suffix(1);
   for (size_t Start = 1; Start <= BaseFolder.size();) {
