@@ -278,9 +278,16 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlXmlAttribute* Found[std::size(Names)];
   A.FindEach(Names, Found);
   const TQlXmlAttribute* Native = Found[0];
-  FNativeLanguage->SetId(Native ? WideToUtf8(Native->GetValueView()) : NativeSetting());
   const TQlXmlAttribute* Encoding = Found[1];
-  FEncoding = Encoding ? WideToUtf8(Encoding->GetValueView()) : GetDefaultNativeEncoding();
+  // SetId would make the current id to compare first: it is made once here, for the default
+  // encoding too, and again only after a change.
+  const AnsiString Wanted = Native ? WideToUtf8(Native->GetValueView()) : NativeSetting();
+  AnsiString Id = FNativeLanguage->GetId();
+  if (Id != Wanted) {
+    FNativeLanguage->SetId(Wanted);
+    if (!Encoding) Id = FNativeLanguage->GetId();
+  }
+  FEncoding = Encoding ? WideToUtf8(Encoding->GetValueView()) : GetDefaultEncoding(Id);
   SetDefaultLanguage(Found[2] ? WideToUtf8(Found[2]->GetValueView()) : AnsiString());
   SetOutputItems(GetDefaultOutputItems());
   if (Found[3]) {
