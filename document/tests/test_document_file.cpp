@@ -960,6 +960,11 @@ TEST_F(ProjectFiles, EveryReaderTellsTheLogTheLoadWasHanded) {
       {"target without class", "<document>\n<target name=\"t\"/>\n</document>", "Target \"t\" near line 2 has no \"class\""},
       {"attribute twice", "<document>\n<target class=\"TTestFileTarget\" filename=\"a.txt\" name=\"a\" name=\"b\"/>\n</document>",
        "near line 2 has the attribute \"name\" twice"},
+      // Too long a name to be shared: each attribute holds its own.
+      {"long attribute twice",
+       "<document>\n<target class=\"TTestFileTarget\" filename=\"a.txt\" " + std::string(70, 'x') + "=\"1\" name=\"a\" " +
+           std::string(70, 'x') + "=\"2\"/>\n</document>",
+       "near line 2 has the attribute \"" + std::string(70, 'x') + "\" twice"},
       {"node without class", "<document>\n" + Target + "<node name=\"n\"/>\n</target>\n</document>",
        "Node \"n\" near line 3 of target \"a.txt\" has no \"class\""},
       {"unknown row attribute",
