@@ -88,6 +88,10 @@ class TQPRProject {
   // While the targets are filled: the places of each target's excluded contexts, by its name.
   std::unordered_map<WideString, std::vector<size_t>> FOwnedContexts;
   bool FOwnersKnown = false;
+  // While the targets are filled: the root's "targets" and "excludes", once a target made them.
+  const TXmlNode* FFilledRoot = nullptr;
+  TXmlNode* FFilledTargets = nullptr;
+  TXmlNode* FFilledExcludes = nullptr;
   // The row writer the targets' rows share while the new file is written.
   std::shared_ptr<TRowWriterCache> FRowWriters;
   TTargetInfo FTargetInfo;  // what OnTarget is told, reused from one target to the next
