@@ -427,8 +427,14 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
     // Kept from one target to the next: a run of targets of one kind makes no texts.
     TTargetInfo& Info = FTargetInfo;
     Info.Converted = Converter.GetKind() != ckNone;
-    if (Info.OldKind != Converter.GetOldKind()) Info.OldKind.assign(Converter.GetOldKind());
-    if (Info.NewKind != Converter.GetNewKind()) Info.NewKind.assign(Converter.GetNewKind());
+    // The kinds are the look-up row's texts: measured once for a run of targets of one row.
+    if (FKindsRow != Converter.GetLutRow()) {
+      FKindsRow = Converter.GetLutRow();
+      FOldKind = Converter.GetOldKind();
+      FNewKind = Converter.GetNewKind();
+    }
+    if (Info.OldKind != FOldKind) Info.OldKind.assign(FOldKind);
+    if (Info.NewKind != FNewKind) Info.NewKind.assign(FNewKind);
     Info.Rows = Converter.GetRowCount();
     OnTarget(Info);
   }

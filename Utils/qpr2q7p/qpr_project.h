@@ -95,6 +95,9 @@ class TQPRProject {
   // The row writer the targets' rows share while the new file is written.
   std::shared_ptr<TRowWriterCache> FRowWriters;
   TTargetInfo FTargetInfo;  // what OnTarget is told, reused from one target to the next
+  // The kinds of the look-up row FKindsRow (-2: none yet), texts that live as long as the program.
+  int FKindsRow = -2;
+  WideStringView FOldKind, FNewKind;
   // The rows already told of, by the conversion of their target (each ConvertTarget counts one):
   // a row is told once also when the document is written more than once. Kept here, the
   // targets' reports hold nothing of their own.

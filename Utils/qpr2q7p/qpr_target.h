@@ -77,6 +77,8 @@ class TQPRTarget {
   WideStringView GetOldKind() const;
   // The scanner name, "CustomText" for the text scanner; empty without a look-up row.
   WideStringView GetNewKind() const;
+  // The look-up row of the target's kind; -1 without one.
+  int GetLutRow() const { return FLutRow; }
   const std::string& GetScannerGuid() const;
 
   // Indexes the target's string rows by converted name: the first old row of a name gives the
