@@ -12,6 +12,7 @@
 
 #include "core/comparisons.h"
 #include "core/core_strings.h"
+#include "core/file_utils.h"
 #include "core/format.h"
 #include "core/streams.h"
 
@@ -552,10 +553,8 @@ void TGraphic::LoadFromFile(const std::filesystem::path& FileName) {
   LoadFromStream(File);
 }
 
-void TGraphic::SaveToFile(const std::filesystem::path& FileName) const {
-  TFileStream File(FileName, TFileMode::fmCreate);
-  SaveToStream(File);
-}
+// Whole or not at all, as a memory stream's bytes.
+void TGraphic::SaveToFile(const std::filesystem::path& FileName) const { WriteFileReplacing(FileName, FData); }
 
 TRgbaImage TGraphic::Decode() const { return DecodeData(FData); }
 

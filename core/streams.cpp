@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/core_strings.h"
+#include "core/file_utils.h"
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "platform/file_replacement.h"
@@ -148,10 +149,9 @@ void TMemoryStream::LoadFromFile(const std::filesystem::path& FileName) {
 
 void TMemoryStream::SaveToStream(TStream& Stream) const { Stream.WriteBytes(FData); }
 
-void TMemoryStream::SaveToFile(const std::filesystem::path& FileName) const {
-  TFileStream File(FileName, TFileMode::fmCreate);
-  SaveToStream(File);
-}
+// Through a temporary file that replaces the old one only once every byte is on the disk: a
+// buffered write would tell of a full disk only at a close that cannot report it.
+void TMemoryStream::SaveToFile(const std::filesystem::path& FileName) const { WriteFileReplacing(FileName, FData); }
 
 int OpenRegularFile(const std::filesystem::path& FileName, WideString& Reason, bool ReadWrite) {
   // Without O_NONBLOCK, opening a named pipe waits until something writes to it.

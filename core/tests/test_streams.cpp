@@ -5,11 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "core/core_strings.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/pictures.h"
 #include "core/streams.h"
+#include "core/tests/test_file_bytes.h"
+#include "core/tests/test_file_size_limit.h"
 #include "core/tests/test_sample_folder.h"
 #include "platform/tests/named_pipe.h"
 
@@ -62,6 +67,48 @@ TEST_F(StreamFiles, FileStreamErrors) {
   TFileStream F(FRoot / "new.bin", TFileMode::fmOpenRead);
   EXPECT_EQ(F.GetSize(), 4);
   EXPECT_EQ(F.ReadUInt32(), 7u);
+}
+
+// Bytes kept in memory (a stream's, a picture's) written as a whole file: a disk that refuses
+// some of them (at once, or only the last ones that a buffer would keep until the end) fails the
+// write with the system's reason, and the file that was there keeps its bytes; with room the
+// bytes arrive whole.
+TEST_F(StreamFiles, AWholeFileFromMemoryIsWrittenWholeOrNotAtAll) {
+  TPNGObject Png;
+  Png.LoadFromFile(std::string(QL_TEST_DATA) + "/pictures/tiny.png");
+  const AnsiString Large(10000, 'L');
+  const struct {
+    const char* Name;
+    const AnsiString& Bytes;
+    std::function<void(const std::filesystem::path&)> Save;
+    rlim_t Limit;
+  } Rows[] = {
+      {"stream_refused_at_once", Large, [&](const std::filesystem::path& F) { TMemoryStream(Large).SaveToFile(F); }, 100},
+      {"stream_refused_at_the_end", Large, [&](const std::filesystem::path& F) { TMemoryStream(Large).SaveToFile(F); },
+       9000},
+      {"picture_refused_at_the_end", Png.GetData(), [&](const std::filesystem::path& F) { Png.SaveToFile(F); },
+       static_cast<rlim_t>(Png.GetData().size() / 2)},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::filesystem::path File = FRoot / (std::string(R.Name) + ".bin");
+    { std::ofstream(File, std::ios::binary) << "the old bytes"; }
+    const auto Before = std::distance(std::filesystem::directory_iterator(FRoot), {});
+    WideString Message;
+    {
+      qltest::TFileSizeLimit Limited(R.Limit);
+      try {
+        R.Save(File);
+      } catch (const Exception& E) {
+        Message = E.Message();
+      }
+    }
+    EXPECT_NE(Message.find(Utf8ToWide(SystemErrorText(EFBIG))), WideString::npos) << WideToUtf8(Message);
+    EXPECT_EQ(testfiles::ReadBytes(File), "the old bytes");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FRoot), {}), Before) << "no file is left behind";
+    R.Save(File);
+    EXPECT_TRUE(testfiles::ReadBytes(File) == R.Bytes);
+  }
 }
 
 // Only a regular file is opened for reading: a named pipe (which would wait for a writer), a

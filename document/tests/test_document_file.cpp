@@ -841,6 +841,60 @@ TEST_F(ProjectFiles, RowsOfManyWriteBlocksSaveTheSameBytesEitherWay) {
             "Text Nummer " + std::to_string(Rows - 1) + " \xC3\xA4");
 }
 
+// A disk that refuses bytes at any point of a save (the head, the first block of rows, the middle,
+// the last bytes) stops it with the system's reason, rows written as bytes or through their
+// writers: the old project stays byte for byte, modified in memory, no backup and no temporary
+// file are left, and the next save with room goes through.
+TEST_F(ProjectFiles, AFullDiskAnywhereInASaveKeepsTheOldProject) {
+  std::string Rows;
+  for (int I = 0; I < 12000; ++I) {
+    const std::string N = std::to_string(I);
+    Rows += "<row name=\"R" + N + "\"><native>Text number " + N + " &lt;x&gt;</native><lang id=\"de\" status=\"3\">" +
+            (I % 101 == 0 ? "" : "Text Nummer " + N + " \xC3\xA4") + "</lang></row>\n";
+  }
+  TTask Mine;
+  auto Document = LoadRows("full.qpr", Rows, Mine);
+  const fs::path File = Folder / "full.qpr";
+  const std::string Before = ReadBytes(File);
+  GRowsWrittenAsBytes = true;
+  const fs::path Probe = Folder / "probe.qpr";
+  Document->SaveToFile(Probe.string());
+  const size_t Whole = static_cast<size_t>(fs::file_size(Probe));
+  fs::remove(Probe);
+  fs::remove(Folder / "probe.~qpr");
+  ASSERT_GT(Whole, 3 * TQlTextFile::WriteBlockSize);
+  const auto NoLeftovers = [&] {
+    for (const auto& Entry : fs::directory_iterator(Folder)) {
+      EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+      EXPECT_NE(Entry.path().extension(), ".~qpr") << Entry.path();
+    }
+  };
+  const size_t Limits[] = {100, TQlTextFile::WriteBlockSize + 100, Whole / 2, Whole - 1};
+  for (const bool ByBytes : {true, false}) {
+    for (const size_t Limit : Limits) {
+      SCOPED_TRACE(std::string(ByBytes ? "bytes, " : "writers, ") + std::to_string(Limit) + " of " +
+                   std::to_string(Whole));
+      GRowsWrittenAsBytes = ByBytes;
+      Document->MarkModified();
+      WideString Message;
+      try {
+        qltest::TFileSizeLimit Limited(Limit);
+        Document->SaveToFile(File.string());
+      } catch (const Exception& E) {
+        Message = E.Message();
+      }
+      EXPECT_NE(Message.find(Utf8ToWide(SystemErrorText(EFBIG))), WideString::npos) << WideToUtf8(Message);
+      EXPECT_EQ(ReadBytes(File), Before);
+      EXPECT_TRUE(Document->GetModified());
+      NoLeftovers();
+    }
+  }
+  GRowsWrittenAsBytes = true;
+  Document->SaveToFile(File.string());
+  EXPECT_FALSE(Document->GetModified());
+  EXPECT_EQ(static_cast<size_t>(fs::file_size(File)), Whole);
+}
+
 // A character XML refuses is told once for its row, wherever the row holds it, whether the row
 // goes out as bytes or through its writers; characters XML takes, a pair among them, are not.
 TEST_F(ProjectFiles, ASaveTellsOfACharacterWithoutACodeWhereverItsRowHoldsIt) {

@@ -339,30 +339,32 @@ void ReadGeometry(TRadControl& Control, TQlXmlTag& Element, bool Build) {
   }
 }
 
-// The row names of the units of Tag whose id other units of Tag share with another source, by id
-// and source. The source that the id's row holds already keeps the id (else the first one met);
-// each other one gets a row of its own, named as a dialog names a second control of one id
-// ("#" id and a count, skipping the group's own ids), so that no unit's translation lands on
-// another. Units of one id and one source share their row.
-std::map<std::pair<WideString, WideString>, WideString> SharedIdNames(const TXliffNode& Node, const TQlXmlTag& Tag) {
+// The row names of the units of Tags (the elements whose units one node takes) whose id other
+// units of Tags share with another source, by id and source. The source that the id's row holds
+// already keeps the id (else the first one met); each other one gets a row of its own, named as a
+// dialog names a second control of one id ("#" id and a count, skipping the node's own ids), so
+// that no unit's translation lands on another. Units of one id and one source share their row.
+std::map<std::pair<WideString, WideString>, WideString> SharedIdNames(const TXliffNode& Node,
+                                                                      const std::vector<TQlXmlTag*>& Tags) {
   std::map<std::pair<WideString, WideString>, WideString> Names;
   // Sources are looked at only for ids met twice (the ids seen in place, in the tags).
   std::unordered_map<WideStringView, int> Met;
-  Met.reserve(Tag.Children().size());
   bool Twice = false;
-  for (TQlXmlTag* Child : Tag.Children())
-    if (IsElementTag(*Child) && Child->Name() == u"trans-unit")
-      Twice |= ++Met[Child->Attributes().ReadView(u"id")] == 2;
+  for (const TQlXmlTag* Tag : Tags)
+    for (TQlXmlTag* Child : Tag->Children())
+      if (IsElementTag(*Child) && Child->Name() == u"trans-unit")
+        Twice |= ++Met[Child->Attributes().ReadView(u"id")] == 2;
   if (!Twice) return Names;
   std::map<WideString, std::vector<WideString>> Sources;  // by id, in the file's order
-  for (TQlXmlTag* Child : Tag.Children()) {
-    if (!IsElementTag(*Child) || Child->Name() != u"trans-unit") continue;
-    if (Met[Child->Attributes().ReadView(u"id")] < 2) continue;
-    const WideString Source = SourceOf(*Child).Text;
-    if (Source.empty()) continue;
-    std::vector<WideString>& Of = Sources[Child->Attributes().ReadString(u"id")];
-    if (std::find(Of.begin(), Of.end(), Source) == Of.end()) Of.push_back(Source);
-  }
+  for (const TQlXmlTag* Tag : Tags)
+    for (TQlXmlTag* Child : Tag->Children()) {
+      if (!IsElementTag(*Child) || Child->Name() != u"trans-unit") continue;
+      if (Met[Child->Attributes().ReadView(u"id")] < 2) continue;
+      const WideString Source = SourceOf(*Child).Text;
+      if (Source.empty()) continue;
+      std::vector<WideString>& Of = Sources[Child->Attributes().ReadString(u"id")];
+      if (std::find(Of.begin(), Of.end(), Source) == Of.end()) Of.push_back(Source);
+    }
   std::set<WideString> Generated;
   for (const auto& [Id, Of] : Sources) {
     if (Of.size() < 2) continue;
@@ -384,11 +386,39 @@ std::map<std::pair<WideString, WideString>, WideString> SharedIdNames(const TXli
   return Names;
 }
 
+// The elements a node takes units from, for the life of one ScanGroup: the tags die with the file.
+struct TScanTagsScope {
+  TScanTagsScope(TXliffNode& Of, std::vector<TQlXmlTag*> Tags) : Node(Of) { Node.ScanTags = std::move(Tags); }
+  ~TScanTagsScope() { Node.ScanTags.clear(); }
+  TScanTagsScope(const TScanTagsScope&) = delete;
+  TScanTagsScope& operator=(const TScanTagsScope&) = delete;
+  TXliffNode& Node;
+};
+
+// The node class of a "group" element of resource type ResType.
+const TQlClass* GroupClassOf(WideStringView ResType) {
+  return ResType == u"dialog" ? &TXliffFormNode::StaticClass()
+         : ResType == u"menu" ? &TXliffMenuNode::StaticClass()
+                              : &TXliffGroupNode::StaticClass();
+}
+
+// The node name of a "group" element: its "resname", else its "id".
+WideString GroupNameOf(const TQlXmlTag& Group) {
+  WideString Name = Group.Attributes().ReadString(u"resname");
+  if (Name.empty()) Name = Group.Attributes().ReadString(u"id");
+  return Name;
+}
+
 }  // namespace
 
 void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
   if (!Tag) return;
   const bool Build = Building(*this);
+  // The elements this node takes units from in this scan, Tag among them.
+  std::vector<TQlXmlTag*> Tags = ScanTags;
+  if (std::find(Tags.begin(), Tags.end(), Tag) == Tags.end()) Tags = {Tag};
+  // Groups of one name and class share a node: by name and class, every such group of Tags.
+  std::optional<std::map<std::pair<WideString, const TQlClass*>, std::vector<TQlXmlTag*>>> Groups;
   // Made when a unit meets its id's row holding another source: a second unit of the id, or a
   // source changed since the last scan (rows then look at the whole group once).
   std::optional<std::map<std::pair<WideString, WideString>, WideString>> Shared;
@@ -402,7 +432,7 @@ void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
       if (Source.Text.empty()) continue;
       const WideString Id = A.ReadString(u"id");
       TXliffLink* Row = FindUnitLink(Id);
-      if (!Shared && Row && Row->GetNative() != Source.Text) Shared = SharedIdNames(*this, *Tag);
+      if (!Shared && Row && Row->GetNative() != Source.Text) Shared = SharedIdNames(*this, Tags);
       const WideString* Name = &Id;
       if (Shared)
         if (const auto Named = Shared->find({Id, Source.Text}); Named != Shared->end() && Named->second != Id) {
@@ -412,14 +442,19 @@ void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
       TXliffLink* Link = SetFoundUnit(Row, *Name, A.ReadString(u"restype"), Source.Text);
       if (Build) WriteTarget(*Child, Source, Link->GetDisplayText(), Id, ScanTaskOf(*this));
     } else if (Child->Name() == u"group") {
-      const WideString ResType = A.ReadString(u"restype");
-      WideString Name = A.ReadString(u"resname");
-      if (Name.empty()) Name = A.ReadString(u"id");
-      const TQlClass* Class = ResType == u"dialog" ? &TXliffFormNode::StaticClass()
-                              : ResType == u"menu" ? &TXliffMenuNode::StaticClass()
-                                                   : &TXliffGroupNode::StaticClass();
+      const WideString Name = GroupNameOf(*Child);
+      const TQlClass* Class = GroupClassOf(A.ReadView(u"restype"));
       auto* Node = dynamic_cast<TXliffNode*>(FindOrCreateNode(Name, static_cast<TNodeClass>(Class)));
-      if (Node) Node->ScanGroup(*Child);
+      if (!Node) continue;
+      if (!Groups) {
+        Groups.emplace();
+        for (TQlXmlTag* Each : Tags)
+          for (TQlXmlTag* Group : Each->Children())
+            if (IsElementTag(*Group) && Group->Name() == u"group")
+              (*Groups)[{GroupNameOf(*Group), GroupClassOf(Group->Attributes().ReadView(u"restype"))}].push_back(Group);
+      }
+      const TScanTagsScope Scope(*Node, (*Groups)[{Name, Class}]);
+      Node->ScanGroup(*Child);
     }
   }
 }
@@ -514,11 +549,19 @@ void TXliffTarget::Scan(int) {
     Xml.Options = xoPreserveWhiteSpace;
     Xml.LoadFromFile(ToSystemPath(FileName));
     if (Xml.Truncated || !Xml.Root()) throw XMLException(Format(res::SXmlFileTruncated, {Utf8ToWide(FileName)}));
+    // "file" elements of one "original" share a node: the bodies of each such node.
+    std::map<AnsiString, std::vector<TQlXmlTag*>> Bodies;
+    for (TQlXmlTag* Child : Xml.Root()->Children())
+      if (IsElementTag(*Child) && Child->Name() == u"file")
+        if (TQlXmlTag* Body = Child->FindChild(u"body"))
+          Bodies[MakeRelativePath(WideToUtf8(Child->Attributes().ReadString(u"original")))].push_back(Body);
     for (TQlXmlTag* Child : Xml.Root()->Children()) {
       if (!IsElementTag(*Child) || Child->Name() != u"file") continue;
       const AnsiString Original = MakeRelativePath(WideToUtf8(Child->Attributes().ReadString(u"original")));
       auto* Node = dynamic_cast<TXliffNode*>(FindOrCreateNode(Utf8ToWide(Original), &TXliffFileNode::StaticClass()));
-      if (Node) Node->ScanGroup(*Child);
+      if (!Node) continue;
+      const TScanTagsScope Scope(*Node, Bodies[Original]);
+      Node->ScanGroup(*Child);
     }
     if (Build) {
       if (Xml.TextFile().GetFormat() == tffAnsi && Document->GetCurrentLanguage()) {

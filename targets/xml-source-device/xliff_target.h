@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/xliff_types.h"
 #include "document/file_targets.h"
@@ -56,6 +57,12 @@ class TXliffNode : public TCustomNode {
 
   TXliffDataType DataType = xdtUnknown;
   WideString DataTypeValue;
+
+  // While a scan walks the file: every element whose units this node takes in it (the "body"
+  // elements of the "file" elements of one "original", the "group" elements of one name and
+  // class under one node), so that units of one id in two of them keep a row each. Empty
+  // otherwise; the caller of ScanGroup sets and clears it.
+  std::vector<TQlXmlTag*> ScanTags;
 };
 
 // A "group" of any resource type but "dialog" and "menu".

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -668,13 +669,20 @@ class TFolderState {
       if (NotARegularFile(IndexFile, &Missing).empty() && !Missing) RemoveQuietly(IndexFile);
     } else {
       const fs::path Temp = ReserveBeside(IndexFile, ".qlx");
-      {
-        std::ofstream Out(Temp, std::ios::trunc);
-        Out << IndexLinesText(Layout.Indexes) << Kept;
-        if (!Out) {
-          RemoveQuietly(Temp);
-          Fail("Cannot write " + IndexFile.string());
-        }
+      // Straight through the held file, unbuffered: a write the disk refuses is seen here, with
+      // its reason, and never at a close that could not tell of it.
+      const std::string Lines = IndexLinesText(Layout.Indexes) + Kept;
+      const int Fd = HeldFd(Temp);
+      int Error = Fd < 0 ? EBADF : 0;
+      for (size_t Done = 0; Error == 0 && Done < Lines.size();) {
+        const ssize_t N = ::write(Fd, Lines.data() + Done, Lines.size() - Done);
+        if (N > 0) Done += static_cast<size_t>(N);
+        else if (N < 0 && errno == EINTR) continue;
+        else Error = N < 0 ? errno : EIO;
+      }
+      if (Error) {
+        RemoveQuietly(Temp);
+        Fail("Cannot write " + IndexFile.string() + ": " + strerror(Error));
       }
       PutInPlace(Temp, IndexFile);
     }

@@ -32,6 +32,7 @@
 #include <memory>
 #include <regex>
 
+#include "core/tests/test_file_size_limit.h"
 #include "core/tests/test_locked_folder.h"
 #include "Utils/qpr2q7p/tests/many_rows_project.h"
 #include "platform/tests/pid_namespace.h"
@@ -917,6 +918,46 @@ TEST_F(ViewerTest, ABackupThatCannotBeMadeStopsTheSave) {
   EXPECT_TRUE(Viewer->Errors.empty());
   EXPECT_EQ(ReadBytes(Backup), KeyProject);
   EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
+}
+
+// A disk that refuses bytes part-way through File > Save (at the head, or past the first block of
+// rows): the viewer says why, the project keeps its old bytes and stays modified, no
+// backup or temporary file is left, and the save with room goes through.
+TEST_F(ViewerTest, AFullDiskStopsTheSaveAndKeepsTheOldProject) {
+  const std::filesystem::path Project = Folder / "many.qpr";
+  const std::string Old = test::ManyRowsProject();
+  WriteBytes(Project, Old);
+  ASSERT_TRUE(Viewer->OpenProject(Project));
+  TNode* Section = Viewer->GetDocument()->GetNode(0)->GetNode(0);
+  ASSERT_NE(Section, nullptr);
+  TRow* Row = Section->GetRow(7);
+  ASSERT_EQ(Row->GetLink()->GetName(), u"Key7");
+  Row->GetTranslation(0)->GetValue()->SetText(u"Schl\u00FCssel");
+  ASSERT_GT(Old.size(), 400000u);
+  for (const size_t Limit : {size_t(100), size_t(300000)}) {
+    SCOPED_TRACE(Limit);
+    Viewer->Errors.clear();
+    ASSERT_TRUE(Viewer->GetDocument()->GetModified());
+    {
+      qltest::TFileSizeLimit Limited(static_cast<rlim_t>(Limit));
+      EXPECT_FALSE(Viewer->SaveProject());
+    }
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    const std::string Shown = WideToUtf8(Viewer->Errors[0]);
+    EXPECT_NE(Shown.find(Project.string()), std::string::npos) << Shown;
+    EXPECT_NE(Shown.find(SystemErrorText(EFBIG)), std::string::npos) << Shown;
+    EXPECT_TRUE(ReadBytes(Project) == Old);
+    EXPECT_TRUE(Viewer->GetDocument()->GetModified());
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder)) {
+      EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+      EXPECT_NE(Entry.path().filename(), "many.~qpr") << Entry.path();
+    }
+  }
+  Viewer->Errors.clear();
+  EXPECT_TRUE(Viewer->SaveProject());
+  EXPECT_TRUE(Viewer->Errors.empty());
+  EXPECT_NE(ReadBytes(Project).find("Schl\xC3\xBCssel"), std::string::npos);
+  EXPECT_FALSE(Viewer->GetDocument()->GetModified());
 }
 
 // File > Save keeps the old project as "keys.~qpr" without ever leaving the project's folder: a

@@ -328,6 +328,71 @@ TEST_F(SourceTarget, AGbkFileHoldsWhatGbkAddsToGb2312) {
   EXPECT_EQ(ReadBytes(Built), "const char *s = \"\xE9\x46\x81\x40\";\n");
 }
 
+// Characters of a double-byte code page whose second byte is that of a backslash (Shift_JIS 表
+// 955C and ソ 835C, GBK 乗 815C): the scanner reads the file's characters, not its bytes, so such
+// a native is read whole, and a translation holding them is written as their bytes, as the file
+// holds them. A compiler told the file's code page (gcc -finput-charset, javac -encoding) makes
+// of each literal the translator's text; an escape of the second byte would break exactly that.
+TEST_F(SourceTarget, DoubleByteCharactersEndingInABackslashByteCompileToTheirText) {
+  struct Row {
+    const char* Encoding;
+    const char* Charset;  // the compilers' name of it
+    const char* File;
+    const char* Source;       // in the code page
+    const char16_t* Native;   // as read
+    const char16_t* Translation;
+    const char* Literal;      // the translation as the built file spells it
+    const char* Printed;      // what the built program prints: bytes in C, UTF-16 units in Java
+  } Rows[] = {
+      {"shift_jis", "CP932", "sjis.c", "const char *s = \"\x95\x5C\x8E\xA6\";\n", u"\u8868\u793A", u"\u30BD\u8868\\",
+       "\"\x83\x5C\x95\x5C\\\\\"", "83 5C 95 5C 5C"},
+      {"gbk", "GBK", "gbk.c", "const char *s = \"\x81\x5C\";\n", u"\u4E57", u"\u4E57\u4E02",
+       "\"\x81\x5C\x81\x40\"", "81 5C 81 40"},
+      {"shift_jis", "Shift_JIS", "Sjis.java", "class Sjis { static String s = \"\x95\x5C\x8E\xA6\"; }\n",
+       u"\u8868\u793A", u"\u30BD\u8868\\", "\"\x83\x5C\x95\x5C\\\\\"", "30BD 8868 005C"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.File);
+    std::string Program = R.Source;
+    const bool Java = std::string(R.File).ends_with(".java");
+    Program += Java ? "class Main { public static void main(String[] a) { StringBuilder b = new StringBuilder();"
+                      " for (char c : Sjis.s.toCharArray()) b.append(String.format(\"%s%04X\", b.length() > 0 ? \" \" : \"\", (int) c));"
+                      " System.out.println(b); } }\n"
+                    : "#include <stdio.h>\nint main(void) { for (const unsigned char *p = (const unsigned char *) s; *p; ++p)"
+                      " printf(p == (const unsigned char *) s ? \"%02X\" : \" %02X\", *p); printf(\"\\n\"); return 0; }\n";
+    WriteBytes(Folder / R.File, Program);
+    auto Document = NewDocument({"fi"});
+    auto* Target = AddTarget<TSourceTarget>(*Document, R.File);
+    Target->SetEncoding(R.Encoding);
+    Target->SetLanguageEncoding("fi", R.Encoding);
+    ScanAll(*Document);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    TRow* Row = FindRowByNative(*Target, R.Native);
+    ASSERT_NE(Row, nullptr) << Dump(*Target);
+    Translate(Row, 0, R.Translation);
+    BuildDocument(*Document, Target, 0);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_TRUE(LogLines(lkWarning).empty()) << LogLines(lkWarning).front();
+    const fs::path Built(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false));
+    const std::string Text = ReadBytes(Built);
+    EXPECT_NE(Text.find(std::string("s = ") + R.Literal + ";"), std::string::npos) << Text;
+    const char* Compiler = Java ? "javac" : "gcc";
+    if (!HaveProgram(Compiler)) {
+      std::cout << Compiler << " is not installed: the compiled text is not compared\n";
+      continue;
+    }
+    const fs::path Out = Folder / (std::string("out_") + R.File);
+    fs::create_directories(Out);
+    const TProcessResult Compiled =
+        Java ? RunTool("javac", {"-encoding", R.Charset, "-d", Out.string(), Built.string()})
+             : RunTool("gcc", {std::string("-finput-charset=") + R.Charset, std::string("-fexec-charset=") + R.Charset, "-o",
+                               (Out / "run").string(), Built.string()});
+    ASSERT_EQ(Compiled.ExitCode, 0) << Compiled.ErrorOutput << Text;
+    const TProcessResult Ran = Java ? RunTool("java", {"-cp", Out.string(), "Main"}) : RunTool((Out / "run").string(), {});
+    EXPECT_EQ(Ran.Output, std::string(R.Printed) + "\n");
+  }
+}
+
 // Escapes of the language that the scanner does not resolve (C "\e" and "\U0001F600", a line
 // splice, Java "\s", Perl "\x{263A}", "\$x", "\@y") keep their spelling in translated literals,
 // beside literal backslashes; a Java text block is one literal (its value as the compiler makes

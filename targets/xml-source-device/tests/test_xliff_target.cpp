@@ -237,6 +237,73 @@ TEST_F(XliffTarget, AUnitKeepingItsSourceCopiesItExactly) {
             "2|<mrk mtype=\"x\">b|<mrk mtype=\"x\">b|g#2(\"<mrk mtype=\"x\">\") mrk#None(\"b\")\n");
 }
 
+// Units of one id in elements that share a node ("file" elements of one "original", "group"
+// elements of one name under one node) keep a row each while their sources differ, as in one
+// body: no unit gets the translation of another, a row the id had before stays with the unit of
+// its source, and translate-toolkit reads each built unit with the translation of its own source.
+TEST_F(XliffTarget, UnitsOfOneIdInElementsSharingANodeKeepTheirOwnRows) {
+  const auto Unit = [](const char* Id, const char* Source) {
+    return std::string("<trans-unit id=\"") + Id + "\"><source>" + Source + "</source></trans-unit>\n";
+  };
+  const auto File = [](const std::string& Body) {
+    return "<file original=\"app\" source-language=\"en\" datatype=\"plaintext\"><body>\n" + Body + "</body></file>\n";
+  };
+  const auto Group = [](const std::string& Units) { return "<group resname=\"g\">\n" + Units + "</group>\n"; };
+  const auto Write = [&](const std::string& Files) {
+    std::ofstream(Folder / "split.xlf", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff version=\"1.2\">\n" << Files << "</xliff>\n";
+  };
+  const std::map<std::u16string, std::u16string> Finnish = {
+      {u"Open", u"Avaa"}, {u"Close", u"Sulje"}, {u"Save", u"Tallenna"}, {u"Quit", u"Lopeta"}};
+  const struct {
+    const char* Name;
+    std::string Files;
+    const char* Before;  // the one unit "1" of a scan before, whose row a project kept; nullptr: none
+    std::string Rows;
+    std::string Units;  // as translate-toolkit reads the build
+  } Cases[] = {
+      {"two_files_of_one_original", File(Unit("1", "Open") + Unit("2", "Save")) + File(Unit("1", "Close") + Unit("2", "Save")),
+       nullptr, "app|1|Open\napp|2|Save\napp|#11|Close\n", "1|Open|Avaa\n2|Save|Tallenna\n1|Close|Sulje\n2|Save|Tallenna\n"},
+      {"three_files_and_a_row_kept", File(Unit("1", "Open")) + File(Unit("1", "Close")) + File(Unit("1", "Quit")), "Close",
+       "app|1|Close\napp|#11|Open\napp|#12|Quit\n", "1|Open|Avaa\n1|Close|Sulje\n1|Quit|Lopeta\n"},
+      {"two_groups_of_one_name", File(Group(Unit("1", "Open")) + Group(Unit("1", "Close") + Unit("#11", "Quit"))), nullptr,
+       "app.g|1|Open\napp.g|#12|Close\napp.g|#11|Quit\n", "1|Open|Avaa\n1|Close|Sulje\n#11|Quit|Lopeta\n"},
+      {"groups_in_two_files_of_one_original", File(Group(Unit("1", "Open"))) + File(Group(Unit("1", "Close"))), nullptr,
+       "app.g|1|Open\napp.g|#11|Close\n", "1|Open|Avaa\n1|Close|Sulje\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Document = NewDocument({"fi"});
+    Write(C.Before ? File(Unit("1", C.Before)) : C.Files);
+    TXliffTarget* Target = AddTarget<TXliffTarget>(*Document, "split.xlf");
+    ScanAll(*Document);
+    if (C.Before) {
+      Translate(FindRowByNative(*Target, Utf8ToWide(C.Before)), 0, Finnish.at(Utf8ToWide(C.Before)));
+      Write(C.Files);
+      ScanAll(*Document);
+    }
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(Dump(*Target), C.Rows);
+    for (const auto& [Native, Text] : Finnish)
+      if (TRow* Row = FindRowByNative(*Target, Native); Row && (!C.Before || Native != Utf8ToWide(C.Before)))
+        Translate(Row, 0, Text);
+    // A scan again keeps the rows and their translations.
+    ScanAll(*Document);
+    EXPECT_EQ(Dump(*Target), C.Rows);
+    BuildDocument(*Document, Target, 0);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(Dump(*Target), C.Rows) << "the build keeps the rows";
+    if (!HaveTranslateToolkit()) continue;
+    const TProcessResult Read = RunTool("/usr/bin/python3", {DataPath("xliff/read_units.py").string(), Built(*Target, *Document).string()});
+    ASSERT_EQ(Read.ExitCode, 0) << Read.ErrorOutput;
+    // The file elements' target languages, then the units.
+    std::string Units = Read.Output;
+    while (Units.rfind("target-language=", 0) == 0) Units.erase(0, Units.find('\n') + 1);
+    EXPECT_EQ(Units, C.Units);
+  }
+  if (!HaveTranslateToolkit()) GTEST_SKIP() << "translate-toolkit is not installed (Debian translate-toolkit)";
+}
+
 // Units that share an id keep a row each while their sources differ: each gets its own
 // translation at build, and a row the id had before stays with the unit of its source. Units of
 // one id and one source share their row.

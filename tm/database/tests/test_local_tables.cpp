@@ -20,6 +20,7 @@
 #include <set>
 
 #include "core/debug_log.h"
+#include "core/tests/test_file_size_limit.h"
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
@@ -768,6 +769,40 @@ TEST_F(LocalTablesTest, IndexLinesOfAnOlderWriterStillRead) {
   Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'APPLE')");
   EXPECT_NE(Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (5, 'APPLE')"); }), "no failure");
   EXPECT_EQ(FileBytes(Folder / "PRODUCTS.qlx"), "unique\tPRODUCTS_NAME\tNAME\n");
+}
+
+// A disk that takes the table but not the whole index side file: the write fails with the
+// system's reason and the side file keeps every line it had, the user's among them; with room
+// the next write goes through.
+TEST_F(LocalTablesTest, AFullDiskLeavesTheIndexSideFileWhole) {
+  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+  // Lines of indexes this table has not: kept as they stand.
+  std::string Qlx = "unique\tPRODUCTS_NAME\tNAME\n";
+  for (int I = 0; Qlx.size() < 7000; ++I) Qlx += "nocase\tGONE_" + std::to_string(I) + "\tNAME\n";
+  std::ofstream(Folder / "PRODUCTS.qlx") << Qlx;
+  Connect(dtParadox);
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'APPLE')");
+  ASSERT_EQ(FileBytes(Folder / "PRODUCTS.qlx"), Qlx);
+  uintmax_t Largest = 0;
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    if (Entry.path().extension() != ".qlx" && Entry.is_regular_file()) Largest = std::max(Largest, Entry.file_size());
+  ASSERT_LT(Largest + 1024, Qlx.size()) << "the table's files are smaller than the side file";
+  const auto Names = [&] {
+    std::set<std::string> Found;
+    for (const auto& Entry : fs::directory_iterator(Folder)) Found.insert(Entry.path().filename().string());
+    return Found;
+  };
+  const std::set<std::string> NamesBefore = Names();
+  std::string Message;
+  {
+    qltest::TFileSizeLimit Limit(static_cast<rlim_t>(Largest + 512));
+    Message = Failure([&] { Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (5, 'PEAR')"); });
+  }
+  EXPECT_NE(Message.find(strerror(EFBIG)), std::string::npos) << Message;
+  EXPECT_EQ(FileBytes(Folder / "PRODUCTS.qlx"), Qlx);
+  EXPECT_EQ(Names(), NamesBefore) << "no file is left behind";
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (6, 'PLUM')");
+  EXPECT_EQ(FileBytes(Folder / "PRODUCTS.qlx"), Qlx);
 }
 
 // dBase tables of Python's dbf module with index files made from the formats (fixtures in
