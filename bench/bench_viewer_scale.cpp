@@ -73,6 +73,10 @@
 //     instructions a row at 200,000 rows): the tags are now pieces made once a node, the
 //     translations written in one pass, the last units after whole blocks one step (2,294); the
 //     kernel's write of the 106 MB and its fsync (about 0.035 s of CPU) change with no write size;
+//     the texts the document came to hold in one byte a unit were widened on the stack before
+//     they were escaped, and each row's parent was checked again (2,490 instructions a row at
+//     200,000 rows): the bytes are now escaped as they are, the parent checked once for its
+//     rows, and a name or comment of 16 to 32 printable units taken in two steps (2,018);
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at
 //     most ten times a second); each check copied the row's two texts (22 copies a row) and
 //     scanned them a unit at a time: the checks now read the texts where the fields keep them and

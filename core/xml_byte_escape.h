@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/latin1_units.h"
 #include "core/ql_string.h"
 #include "core/text_primitives.h"
 
@@ -114,6 +115,96 @@ template <bool InAttribute, bool StopAtCodes>
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
       }
     } while (P < End && *P >= 0x80);
+  }
+  return Out;
+}
+
+namespace detail {
+
+// One unit below 0x100 that the plain scan stopped at, escaped as EncodeEscaped<false, true>
+// escapes it: false for a code (a control character or "#").
+[[gnu::always_inline]] inline bool PutUncodedByte(unsigned char C, char*& Out, bool* Suspect) {
+  if (C >= 0x80) {
+    if (C == 0xA0) {
+      std::memcpy(Out, "&#160;", 6);
+      Out += 6;
+    } else {
+      Out[0] = static_cast<char>(0xC0 | (C >> 6));
+      Out[1] = static_cast<char>(0x80 | (C & 0x3F));
+      Out += 2;
+    }
+    return true;
+  }
+  if (C < 0x20 || C == '#') {
+    if (Suspect && C < 0x20 && C != '\t' && C != '\n' && C != '\r') *Suspect = true;
+    return false;
+  }
+  const TUnitForm& Form = kAsciiForms.Of[0][C];
+  std::memcpy(Out, Form.Text, sizeof Form.Text);
+  Out += Form.Size;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool IsPrintableUncodedByte(unsigned char C) {
+  return C >= 0x20 && C < 0x80 && C != '"' && C != '#' && C != '&' && C != '\'' && C != '<' && C != '>';
+}
+
+// The bytes from P that go out as they stand, copied to Out (room for sixteen more), both moved
+// past them: true at a byte that does not, false at End. Begin is where the text starts.
+[[gnu::always_inline]] inline bool CopyPlainBytes(const char* Begin, const char*& P, const char* End, char*& Out) {
+#if defined(__SSE2__)
+  const char* const Run = P;
+  for (; End - P >= 16; P += 16, Out += 16) {
+    const __m128i X = latin1_detail::Load(P);
+    latin1_detail::Store(Out, X);
+    if (const unsigned Not = latin1_detail::NotPrintableUncoded(X)) {
+      const size_t Plain = static_cast<size_t>(std::countr_zero(Not));
+      P += Plain;
+      Out += Plain;
+      return true;
+    }
+  }
+  if (P == End) return false;
+  if (End - Begin >= 16) {
+    // Fewer than sixteen left: the sixteen bytes that end the text, those behind P skipped.
+    const size_t Left = static_cast<size_t>(End - P), Skip = 16 - Left;
+    const __m128i X = latin1_detail::Load(End - 16);
+    if (static_cast<size_t>(P - Run) >= Skip) {
+      // The bytes behind P went out as they stand just now: written again, the same.
+      latin1_detail::Store(Out - Skip, X);
+    } else {
+      alignas(16) char Spill[32];
+      latin1_detail::Store(Spill, X);
+      latin1_detail::Store(Spill + 16, X);
+      latin1_detail::Store(Out, latin1_detail::Load(Spill + Skip));
+    }
+    const unsigned Not = latin1_detail::NotPrintableUncoded(X) >> Skip;
+    const size_t Plain = Not ? static_cast<size_t>(std::countr_zero(Not)) : Left;
+    P += Plain;
+    Out += Plain;
+    return Not != 0;
+  }
+#else
+  (void)Begin;
+#endif
+  while (P < End && IsPrintableUncodedByte(static_cast<unsigned char>(*P))) *Out++ = *P++;
+  return P < End;
+}
+
+}  // namespace detail
+
+// Units below 0x100 held one byte each (a text's one-byte form), from P to End, escaped and in
+// UTF-8 at Out as EncodeEscaped<false, true> writes the same units as UTF-16, without widening
+// them: nullptr at the first control character or "#". Out has TextRoom of their number. Reads
+// nothing outside [P, End).
+[[gnu::always_inline]] inline char* EncodeUncodedBytes(const char* P, const char* const End, char* Out,
+                                                       bool* Suspect) {
+  const char* const Begin = P;
+  while (detail::CopyPlainBytes(Begin, P, End, Out)) {
+    // A byte that is not printable, and the bytes after it that are not ASCII.
+    do {
+      if (!detail::PutUncodedByte(static_cast<unsigned char>(*P++), Out, Suspect)) return nullptr;
+    } while (P < End && static_cast<unsigned char>(*P) >= 0x80);
   }
   return Out;
 }

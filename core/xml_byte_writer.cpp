@@ -41,6 +41,19 @@ char* TQlXmlByteWriter::PutTextWithoutCodes(char* Out, WideStringView Value, boo
 }
 
 char* TQlXmlByteWriter::PutAttributeValue(char* Out, WideStringView Value, bool* Suspect) {
+#if defined(__SSE2__)
+  // Most names and comments: sixteen to thirty-two units, all printable, in two windows.
+  if (const size_t N = Value.size(); N >= 16 && N <= 32) {
+    using namespace text_sse2;
+    const char16_t* const P = Value.data();
+    __m128i First, Last;
+    if (!(NotPrintable(Load8(P), Load8(P + 8), First) | NotPrintable(Load8(P + N - 16), Load8(P + N - 8), Last))) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), First);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + N - 16), Last);
+      return Out + N;
+    }
+  }
+#endif
   return EncodeEscaped<true, false>(Value.data(), Value.data() + Value.size(), Out, Suspect);
 }
 

@@ -11,7 +11,6 @@
 
 #include "core/enum_names.h"
 #include "core/format.h"
-#include "core/latin1_units.h"
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_primitives.h"
@@ -508,31 +507,14 @@ bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return
 
 size_t PlainTextLength(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextLength(); }
 
-// The escaping of PutTextWithoutCodes, taken inline (xml_bytes::EncodeEscaped) or called.
-template <bool Inline>
-[[gnu::always_inline]] inline char* PutUncoded(char* Out, const char16_t* P, size_t N, bool* Suspect) {
-  if constexpr (Inline) return xml_bytes::EncodeEscaped<false, true>(P, P + N, Out, Suspect);
-  else return TQlXmlByteWriter::PutTextWithoutCodes(Out, WideStringView(P, N), Suspect);
-}
-
-// A value's units in either form written as PutTextWithoutCodes writes them, at Out with room for
-// twice their number (and sixteen bytes more). A text of one byte a unit: its lead of bytes that
-// the writer takes as they stand copied, the rest widened a few hundred units at a time on the
-// stack (each unit below 0x100 escapes on its own, so the parts escape as the whole does).
-// nullptr where the writer gives nullptr for a part.
-template <bool Inline>
+// A value's units in either form written as PutTextWithoutCodes writes them, at Out with the
+// TextRoom of twice their number: one byte a unit escaped inline, UTF-16 units inline too
+// (InlineWide) or by the call. nullptr for a value with codes.
+template <bool InlineWide>
 [[gnu::always_inline]] inline char* PutUncodedUnits(char* Out, const TCompactText::TUnits& Units, bool* Suspect) {
-  if (!Units.Narrow) return PutUncoded<Inline>(Out, Units.Wide, Units.Size, Suspect);
-  const size_t Plain = CopyPrintableUncodedBytes(Units.Narrow, Units.Size, Out);
-  Out += Plain;
-  char16_t Wide[512];
-  for (size_t At = Plain; At < Units.Size; At += std::size(Wide)) {
-    const size_t N = std::min(std::size(Wide), Units.Size - At);
-    WidenLatin1(Units.Narrow + At, N, Wide);
-    Out = PutUncoded<Inline>(Out, Wide, N, Suspect);
-    if (!Out) return nullptr;
-  }
-  return Out;
+  if (Units.Narrow) return xml_bytes::EncodeUncodedBytes(Units.Narrow, Units.Narrow + Units.Size, Out, Suspect);
+  if constexpr (InlineWide) return xml_bytes::EncodeEscaped<false, true>(Units.Wide, Units.Wide + Units.Size, Out, Suspect);
+  else return TQlXmlByteWriter::PutTextWithoutCodes(Out, WideStringView(Units.Wide, Units.Size), Suspect);
 }
 
 // A number, then the quote that closes its attribute value.
@@ -640,7 +622,12 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   const TField* Native = Row.GetNative();
   const TQlClass* const StringField = &TStringField::StaticClass();
   if (!Native || !IsPlainTextField(*Native, StringField) || Row.GetOldNative()) return false;
-  CheckNative();
+  // CheckNative, its parent's part once a parent; the native field is there.
+  if (!Rows.IsCheckedParent(FParent)) {
+    CheckParent();
+    Rows.SetCheckedParent(FParent);
+  }
+  CheckName();
   const bool OtherId = !FIdIsName && GetId() != FName.View();
   const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
   const WideStringView Comment = Row.GetComment();

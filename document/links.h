@@ -84,6 +84,10 @@ class TRowBytesWriter {
   // The document of a row that Link owns (its row's GetDocument), found once for the links of
   // one parent: it depends on the parent alone, which stays while the rows are written.
   const TDocument* OwnRowDocument(const TLink& Link, const TItem* Parent);
+  // Whether the parent of a link (not null) was checked (TLink::CheckParent) for a link before:
+  // what that checks is the parent's alone, which stays while the rows are written.
+  bool IsCheckedParent(const TItem* Parent) const { return Parent && Parent == FCheckedParent; }
+  void SetCheckedParent(const TItem* Parent) { FCheckedParent = Parent; }
 
  private:
   struct TId {
@@ -101,6 +105,7 @@ class TRowBytesWriter {
   bool FSuspect = false;
   const TItem* FDocumentParent = nullptr;
   const TDocument* FDocument = nullptr;
+  const TItem* FCheckedParent = nullptr;
 };
 
 // A value parsed from a form file; the form component model implements it.

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/streams.h"
 #include "core/text_file.h"
+#include "core/xml_byte_escape.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -171,6 +178,109 @@ TEST(XmlByteWriter, WhichFilesTakeBytes) {
   const std::string Lf = ByBytes(B, u"x\ny", 1);
   EXPECT_EQ(Lf, ByElementWriters(A, u"x\ny", 1));
   EXPECT_EQ(Lf.find('\r'), std::string::npos);
+}
+
+// Readable pages (16 KB at least) between two that cannot be read: bytes placed at their very
+// start or end show any read or write before or after them.
+class TGuardedPages {
+ public:
+  TGuardedPages() {
+    const size_t Page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    FPage = Page;
+    FSize = (16384 + Page - 1) / Page * Page;
+    void* Map = mmap(nullptr, FSize + 2 * Page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Map == MAP_FAILED) throw std::runtime_error("no guarded pages");
+    FMap = static_cast<char*>(Map);
+    if (mprotect(FMap + Page, FSize, PROT_READ | PROT_WRITE) != 0) throw std::runtime_error("no guarded pages");
+  }
+  TGuardedPages(const TGuardedPages&) = delete;
+  TGuardedPages& operator=(const TGuardedPages&) = delete;
+  ~TGuardedPages() { munmap(FMap, FSize + 2 * FPage); }
+  char* Begin() const { return FMap + FPage; }
+  char* End() const { return Begin() + FSize; }
+  size_t Size() const { return FSize; }
+
+ private:
+  size_t FPage, FSize;
+  char* FMap;
+};
+
+// The one-byte form of a text of units below 0x100 escapes to what its UTF-16 units escape to:
+// the same bytes, nullptr at the same codes, the same units told of as suspect. Every unit 00-FF
+// at every place of texts of up to forty units (before, on and after the sixteen-byte blocks and
+// the window that ends a text), two specials at every two places, and whole texts of every unit;
+// each text read from the very start and the very end of readable memory, and written so that
+// its room ends where that memory does.
+TEST(XmlByteWriter, ByteUnitsEscapeAsTheirUtf16Units) {
+  TGuardedPages In, Out;
+  std::string Failures;
+  int Failed = 0;
+  WideString Wide;
+  std::string Expected;
+  // Case names the text, asked only when it fails.
+  const auto Check = [&](std::string_view Bytes, const std::function<std::string()>& Case) {
+    Wide.assign(Bytes.size(), u'\0');
+    for (size_t I = 0; I < Bytes.size(); ++I) Wide[I] = static_cast<unsigned char>(Bytes[I]);
+    Expected.resize(W::TextRoom(Wide.size()));
+    bool ExpectedSuspect = false;
+    char* const ExpectedEnd = W::PutTextWithoutCodes(Expected.data(), Wide, &ExpectedSuspect);
+    const size_t Room = W::TextRoom(Bytes.size());
+    ASSERT_LE(std::max(Room, Bytes.size()), In.Size());
+    char* const To = Out.End() - Room;
+    for (char* const From : {In.Begin(), In.End() - Bytes.size()}) {
+      std::memcpy(From, Bytes.data(), Bytes.size());
+      bool Suspect = false;
+      char* const End = xml_bytes::EncodeUncodedBytes(From, From + Bytes.size(), To, &Suspect);
+      const bool Same = (End == nullptr) == (ExpectedEnd == nullptr) && Suspect == ExpectedSuspect &&
+                        (!End || std::string_view(To, static_cast<size_t>(End - To)) ==
+                                     std::string_view(Expected.data(), static_cast<size_t>(ExpectedEnd - Expected.data())));
+      if (!Same && ++Failed <= 10)
+        Failures += Case() + (From == In.Begin() ? " (at the start)" : " (at the end)") + ": " +
+                    (End ? std::string(To, End) : "null") + (Suspect ? " suspect" : "") + " against " +
+                    (ExpectedEnd ? std::string(Expected.data(), ExpectedEnd) : "null") +
+                    (ExpectedSuspect ? " suspect" : "") + "\n";
+    }
+  };
+  for (unsigned Unit = 0; Unit < 0x100; ++Unit)
+    for (size_t Length = 1; Length <= 40; ++Length)
+      for (size_t At = 0; At < Length; ++At) {
+        std::string Text(Length, 'p');
+        Text[At] = static_cast<char>(Unit);
+        Check(Text, [&] { return "unit " + std::to_string(Unit) + " at " + std::to_string(At) + " of " + std::to_string(Length); });
+      }
+  const unsigned char Specials[] = {'&', '>', 0xE9, 0xA0, '\t'};
+  for (const unsigned char First : Specials)
+    for (const unsigned char Second : Specials)
+      for (size_t Length = 2; Length <= 40; ++Length)
+        for (size_t A = 0; A < Length; ++A)
+          for (size_t B = A + 1; B < Length; ++B) {
+            std::string Text(Length, 'q');
+            Text[A] = static_cast<char>(First);
+            Text[B] = static_cast<char>(Second);
+            Check(Text, [&] {
+              return std::to_string(First) + " at " + std::to_string(A) + ", " + std::to_string(Second) + " at " +
+                     std::to_string(B) + " of " + std::to_string(Length);
+            });
+          }
+  std::string Every, Uncoded;
+  for (unsigned Unit = 0; Unit < 0x100; ++Unit) Every += static_cast<char>(Unit);
+  for (unsigned Unit = 0x20; Unit < 0x100; ++Unit)
+    if (Unit != '#') Uncoded += static_cast<char>(Unit);
+  const struct {
+    const char* Case;
+    std::string Text;
+  } Texts[] = {
+      {"empty", ""},
+      {"every_unit", Every},
+      {"every_uncoded_unit", Uncoded},
+      {"every_uncoded_unit_reversed", std::string(Uncoded.rbegin(), Uncoded.rend())},
+      {"high_run", std::string(37, '\xFC') + "end"},
+      {"nbsp_run", std::string(33, '\xA0')},
+      {"long", std::string(511, 'x') + "&\xE9" + std::string(510, 'y') + "<\xA0" + std::string(300, 'z') + "\"'>"},
+      {"code_at_end", std::string(100, 'x') + "#"},
+  };
+  for (const auto& T : Texts) Check(T.Text, [&] { return std::string(T.Case); });
+  EXPECT_EQ(Failed, 0) << Failures;
 }
 
 }  // namespace
