@@ -1,6 +1,5 @@
 #include "core/debug_log.h"
 
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -25,6 +24,9 @@
 #ifndef QL_PROGRAM_VERSION
 #define QL_PROGRAM_VERSION "1.0.0.0"
 #endif
+
+// The linker's name for the ELF header of the module it links.
+extern "C" const char __ehdr_start;
 
 namespace ql {
 
@@ -206,10 +208,9 @@ const char* ProgramVersion() { return QL_PROGRAM_VERSION; }
 
 std::string GetVersionText() {
   const fs::path Program = ProgramFileName();
-  Dl_info Info{};
-  uintptr_t Base = 0;
-  if (::dladdr(reinterpret_cast<void*>(&GetVersionText), &Info) && Info.dli_fbase)
-    Base = reinterpret_cast<uintptr_t>(Info.dli_fbase);
+  // Where this module's ELF header is mapped: the base dladdr would name, without its walk over
+  // every symbol of the program.
+  const uintptr_t Base = reinterpret_cast<uintptr_t>(&__ehdr_start);
   utsname Uts{};
   std::string Os;
   if (::uname(&Uts) == 0) Os = std::string(Uts.sysname) + " " + Uts.release + " " + Uts.version;

@@ -7,12 +7,30 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace ql {
+
+// A text in either form the document holds it in: one byte a unit (Narrow) or UTF-16 units
+// (Wide), never both; neither while empty. A UTF-16 text converts to it, for callers of either.
+struct TTextUnits {
+  const char* Narrow = nullptr;
+  const char16_t* Wide = nullptr;
+  std::size_t Size = 0;
+
+  constexpr TTextUnits() = default;
+  constexpr TTextUnits(const char* NarrowUnits, const char16_t* WideUnits, std::size_t Count)
+      : Narrow(NarrowUnits), Wide(WideUnits), Size(Count) {}
+  constexpr TTextUnits(std::u16string_view Text) : Wide(Text.data()), Size(Text.size()) {}
+  constexpr bool empty() const { return Size == 0; }
+  constexpr std::size_t size() const { return Size; }
+  // The UTF-16 units; nothing for a text held in one byte a unit.
+  constexpr std::u16string_view WideView() const { return Narrow ? std::u16string_view() : std::u16string_view(Wide, Size); }
+};
 
 namespace latin1_plain {
 

@@ -402,12 +402,74 @@ template <char16_t... Units>
   return text_plain::SkipUnits<Units...>(P, E);
 }
 
+#if defined(__SSE2__)
+namespace text_sse2 {
+// The lanes of X that hold one of the five XML specials: '"' and '&' differ in one bit, as '<'
+// and '>' do, so three compares find them.
+[[gnu::always_inline]] inline __m128i XmlSpecialUnits(__m128i X) {
+  const __m128i Quotes = _mm_cmpeq_epi16(_mm_or_si128(X, _mm_set1_epi16(0x0004)), _mm_set1_epi16(u'&'));
+  const __m128i Angles = _mm_cmpeq_epi16(_mm_and_si128(X, _mm_set1_epi16(static_cast<short>(0xFFFD))), _mm_set1_epi16(u'<'));
+  return _mm_or_si128(_mm_or_si128(Quotes, Angles), _mm_cmpeq_epi16(X, _mm_set1_epi16(u'\'')));
+}
+}  // namespace text_sse2
+#endif
+
 // XML white space as the reader skips it (with U+00A0), and the five XML specials.
 [[gnu::always_inline]] inline const char16_t* SkipXmlSpaces(const char16_t* P, const char16_t* E) {
-  return SkipUnits<u' ', u'\n', u'\r', u'\t', u'\u00A0'>(P, E);
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  // Indentation is a line end and blanks: the line end is passed unit by unit, then eight
+  // blanks take one compare; any other unit is looked at whole.
+  for (int I = 0; I < 2 && P < E && (*P == u'\n' || *P == u'\r'); ++I) ++P;
+  const __m128i Blank = _mm_set1_epi16(u' ');
+  while (E - P >= 8) {
+    const unsigned M = ~Mask(_mm_cmpeq_epi16(Load8(P), Blank)) & 0xFFFFu;
+    if (!M) {
+      P += 8;
+      continue;
+    }
+    P += std::countr_zero(M) >> 1;
+    const char16_t C = *P;
+    if (C != u'\n' && C != u'\r' && C != u'\t' && C != u'\u00A0') return P;
+    return SkipUnits<u' ', u'\n', u'\r', u'\t', u'\u00A0'>(P + 1, E);
+  }
+#endif
+  return text_plain::SkipUnits<u' ', u'\n', u'\r', u'\t', u'\u00A0'>(P, E);
 }
 [[gnu::always_inline]] inline const char16_t* FindXmlSpecial(const char16_t* P, const char16_t* E) {
-  return FindAnyUnit<u'&', u'\'', u'"', u'<', u'>'>(P, E);
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  while (E - P >= 8) {
+    const unsigned M = Mask(XmlSpecialUnits(Load8(P)));
+    if (M) return P + (std::countr_zero(M) >> 1);
+    P += 8;
+  }
+#endif
+  return text_plain::FindAnyUnit<u'&', u'\'', u'"', u'<', u'>'>(P, E);
+}
+// Where a plain attribute value may end: the first XML special, or unit at most CR (TAB, LF and
+// CR, and the controls that XML has no place for), or E. The reader takes its general way from
+// any such unit but the value's closing quote.
+namespace text_plain {
+[[gnu::always_inline]] inline const char16_t* FindXmlValueStop(const char16_t* P, const char16_t* E) {
+  for (; P < E; ++P)
+    if (*P <= u'\r' || *P == u'&' || *P == u'\'' || *P == u'"' || *P == u'<' || *P == u'>') return P;
+  return E;
+}
+}  // namespace text_plain
+[[gnu::always_inline]] inline const char16_t* FindXmlValueStop(const char16_t* P, const char16_t* E) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i Cr = _mm_set1_epi16(u'\r');
+  while (E - P >= 8) {
+    const __m128i X = Load8(P);
+    const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, Cr), _mm_setzero_si128());
+    const unsigned M = Mask(_mm_or_si128(XmlSpecialUnits(X), Low));
+    if (M) return P + (std::countr_zero(M) >> 1);
+    P += 8;
+  }
+#endif
+  return text_plain::FindXmlValueStop(P, E);
 }
 
 // The first unit of [P, E) that is at most Max or equals Other, or E.

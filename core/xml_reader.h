@@ -735,8 +735,7 @@ struct TQlXmlFile::TReader {
       return false;
     }
     const WideChar Quote = B[Open];
-    const WideChar* const Special =
-        FindAnyUnit<u'&', u'\'', u'"', u'<', u'>', u'\t', u'\n', u'\r'>(B + Open + 1, B + N);
+    const WideChar* const Special = FindXmlValueStop(B + Open + 1, B + N);
     const size_t Close = static_cast<size_t>(Special - B);
     // After the value: one blank that no other white space follows, or none.
     const size_t After = Close + 1;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/latin1_units.h"
 #include "document/object_pool.h"
 
 namespace ql {
@@ -18,11 +19,7 @@ namespace ql {
 class TCompactText {
  public:
   // The stored units: Narrow (one byte a unit) or Wide, never both; neither while empty.
-  struct TUnits {
-    const char* Narrow = nullptr;
-    const char16_t* Wide = nullptr;
-    std::size_t Size = 0;
-  };
+  using TUnits = TTextUnits;
 
   TCompactText() = default;
   TCompactText(const TCompactText& Other) { CopyFrom(Other); }

@@ -87,30 +87,33 @@ bool IsPlainTextField(const TField* Field) { return Field && typeid(*Field) == t
 
 // The value of an attribute a row's reader found (of a node, or of an element of a row's flat
 // content), or none.
+// Every element of a row makes a set of these: only Present is set up front, the units when found.
 struct TFoundValue {
-  WideStringView Value;
+  const WideChar* Data;
+  size_t Size;
   bool Present = false;
+  [[gnu::always_inline]] WideStringView Value() const { return Present ? WideStringView(Data, Size) : WideStringView(); }
 };
 
 int32_t Int32Of(const TFoundValue& Found, int32_t Default) {
   if (!Found.Present) return Default;
-  if (int64_t Number; XmlShortNumber(Found.Value, Number)) return static_cast<int32_t>(Number);
-  return static_cast<int32_t>(std::clamp<int64_t>(XmlInt64Value(Found.Value), std::numeric_limits<int32_t>::min(),
+  if (int64_t Number; XmlShortNumber(Found.Value(), Number)) return static_cast<int32_t>(Number);
+  return static_cast<int32_t>(std::clamp<int64_t>(XmlInt64Value(Found.Value()), std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
 }
 
 bool BooleanOf(const TFoundValue& Found, bool Default) {
-  return Found.Present ? XmlBooleanValue(Found.Value, Default) : Default;
+  return Found.Present ? XmlBooleanValue(Found.Value(), Default) : Default;
 }
 
 [[gnu::always_inline]] inline int EnumValueOf(const TFoundValue& Found, const TEnumNames& Names, int Default) {
   if (!Found.Present) return Default;
   // One digit, as rows and translations store their status: read here, without a call.
-  if (Found.Value.size() == 1 && static_cast<unsigned>(Found.Value[0] - u'0') < 10) {
-    const int Digit = Found.Value[0] - u'0';
+  if (Found.Value().size() == 1 && static_cast<unsigned>(Found.Value()[0] - u'0') < 10) {
+    const int Digit = Found.Value()[0] - u'0';
     return Digit < Names.Count() ? Digit : Default;
   }
-  return XmlEnumValue(Found.Value, Names, Default);
+  return XmlEnumValue(Found.Value(), Names, Default);
 }
 // The value of an enumeration attribute: its names are looked up only when it is there.
 template <class T>
@@ -202,7 +205,7 @@ struct TRowAttributes {
     Unknown = Unknown || !Known;
     if (!Slot) return;
     if (!Slot->Present)
-      *Slot = {Value, true};
+      *Slot = {Value.data(), Value.size(), true};
     else if (Twice.empty())
       Twice = Name, TwiceValue = Value;
   }
@@ -285,7 +288,7 @@ bool IsEmptyText(const TField& Value) {
                                                        const TRowAttributes& A, TRowValueReader& Values) {
   const bool Test = BooleanOf(A.Test, false);
   // Views into the element, which outlives the reading.
-  const WideStringView Comment = A.Comment.Value;
+  const WideStringView Comment = A.Comment.Value();
   const bool Hidden = BooleanOf(A.Hidden, false);
   if (Test && Translation.IsStringRow()) {
     Translation.MakeTest();
@@ -379,9 +382,9 @@ WideString WhereRowIs(const TProjectRead& Read, const TQlXmlTag& Row) {
 [[gnu::always_inline]] inline bool IsUnreadable(const TFoundValue& Found, const TEnumNames& Names) {
   if (!Found.Present) return false;
   // One digit, as rows and translations store their status: judged here, without a call.
-  if (Found.Value.size() == 1 && static_cast<unsigned>(Found.Value[0] - u'0') < 10)
-    return Found.Value[0] - u'0' >= Names.Count();
-  return !XmlEnumValueReadable(Found.Value, Names);
+  if (Found.Value().size() == 1 && static_cast<unsigned>(Found.Value()[0] - u'0') < 10)
+    return Found.Value()[0] - u'0' >= Names.Count();
+  return !XmlEnumValueReadable(Found.Value(), Names);
 }
 
 }  // namespace
@@ -846,7 +849,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child.Tag());
       } else if (NameIs(Name, u"lang") && Document) {
         const TRowAttributes A(Attributes);
-        const WideStringView Id = A.Id.Value;
+        const WideStringView Id = A.Id.Value();
         if (Id.empty()) return PassOverTranslation(Tag, Id);
         if (!Languages) {
           Languages = Read.LanguageIndex(*Document);
@@ -872,18 +875,18 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         TellElementInText(Inner, Translation.GetValue(), &Id);
         // An empty text with a status is no translation (TellElementInText names one emptied by
         // an element).
-        if (A.Status.Present && !Inner && A.Comment.Value.empty() && Child.Text().empty()) {
-          const int Given = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
+        if (A.Status.Present && !Inner && A.Comment.Value().empty() && Child.Text().empty()) {
+          const int Given = XmlEnumValue(A.Status.Value(), Values.TranslationStatuses(), tsReady);
           const TField* Value = Translation.GetValue();
           if (Read.Log && Given != tsNotReady && Value && Value->IsNull())
             Read.Log.Warning(Format(res::SEmptyTranslationRead, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id),
-                                                                   WideString(A.Status.Value)}));
+                                                                   WideString(A.Status.Value())}));
         }
         if (A.Unknown || A.RowOnly) TellUnknownAttributes(Attributes, TranslationAttributeNames, Id);
         if (Read.Log && IsUnreadable(A.Status, Values.TranslationStatuses())) {
-          const int Taken = XmlEnumValue(A.Status.Value, Values.TranslationStatuses(), tsReady);
+          const int Taken = XmlEnumValue(A.Status.Value(), Values.TranslationStatuses(), tsReady);
           Read.Log.Warning(Format(res::SUnreadableTranslationStatus,
-                                    {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id), WideString(A.Status.Value), Taken,
+                                    {GetContextPath(), WhereRowIs(Read, Tag), WideString(Id), WideString(A.Status.Value()), Taken,
                                      WideString(TranslationStatusTexts[Taken])}));
         }
       } else if (!NameIs(Name, u"lang") && IsPlainTextField(Native)) {
@@ -920,20 +923,20 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
                                                         WideString(A.TwiceValue)}));
   // A limit that is no number is none: said, as the translation loses it.
   for (const auto& [Name, Found] : {std::pair{u"chars", &A.Chars}, std::pair{u"pixels", &A.Pixels}})
-    if (int64_t Digits = 0; Found->Present && !XmlShortNumber(Found->Value, Digits))  // the usual digits: no call
-      if (int32_t Number = 0; Read.Log && !TryStrToInt(Found->Value, Number))
+    if (int64_t Digits = 0; Found->Present && !XmlShortNumber(Found->Value(), Digits))  // the usual digits: no call
+      if (int32_t Number = 0; Read.Log && !TryStrToInt(Found->Value(), Number))
         Read.Log.Warning(Format(res::SUnreadableRowNumber, {GetContextPath(), WhereRowIs(Read, Tag), WideString(Name),
-                                                              WideString(Found->Value), Int32Of(*Found, 0)}));
+                                                              WideString(Found->Value()), Int32Of(*Found, 0)}));
   if (Read.Log && IsUnreadable(A.Status, RowStatusNames())) {
-    const int Taken = XmlEnumValue(A.Status.Value, RowStatusNames(), rsInUse);
-    Read.Log.Warning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Read, Tag), WideString(A.Status.Value),
+    const int Taken = XmlEnumValue(A.Status.Value(), RowStatusNames(), rsInUse);
+    Read.Log.Warning(Format(res::SUnreadableRowStatus, {GetContextPath(), WhereRowIs(Read, Tag), WideString(A.Status.Value()),
                                                           Taken, WideString(RowStatusTexts[Taken])}));
   }
   const bool Enabled = A.Enabled.Present ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
-  Row.SetFieldsFromFile(A.Comment.Value, Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
+  Row.SetFieldsFromFile(A.Comment.Value(), Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
                         EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),
                         EnumOf(A.Status, RowStatusNames, rsInUse));
-  return A.Excluded.Value == u"1";
+  return A.Excluded.Value() == u"1";
 }
 
 template <class TAttributes, size_t N>

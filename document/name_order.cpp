@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,34 +77,40 @@ class TPlainOrder {
       if (Empty == 0) return;  // the collator is not there
       if (Empty != CSTR_EQUAL) Chars.push_back(C);
     }
-    // Ranks in the order of the first-level weights, equal weights sharing one.
-    bool Failed = false;
-    auto Compare1 = [&](WideChar X, WideChar Y) {
-      const int R = PlatformCompareString(LOCALE_USER_DEFAULT, Primary, WideStringView(&X, 1), WideStringView(&Y, 1));
-      if (R == 0) Failed = true;
-      return R - CSTR_EQUAL;
-    };
-    std::stable_sort(Chars.begin(), Chars.end(), [&](WideChar X, WideChar Y) { return Compare1(X, Y) < 0; });
-    if (Failed || Chars.empty()) return;
+    // Ranks in the order of the first-level weights, equal weights sharing one. The collator
+    // orders texts as their sort keys do: each character is keyed once, not once per comparison.
+    std::string Keys[LastPrintable + 1];
+    for (const WideChar C : Chars)
+      if (!PlatformSortKey(LOCALE_USER_DEFAULT, Primary, WideStringView(&C, 1), Keys[C])) return;
+    std::stable_sort(Chars.begin(), Chars.end(), [&](WideChar X, WideChar Y) { return Keys[X] < Keys[Y]; });
+    if (Chars.empty()) return;
     int Rank = 1;
     for (size_t I = 0; I < Chars.size(); ++I) {
-      if (I > 0 && Compare1(Chars[I - 1], Chars[I]) != 0) ++Rank;
+      if (I > 0 && Keys[Chars[I - 1]] != Keys[Chars[I]]) ++Rank;
       FRank[Chars[I]] = static_cast<uint8_t>(Rank);
     }
-    if (Failed) return;
     FAllPrintable = Chars.size() == size_t(LastPrintable - FirstPrintable + 1);
     FUsable = true;
     // The model must agree with the collator on a few names, or the collator is asked for all.
+    // Both orders are antisymmetric and a name ties with itself: each pair is looked at once.
     static const char16_t* const Samples[] = {u"a",   u"A",   u"b",   u"B",  u"ab",  u"aB", u"Ab",  u"a b",
                                               u"a-b", u"a_b", u"a.b", u"a0", u"a10", u"a9", u"Z",   u"z",
                                               u"0",   u"~",   u"!",   u" ",  u" a",  u"aa", u"AAA", u"Label1.Caption",
                                               u"label1.caption", u"Label10.Caption", u"ch", u"cz", u"y", u"i", u"I"};
+    constexpr size_t SampleCount = std::size(Samples);
     const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
-    for (const char16_t* X : Samples)
-      for (const char16_t* Y : Samples) {
+    std::string SampleKeys[SampleCount];
+    for (size_t I = 0; I < SampleCount; ++I)
+      if (!PlatformSortKey(LOCALE_USER_DEFAULT, Flags, Samples[I], SampleKeys[I])) {
+        FUsable = false;
+        return;
+      }
+    for (size_t I = 0; I < SampleCount; ++I)
+      for (size_t J = I + 1; J < SampleCount; ++J) {
         int Ours = 0;
-        if (!Order(X, Y, Ours)) continue;
-        const int Theirs = PlatformCompareString(LOCALE_USER_DEFAULT, Flags, X, Y) - CSTR_EQUAL;
+        if (!Order(Samples[I], Samples[J], Ours)) continue;
+        const int Keyed = SampleKeys[I].compare(SampleKeys[J]);
+        const int Theirs = Keyed < 0 ? -1 : Keyed > 0 ? 1 : 0;
         if (Theirs != Ours) {
           FUsable = false;
           return;

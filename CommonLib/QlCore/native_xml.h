@@ -12,6 +12,7 @@
 
 #include "CommonLib/QlCore/xml_encoding.h"
 #include "core/colors.h"
+#include "core/latin1_units.h"
 #include "core/ql_string.h"
 #include "core/time_stamp.h"
 
@@ -127,6 +128,9 @@ class TXmlElementWriter {
   // The same, telling in Found what Value holds: XmlFoundControl for such a unit, XmlFoundLone
   // for a surrogate without its other half (put in as U+FFFD).
   static char* PutValueAt(char* Out, WideStringView Value, uint8_t& Found);
+  // The same for a text in either form: one held in one byte a unit is written from its bytes,
+  // the same bytes as its units give.
+  static char* PutValueAt(char* Out, const TTextUnits& Value, uint8_t& Found);
   // The bytes PutValueAt writes for Value.
   static std::string EscapedUtf8(WideStringView Value);
   // Different for every writer made in the process (for caches that belong to one writer).

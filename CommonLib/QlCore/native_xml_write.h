@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "CommonLib/QlCore/native_xml.h"
+#include "core/latin1_units.h"
 #include "core/text_primitives.h"
 
 namespace ql {
@@ -205,6 +206,188 @@ template <bool Escape, class TFound = bool>
   return EncodeUtf8From<Escape>(P, P, End, Out, PendingHigh, Control);
 }
 
+// ---- Texts held in one byte a unit (Latin-1) ----
+// Every byte as the writer puts its unit in escaped text (ASCII as kAsciiForms has it, 0x80 to
+// 0xFF in UTF-8's two bytes): its bytes padded to eight, so that they are copied whole, the bytes
+// they take beyond the byte's own place, and whether XML 1.0 cannot hold the unit. Tables of
+// their own: each is read with the byte as its index, no more.
+struct TLatin1Forms {
+  uint64_t Text[256];
+  int64_t Extra[256];
+  uint8_t Control[256];
+  constexpr TLatin1Forms() : Text(), Extra(), Control() {
+    for (unsigned C = 0; C < 256; ++C) {
+      const TEntity Form = C < 128 ? kAsciiForms.Of[C]
+                                   : TEntity{{static_cast<char>(0xC0 | (C >> 6)), static_cast<char>(0x80 | (C & 0x3F))}, 2};
+      for (unsigned I = 0; I < 8; ++I) Text[C] |= uint64_t(static_cast<unsigned char>(Form.Text[I])) << (8 * I);
+      Extra[C] = static_cast<int64_t>(Form.Size) - 1;
+      Control[C] = C < 0x20 && !kXmlPlainAscii.Plain[C];
+    }
+  }
+};
+inline constexpr TLatin1Forms kLatin1Forms;
+static_assert(std::endian::native == std::endian::little, "the forms' bytes are kept in little-endian words");
+
+// Whether a byte's unit leaves a run taken as it stands: a control but TAB, LF and CR, one of the
+// five specials, or 0x80 and above (as IsPlainXmlUnit<true> tells of its unit).
+[[gnu::always_inline]] inline bool IsLatin1Stop(unsigned char C) { return C >= 0x80 || !kXmlPlainAscii.Plain[C]; }
+
+// The stops of a block of Count bytes at P (Not marks them, one at least; Out holds the block's
+// bytes already) written with the bytes between them; returns the end of the block's bytes.
+// PutFrom(From, To) puts the block's bytes from From on at To again after a stop (From below
+// Count, or with UpToCount up to Count).
+template <bool UpToCount, class TFound, class FPutFrom>
+[[gnu::always_inline]] inline char* PutLatin1Stops(const unsigned char* P, unsigned Count, unsigned Not, char* Out,
+                                                   TFound& Control, FPutFrom PutFrom) {
+  char* Gap = Out;  // byte K of the block goes to Gap + K
+  do {
+    const std::size_t K = static_cast<std::size_t>(std::countr_zero(Not));
+    const unsigned char C = P[K];
+    std::memcpy(Gap + K, &kLatin1Forms.Text[C], 8);
+    Control |= kLatin1Forms.Control[C];
+    Gap += kLatin1Forms.Extra[C];
+    if (UpToCount || K + 1 < Count) PutFrom(static_cast<unsigned>(K + 1), Gap + K + 1);
+    Not &= Not - 1;
+  } while (Not);
+  return Gap + Count;
+}
+
+#if defined(__SSE2__)
+// Of sixteen bytes, a mask of those that stop a run taken as it stands: a control but TAB, LF and
+// CR, one of the five specials, 0x80 and above (a negative signed byte), and '#' too, which costs
+// a compare less ('"', '#', '&' and '\'' are 0x27 with bits 0 and 2 set, '<' and '>' 0x3E with
+// bit 1 set; a stop that stands for itself is written as it is).
+[[gnu::always_inline]] inline unsigned Latin1Stops(__m128i Bytes) {
+  const __m128i Kept = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n')));
+  const __m128i Specials = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x05)), _mm_set1_epi8(0x27)),
+                                        _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E)));
+  const __m128i Low = _mm_cmpgt_epi8(_mm_set1_epi8(0x20), Bytes);  // no special is kept
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(Kept, _mm_or_si128(Low, Specials))));
+}
+
+// The stops (Not) of a block of Count bytes (Bytes, written at Out already), the last of a text:
+// the bytes after a stop are put again from a copy on the stack, readable past the text's end.
+template <class TFound>
+[[gnu::always_inline]] inline char* PutLatin1LastStops(__m128i Bytes, unsigned Count, unsigned Not, char* Out,
+                                                       TFound& Control) {
+  alignas(16) unsigned char Copy[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(Copy), Bytes);
+  _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 16), _mm_setzero_si128());
+  return PutLatin1Stops<false>(Copy, Count, Not, Out, Control, [&Copy](unsigned From, char* To) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + From)));
+  });
+}
+
+// The Count bytes (1 to 16) of Bytes, the rest of a text, written at Out as their units are
+// escaped.
+template <class TFound>
+[[gnu::always_inline]] inline char* PutLatin1Last(__m128i Bytes, unsigned Count, char* Out, TFound& Control) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+  const unsigned Not = Latin1Stops(Bytes) & ((2u << (Count - 1)) - 1);
+  return Not ? PutLatin1LastStops(Bytes, Count, Not, Out, Control) : Out + Count;
+}
+#endif
+
+#if defined(__SSE2__)
+// The bytes of a text from P to End (fewer than 32), N of them in all: a block of sixteen and the
+// text's last sixteen, or a short text whole in one block from overlapping reads within it.
+template <class TFound>
+[[gnu::always_inline]] inline char* EncodeLatin1End(const unsigned char* P, const unsigned char* const End, std::size_t N,
+                                                    char* Out, TFound& Control) {
+  if (N >= 16) {
+    if (End - P > 16) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+      const unsigned Not = Latin1Stops(Bytes);
+      Out = Not ? PutLatin1LastStops(Bytes, 16, Not, Out, Control) : Out + 16;
+      P += 16;
+    }
+    // The text's last sixteen bytes, of which Skip are behind P (the end of the block before).
+    const unsigned Skip = static_cast<unsigned>(16 - (End - P));
+    const __m128i Last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 16));
+    const unsigned All = Latin1Stops(Last), Behind = (1u << Skip) - 1;
+    if (!(All & Behind)) {
+      // No stop among the bytes behind P: they were written as they stand, and are again.
+      char* const At = Out - Skip;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(At), Last);
+      const unsigned Not = All & ~Behind;
+      return Not ? PutLatin1LastStops(Last, 16, Not, At, Control) : At + 16;
+    }
+    alignas(16) unsigned char Copy[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy), Last);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 16), _mm_setzero_si128());
+    return PutLatin1Last(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + Skip)), 16 - Skip, Out, Control);
+  }
+  if (N == 0) return Out;
+  uint64_t Low = 0, High = 0;
+  if (N >= 8) {
+    uint64_t Last;
+    std::memcpy(&Low, P, 8);
+    std::memcpy(&Last, End - 8, 8);
+    High = N > 8 ? Last >> (8 * (16 - N)) : 0;
+  } else if (N >= 4) {
+    uint32_t First, Last;
+    std::memcpy(&First, P, 4);
+    std::memcpy(&Last, End - 4, 4);
+    Low = First | (uint64_t(Last) >> (8 * (8 - N))) << 32;
+  } else {
+    Low = P[0] | uint64_t(P[N / 2]) << (8 * (N / 2)) | uint64_t(P[N - 1]) << (8 * (N - 1));
+  }
+  return PutLatin1Last(_mm_set_epi64x(static_cast<long long>(High), static_cast<long long>(Low)),
+                       static_cast<unsigned>(N), Out, Control);
+}
+
+// A text of 32 bytes or more (see EncodeLatin1Escaped): while a whole block follows, the bytes
+// after a stop are read again from the text. Out of line: few values are long.
+template <class TFound>
+[[gnu::noinline]] inline char* EncodeLatin1Long(const char* Text, std::size_t N, char* Out, TFound& Found) {
+  TFound Control = Found;  // in a register through the loop
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+  const unsigned char* const End = P + N;
+  const auto Load = [](const unsigned char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
+  const auto Store = [](char* At, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(At), X); };
+  for (const unsigned char* const LastOfTwo = End - 32; P <= LastOfTwo;) {  // inside the text: N is 32 or more
+    const __m128i Bytes = Load(P);
+    Store(Out, Bytes);
+    if (const unsigned Not = Latin1Stops(Bytes))
+      Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [&](unsigned From, char* To) { Store(To, Load(P + From)); });
+    else
+      Out += 16;
+    P += 16;
+  }
+  Out = EncodeLatin1End(P, End, N, Out, Control);
+  Found = Control;
+  return Out;
+}
+#endif
+
+// The N bytes at Text, a text held in one byte a unit, escaped as EncodeUtf8<true> escapes its
+// units (a byte is its unit: no surrogate, no U+FFFE or U+FFFF), at Out with room for six bytes
+// a unit and ten more: sixteen bytes a step, written as they stand while none stops the run, and
+// the stops of a block written in place. Returns the end of the bytes; Control as for EncodeUtf8.
+// Inlined for short texts: a row has several.
+template <class TFound>
+[[gnu::always_inline]] inline char* EncodeLatin1Escaped(const char* Text, std::size_t N, char* Out, TFound& Found) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+#if defined(__SSE2__)
+  if (N >= 32) return EncodeLatin1Long(Text, N, Out, Found);
+  return EncodeLatin1End(P, P + N, N, Out, Found);
+#else
+  for (const unsigned char* const End = P + N; P < End; ++P) {
+    const unsigned char C = *P;
+    if (!IsLatin1Stop(C)) {
+      *Out++ = static_cast<char>(C);
+      continue;
+    }
+    Found |= kLatin1Forms.Control[C];
+    std::memcpy(Out, &kLatin1Forms.Text[C], 8);
+    Out += 1 + kLatin1Forms.Extra[C];
+  }
+  return Out;
+#endif
+}
+
 }  // namespace xmldoc_detail
 
 // Inlined where rows are written: a row has several short values.
@@ -219,6 +402,10 @@ template <bool Escape, class TFound = bool>
   if (!Pending) return Out;
   Found |= XmlFoundLone;
   return xmldoc_detail::PutReplacement(Out);
+}
+[[gnu::always_inline]] inline char* TXmlElementWriter::PutValueAt(char* Out, const TTextUnits& Value, uint8_t& Found) {
+  if (Value.Narrow) return xmldoc_detail::EncodeLatin1Escaped(Value.Narrow, Value.Size, Out, Found);
+  return PutValueAt(Out, WideStringView(Value.Wide, Value.Size), Found);
 }
 
 }  // namespace ql

@@ -87,37 +87,6 @@ int CompareFolded(WideStringView A, WideStringView B) {
   return R < 0 ? -1 : R > 0 ? 1 : 0;
 }
 
-// Whether the plain order of printable ASCII names (no collator asked) agrees with Collator on
-// names of that kind; asked once per locale.
-bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
-  static thread_local bool Checked = false;
-  static thread_local uint32_t CheckedLcid = 0;
-  static thread_local bool Agrees = false;
-  if (Checked && CheckedLcid == Lcid) return Agrees;
-  static const char16_t* const Samples[] = {
-      u"",      u" ",      u"!",       u"0",       u"1",      u"10",     u"9",        u"a",      u"A",
-      u"b",     u"B",      u"z",       u"Z",       u"~",      u"a b",    u"a-b",      u"a_b",    u"a.b",
-      u"a,b",   u"a;b",    u"a:b",     u"a/b",     u"a\\b",   u"a(b)",   u"a[b]",     u"a{b}",   u"a<b>",
-      u"a@b",   u"a#b",    u"a$b",     u"a%b",     u"a&b",    u"a*b",    u"a+b",      u"a=b",    u"a|b",
-      u"a'b",   u"a\"b",   u"a`b",     u"a^b",     u"a?b",    u"ab",     u"aB",       u"a0",     u"a9",
-      u"ch",    u"cz",     u"ll",      u"lz",      u"aa",     u"ae",     u"Label1.Caption", u"Label10.Caption",
-      u"Label1_Caption", u"Form1.Label1", u"Form1X", u"Strings.1", u"String.1", u"x.y", u"x y", u"x-y"};
-  bool Same = true;
-  for (const char16_t* X : Samples)
-    for (const char16_t* Y : Samples) {
-      int Plain = 0;
-      const std::u16string_view A(X), B(Y);
-      if (!PlainNameOrder(A, B, false, Plain)) continue;
-      const UCollationResult R = ucol_strcoll(Collator, reinterpret_cast<const UChar*>(A.data()), int32_t(A.size()),
-                                              reinterpret_cast<const UChar*>(B.data()), int32_t(B.size()));
-      if (R == UCOL_EQUAL || (R == UCOL_LESS) != (Plain < 0)) Same = false;
-    }
-  Checked = true;
-  CheckedLcid = Lcid;
-  Agrees = Same;
-  return Same;
-}
-
 // Names whose keys are made when their average length is at most this many units.
 constexpr size_t kLongestKeyedAverage = 256;
 
@@ -188,6 +157,63 @@ class TRankOrder {
   mutable TSplitName FLastHead;
   mutable bool FLastHeadPlain = false;
 };
+
+// Whether the plain order of printable ASCII names (no collator asked) agrees with Collator on
+// names of that kind; asked once per locale. Both orders are antisymmetric and a name ties with
+// itself, so each pair is looked at once; Collator orders names as their sort keys do, so each
+// sample is keyed once.
+bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
+  static thread_local bool Checked = false;
+  static thread_local uint32_t CheckedLcid = 0;
+  static thread_local bool Agrees = false;
+  if (Checked && CheckedLcid == Lcid) return Agrees;
+  static const char16_t* const Samples[] = {
+      u"",      u" ",      u"!",       u"0",       u"1",      u"10",     u"9",        u"a",      u"A",
+      u"b",     u"B",      u"z",       u"Z",       u"~",      u"a b",    u"a-b",      u"a_b",    u"a.b",
+      u"a,b",   u"a;b",    u"a:b",     u"a/b",     u"a\\b",   u"a(b)",   u"a[b]",     u"a{b}",   u"a<b>",
+      u"a@b",   u"a#b",    u"a$b",     u"a%b",     u"a&b",    u"a*b",    u"a+b",      u"a=b",    u"a|b",
+      u"a'b",   u"a\"b",   u"a`b",     u"a^b",     u"a?b",    u"ab",     u"aB",       u"a0",     u"a9",
+      u"ch",    u"cz",     u"ll",      u"lz",      u"aa",     u"ae",     u"Label1.Caption", u"Label10.Caption",
+      u"Label1_Caption", u"Form1.Label1", u"Form1X", u"Strings.1", u"String.1", u"x.y", u"x y", u"x-y"};
+  bool Same = true;
+  // Without ranks the plain order decides no pair.
+  if (const uint8_t* Ranks = PlainNameRanks(false)) {
+    const TRankOrder ByRanks(Ranks);
+    struct TSample {
+      std::u16string_view Text;
+      std::string Key;
+    };
+    std::vector<TSample> Plain;
+    for (const char16_t* X : Samples) {
+      const std::u16string_view Text(X);
+      if (!ByRanks.Plain(Text)) continue;
+      const UChar* Units = reinterpret_cast<const UChar*>(Text.data());
+      std::string Key(Text.size() * 4 + 32, '\0');
+      int32_t Size = ucol_getSortKey(Collator, Units, int32_t(Text.size()), reinterpret_cast<uint8_t*>(Key.data()),
+                                     int32_t(Key.size()));
+      if (Size > int32_t(Key.size())) {
+        Key.resize(size_t(Size));
+        Size = ucol_getSortKey(Collator, Units, int32_t(Text.size()), reinterpret_cast<uint8_t*>(Key.data()), Size);
+      }
+      Key.resize(size_t(std::max(Size, 0)));
+      Plain.push_back({Text, std::move(Key)});
+    }
+    for (size_t I = 0; I < Plain.size() && Same; ++I)
+      for (size_t J = I + 1; J < Plain.size(); ++J) {
+        const int Ours = ByRanks.Order(Plain[I].Text, Plain[J].Text);
+        if (Ours == 0) continue;
+        const int Theirs = Plain[I].Key.compare(Plain[J].Key);
+        if (Theirs == 0 || (Theirs < 0) != (Ours < 0)) {
+          Same = false;
+          break;
+        }
+      }
+  }
+  Checked = true;
+  CheckedLcid = Lcid;
+  Agrees = Same;
+  return Same;
+}
 
 // A name longer than ICU takes is keyed by its start only.
 constexpr size_t kKeyedUnits = size_t(INT_MAX / 4);

@@ -262,7 +262,7 @@ char* PutPiece(char* Out, const std::string& Piece) {
 
 }  // namespace
 
-bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, WideStringView Comment, uint8_t Status,
+bool TRowElementWriter::WriteRow(const TSplitName& Name, TTextUnits Native, WideStringView Comment, uint8_t Status,
                                  bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls,
                                  const TEscapedHead* Head, bool* Lone) {
   const TRowShape* Shape = nullptr;
@@ -272,15 +272,24 @@ bool TRowElementWriter::WriteRow(const TSplitName& Name, WideStringView Native, 
   }
   if (!Shape) {
     const WideString Joined = Name.Joined();
+    // The calls take UTF-16: a text held in one byte a unit is widened for them.
+    WideString Wide;
+    const auto WideOf = [&Wide](const TTextUnits& Text) {
+      if (!Text.Narrow) return WideStringView(Text.Wide, Text.Size);
+      Wide.resize(Text.Size);
+      WidenLatin1(Text.Narrow, Text.Size, Wide.data());
+      return WideStringView(Wide);
+    };
     if (Controls) {
-      bool Found = HasXmlControlCharacters(Joined) || HasXmlControlCharacters(Native) || HasXmlControlCharacters(Comment);
+      bool Found = HasXmlControlCharacters(Joined) || HasXmlControlCharacters(WideOf(Native)) ||
+                   HasXmlControlCharacters(Comment);
       for (const TLangText& Lang : Langs)
-        Found = Found || HasXmlControlCharacters(Lang.Value) || HasXmlControlCharacters(Lang.Comment);
+        Found = Found || HasXmlControlCharacters(WideOf(Lang.Value)) || HasXmlControlCharacters(Lang.Comment);
       *Controls = Found;
     }
-    BeginRowElement(*FWriter, Joined, Native, Comment, Status, ReadOnly, MaxChars);
+    BeginRowElement(*FWriter, Joined, WideOf(Native), Comment, Status, ReadOnly, MaxChars);
     for (const TLangText& Lang : Langs)
-      WriteLangElement(*FWriter, FCodes.at(Lang.Language), Lang.Value, Lang.Comment, Lang.Status);
+      WriteLangElement(*FWriter, FCodes.at(Lang.Language), WideOf(Lang.Value), Lang.Comment, Lang.Status);
     FWriter->EndElement();
     if (Lone) *Lone = true;
     return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Utils/qpr2q7p/name_keys.h"
+#include "core/latin1_units.h"
 #include "core/ql_string.h"
 #include "core/time_stamp.h"
 
@@ -86,7 +87,7 @@ void WriteLangElement(TXmlElementWriter& Writer, WideStringView LanguageCode, Wi
 // A row's translation into one language for TRowElementWriter (an empty value: none).
 struct TLangText {
   size_t Language = 0;  // its place among the language codes
-  WideStringView Value;
+  TTextUnits Value;     // in either form
   WideStringView Comment;
   uint8_t Status = 0;
 };
@@ -114,7 +115,9 @@ class TRowElementWriter {
   // is the name's head as the writer would put it in. With Lone, also whether a text written
   // from the shape (Head aside) holds a surrogate without its other half; always true when the
   // row was not written from its shape.
-  bool WriteRow(const TSplitName& Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
+  // The native text and the translations' values may be held in one byte a unit: written from
+  // their bytes, as their units would be.
+  bool WriteRow(const TSplitName& Name, TTextUnits Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
                 int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls = nullptr,
                 const TEscapedHead* Head = nullptr, bool* Lone = nullptr);
 

@@ -54,6 +54,15 @@ inline WideStringView FieldView(const TField* Field, WideString& Copy) {
   return OtherFieldView(Field, Copy);
 }
 
+// The same text as the field holds it, in either form (a string field's units, not widened);
+// Copy holds it for any other field.
+inline TTextUnits FieldUnits(const TField* Field, WideString& Copy) {
+  if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->GetTextUnits();
+  if (const auto* String = dynamic_cast<const TStringField*>(Field)) return String->GetTextUnits();
+  Copy = FieldText(Field);
+  return WideStringView(Copy);
+}
+
 // FieldView(Field, Copy).empty(), without reading a string field's text.
 inline bool FieldTextEmpty(const TField* Field, WideString& Copy) {
   if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->IsTextEmpty();
@@ -316,11 +325,11 @@ class TQPRRowIndex {
       const int Index = (*Languages)[L].Index;
       if (Index >= Row.GetTranslationCount()) continue;
       const TTranslation* Translation = Row.GetTranslation(Index);
-      Text.Value = FieldView(Translation->GetValue(), Copies[L]);
+      Text.Value = FieldUnits(Translation->GetValue(), Copies[L]);
       Text.Comment = Translation->GetComment();
       Text.Status = uint8_t(Translation->GetStatus());
     }
-    const WideStringView Native = FieldView(Row.GetNative(), Copies[Count]);
+    const TTextUnits Native = FieldUnits(Row.GetNative(), Copies[Count]);
     // The writer finds the controls as it escapes the texts.
     bool Controls = false;
     const TSplitName& Name = SortedName(First);
@@ -336,11 +345,13 @@ class TQPRRowIndex {
       OnControlCharacters(*TargetName, Joined, RefusedKinds(Row, Joined));
     }
     if (OnLoneSurrogate && (Replaced || (Head && Head->Lone))) {
-      // The head ends in no surrogate: its own lone one is the joined name's first.
+      // The head ends in no surrogate: its own lone one is the joined name's first. A text held
+      // in one byte a unit holds none.
       char16_t Lone = Head ? Head->Lone : 0;
-      if (!Lone) Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head(), Name.Tail(), Native, Row.GetComment()});
+      if (!Lone)
+        Lone = LoneSurrogateOf({Head ? WideStringView() : Name.Head(), Name.Tail(), Native.WideView(), Row.GetComment()});
       for (const TLangText& Text : LangTexts)
-        if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
+        if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value.WideView(), Text.Comment});
       if (Lone) OnLoneSurrogate(*TargetName, Name.Joined(), Lone);
     }
   }

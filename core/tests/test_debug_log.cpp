@@ -1,7 +1,9 @@
 #include <optional>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -35,6 +37,17 @@ std::chrono::system_clock::time_point LocalTime(int Y, int Mo, int D, int H, int
   Tm.tm_sec = S;
   Tm.tm_isdst = -1;
   return std::chrono::system_clock::from_time_t(std::mktime(&Tm)) + std::chrono::milliseconds(Ms);
+}
+
+// The version text names the place the program is loaded at, as the dynamic linker knows it.
+TEST(DebugLogVersion, InstanceAddressIsTheProgramsBase) {
+  Dl_info Info{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&GetVersionText), &Info), 0);
+  char Expected[32];
+  std::snprintf(Expected, sizeof Expected, "%08llX",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(Info.dli_fbase)));
+  const std::string Text = GetVersionText();
+  EXPECT_NE(Text.find(std::string("\r\nInstance address: ") + Expected + "\r\n"), std::string::npos) << Text;
 }
 
 class DebugLogTest : public ::testing::Test {

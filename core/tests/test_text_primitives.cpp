@@ -128,12 +128,39 @@ TEST(TextPrimitives, FindAndSkipFewUnitsAgreeWithPlain) {
   ForEveryRun(u'%', u'\u2600', [&](TRun& R, size_t) {
     EXPECT_EQ(FindXmlSpecial(R.P, R.P + R.N), R.P + R.N);
   });
+  // Units whose bits lie near a special's (the tests that take two specials at once must not
+  // take them).
+  for (char16_t Near : {u'$', u'.', u'=', u'?', u'\u023C', u'\u0126', u'\u0122', u'\u2200', u'\u3C00'})
+    ForEveryRun(u'x', Near, [&](TRun& R, size_t) {
+      EXPECT_EQ(FindXmlSpecial(R.P, R.P + R.N), R.P + R.N);
+      EXPECT_EQ(FindXmlValueStop(R.P, R.P + R.N), R.P + R.N);
+    });
+  // A value's stops: the specials, TAB, LF, CR and the controls below CR.
+  for (char16_t Stop : {u'&', u'\'', u'"', u'<', u'>', u'\t', u'\n', u'\r', u'\0', u'\u0001', u'\u000B'})
+    for (char16_t Filler : {u'x', u'\u000E', u' ', u'='})
+      ForEveryRun(Filler, Stop, [&](TRun& R, size_t At) {
+        const char16_t* E = R.P + R.N;
+        EXPECT_EQ(FindXmlValueStop(R.P, E), text_plain::FindXmlValueStop(R.P, E));
+        EXPECT_EQ(FindXmlValueStop(R.P, E), R.P + At);
+      });
   for (char16_t Space : {u' ', u'\n', u'\r', u'\t', u'\u00A0'})
-    for (char16_t Stop : {u'<', u'\u0120', u'\u000B'})
+    for (char16_t Stop : {u'<', u'\u0120', u'\u000B', u'\u0000'})
       ForEveryRun(Space, Stop, [&](TRun& R, size_t At) {
         const char16_t* E = R.P + R.N;
         EXPECT_EQ(SkipXmlSpaces(R.P, E), (text_plain::SkipUnits<u' ', u'\n', u'\r', u'\t', u'\u00A0'>(R.P, E)));
         EXPECT_EQ(SkipXmlSpaces(R.P, E), R.P + At);
+      });
+  // Indentation: line ends, then blanks with other white space among them, then the stop.
+  for (const std::u16string Lead : {u"", u"\n", u"\r\n", u"\n\n", u"\r\r\n", u"\n\t"})
+    for (char16_t Other : {u' ', u'\t', u'\n', u'\u00A0'})
+      ForEveryRun(u' ', Other, [&](TRun& R, size_t) {
+        std::vector<char16_t> Units(Lead.begin(), Lead.end());
+        Units.insert(Units.end(), R.P, R.P + R.N);
+        Units.push_back(u'<');
+        const char16_t* P = Units.data();
+        const char16_t* E = P + Units.size();
+        EXPECT_EQ(SkipXmlSpaces(P, E), E - 1);
+        EXPECT_EQ(SkipXmlSpaces(P, E - 1), E - 1);
       });
 }
 

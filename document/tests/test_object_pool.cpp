@@ -763,7 +763,9 @@ TEST(CompactText, TakesADecodedBlockOrHalvesIt) {
     }
     ExpectHolds(Text, Units, "taken");
     EXPECT_EQ(Text.IsNarrow(), C.Narrow);
-    if (!C.Narrow) EXPECT_EQ(Text.Units().Wide, At);
+    if (!C.Narrow) {
+      EXPECT_EQ(Text.Units().Wide, At);
+    }
   }
   EXPECT_FALSE(TCompactText::TakesBlockOf(100));
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -607,4 +609,73 @@ TEST(XmlWrite, LongValuesAreEscapedAsUnitByUnit) {
     EXPECT_EQ(std::string(Room.data(), End), EscapedByHand(Text, Expected));
     EXPECT_EQ(Found, Expected);
   }
+}
+
+namespace {
+
+// Text in one byte a unit written from its bytes, beside the same units written as UTF-16: the
+// bytes, what is found, and nothing written past the room a value has or read past its bytes
+// (they stand alone in a block of their own size). What differs, or nothing.
+std::string OneByteUnlikeWide(const std::string& Bytes) {
+  std::u16string Wide;
+  for (const char C : Bytes) Wide.push_back(static_cast<unsigned char>(C));
+  uint8_t Expected = 0;
+  const std::string Hand = EscapedByHand(Wide, Expected);
+  const size_t Room = Bytes.size() * 6 + 10;
+  std::string WideOut(Room + 32, '\x55'), NarrowOut(Room + 32, '\x55');
+  uint8_t WideFound = 0, NarrowFound = 0;
+  char* WideEnd = TXmlElementWriter::PutValueAt(WideOut.data(), Wide, WideFound);
+  const std::unique_ptr<char[]> Alone(new char[Bytes.size()]);
+  std::memcpy(Alone.get(), Bytes.data(), Bytes.size());
+  char* NarrowEnd = TXmlElementWriter::PutValueAt(NarrowOut.data(), TTextUnits(Alone.get(), nullptr, Bytes.size()), NarrowFound);
+  const std::string Narrow(NarrowOut.data(), NarrowEnd);
+  if (Narrow != std::string(WideOut.data(), WideEnd) || Narrow != Hand) return "bytes " + Narrow + " for " + Hand;
+  if (NarrowFound != WideFound || NarrowFound != Expected) return "found " + std::to_string(NarrowFound);
+  if (NarrowOut.compare(Room, 32, std::string(32, '\x55')) != 0) return "written past the room";
+  return {};
+}
+
+}  // namespace
+
+// Every byte at every place of texts around the steps' edges (sixteen bytes, the overlapping
+// last block, the short texts' reads), alone, twice in one block and in runs; texts of one kind
+// of byte; long texts of every byte and of words.
+TEST(XmlWrite, OneByteTextsAreWrittenAsTheirUnitsWouldBe) {
+  // Every byte on the edges of the short texts' reads, one block, a block and a tail, and the
+  // loop of whole blocks; a byte of each kind further on.
+  std::vector<size_t> Lengths;
+  for (size_t Length = 0; Length <= 18; ++Length) Lengths.push_back(Length);
+  for (size_t Length : {31, 32, 33, 34, 47, 48, 49, 63, 64, 65, 79, 80, 95, 96, 97}) Lengths.push_back(Length);
+  std::vector<unsigned> EveryByte, OfEachKind = {0, 1, 9, 10, 13, 0x1F, ' ', '"', '&', '\'', '<', '>', 0x7F, 0x80, 0xBF, 0xC0, 0xE9, 0xFF};
+  for (unsigned Byte = 0; Byte < 256; ++Byte) EveryByte.push_back(Byte);
+  for (const size_t Length : Lengths) {
+    std::string Plain;
+    for (size_t I = 0; I < Length; ++I) Plain.push_back(char('?' + I % 60));  // no entity among them
+    for (const unsigned Byte : Length < 50 ? EveryByte : OfEachKind)
+      for (size_t Place = 0; Place <= Length; ++Place) {
+        std::string Text = Plain;
+        Text.insert(Place, 1, char(Byte));
+        ASSERT_EQ(OneByteUnlikeWide(Text), "") << Length << " " << Byte << " " << Place;
+      }
+  }
+  const std::string Pieces[] = {"&<>'\"", std::string("\0\x01\x1F", 3), "\t\r\n", "\xE9&\xE9", "\x7F\x80\xFF",
+                                std::string(20, '\xFF'), std::string(17, '&')};
+  for (const size_t Length : {0, 5, 15, 16, 17, 31, 32, 33, 48, 64, 100})
+    for (const std::string& Piece : Pieces)
+      for (size_t Place = 0; Place <= Length; ++Place)
+        for (const size_t Again : {0, 3, 9, 17}) {
+          std::string Text(Length, 'a');
+          Text.insert(Place, Piece);
+          if (Again && Place >= Again) Text.insert(Place - Again, Piece);
+          ASSERT_EQ(OneByteUnlikeWide(Text), "") << Length << " " << Piece << " " << Place << " " << Again;
+        }
+  for (const char Byte : {'\xE9', '&', '\0', '\r', '\x1B', 'x'})
+    for (const size_t Length : {1, 3, 8, 16, 31, 70, 1000}) EXPECT_EQ(OneByteUnlikeWide(std::string(Length, Byte)), "") << int(Byte) << " " << Length;
+  std::string Every;
+  for (int Round = 0; Round < 9; ++Round)
+    for (unsigned Byte = 0; Byte < 256; ++Byte) Every.push_back(char(Byte));
+  for (size_t Cut = 0; Cut < 40; ++Cut) EXPECT_EQ(OneByteUnlikeWide(Every.substr(Cut, Every.size() - 2 * Cut)), "") << Cut;
+  std::string Words;
+  while (Words.size() < 1024) Words += "The file could not be saved caf\xE9 &amp; r\xE9sum\xE9 because the disk is full.\r\n";
+  EXPECT_EQ(OneByteUnlikeWide(Words), "");
 }

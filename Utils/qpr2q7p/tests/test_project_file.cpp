@@ -178,7 +178,10 @@ struct TRowCase {
 // The rows as nodes (AddRowElement, AddLangElement) or written through a TRowElementWriter.
 class TRowCases : public TXmlChildSource {
  public:
-  TRowCases(std::vector<TRowCase> Rows, std::vector<WideString> Codes) : FRows(std::move(Rows)), FCodes(std::move(Codes)) {}
+  // With OneByte, the native texts and values whose units are all below 0x100 are handed over in
+  // one byte a unit, as the document holds them.
+  TRowCases(std::vector<TRowCase> Rows, std::vector<WideString> Codes, bool OneByte = false)
+      : FRows(std::move(Rows)), FCodes(std::move(Codes)), FOneByte(OneByte) {}
   size_t Count() const override { return FRows.size(); }
   void AppendChild(size_t Index, TXmlNode& Parent) const override {
     const TRowCase& R = FRows[Index];
@@ -198,13 +201,21 @@ class TRowCases : public TXmlChildSource {
       FFor = Writer.Serial();
     }
     const TRowCase& R = FRows[Index];
+    std::vector<std::string> Narrowed;
+    Narrowed.reserve(1 + R.Langs.size());  // their bytes stay where they are
+    const auto Units = [&](const WideString& Text) {
+      if (!FOneByte || Text.empty() || !AllLatin1(Text.data(), Text.size())) return TTextUnits(Text);
+      std::string& Bytes = Narrowed.emplace_back();
+      for (const char16_t C : Text) Bytes.push_back(static_cast<char>(C));
+      return TTextUnits(Bytes.data(), nullptr, Bytes.size());
+    };
     std::vector<TLangText> Langs;
-    for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, L.Value, L.Comment, L.Status});
+    for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, Units(L.Value), L.Comment, L.Status});
     bool Found = true;  // must be set
     const TSplitName Name(WideStringView(R.Name).substr(0, R.Head), WideStringView(R.Name).substr(R.Head));
     const TEscapedHead Head{TXmlElementWriter::EscapedUtf8(Name.Head()), HasXmlControlCharacters(Name.Head())};
     bool Lone = false;
-    Shaped += FWriter->WriteRow(Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found,
+    Shaped += FWriter->WriteRow(Name, Units(R.Native), R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found,
                                 R.Escaped ? &Head : nullptr, &Lone);
     Controls.push_back(Found);
     Lones.push_back(Lone);
@@ -217,6 +228,7 @@ class TRowCases : public TXmlChildSource {
  private:
   std::vector<TRowCase> FRows;
   std::vector<WideString> FCodes;
+  bool FOneByte;
   mutable std::unique_ptr<TRowElementWriter> FWriter;
   mutable uint64_t FFor = 0;
 };
@@ -278,6 +290,11 @@ TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
   Rows.push_back({u"", u"", u"", 0, false, 2147483647, {{0, u"", u"dropped", 1}, {1, u"kept", u"", 1}}});
   Rows.push_back({u"only_empty_langs", u"n", u"", 0, false, -5, {{0, u"", u"", 1}, {2, u"", u"c", 1}}});
   Rows.push_back({u"comment_first", u"n", u"", 0, false, 0, {{0, u"a", u"c1", 1}, {1, u"b", u"", 2}, {2, u"c", u"c3", 4}}});
+  // Every unit below 0x100, in texts long and short.
+  std::u16string Latin1;
+  for (int Round = 0; Round < 2; ++Round)
+    for (char16_t C = 0; C < 0x100; ++C) Latin1.push_back(C);
+  Rows.push_back({u"latin1", Latin1, u"", 1, false, 0, {{0, Latin1.substr(7, 40), u"", 1}, {1, u"é&ÿ", u"c", 2}}});
   // Names whose head (a node's path) is written apart from the rest, escaped here or given so.
   for (const bool Escaped : {false, true}) {
     Rows.push_back({u"Form&1.Panel<2>.Label\u00E9.Caption", u"n", u"", 2, false, 0, {{0, u"v", u"", 1}}, 22, Escaped});
@@ -303,8 +320,9 @@ TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
       {"marker_in_indent", xlbCrLf, false, u"\uFDD0", false, false},
       {"utf16", xlbCrLf, false, u"  ", true, false},
   };
+  for (const bool OneByte : {false, true})
   for (const auto& F : Forms) {
-    SCOPED_TRACE(F.Name);
+    SCOPED_TRACE(std::string(F.Name) + (OneByte ? " one byte" : ""));
     TNativeXml Tree(u"xml"), Made(u"xml");
     for (TNativeXml* Doc : {&Tree, &Made}) {
       Doc->LineBreak = F.Break;
@@ -315,7 +333,7 @@ TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
     TRowCases Reference(Rows, Codes);
     TXmlNode* TreeData = Tree.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata");
     for (size_t I = 0; I < Rows.size(); ++I) Reference.AppendChild(I, *TreeData);
-    auto Source = std::make_unique<TRowCases>(Rows, Codes);
+    auto Source = std::make_unique<TRowCases>(Rows, Codes, OneByte);
     TRowCases& Cases = *Source;
     Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
     const std::string Expected = SavedToMemory(Tree, F.Utf16);
