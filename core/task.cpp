@@ -416,6 +416,14 @@ void TTask::WriteWarningFmt(WideStringView Fmt, std::initializer_list<TVarRec> A
   WriteWarning(Format(Fmt, Args));
 }
 
+void TWarningHold::Release(TTask* Task) {
+  FHolding = false;
+  std::vector<WideString> Held = std::move(FHeld);
+  FHeld.clear();
+  if (Task)
+    for (const WideString& Text : Held) Task->WriteWarning(Text);
+}
+
 void TTask::AppendWarning(WideStringView Text) {
   FLineOpen = false;
   AddTextFmt(res::SWarningLine, {Text}, lkWarning);

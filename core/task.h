@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -168,18 +169,39 @@ void SetGlobalTask(TTask* Task);
 
 // Where a reader tells what it passed over or read in a way of its own: the log of the task that
 // runs the reading, or none (then nothing is told). Whoever starts the reading hands it over.
+// Warnings a reader tells while they are held go out later, in the order told: a project read
+// element by element tells what its readers found in an element only once the element's head
+// has been read to its end, as a reading of the head whole would.
+class TWarningHold {
+ public:
+  bool Holding() const { return FHolding; }
+  void Hold() { FHolding = true; }
+  void Add(WideStringView Text) { FHeld.emplace_back(Text); }
+  // Ends the hold: what was held goes to Task (nullptr: it is dropped).
+  void Release(TTask* Task);
+
+ private:
+  bool FHolding = false;
+  std::vector<WideString> FHeld;
+};
+
 class TLoadLog {
  public:
   TLoadLog() = default;
-  explicit TLoadLog(TTask* Task) : FTask(Task) {}
+  explicit TLoadLog(TTask* Task, TWarningHold* Hold = nullptr) : FTask(Task), FHold(Hold) {}
   TTask* Task() const { return FTask; }
   explicit operator bool() const { return FTask != nullptr; }
   void Warning(WideStringView Text) const {
-    if (FTask) FTask->WriteWarning(Text);
+    if (!FTask) return;
+    if (FHold && FHold->Holding())
+      FHold->Add(Text);
+    else
+      FTask->WriteWarning(Text);
   }
 
  private:
   TTask* FTask = nullptr;
+  TWarningHold* FHold = nullptr;
 };
 
 // Where the "livelog" setting of the application options comes from (the options install it;

@@ -188,12 +188,19 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
       // target as it comes, freeing each once read.
       const TPoolAllocateBatch Objects;
       // The stream gives the elements it hands out their lines (the rows go without).
-      TProjectStream Stream(XmlFile);
+      TProjectStream Stream(XmlFile, Log.Task());
       Read.Stream = &Stream;
+      // What the readers tell of a head read in turn waits for the head's end (the reader's own
+      // warnings, told while it reads, go as they come).
+      Read.Log = TLoadLog(Log.Task(), &Stream.Held());
       const struct TStreamEnds {
         TProjectRead& Read;
-        ~TStreamEnds() { Read.Stream = nullptr; }
-      } StreamEnds{Read};
+        TLoadLog Log;
+        ~TStreamEnds() {
+          Read.Stream = nullptr;
+          Read.Log = Log;
+        }
+      } StreamEnds{Read, Log};
       Stream.ReadHead(*Root, u"target");
       LoadFromTag(Root.get());
       Stream.Close(*Root);

@@ -72,6 +72,8 @@ class TExcludeTarget : public TFileTarget {
  public:
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // Its reader looks at elements of its own before the rows: they must all be there.
+  bool ReadsRowsInTurn() const override { return false; }
   // A localized copy, or a name that matches an exclude pattern (case ignored).
   bool IsExcluded(const AnsiString& AFileName) const;
 

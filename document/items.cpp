@@ -326,8 +326,11 @@ void TItem::ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
   };
   // Taken once: most rows name no class and are made of the item's link class.
   const AnsiString LinkClassName = GetLinkClass()->Name;
-  for (const auto& ChildPtr : Tag.Children()) {
-    const TQlXmlTag& Child = *ChildPtr;
+  // A head read in turn brings its rows as they are read, appended to the element.
+  TProjectStream* const InTurn = Read.Stream && Read.Stream->InHead(Tag) ? Read.Stream : nullptr;
+  for (size_t I = 0;; ++I) {
+    if (I == Tag.Children().size() && !(InTurn && InTurn->NextInHead(Tag))) break;
+    const TQlXmlTag& Child = *Tag.Children()[I];
     if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
     const TQlXmlAttributes& Own = Child.Attributes();
     if (NameIs(Child.Name(), u"field")) {

@@ -321,7 +321,7 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
     Reading.Remember(Child, Place);
   try {
     Read.TellAttributesTwice(ChildTag, What);
-    const bool Streamed = Pulled && Reading.Stream->ReadHead(*Pulled, u"node");
+    const bool Streamed = Pulled && Reading.Stream->ReadHead(*Pulled, u"node", Child->ReadsRowsInTurn());
     Child->LoadFromTag(&ChildTag);
     if (Streamed) Reading.Stream->Close(ChildTag);
     if (Child->GetNameField().empty()) {
@@ -333,6 +333,9 @@ void TNode::ReadChildOfClass(std::unique_ptr<TNode> Owned, const TQlXmlTag& Chil
     // A child that goes is no first child of its name for the ones after it.
     Reading.Forget(Child);
     DiscardChild(Child);
+    // A head read in turn is read to its end first: a fault of the file in it is told instead,
+    // as it would be where the head is read before its readers run.
+    if (Pulled) Reading.Stream->FinishHead(ChildTag);
     NotRead();
   }
 }

@@ -176,6 +176,10 @@ class TNode : public TItem {
                         const TLazyText* NotReadWhat = nullptr);
   // SetName for a node in no parent yet, the name taken, not copied.
   void NameUnfiled(WideString&& Value);
+  // Whether its element's rows may be read and loaded one at a time as the project streams:
+  // its reader looks at no child element of its own before its rows (a reader that does says
+  // no, and gets its element's head whole).
+  virtual bool ReadsRowsInTurn() const { return true; }
 
  public:
   // Settings.

@@ -1,6 +1,7 @@
 #include "document/project_stream.h"
 
 #include <optional>
+#include <utility>
 
 #include "core/core_strings.h"
 #include "core/format.h"
@@ -26,18 +27,44 @@ constexpr size_t ShallowestSplitInArena = 3;
 
 // An arena held while it is filled: its memory goes back with the last block cut from it.
 struct TOwnArena {
-  TQlXmlArena* const Arena = XmlArenaCreate();
+  TQlXmlArena* Arena = XmlArenaCreate();
   TOwnArena() = default;
   TOwnArena(const TOwnArena&) = delete;
   TOwnArena& operator=(const TOwnArena&) = delete;
-  ~TOwnArena() { XmlArenaRelease(Arena); }
+  ~TOwnArena() {
+    if (Arena) XmlArenaRelease(Arena);
+  }
+  // The arena is the caller's to release now.
+  TQlXmlArena* Take() { return std::exchange(Arena, nullptr); }
 };
+
+// Rows read in turn are read ahead up to this many decoded units of text (or one row beyond).
+constexpr size_t RowsAheadUnits = size_t(1) << 17;
+
+// About the units of text Tag, a child just read, holds decoded.
+size_t DecodedUnits(const TQlXmlTag& Tag) {
+  size_t Units = 0;
+  if (const TQlXmlFlatContent* Flat = Tag.FlatContent()) {
+    for (const TQlXmlFlatElement& E : Flat->Elements()) Units += E.TextSize + E.NameSize;
+    return Units;
+  }
+  for (const TQlXmlTag* Part : Tag.Children()) {
+    Units += Part->TextView().size() + 8;
+    for (const TQlXmlTag* Text : Part->Children()) Units += Text->TextView().size();
+  }
+  return Units;
+}
 
 }  // namespace
 
-TProjectStream::TProjectStream(TQlXmlFile& File) : FFile(File) {}
+bool GRowsReadInTurn = true;
 
-TProjectStream::~TProjectStream() = default;
+TProjectStream::TProjectStream(TQlXmlFile& File, TTask* Task) : FFile(File), FTask(Task) {}
+
+TProjectStream::~TProjectStream() {
+  for (TOpen& Open : FOpen)
+    if (Open.Arena) XmlArenaRelease(Open.Arena);
+}
 
 std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
   std::unique_ptr<TQlXmlTag> Tag = FFile.PullElement();
@@ -50,7 +77,11 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
   return Tag;
 }
 
-bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
+void TProjectStream::ReadChildContent(TQlXmlTag& Child) {
+  if (!(NameIs(Child.Name(), u"row") && FFile.PullFlatContent(Child))) FFile.PullContent(Child);
+}
+
+bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split, bool RowsInTurn) {
   if (Element.Kind != xkElement) return false;  // an empty-element tag holds nothing
   // Rows too hold their places (eight bytes a row): what their readers pass over, and a second
   // row of a name, is told with its line.
@@ -75,8 +106,15 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   }
   if (!Scope) Enter();
   for (;;) {
-    // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
-    if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
+    // Rows read in turn: a row of long texts goes into its objects before the next is decoded,
+    // so a node of long texts is never held decoded whole.
+    if (RowsInTurn && GRowsReadInTurn && NameIs(Child->Name(), u"row")) {
+      // The rest of the head is cut from the head's arena as it comes.
+      FOpen.push_back(TOpen{&Element, std::move(Child), false, true, Split, Own ? Own->Take() : nullptr});
+      FHeld.Hold();
+      return true;
+    }
+    ReadChildContent(*Child);
     Element.AddChildAt(std::move(Child));
     Child = Next();
     if (!Child) return false;
@@ -93,6 +131,60 @@ TProjectStream::TOpen* TProjectStream::Find(const TQlXmlTag& Element) {
   return nullptr;
 }
 
+bool TProjectStream::InHead(const TQlXmlTag& Element) const {
+  for (size_t I = FOpen.size(); I-- > 0;)
+    if (FOpen[I].Element == &Element) return FOpen[I].InHead;
+  return false;
+}
+
+void TProjectStream::EndHead(TOpen& Open, bool Tell) {
+  Open.InHead = false;
+  if (Open.Arena) XmlArenaRelease(std::exchange(Open.Arena, nullptr));
+  FHeld.Release(Tell ? FTask : nullptr);
+}
+
+TQlXmlTag* TProjectStream::HeadChild(TOpen& Open, bool Keep) {
+  std::unique_ptr<TQlXmlTag> Child;
+  const TQlXmlArenaScope Scope(Open.Arena);
+  try {
+    Child = Open.Pending ? std::move(Open.Pending) : Pull();
+    if (Child && Child->Name() != Open.Split) {
+      ReadChildContent(*Child);
+      return Keep ? Open.Element->AddChildAt(std::move(Child)) : Open.Element;
+    }
+  } catch (...) {
+    // A fault of the file ends the reading before any reader of the head would have run.
+    EndHead(Open, false);
+    throw;
+  }
+  if (Child)
+    Open.Pending = std::move(Child);
+  else
+    Open.Ended = true;
+  EndHead(Open, true);
+  return nullptr;
+}
+
+TQlXmlTag* TProjectStream::NextInHead(const TQlXmlTag& Element) {
+  TOpen* Open = Find(Element);
+  if (!Open || !Open->InHead) return nullptr;
+  TQlXmlTag* const First = HeadChild(*Open, true);
+  // Rows of shorter texts come a few at once: their objects then fill the room their decoded
+  // texts leave, where one by one each row's texts would leave a gap of their own.
+  for (size_t Units = First ? DecodedUnits(*First) : 0; Units < RowsAheadUnits && Open->InHead;) {
+    const TQlXmlTag* const More = HeadChild(*Open, true);
+    if (!More) break;
+    Units += DecodedUnits(*More);
+  }
+  return First;
+}
+
+void TProjectStream::FinishHead(const TQlXmlTag& Element) {
+  TOpen* Open = Find(Element);
+  while (Open && Open->InHead && HeadChild(*Open, false)) {
+  }
+}
+
 bool TProjectStream::IsStreamed(const TQlXmlTag& Element) const {
   for (size_t I = FOpen.size(); I-- > 0;)
     if (FOpen[I].Element == &Element) return true;
@@ -102,6 +194,11 @@ bool TProjectStream::IsStreamed(const TQlXmlTag& Element) const {
 std::unique_ptr<TQlXmlTag> TProjectStream::Next(const TQlXmlTag& Element) {
   TOpen* Open = Find(Element);
   if (!Open || Open->Ended) return nullptr;
+  if (Open->InHead) {
+    // The element's readers did not take its rows in turn: only the whole tree reads them.
+    EndHead(*Open, false);
+    throw ETreeNeeded();
+  }
   if (Open->Pending) return std::move(Open->Pending);
   std::unique_ptr<TQlXmlTag> Child = Pull();
   if (!Child) Open->Ended = true;

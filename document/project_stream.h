@@ -19,8 +19,13 @@ class TItem;
 class TClassList;
 class TLanguageIndex;
 class TQlClass;
+class TQlXmlArena;
 class TQlXmlFile;
 class TQlXmlTag;
+
+// Whether a streamed element's rows are read in turn where its reader allows it (TNode::
+// ReadsRowsInTurn; on, tests turn it off to compare what a load tells either way).
+extern bool GRowsReadInTurn;
 
 // Raised where a child element follows what the reader already read without it (a row after a
 // node's first child node): the load starts over with the whole tree.
@@ -28,18 +33,34 @@ struct ETreeNeeded {};
 
 class TProjectStream {
  public:
-  // Reads from File, positioned in the root element's content (its start tag the last one pulled).
-  explicit TProjectStream(TQlXmlFile& File);
+  // Reads from File, positioned in the root element's content (its start tag the last one pulled);
+  // the warnings held go to Task.
+  explicit TProjectStream(TQlXmlFile& File, TTask* Task = nullptr);
   ~TProjectStream();
   TProjectStream(const TProjectStream&) = delete;
   TProjectStream& operator=(const TProjectStream&) = delete;
 
   // Element's start tag was the last one pulled: reads its children whole into it up to its
   // first child element named Split. True when such a child follows: then Element's children
-  // from that one on come from Next, until Close.
-  bool ReadHead(TQlXmlTag& Element, WideStringView Split);
+  // from that one on come from Next, until Close. With RowsInTurn the head ends before its first
+  // "row" instead (true then too): the rest of the head, up to Split, comes from NextInHead, a
+  // few children at a time, and the warnings of Element's readers are held until it has come (Held),
+  // so that they are told after what reading the whole head tells, as they would be.
+  bool ReadHead(TQlXmlTag& Element, WideStringView Split, bool RowsInTurn = false);
+  // Whether Element's head has more to come from NextInHead.
+  bool InHead(const TQlXmlTag& Element) const;
+  // The next children of Element's head (a few of short texts, or one of long ones), read whole
+  // and appended to Element: the first of them; nullptr once the head is read (then the warnings
+  // held go out).
+  TQlXmlTag* NextInHead(const TQlXmlTag& Element);
+  // Reads the rest of Element's head and drops it: a reader that failed on the head is told
+  // of only when the head holds no fault of the file, which goes first.
+  void FinishHead(const TQlXmlTag& Element);
+  // Where the warnings of the readers of a head read in turn are held.
+  TWarningHold& Held() { return FHeld; }
   // The next child element of Element (streamed, the innermost one open): its start tag, whose
   // content the caller reads (Whole, or ReadHead for a streamed one); nullptr after the last.
+  // Raises ETreeNeeded while Element's head has more to come.
   std::unique_ptr<TQlXmlTag> Next(const TQlXmlTag& Element);
   // Reads Child's content (Child is what Next returned last).
   void Whole(TQlXmlTag& Child);
@@ -57,14 +78,27 @@ class TProjectStream {
     TQlXmlTag* Element;
     std::unique_ptr<TQlXmlTag> Pending;  // the child that ended the head, not yet handed out
     bool Ended = false;                  // its end tag was read
+    bool InHead = false;                 // the head comes from NextInHead
+    WideStringView Split = {};           // what ends the head (the caller's literal)
+    TQlXmlArena* Arena = nullptr;        // what the rest of the head is cut from, held
   };
   TOpen* Find(const TQlXmlTag& Element);
+  // The next child of Open's head, its content read (Keep: appended to the element); nullptr
+  // where the head ends.
+  TQlXmlTag* HeadChild(TOpen& Open, bool Keep);
+  // The head has come whole (or will not): its arena goes, and the warnings held go out (Tell)
+  // or are dropped.
+  void EndHead(TOpen& Open, bool Tell);
+  // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
+  void ReadChildContent(TQlXmlTag& Child);
   // The next start tag of the level read, with its line (TQlXmlTag::Ordinal) when Line is set;
   // raises for a cancelled parse or input cut short.
   std::unique_ptr<TQlXmlTag> Pull(bool Line = true);
 
   TQlXmlFile& FFile;
+  TTask* const FTask;
   std::vector<TOpen> FOpen;
+  TWarningHold FHeld;
 };
 
 // The class the last node read named, kept from one parent to the next: a project's nodes

@@ -38,6 +38,8 @@ class TRadTarget : public TTarget {
   void FillPopupMenu(TQlPopupMenu& Menu) override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // Its reader looks at elements of its own before the rows: they must all be there.
+  bool ReadsRowsInTurn() const override { return false; }
 
   // The options' mapping section of the target's platform; nullptr without options or section.
   TRadOptions* GetRadOptions() const;

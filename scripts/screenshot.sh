@@ -29,7 +29,8 @@ cp "$project" "$copy/"
 rm -f "$copy/$(basename "$project").q7p"
 mkdir -p "$(dirname "$picture")"
 
-# A message box (a failed conversion) would wait for a user: give up after a minute.
-QPR2Q7P_SCREENSHOT="$picture" timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \
+# A message box (a failed conversion) would wait for a user: give up after a minute. The server
+# does not reset when a client leaves (a reset drops a client connecting at that moment).
+QPR2Q7P_SCREENSHOT="$picture" timeout 60 xvfb-run -a -s "-noreset -screen 0 1024x768x24" \
   "$build/Utils/qpr2q7p/qpr2q7p" "$copy/$(basename "$project")"
 echo "$picture"

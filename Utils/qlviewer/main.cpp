@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication App(argc, argv);
+  ql::EndX11Probe();
   QApplication::setApplicationDisplayName(QStringLiteral("qlviewer"));
   const QStringList Arguments = QApplication::arguments();
   if (Arguments.size() > 2 || (Arguments.size() == 2 && Arguments[1].startsWith(QLatin1Char('-')))) {

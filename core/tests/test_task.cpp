@@ -10,6 +10,7 @@
 #include "core/task.h"
 #include "core/task_ui.h"
 #include "core/view_hooks.h"
+#include "platform/tests/wait_until.h"
 
 using namespace ql;
 
@@ -403,18 +404,23 @@ TEST_F(TaskTest, ProgressObject) {
 TEST(HeadlessTaskUI, TimersTickInsideMessageProcessing) {
   THeadlessTaskUI UI;
   int Ticks = 0;
-  auto Timer = UI.CreateTimer(50, [&] { ++Ticks; });
+  // Long beside the pauses a busy machine makes between two calls of this thread: "not due again
+  // yet" holds however late the next call comes.
+  constexpr std::chrono::milliseconds Interval(500);
+  const auto Created = std::chrono::steady_clock::now();
+  auto Timer = UI.CreateTimer(static_cast<int>(Interval.count()), [&] { ++Ticks; });
   auto Silent = UI.CreateTimer(1, [&] { Ticks += 100; });
   Silent.reset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   bool Escape = true;
-  ASSERT_TRUE(UI.TakeMessage(Escape));
+  ASSERT_TRUE(test::WaitUntil([&] { return UI.TakeMessage(Escape); }, "the timer's first tick"));
+  EXPECT_GE(std::chrono::steady_clock::now() - Created, Interval) << "due before its interval";
   EXPECT_FALSE(Escape);
   UI.DispatchTaken();
-  EXPECT_EQ(Ticks, 1);
-  EXPECT_FALSE(UI.TakeMessage(Escape)) << "not due again yet; the stopped timer never ticks";
+  EXPECT_EQ(Ticks, 1) << "the stopped timer never ticks";
+  EXPECT_FALSE(UI.TakeMessage(Escape)) << "not due again yet";
   Timer.reset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  // Past the time it would be due again.
+  std::this_thread::sleep_for(Interval + std::chrono::milliseconds(50));
   EXPECT_FALSE(UI.TakeMessage(Escape));
 
   if (!isatty(STDIN_FILENO)) {

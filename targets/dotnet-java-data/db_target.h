@@ -119,6 +119,8 @@ class TDatabaseTarget : public TTarget {
   // "connection", the tables, then the inherited children.
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // Its reader looks at elements of its own before the rows: they must all be there.
+  bool ReadsRowsInTurn() const override { return false; }
   AnsiString GetImage() const override { return "Database"; }
   AnsiString GetKindName() const override { return "Database"; }
   int GetFileDataCount() const override { return 0; }

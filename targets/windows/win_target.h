@@ -35,6 +35,8 @@ class TWindowsTarget : public TFileTarget {
   // "resources" (disabled types), "excludeddatatypes", "fonts", then the file target's children.
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // Its reader looks at elements of its own before the rows: they must all be there.
+  bool ReadsRowsInTurn() const override { return false; }
   bool IsCompatible(const TNode& Other) const override;
   int GetMappingPlatform() const override { return 4; }
   bool ExcludesDataType(TFieldClass FieldClass) const override;

@@ -29,6 +29,8 @@ class TXmlTarget : public TFileTarget {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // Its reader looks at elements of its own before the rows: they must all be there.
+  bool ReadsRowsInTurn() const override { return false; }
   AnsiString GetImage() const override { return "Xml"; }
   AnsiString GetKindName() const override { return "XML file"; }
   int GetFileDataCount() const override { return 1; }

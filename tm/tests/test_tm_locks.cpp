@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -54,6 +55,8 @@ class TmLocks : public ::testing::Test {
         if (write(Pipe[1], &Ready, 1) != 1) Code = 2;
         if (HoldMs > 0) {
           std::this_thread::sleep_for(std::chrono::milliseconds(HoldMs));
+          // Made while the lock is still held: whoever takes it after us finds the mark.
+          if (!std::ofstream(GivenBack()).good()) Code = 4;
         } else {
           pollfd Released{Back[0], POLLIN, 0};
           if (poll(&Released, 1, 20000) != 1) Code = 3;
@@ -77,6 +80,7 @@ class TmLocks : public ::testing::Test {
     close(FRelease);
     FRelease = -1;
   }
+  fs::path GivenBack() const { return Folder / "given-back"; }
   static int Wait(pid_t Pid) {
     int Status = 0;
     waitpid(Pid, &Status, 0);
@@ -130,9 +134,9 @@ TEST_F(TmLocks, AnotherProcessHoldingALockMakesUsWaitThenBusy) {
 TEST_F(TmLocks, AWaiterGetsTheLockWhenItIsGivenBack) {
   SetTmLockTimeout(5000);
   const pid_t Child = HoldInChild(nullptr, 400);
-  const auto Start = std::chrono::steady_clock::now();
   EXPECT_FALSE(Busy(&TTmSegmentObject::StaticClass()));
-  EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(200));
+  // Taken only once the holder gave it back (however late this process ran meanwhile).
+  EXPECT_TRUE(fs::exists(GivenBack()));
   EXPECT_EQ(Wait(Child), 0);
 }
 

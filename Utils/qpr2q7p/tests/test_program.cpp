@@ -24,6 +24,7 @@
 #include "core/tests/test_locked_folder.h"
 #include "platform/tests/pid_namespace.h"
 #include "platform/tests/wait_until.h"
+#include "platform/tests/xvfb_server.h"
 
 using namespace ql;
 
@@ -320,10 +321,12 @@ TEST_F(ConverterProgram, CommandLines) {
       {"warning_while_the_log_is_cut_short", "", "classless.qpr", "", ceDone, {"Reading project:\t"},
        {"classless.qpr: Warning: \tNode \"Forms\" near line 20"}, {"classless.qpr.q7p"}, false, nullptr, {}, {},
        "head -1"},
-      // A reader that goes away ends the log, not the conversions.
-      {"standard_output_closed", "", "a.qpr b.qpr", "", ceDone, {""},
+      // A reader that goes away ends the log, not the conversions. It is gone before the program
+      // starts (it closes its end, then says so through a named pipe), so the first line meets it.
+      {"standard_output_closed", "sh -c 'read x <reader-gone; exec \"$0\" \"$@\"'", "a.qpr b.qpr",
+       "mkfifo reader-gone &&", ceDone, {""},
        {"a.qpr: The standard output was closed: its log lines are left out, the conversions go on\n"},
-       {"a.qpr.q7p", "b.qpr.q7p"}, false, "standard output was closed", {}, {}, "true"},
+       {"a.qpr.q7p", "b.qpr.q7p"}, false, "standard output was closed", {}, {}, "{ exec 0<&-; : >reader-gone; }"},
       // Megabytes of white space after the root are read as they come, never held: the project
       // converts within a data limit far below what holding them took.
       {"padding_after_the_root", "", "padded.qpr", "ulimit -d 196608 &&", ceDone, {"Writing project:\t"}, {CantConvert},
@@ -1814,32 +1817,51 @@ TEST_F(ConverterProgram, MissingWindowModuleFallsBackToTheConsole) {
   EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));
 }
 
+namespace {
+
+// The program with its window module in Folder (linked where the file system allows, else
+// copied): its debug log beside it is that run's alone.
+std::filesystem::path WindowProgramCopy(const std::filesystem::path& Folder) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Folder);
+  for (const fs::path& File : {Program, Program.parent_path() / "libqpr2q7p_window.so"}) {
+    std::error_code Ec;
+    fs::create_hard_link(File, Folder / File.filename(), Ec);
+    if (Ec) fs::copy_file(File, Folder / File.filename(), fs::copy_options::overwrite_existing);
+  }
+  return Folder / Program.filename();
+}
+
+}  // namespace
+
 // With a display the window module is loaded, the window opens, converts the project and saves
 // a picture of itself (the program's own screenshot switch), under a virtual X server.
 TEST_F(ConverterProgram, WindowOpensFromItsModule) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  const std::filesystem::path Run = WindowProgramCopy(Dir / "bin");
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   const std::filesystem::path Picture = Dir / "window.png";
   // An empty home and no runtime folder, as on a fresh machine: the window makes nothing in the
   // home folder, and Qt's notes (the runtime folder it takes instead) go to the debug log.
   const std::filesystem::path Home = Dir / "home";
   std::filesystem::create_directories(Home);
-  // The server takes a display number no other holds and names it when it is ready (two
-  // servers started at once by tests running side by side cannot pick the same one); only
-  // that display is named to the program.
-  const std::string Script =
-      "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.txt & server=$!; "
-      "i=0; while ! grep -q . display.txt 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done; "
-      "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u IBUS_ADDRESS HOME=" +
-      Quoted(Home.string()) + " DISPLAY=:$(cat display.txt) " + LoaderTrace(Dir) +
-      " QPR2Q7P_SCREENSHOT=" + Quoted(Picture.string()) + " " + Quoted(Program.string()) +
-      " a.qpr >out.txt 2>err.txt </dev/null; status=$?; kill $server; wait $server; exit $status";
-  const std::string Command = "cd " + Quoted(Dir.string()) + " && timeout 120 sh -c " + Quoted(Script);
+  const test::TXvfbServer Server;
+  ASSERT_FALSE(Server.Display().empty()) << Server.Error();
+  // Only that display is named to the program, and no authority file the environment names.
+  const std::string Command =
+      "cd " + Quoted(Dir.string()) +
+      " && timeout 120 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u IBUS_ADDRESS"
+      " -u XAUTHORITY HOME=" +
+      Quoted(Home.string()) + " DISPLAY=" + Server.Display() + " " + LoaderTrace(Dir) +
+      " QPR2Q7P_SCREENSHOT=" + Quoted(Picture.string()) + " " + Quoted(Run.string()) + " a.qpr >out.txt 2>err.txt </dev/null";
   const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
   const std::string Err = test::ReadBytes(Dir / "err.txt");
-  EXPECT_TRUE(WIFEXITED(Wait) && WEXITSTATUS(Wait) == ceDone) << Wait << Err << test::ReadBytes(Dir / "xvfb.txt");
-  EXPECT_EQ(Err.find("The window cannot open"), std::string::npos) << Err;
-  EXPECT_TRUE(EveryLineBeginsWithOneOf(Err, {"a.qpr: "})) << Err;
+  // Why a window did not open is in the debug log (Qt's own notes) and the server's log.
+  const std::string Logs = "\n-- debug log:\n" + test::ReadBytes(Dir / "bin" / "qpr2q7p_debug.log") +
+                           "\n-- Xvfb on " + Server.Display() + ":\n" + Server.Log();
+  EXPECT_TRUE(WIFEXITED(Wait) && WEXITSTATUS(Wait) == ceDone) << Wait << Err << Logs;
+  EXPECT_EQ(Err.find("The window cannot open"), std::string::npos) << Err << Logs;
+  EXPECT_TRUE(EveryLineBeginsWithOneOf(Err, {"a.qpr: "})) << Err << Logs;
   EXPECT_TRUE(std::filesystem::is_empty(Home)) << "made in the home folder: "
                                                 << std::filesystem::recursive_directory_iterator(Home)->path();
   EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #ifdef QL_HAVE_XCB
@@ -38,10 +39,41 @@ bool HasPlatformPlugin(const std::string& Name) {
   return false;
 }
 
+#ifdef QL_HAVE_XCB
+namespace {
+
+// The probe's connection stays open until Qt has its own: when the last client leaves, a server
+// that resets (Xvfb as xvfb-run starts it) drops a client that is connecting at that moment, and
+// Qt connects right after the probe.
+struct TProbe {
+  std::mutex Lock;
+  xcb_connection_t* Connection = nullptr;
+  bool Ended = false;  // a connection made from now on is closed at once
+};
+
+TProbe& Probe() {
+  static TProbe* P = new TProbe;  // a late probe thread may still use it at exit
+  return *P;
+}
+
+void CloseProbe() {
+  std::lock_guard<std::mutex> Hold(Probe().Lock);
+  if (Probe().Connection) xcb_disconnect(Probe().Connection);
+  Probe().Connection = nullptr;
+  Probe().Ended = true;
+}
+
+}  // namespace
+#endif
+
 bool CanOpenX11Display() {
   const char* Display = std::getenv("DISPLAY");
   if (!Display || !*Display) return false;
 #ifdef QL_HAVE_XCB
+  {
+    std::lock_guard<std::mutex> Hold(Probe().Lock);
+    Probe().Ended = false;
+  }
   // A remote display that does not answer would hold start-up for minutes: give up after a few
   // seconds and leave the attempt to end on its own.
   auto Result = std::make_shared<std::promise<bool>>();
@@ -49,13 +81,30 @@ bool CanOpenX11Display() {
   std::thread([Result] {
     xcb_connection_t* Connection = xcb_connect(nullptr, nullptr);
     const bool Ok = Connection && xcb_connection_has_error(Connection) == 0;
+    {
+      std::lock_guard<std::mutex> Hold(Probe().Lock);
+      if (Ok && !Probe().Ended) {
+        if (Probe().Connection) xcb_disconnect(Probe().Connection);
+        Probe().Connection = Connection;
+        Connection = nullptr;
+      }
+    }
     if (Connection) xcb_disconnect(Connection);
     Result->set_value(Ok);
   }).detach();
-  if (Answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return false;
+  if (Answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    CloseProbe();
+    return false;
+  }
   return Answer.get();
 #else
   return true;
+#endif
+}
+
+void EndX11Probe() {
+#ifdef QL_HAVE_XCB
+  CloseProbe();
 #endif
 }
 

@@ -36,6 +36,7 @@ int RunWindow(int Argc, char** Argv, const std::vector<ql::WideString>& Projects
     GLinePrefix = ql::WideToUtf8(Projects[0].empty() ? ql::WideString(u"\"\"") : ql::EscapeControlCharacters(Projects[0])) + ": ";
   qInstallMessageHandler(QtMessage);
   QApplication App(Argc, Argv);
+  ql::EndX11Probe();
   QApplication::setApplicationDisplayName(QStringLiteral("qpr2q7p"));
   ql::TQtTaskUIScope TaskUI;
   ql::TUserInterfaceScope UserInterface;

@@ -130,13 +130,27 @@ class TRemoteRig {
       return;
     }
     FFolder = Pattern;
-    fs::create_directories(FFolder / "ns");
-    FPort = FreePort();
-    FNames.Start({QL_OMNINAMES, "-start", std::to_string(FPort), "-logdir", (FFolder / "ns").string(), "-ORBendPoint",
-                  "giop:tcp:127.0.0.1:" + std::to_string(FPort)},
-                 FFolder / "omninames.txt");
-    if (!WaitFor([&] { return Accepts(FPort); })) {
-      FError = "omniNames did not accept connections within 20 s: " + ReadFile(FFolder / "omninames.txt");
+    // The port was free when asked for; a server started meanwhile may take it first: omniNames
+    // then ends, and starts again on another. It is up once it names its root context (a port
+    // that answers may be another program's).
+    const fs::path Said = FFolder / "omninames.txt";
+    for (int Attempt = 1;; ++Attempt) {
+      std::error_code E;
+      fs::remove_all(FFolder / "ns", E);
+      fs::create_directories(FFolder / "ns");
+      FPort = FreePort();
+      FNames.Start({QL_OMNINAMES, "-start", std::to_string(FPort), "-logdir", (FFolder / "ns").string(), "-ORBendPoint",
+                    "giop:tcp:127.0.0.1:" + std::to_string(FPort)},
+                   Said);
+      bool Ended = false;
+      const bool Up = WaitFor([&] {
+        Ended = FNames.Ended();
+        return Ended || (ReadFile(Said).find("Root context is") != std::string::npos && Accepts(FPort));
+      });
+      if (Up && !Ended) break;
+      const std::string Output = ReadFile(Said);
+      if (Ended && Attempt < 3 && Output.find("Address in use") != std::string::npos) continue;
+      FError = (Ended ? "omniNames ended: " : "omniNames did not accept connections within 20 s: ") + Output;
       return;
     }
     if (!NoServer) StartServer(ServerOptions);

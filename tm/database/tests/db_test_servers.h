@@ -215,9 +215,14 @@ class TMariaDbTestServer {
       return;
     }
     Socket = (FFolder / "mariadb.sock").string();
-    Port = FreeLoopbackPort();
     FServerProgram = Server;
-    if (!Launch("root", "")) return;
+    // The port was free when asked for; another server started meanwhile may take it before this
+    // one binds it: then again on another.
+    for (int Attempt = 1;; ++Attempt) {
+      Port = FreeLoopbackPort();
+      if (Launch("root", "")) break;
+      if (Attempt == 3 || FFolder.empty() || FError.find("Address already in use") == std::string::npos) return;
+    }
     try {
       Password = RandomText(20);
       RootPassword = RandomText(20);

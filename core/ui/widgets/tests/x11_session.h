@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/xvfb_server.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -78,36 +80,20 @@ inline ::testing::AssertionResult PumpUntil(const std::function<bool()>& Conditi
 
 inline const QStringList XclipClipboard = {QStringLiteral("-selection"), QStringLiteral("clipboard")};
 
-// Starts Xvfb on a display it picks itself and runs this binary's tests matching Filter on it,
-// with ChildFlag and Extra set in the environment; a Wrapper (program and arguments) runs the
-// child as its last arguments. Answers '' when the child passed, else what went wrong with the
-// child's log.
+// Starts a private Xvfb (TXvfbServer) and runs this binary's tests matching Filter on it, with
+// ChildFlag and Extra set in the environment; a Wrapper (program and arguments) runs the child as
+// its last arguments. Answers '' when the child passed, else what went wrong with the child's and
+// the server's logs.
 inline std::string RunChildOnXvfb(const char* Filter, const char* ChildFlag,
                                   const std::vector<std::pair<QString, QString>>& Extra = {},
                                   const QStringList& Wrapper = {}) {
-  QProcess Server;
-  Server.setStandardErrorFile(QProcess::nullDevice());
-  Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
-  if (!Server.waitForStarted(20000)) return "Xvfb did not start";
-  QByteArray Named;
-  QElapsedTimer Timer;
-  Timer.start();
-  while (!Named.contains('\n') && Timer.elapsed() < 20000 && Server.state() == QProcess::Running) {
-    Server.waitForReadyRead(100);
-    Named += Server.readAllStandardOutput();
-  }
-  bool Number = false;
-  const int Display = Named.trimmed().toInt(&Number);
-  if (!Number) {
-    Server.kill();
-    Server.waitForFinished();
-    return "Xvfb named no display: " + Named.toStdString();
-  }
+  const TXvfbServer Server;
+  if (Server.Display().empty()) return Server.Error();
   QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(Display));
+  Environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(Server.Display()));
   Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  // The server asks for no authority: a file the environment names is for another display.
+  Environment.remove(QStringLiteral("XAUTHORITY"));
   Environment.insert(QString::fromLatin1(ChildFlag), QStringLiteral("1"));
   for (const auto& [Name, Value] : Extra) Environment.insert(Name, Value);
   QProcess Child;
@@ -118,12 +104,9 @@ inline std::string RunChildOnXvfb(const char* Filter, const char* ChildFlag,
   Child.start(Command.takeFirst(), Command);
   const bool Finished = Child.waitForFinished(120000);
   const QByteArray Log = Child.readAll();
-  Server.terminate();
-  if (!Server.waitForFinished(5000)) Server.kill();
-  Server.waitForFinished();
-  if (!Finished) return "the child did not finish:\n" + Log.toStdString();
+  if (!Finished) return "the child did not finish:\n" + Log.toStdString() + "\n-- Xvfb:\n" + Server.Log();
   if (Child.exitCode() != 0 || !Log.contains("[  PASSED  ]") || Log.contains("SKIPPED") || Log.contains("FAILED"))
-    return "the child failed:\n" + Log.toStdString();
+    return "the child failed:\n" + Log.toStdString() + "\n-- Xvfb:\n" + Server.Log();
   return {};
 }
 
