@@ -36,6 +36,7 @@ TEST_PACKAGES=(
   time bc  # the benchmark scripts' peak memory and sums (GNU time, bc)
   xvfb xauth xclip libfribidi-bin
   x11-xkb-utils xdotool  # keyboard layouts of the X server, keys typed through it
+  x11-utils  # xwininfo: the viewer program's window titles, read from outside
   ibus ibus-anthy dbus-daemon python3-gi libglib2.0-bin  # an input method (Japanese) for the grid's input-method test, set to kana
   fonts-wqy-microhei  # Chinese and Japanese glyphs in the editor screenshots
   poppler-utils libchm-bin

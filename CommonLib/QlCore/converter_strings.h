@@ -148,6 +148,9 @@ inline constexpr char16_t SStandardOutputFailed[] =
     u"The standard output cannot be written (%s): its log lines are left out, the conversions go on";
 inline constexpr char16_t SSameProjectAgain[] =
     u"Not converted again: the same file as \"%0:s\", named before (its new project is \"%1:s\")";
+inline constexpr char16_t SNewNameIsTheProject[] =
+    u"\"%0:s\" and the project \"%1:s\" are one file (a link leads from one to the other): the project is not "
+    u"overwritten with its own conversion; remove the link to convert it";
 inline constexpr char16_t SStaleTemporaryRemoved[] =
     u"Removed \"%s\", a temporary file that a conversion stopped before its end (kill -9, a crash) left behind";
 inline constexpr char16_t SStoppedBy[] = u"stopped by ";

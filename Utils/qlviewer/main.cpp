@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     Window.setProperty(ql::HelpKeywordProperty, QStringLiteral("qlviewer"));
     Window.RestorePlacement();
     Window.show();
-    if (Arguments.size() == 2) Window.OpenProject(std::filesystem::path(Arguments[1].toStdString()));
+    // The name as its bytes: QApplication left only what is not its own in argv, and a name that
+    // is not UTF-8 (Latin-1, say) would not survive a round through QString.
+    if (Arguments.size() == 2 && argc == 2) Window.OpenProject(std::filesystem::path(argv[1]));
     Result = App.exec();
   }
   return Result;

@@ -21,6 +21,7 @@
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
+#include "core/file_name_bytes.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/task.h"
@@ -568,8 +569,9 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     if (FileName.empty()) throw Exception(res::SViewerNoFileName);
     Name = std::filesystem::absolute(FileName).lexically_normal().string();
     // What the converter says of a name that leads to no project.
-    if (const WideString Reason = NoProjectFileReason(Utf8ToWide(Name)); !Reason.empty()) throw Exception(Reason);
-    CheckProjectFile(Utf8ToWide(Name));
+    // The checks take the name's bytes as they are, also where they are not UTF-8.
+    if (const WideString Reason = NoProjectFileReason(FileNameToWide(Name)); !Reason.empty()) throw Exception(Reason);
+    CheckProjectFile(FileNameToWide(Name));
     // The shown project stays whole until the new one is read.
     // The load writes to the log the window shows: the process-wide task's, which the window
     // set up when there was none.

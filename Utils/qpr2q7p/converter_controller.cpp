@@ -71,6 +71,15 @@ WideString LinkTarget(const WideString& FileName) {
   return Error ? WideString() : FileNameToWide((Path.parent_path() / Next).lexically_normal().string());
 }
 
+bool IsProjectItself(const WideString& FileName, const WideString& NewFileName) {
+  // Two hard links are two names: the writer replaces the new one, and the project keeps its own.
+  const std::filesystem::path Project(FileNameBytes(FileName)), New(FileNameBytes(NewFileName));
+  std::error_code Error;
+  const bool Linked = std::filesystem::is_symlink(std::filesystem::symlink_status(Project, Error)) ||
+                      std::filesystem::is_symlink(std::filesystem::symlink_status(New, Error));
+  return Linked && std::filesystem::equivalent(Project, New, Error) && !Error;
+}
+
 bool IsExistingOutput(const WideString& FileName) {
   if (FileName.empty()) return false;
   std::error_code Error;
@@ -103,7 +112,14 @@ TConverterController::TResult TConverterController::ConvertCommandLine(const std
   if (Arguments.empty() || !IsExistingFile(Arguments[0])) return crNothing;
   const WideString FileName = FullProjectFileName(Arguments[0]);
   FLastFileName = FileName;
-  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return Declined(FileName);
+  return ConfirmAndConvert(FileName);
+}
+
+TConverterController::TResult TConverterController::ConfirmAndConvert(const WideString& FileName) {
+  // A link between the two names would have Yes replace the project with its own conversion.
+  const WideString NewFileName = NewProjectFileName(FileName);
+  if (IsProjectItself(FileName, NewFileName)) return Failed(Format(res::SNewNameIsTheProject, {NewFileName, FileName}));
+  if (!ConfirmOverwrite(NewFileName)) return Declined(FileName);
   return ConvertGuarded(FileName);
 }
 
@@ -120,8 +136,7 @@ TConverterController::TResult TConverterController::ConvertClick() {
   if (!FView.AskProjectFile(FileName)) return crNothing;
   FileName = FullProjectFileName(FileName);
   FLastFileName = FileName;
-  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return Declined(FileName);
-  return ConvertGuarded(FileName);
+  return ConfirmAndConvert(FileName);
 }
 
 void TConverterController::HelpClick() { FView.OpenUrl(res::SHelpUrl); }
@@ -143,6 +158,10 @@ TConverterController::TResult TConverterController::ConvertGuarded(const WideStr
   FView.ShowProgress(-1);
   ReleaseFreedMemory();
   if (Message.empty()) return FErrorsLogged ? crIncomplete : crConverted;
+  return Failed(Message);
+}
+
+TConverterController::TResult TConverterController::Failed(const WideString& Message) {
   DebugLogError(Message);
   FView.LogError(Message);
   FView.ShowError(Message);

@@ -82,8 +82,11 @@ class TConverterController {
   std::function<int64_t()> TickCount;
 
  private:
+  TResult ConfirmAndConvert(const WideString& FileName);
   TResult ConvertGuarded(const WideString& FileName);
   TResult Declined(const WideString& FileName);
+  // The message shown and logged, as an error of the conversion.
+  TResult Failed(const WideString& Message);
   void DebugLogError(const WideString& Text) const;
 
   IConverterView& FView;
@@ -106,5 +109,7 @@ WideString LinkTarget(const WideString& FileName);
 // Something that is not a folder exists under the name (a file, a named pipe, a link...): what
 // writing the new project there would replace.
 bool IsExistingOutput(const WideString& FileName);
+// A symbolic link at one of the names leads to the other's file.
+bool IsProjectItself(const WideString& FileName, const WideString& NewFileName);
 
 }  // namespace ql

@@ -37,6 +37,7 @@
 #include "Utils/qpr2q7p/tests/many_rows_project.h"
 #include "platform/tests/pid_namespace.h"
 #include "platform/tests/wait_until.h"
+#include "platform/tests/xvfb_server.h"
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
@@ -1296,6 +1297,79 @@ TEST(ViewerProgram, TwoViewersSaveOneProjectAtOnce) {
     const std::string Name = Entry.path().filename().string();
     EXPECT_FALSE(Name.front() == '.' && Name.ends_with(".tmp")) << "left behind: " << Name;
   }
+  testfiles::RemoveTestFolder(Folder);
+}
+
+
+// The program started with a project's name, as a user starts it, under a virtual X server: the
+// window's title names the project it opened whatever bytes or parts the name has, a name that
+// leads to no project gets a message box instead, and no file in the folder changes.
+TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb, x11-utils)";
+  namespace fs = std::filesystem;
+  const fs::path Folder = TestFolder();
+  const fs::path Project = fs::path(QL_EXAMPLES) / "sample.qpr";
+  fs::create_directories(Folder / "work" / "sub");
+  fs::create_directories(Folder / "home");
+  for (const char* Name : {"caf\xE9.qpr", "s p'a\"ce.qpr", "a.qpr"}) fs::copy_file(Project, Folder / "work" / Name);
+  const auto Before = testfiles::FilesBelow(Folder / "work");
+  const test::TXvfbServer Server;
+  ASSERT_FALSE(Server.Display().empty()) << Server.Error();
+  const std::string& Display = Server.Display();
+  const auto Windows = [&] {
+    const std::string Out = (Folder / "windows.txt").string();
+    std::system(("DISPLAY=" + Display + " xwininfo -root -tree >'" + Out + "' 2>/dev/null").c_str());
+    return ReadBytes(Out);
+  };
+  const struct {
+    const char* Name;
+    std::string Argument;
+    std::string Seen;  // in the tree of windows once the start-up is done
+    size_t Times = 1;  // so many times
+  } Rows[] = {
+      // Latin-1 bytes: opened as they are, shown with a replacement character.
+      {"name_not_utf8", "caf\xE9.qpr", "\"caf\xEF\xBF\xBD.qpr - qlviewer\""},
+      {"spaces_and_quotes", "s p'a\"ce.qpr", "\"s p'a\"ce.qpr - qlviewer\""},
+      {"relative_path_through_dot_dot", "./sub/../a.qpr", "\"a.qpr - qlviewer\""},
+      // The message box over the empty window.
+      {"missing", "missing.qpr", "\"qlviewer\": (\"qlviewer\" \"qlviewer\")", 2},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const pid_t Viewer = test::StartChild(
+        [&] {
+          const int I = ::open("/dev/null", O_RDWR);
+          if (I < 0 || ::chdir((Folder / "work").c_str()) != 0) ::_exit(99);
+          ::dup2(I, 0);
+          ::dup2(I, 1);
+          ::dup2(I, 2);
+          ::unsetenv("QT_QPA_PLATFORM");
+          ::unsetenv("WAYLAND_DISPLAY");
+          ::unsetenv("XDG_CONFIG_HOME");
+          ::setenv("DISPLAY", Display.c_str(), 1);
+          ::setenv("HOME", (Folder / "home").c_str(), 1);
+          const std::string Program = QL_VIEWER_PROGRAM;
+          char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>(Row.Argument.c_str()), nullptr};
+          ::execv(Program.c_str(), Arguments);
+          ::_exit(98);
+        },
+        false);
+    ASSERT_GT(Viewer, 0);
+    std::string Seen;
+    const auto Count = [&](const std::string& Text) {
+      size_t N = 0;
+      for (size_t At = Text.find(Row.Seen); At != std::string::npos; At = Text.find(Row.Seen, At + 1)) ++N;
+      return N;
+    };
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(Seen = Windows()) >= Row.Times; }, Row.Seen, std::chrono::seconds(60)))
+        << Seen;
+    ::kill(Viewer, SIGKILL);
+    int Status = 0;
+    EXPECT_TRUE(test::WaitForChild(Viewer, Status, "the viewer to end"));
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "ended before it was stopped: " << Status;
+  }
+  EXPECT_EQ(testfiles::FilesBelow(Folder / "work"), Before);
   testfiles::RemoveTestFolder(Folder);
 }
 

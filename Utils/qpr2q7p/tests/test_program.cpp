@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -1718,6 +1719,124 @@ TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
     }
     EXPECT_FALSE(HasTemporaryFile(Project));
     if (R.Link == lkFileOnAnotherDisk) fs::remove_all(Outside);
+  }
+}
+
+// Whatever names a user hands the program, every file that was there stays byte for byte as it
+// was, but the new project the case writes; the program ends with its own status, never a signal.
+TEST_F(ConverterProgram, KeepsEveryFileWhateverTheNames) {
+  namespace fs = std::filesystem;
+  const std::string Unprivileged = AsUnprivileged();
+  const fs::path Reachable = ReachableCopy(Dir / "bin", Unprivileged);
+  struct Row {
+    const char* Name;
+    std::function<void(const fs::path&)> Make;  // what the folder holds besides a.qpr
+    std::string Arguments;
+    int Status;
+    std::string Said;                    // on the standard output or error
+    std::vector<std::string> Written;    // new projects the run writes (the rest stays)
+    bool Yes = false;                    // y answered on a terminal; else no terminal
+    std::string Limits = "";             // shell commands before the program
+    bool AsOther = false;                // run as the unprivileged user
+  };
+  const auto Link = [](const char* Target, const char* Name) {
+    return [=](const fs::path& F) { fs::create_symlink(Target, F / Name); };
+  };
+  const Row Rows[] = {
+      // Yes would replace the project with its own conversion: refused, both ways round.
+      {"link_at_the_new_name_to_the_project", Link("a.qpr", "a.qpr.q7p"), "a.qpr", ceFailed,
+       "a.qpr: \"@DIR@/a.qpr.q7p\" and the project \"@DIR@/a.qpr\" are one file (a link leads from one to the other)",
+       {}, true},
+      {"project_a_link_to_the_new_name",
+       [](const fs::path& F) {
+         fs::rename(F / "a.qpr", F / "b.qpr.q7p");
+         fs::create_symlink("b.qpr.q7p", F / "b.qpr");
+       },
+       "b.qpr", ceFailed, "are one file (a link leads from one to the other)", {}, true},
+      {"link_chain_at_the_new_name_to_the_project",
+       [](const fs::path& F) {
+         fs::create_directory(F / "sub");
+         fs::create_symlink("../a.qpr", F / "sub" / "next");
+         fs::create_symlink("sub/next", F / "a.qpr.q7p");
+       },
+       "./sub/../a.qpr", ceFailed, "are one file", {}, true},
+      // A second hard link is a name of its own: replaced, the project keeps its name and bytes.
+      {"hard_link_at_the_new_name",
+       [](const fs::path& F) { fs::create_hard_link(F / "a.qpr", F / "a.qpr.q7p"); }, "a.qpr", ceDone,
+       "Writing project:\t@DIR@/a.qpr.q7p", {"a.qpr.q7p"}, true},
+      {"spaces_and_quotes", [](const fs::path& F) { fs::copy_file(F / "a.qpr", F / "s p'a\"ce.qpr"); },
+       "\"s p'a\\\"ce.qpr\"", ceDone, "Writing project:\t@DIR@/s p'a\"ce.qpr.q7p", {"s p'a\"ce.qpr.q7p"}},
+      {"relative_path_through_dot_dot", [](const fs::path& F) { fs::create_directory(F / "sub"); }, "sub/../a.qpr",
+       ceDone, "Writing project:\t@DIR@/a.qpr.q7p", {"a.qpr.q7p"}},
+      {"link_to_nothing", Link("nowhere.qpr", "dangling.qpr"), "dangling.qpr", ceNoProject,
+       "No such project file: dangling.qpr"},
+      {"link_to_a_folder", [](const fs::path& F) { fs::create_directory(F / "folder"); fs::create_symlink("folder", F / "f.qpr"); },
+       "f.qpr", ceNoProject, "f.qpr is a folder, not a project file"},
+      {"new_name_a_folder",
+       [](const fs::path& F) {
+         fs::create_directory(F / "a.qpr.q7p");
+         test::WriteBytes(F / "a.qpr.q7p" / "inner.txt", "inner");
+       },
+       "a.qpr", ceFailed, "Cannot create file \"@DIR@/a.qpr.q7p\". Is a directory"},
+      // The old new project stays whole when the new one cannot be written.
+      {"existing_new_project_on_a_full_disk",
+       [](const fs::path& F) { test::WriteBytes(F / "a.qpr.q7p", "kept"); }, "a.qpr", ceFailed,
+       "Cannot create file \"@DIR@/a.qpr.q7p\". File too large", {}, true, "ulimit -f 1;"},
+      {"folder_not_writable", [](const fs::path& F) { fs::permissions(F, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove); },
+       "a.qpr", ceFailed, "Cannot create file \"@DIR@/a.qpr.q7p\". Permission denied", {}, false, "", true},
+      {"project_named_like_an_option", [](const fs::path& F) { fs::copy_file(F / "a.qpr", F / "-a.qpr"); }, "-a.qpr",
+       ceNoProject, "Unknown option: -a.qpr (try --help)"},
+      {"option_with_a_value", nullptr, "--help=x a.qpr", ceNoProject, "Unknown option: --help=x (try --help)"},
+      {"option_twice", nullptr, "--version --version", ceDone, "qpr2q7p 1.0.0.0\n"},
+      {"dashes_alone", nullptr, "--", ceNoProject, "Usage: qpr2q7p"},
+      {"dashes_twice", nullptr, "-- -- a.qpr", ceNoProject, "No such project file: --", {"a.qpr.q7p"}},
+      {"dash_alone", nullptr, "- a.qpr", ceNoProject, "-: No such project file: -", {"a.qpr.q7p"}},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    if (R.AsOther && (Reachable.empty() || Unprivileged.empty())) {
+      std::cout << "[ SKIPPED  ] " << R.Name << ": no other user to run as\n";
+      continue;
+    }
+    const fs::path Folder = Dir / R.Name;
+    fs::create_directories(Folder);
+    fs::copy_file(Sample, Folder / "a.qpr");
+    if (R.Make) R.Make(Folder);
+    if (R.AsOther) {
+      // The other user reads the project; the folder keeps the write right it was given.
+      fs::permissions(Dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+      fs::permissions(Folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    const auto Before = testfiles::FilesBelow(Folder);
+
+    const std::string Converter = R.Limits + " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                  (R.AsOther ? Unprivileged + " " + Quoted(Reachable.string()) : Quoted(Program.string())) +
+                                  " " + R.Arguments;
+    const std::string Output = " >" + Quoted((Dir / (std::string(R.Name) + ".out")).string()) + " 2>&1";
+    const std::string Command = "cd " + Quoted(Folder.string()) + " && " +
+                                (R.Yes ? "printf 'y\\n' | script -qec " + Quoted("sh -c " + Quoted(Converter)) + " /dev/null"
+                                       : "sh -c " + Quoted(Converter) + " </dev/null") +
+                                Output;
+    const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+    ASSERT_TRUE(WIFEXITED(Wait)) << "ended by a signal";
+    const std::string Said = test::ReadBytes(Dir / (std::string(R.Name) + ".out"));
+    EXPECT_EQ(WEXITSTATUS(Wait), R.Status) << Said;
+    std::string Expected = R.Said;
+    for (size_t At = Expected.find("@DIR@"); At != std::string::npos; At = Expected.find("@DIR@"))
+      Expected.replace(At, 5, Folder.string());
+    EXPECT_NE(Said.find(Expected), std::string::npos) << Said;
+
+    auto After = testfiles::FilesBelow(Folder);
+    for (const std::string& Name : R.Written) {
+      const std::string Path = (Folder / Name).string();
+      EXPECT_NE(After[Path].find("<xml version=\"7.5.0.0\">"), std::string::npos) << Name;
+      After.erase(Path);
+    }
+    auto Kept = Before;
+    for (const std::string& Name : R.Written) Kept.erase((Folder / Name).string());
+    EXPECT_EQ(After, Kept);
+    EXPECT_FALSE(HasTemporaryFile(Folder));
+    fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add);
   }
 }
 
