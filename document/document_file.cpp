@@ -7,6 +7,7 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
 #include "core/time_stamp.h"
@@ -345,7 +346,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlClass* LastClass = nullptr;
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
-    if (Child.Name() == u"lang") {
+    if (NameIs(Child.Name(), u"lang")) {
       if (Pulled) Stream->Whole(*Pulled);
       const auto PassOver = [&] {
         Read.Log.Warning(Format(res::SLanguageWithoutId, {Read.NearLine(Child)}));
@@ -369,7 +370,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       if (FindLanguage(Language->GetId()))
         throw Exception(Format(res::SLanguageTwice, {Utf8ToWide(Language->GetId()), Read.NearLine(Child)}));
       AddLanguage(*Language);
-    } else if (Child.Name() == u"target") {
+    } else if (NameIs(Child.Name(), u"target")) {
       const WideStringView ClassText = Child.Attributes().ReadView(u"class");
       const WideStringView Name = Child.Attributes().ReadView(u"name");  // the tag outlives its reading
       if (ClassText.empty()) {

@@ -255,12 +255,26 @@ WideString TProjectRead::PlaceNearLine(int32_t Place) const {
   return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
 }
 
+namespace {
+
+// The two attributes' names are one text. A shared name is the one entry of its text, so two
+// shared names are one text only where they are one entry: their texts need no compare.
+bool SameName(const TQlXmlAttribute& A, const TQlXmlAttribute& B) {
+  const WideString& First = A.Name();
+  const WideString& Second = B.Name();
+  if (&First == &Second) return true;
+  if (!A.SharedName().Owned() && !B.SharedName().Owned()) return false;
+  return First == Second;
+}
+
+}  // namespace
+
 void TProjectRead::TellAttributesTwice(const TQlXmlTag& Tag, const TLazyText& What) const {
   if (!Log) return;
   const auto Items = Tag.Attributes().Items();
   for (size_t J = 1; J < Items.size(); ++J)
     for (size_t I = 0; I < J; ++I) {
-      if (Items[I]->Name() != Items[J]->Name()) continue;
+      if (!SameName(*Items[I], *Items[J])) continue;
       Log.Warning(Format(res::SElementAttributeTwice, {What(), NearLine(Tag), Items[J]->Name(),
                                                        WideString(Items[J]->GetValueView())}));
       break;

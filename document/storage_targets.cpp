@@ -142,6 +142,22 @@ bool TRadTarget::IsPropertyIncluded(std::string_view ClassName, std::string_view
 
 // ---- TStorageTarget -------------------------------------------------------------------------
 
+namespace {
+
+// StoredFolderIsPlain for the document's folder, found once for each of its folders (a serial
+// is never given twice) rather than for each of its targets.
+bool FolderIsPlain(const TDocument& Document) {
+  thread_local uint64_t Serial = UINT64_MAX;
+  thread_local bool Plain = false;
+  if (Serial != Document.GetFolderSerial()) {
+    Plain = StoredFolderIsPlain(Document.GetFileDir());
+    Serial = Document.GetFolderSerial();
+  }
+  return Plain;
+}
+
+}  // namespace
+
 void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TRadTarget::WriteAttributes(Attributes);
   const TDocument* Document = GetDocument();
@@ -154,16 +170,21 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
   const WideStringView StoredText = Tag.Attributes().ReadView(u"filename");
   const AnsiString Stored = WideToUtf8(StoredText);
   const TDocument* Document = GetDocument();
-  if (Document && StoredNameComesBack(Stored, Document->GetFileDir())) {
+  if (Document && StoredNameIsPlain(Stored) && FolderIsPlain(*Document)) {
     // The caption is the name as the file gives it: made relative again it would come back the
     // same. As many bytes as units is plain ASCII, which converts back unit for unit.
     AnsiString Absolute = Document->AbsolutePath(Stored);
     if (Absolute != FileName) {
-      if (Stored.size() == StoredText.size())
+      // The absolute name is the folder and the caption: known again from the two, without a
+      // copy of it. A name that is not ASCII keeps the copy.
+      FCaptionJoined = Stored.size() == StoredText.size();
+      if (FCaptionJoined) {
         FCaption.assign(StoredText);
-      else
+        FCaptionFile.clear();
+      } else {
         FCaption = Utf8ToWide(Stored);
-      FCaptionFile = Absolute;
+        FCaptionFile = Absolute;
+      }
       FCaptionFolder = Document->GetFolderSerial();
       SetFileName(std::move(Absolute));
     }
@@ -207,10 +228,24 @@ WideString TStorageTarget::GetCaption() const {
   return Document ? CurrentCaption(*Document) : Utf8ToWide(FileName);
 }
 
+bool TStorageTarget::IsCaptionJoined(std::string_view Folder) const {
+  // As JoinToFolder joins them; the folder is one of this system's (it begins with "/").
+  if (Folder.empty() || Folder[0] != '/') return false;
+  const bool Sep = Folder.back() != '/' && Folder.back() != '\\';
+  const std::string_view File(FileName);
+  if (File.size() != Folder.size() + Sep + FCaption.size() || !File.starts_with(Folder)) return false;
+  if (Sep && File[Folder.size()] != '/') return false;
+  const std::string_view Name = File.substr(Folder.size() + Sep);
+  return std::equal(Name.begin(), Name.end(), FCaption.begin(),
+                    [](char Byte, char16_t Unit) { return static_cast<unsigned char>(Byte) == Unit; });
+}
+
 const WideString& TStorageTarget::CurrentCaption(const TDocument& Document) const {
-  if (FCaptionFolder != Document.GetFolderSerial() || FCaptionFile != FileName) {
+  if (FCaptionFolder != Document.GetFolderSerial() ||
+      (FCaptionJoined ? !IsCaptionJoined(Document.GetFileDir()) : FCaptionFile != FileName)) {
     FCaption = Utf8ToWide(Document.RelativePath(FileName));
     FCaptionFile = FileName;
+    FCaptionJoined = false;
     FCaptionFolder = Document.GetFolderSerial();
   }
   return FCaption;

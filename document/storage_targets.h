@@ -117,10 +117,15 @@ class TStorageTarget : public TRadTarget {
   // The caption last made, for FileName against the document's folder (its serial): the
   // target's name and the path of its every row ask for it, made once.
   mutable uint64_t FCaptionFolder = UINT64_MAX;
+  // FileName when FCaption was made; or, with FCaptionJoined, none: FileName was then the folder
+  // joined with FCaption, all ASCII (a name as a project stores it).
   mutable AnsiString FCaptionFile;
+  mutable bool FCaptionJoined = false;
   mutable WideString FCaption;
   // FCaption, made again first if the file name or the document's folder changed.
   const WideString& CurrentCaption(const TDocument& Document) const;
+  // FileName is Folder joined with FCaption.
+  bool IsCaptionJoined(std::string_view Folder) const;
 };
 
 }  // namespace ql

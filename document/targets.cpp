@@ -172,8 +172,16 @@ AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFo
 }
 
 bool StoredNameComesBack(std::string_view Name, std::string_view BaseFolder) {
-  // Joined, it is a name ResolveDots leaves alone, and the folder's own prefix is cut off it again.
-  if (Name.empty() || FileNameStart(Name) != 0 || Name == "." || Name == "..") return false;
+  return StoredNameIsPlain(Name) && StoredFolderIsPlain(BaseFolder);
+}
+
+bool StoredNameIsPlain(std::string_view Name) {
+  // Joined, it is a name ResolveDots leaves alone.
+  return !Name.empty() && FileNameStart(Name) == 0 && Name != "." && Name != "..";
+}
+
+bool StoredFolderIsPlain(std::string_view BaseFolder) {
+  // Its own prefix is cut off a plain name joined to it again.
   if (BaseFolder.size() < 2 || BaseFolder[0] != '/' || BaseFolder.find('\\') != std::string_view::npos) return false;
   if (BaseFolder.back() == '/') BaseFolder.remove_suffix(1);
   for (size_t Start = 1; Start <= BaseFolder.size();) {
@@ -270,9 +278,16 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlXmlAttribute* Found[std::size(Names)];
   A.FindEach(Names, Found);
   const TQlXmlAttribute* Native = Found[0];
-  FNativeLanguage->SetId(Native ? WideToUtf8(Native->GetValueView()) : NativeSetting());
   const TQlXmlAttribute* Encoding = Found[1];
-  FEncoding = Encoding ? WideToUtf8(Encoding->GetValueView()) : GetDefaultNativeEncoding();
+  // SetId would make the current id to compare first: it is made once here, for the default
+  // encoding too, and again only after a change.
+  const AnsiString Wanted = Native ? WideToUtf8(Native->GetValueView()) : NativeSetting();
+  AnsiString Id = FNativeLanguage->GetId();
+  if (Id != Wanted) {
+    FNativeLanguage->SetId(Wanted);
+    if (!Encoding) Id = FNativeLanguage->GetId();
+  }
+  FEncoding = Encoding ? WideToUtf8(Encoding->GetValueView()) : GetDefaultEncoding(Id);
   SetDefaultLanguage(Found[2] ? WideToUtf8(Found[2]->GetValueView()) : AnsiString());
   SetOutputItems(GetDefaultOutputItems());
   if (Found[3]) {

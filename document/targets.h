@@ -169,6 +169,10 @@ AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFo
 // stands: a plain file name in a folder of this system with no ".", ".." or empty part. False
 // only means the round trip has to be made to know.
 bool StoredNameComesBack(std::string_view Name, std::string_view BaseFolder);
+// Its two halves: Name a plain file name, BaseFolder a folder of this system with no ".", ".."
+// or empty part.
+bool StoredNameIsPlain(std::string_view Name);
+bool StoredFolderIsPlain(std::string_view BaseFolder);
 // The named file exists (looked up through ToSystemPath, case-insensitively).
 bool StoredFileExists(std::string_view Path);
 // Comparison of the case-folded texts, locale-independent (negative, 0, positive).

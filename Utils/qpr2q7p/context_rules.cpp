@@ -149,8 +149,11 @@ WideString TranslatePeContext(WideStringView Name) {
 
 // The file's name of a text target's name, after its folders.
 static WideStringView TextFileNameOf(WideStringView TargetName) {
-  const size_t Sep = TargetName.find_last_of(u"\\:/");
-  return Sep == WideStringView::npos ? TargetName : TargetName.substr(Sep + 1);
+  // Unit by unit from the end: find_last_of tries each unit against the whole set.
+  size_t Start = TargetName.size();
+  while (Start > 0 && TargetName[Start - 1] != u'\\' && TargetName[Start - 1] != u':' && TargetName[Start - 1] != u'/')
+    --Start;
+  return TargetName.substr(Start);
 }
 
 WideString TranslateTextFileContext(WideStringView Name, WideStringView TargetName) {

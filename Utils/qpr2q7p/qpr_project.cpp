@@ -285,8 +285,19 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
       if (const TNode* Node = Document.GetNode(I)) TargetNames.push_back(Node->GetName());
   FOwnedContexts = ExcludedContextsByTarget(Document.GetExcludedContexts(), TargetNames);
   FOwnersKnown = true;
-  for (int I = 0; I < Document.GetNodeCount(); ++I)
-    if (TTarget* Target = Document.GetTarget(I)) ConvertTarget(*Target, Root, Streamed);
+  {
+    // Forgotten also when a target's conversion throws: Root may go with it.
+    struct TFilling {
+      TQPRProject& Project;
+      ~TFilling() {
+        Project.FFilledRoot = nullptr;
+        Project.FFilledTargets = Project.FFilledExcludes = nullptr;
+      }
+    } Filling{*this};
+    FFilledRoot = Root;
+    for (int I = 0; I < Document.GetNodeCount(); ++I)
+      if (TTarget* Target = Document.GetTarget(I)) ConvertTarget(*Target, Root, Streamed);
+  }
   FOwnersKnown = false;
   FOwnedContexts.clear();
   if (!Root) return;
@@ -400,18 +411,30 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
   }
   Converter.CollectRows();
   if (Root) {
-    Converter.WriteTargetXml(Root->FindOrNewChild(u"targets"), Streamed);
+    // Found among the root's children once for all the targets FillProject converts.
+    const bool Filling = Root == FFilledRoot;
+    TXmlNode* Targets = Filling && FFilledTargets ? FFilledTargets : Root->FindOrNewChild(u"targets");
+    if (Filling) FFilledTargets = Targets;
+    Converter.WriteTargetXml(Targets, Streamed);
+    TXmlNode* Excludes = Filling && FFilledExcludes ? FFilledExcludes : Root->FindOrNewChild(u"excludes");
+    if (Filling) FFilledExcludes = Excludes;
     static const std::vector<size_t> None;
     const auto Owned = FOwnedContexts.find(Converter.GetName());
-    Converter.WriteContextExcludes(Root->FindOrNewChild(u"excludes"),
+    Converter.WriteContextExcludes(Excludes,
                                    !FOwnersKnown ? nullptr : Owned == FOwnedContexts.end() ? &None : &Owned->second);
   }
   if (OnTarget) {
     // Kept from one target to the next: a run of targets of one kind makes no texts.
     TTargetInfo& Info = FTargetInfo;
     Info.Converted = Converter.GetKind() != ckNone;
-    if (Info.OldKind != Converter.GetOldKind()) Info.OldKind.assign(Converter.GetOldKind());
-    if (Info.NewKind != Converter.GetNewKind()) Info.NewKind.assign(Converter.GetNewKind());
+    // The kinds are the look-up row's texts: measured once for a run of targets of one row.
+    if (FKindsRow != Converter.GetLutRow()) {
+      FKindsRow = Converter.GetLutRow();
+      FOldKind = Converter.GetOldKind();
+      FNewKind = Converter.GetNewKind();
+    }
+    if (Info.OldKind != FOldKind) Info.OldKind.assign(FOldKind);
+    if (Info.NewKind != FNewKind) Info.NewKind.assign(FNewKind);
     Info.Rows = Converter.GetRowCount();
     OnTarget(Info);
   }

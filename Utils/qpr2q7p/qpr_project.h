@@ -88,9 +88,16 @@ class TQPRProject {
   // While the targets are filled: the places of each target's excluded contexts, by its name.
   std::unordered_map<WideString, std::vector<size_t>> FOwnedContexts;
   bool FOwnersKnown = false;
+  // While the targets are filled: the root's "targets" and "excludes", once a target made them.
+  const TXmlNode* FFilledRoot = nullptr;
+  TXmlNode* FFilledTargets = nullptr;
+  TXmlNode* FFilledExcludes = nullptr;
   // The row writer the targets' rows share while the new file is written.
   std::shared_ptr<TRowWriterCache> FRowWriters;
   TTargetInfo FTargetInfo;  // what OnTarget is told, reused from one target to the next
+  // The kinds of the look-up row FKindsRow (-2: none yet), texts that live as long as the program.
+  int FKindsRow = -2;
+  WideStringView FOldKind, FNewKind;
   // The rows already told of, by the conversion of their target (each ConvertTarget counts one):
   // a row is told once also when the document is written more than once. Kept here, the
   // targets' reports hold nothing of their own.

@@ -480,6 +480,7 @@ class TTargetChildren : public TXmlChildSource, public std::enable_shared_from_t
         FShared(std::move(Shared)) {
     FRowSource.SetTargetName(FName);  // the converted target's is gone when the rows are written
   }
+  const WideString& Name() const { return FName; }
   size_t Count() const override { return 2; }
   void AppendChild(size_t Number, TXmlNode& Parent) const override {
     if (Number == 0) return AddTargetOptions(*Parent.NewChild(u"options"), FKind, FName, FSyntax);
@@ -737,7 +738,7 @@ void TQPRTarget::CollectRows() {
     for (size_t Number = 0; Number < Index->RowCount(); ++Number)
       for (size_t I = Index->Start(Number) + 1; I < Index->Start(Number + 1); ++I)
         if (const TRow& Kept = Index->SortedRow(Index->Start(Number)); &Index->SortedRow(I) != &Kept)
-          OnRowLeftOut(FName, Index->SortedName(Index->Start(Number)).Joined(), Kept, Index->SortedRow(I));
+          OnRowLeftOut(GetName(), Index->SortedName(Index->Start(Number)).Joined(), Kept, Index->SortedRow(I));
   if (OnEmptyTranslation)
     for (size_t Number = 0; Number < Index->RowCount(); ++Number) {
       const TRow& Row = Index->SortedRow(Index->Start(Number));
@@ -748,7 +749,8 @@ void TQPRTarget::CollectRows() {
         const bool Stored = Value && !Value->IsNull();
         WideString Copy;
         if ((Stored || !Translation.GetComment().empty()) && FieldTextEmpty(Value, Copy))
-          OnEmptyTranslation(FName, Index->SortedName(Index->Start(Number)).Joined(), Language.WideCode, Translation);
+          OnEmptyTranslation(GetName(), Index->SortedName(Index->Start(Number)).Joined(), Language.WideCode,
+                             Translation);
       }
     }
   FIndex = std::move(Index);
@@ -761,22 +763,25 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // The node's path once for all its rows (a row's context is its node's path and its own part);
   // none for a node without rows, since a path costs as much as the node is deep.
   if (Node.GetRowCount() <= 0) return;
+  const WideString& TargetName = GetName();
   // The path and a "." after it, for the contexts and the head that continue it.
-  WideString Dotted = PathOf(Node);
+  WideString& Dotted = RowWriters ? RowWriters->Path : FPath;
+  PathOf(Node, Dotted);
   Dotted.push_back(u'.');
   const WideStringView Path(Dotted.data(), Dotted.size() - 1);
   const ConverterKind Kind = GetKind();
   // The contexts of the node's own rows begin with the path: whether they begin with the
   // target's name is the path's answer when the path is as long as the name.
-  const bool PathDecides = Path.size() >= FName.size();
-  const bool PathBegins = PathDecides && StartsWithText(FName, Path);
+  const bool PathDecides = Path.size() >= TargetName.size();
+  const bool PathBegins = PathDecides && StartsWithText(TargetName, Path);
   // Then the converted name of a row whose link is right under the node is often the path
   // after the target's name and its separator, a ".", and the link's name: the converted path
   // and "." (the head, held once for the node's rows) followed by the link's name, when the
   // conversion keeps such a name as it is.
   const bool ByParts = PathBegins && !Path.empty();
-  const WideStringView Prefix =
-      ByParts && Path.size() > FName.size() ? WideStringView(Dotted).substr(FName.size() + 1) : WideStringView();
+  const WideStringView Prefix = ByParts && Path.size() > TargetName.size()
+                                     ? WideStringView(Dotted).substr(TargetName.size() + 1)
+                                     : WideStringView();
   std::optional<WideStringView> Head;
   WideString Context, Name;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
@@ -787,7 +792,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
       if (Link && Link->GetParent() == static_cast<const TItem*>(&Node) && !Link->GetNameLeftOutOfContext() &&
           Row->GetNode() == &Node && KeepsContext(Kind, Prefix, Link->GetName())) {
         if (!Head) {
-          const std::array<WideStringView, 3> Pieces = TranslatedHead(Kind, Prefix, FName);
+          const std::array<WideStringView, 3> Pieces = TranslatedHead(Kind, Prefix, TargetName);
           Head = Index.NameTexts.Add({Pieces[0], Pieces[1], Pieces[2]});
         }
         if (Head->empty() && Link->GetName().empty()) continue;  // no name
@@ -804,53 +809,56 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
       } else {
         Context += Row->GetRelativeContext();
       }
-      QL_ASSERT(PathDecides ? PathBegins : StartsWithText(FName, Context));
+      QL_ASSERT(PathDecides ? PathBegins : StartsWithText(TargetName, Context));
     } else {
       Context = Row->GetContextPath();
-      QL_ASSERT(StartsWithText(FName, Context));
+      QL_ASSERT(StartsWithText(TargetName, Context));
     }
     // The target's name and the one separator after it.
-    const WideStringView Relative =
-        Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
+    const WideStringView Relative = Context.size() > TargetName.size()
+                                        ? WideStringView(Context).substr(TargetName.size() + 1)
+                                        : WideStringView();
     Name.clear();
-    AppendTranslatedContext(Kind, Relative, FName, Name);
+    AppendTranslatedContext(Kind, Relative, TargetName, Name);
     if (Name.empty()) continue;  // no name
     Index.Add(Index.NameTexts.Add(Name), Row);
   }
 }
 
-WideString TQPRTarget::PathOf(const TNode& Node) const {
+void TQPRTarget::PathOf(const TNode& Node, WideString& Path) const {
   const TDocument* Document = Node.GetDocument();
   // The target's own path is its name. Below a target that lies right under the document and
   // names itself in its nodes' paths, a node's path is the target's name, ".", and its path
   // below the target (when that is not empty): the target's caption, which costs more than the
   // rest, is not asked for again for each node.
   // Each path gets room for one unit more (CollectNode puts a "." after it).
-  const auto Joined = [](WideStringView Head, WideStringView Tail) {
-    WideString Path;
+  const WideString& Name = GetName();
+  const auto Joined = [&Path](WideStringView Head, WideStringView Tail) {
+    Path.clear();
     Path.reserve(Head.size() + 2 + Tail.size());
     Path.append(Head);
     if (!Tail.empty()) {
       Path.push_back(u'.');
       Path.append(Tail);
     }
-    return Path;
   };
-  if (&Node == &FTarget && !FName.empty()) return Joined(FName, {});
-  if (FName.empty() || !Document || FTarget.GetParent() != static_cast<const TNode*>(Document) ||
-      !Node.UsesInPath(&FTarget))
-    return Node.GetPath(Document);
+  if (&Node == &FTarget && !Name.empty()) return Joined(Name, {});
+  if (Name.empty() || !Document || FTarget.GetParent() != static_cast<const TNode*>(Document) ||
+      !Node.UsesInPath(&FTarget)) {
+    Path = Node.GetPath(Document);
+    return;
+  }
   // A node right under the target (nearly every one) continues the name with its caption.
   if (Node.GetParent() == static_cast<const TNode*>(&FTarget))
-    return Node.UsesInPath(&Node) ? Joined(FName, Node.GetCaption()) : Joined(FName, {});
-  return Joined(FName, Node.GetPath(&FTarget));
+    return Node.UsesInPath(&Node) ? Joined(Name, Node.GetCaption()) : Joined(Name, {});
+  Joined(Name, Node.GetPath(&FTarget));
 }
 
 TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
   const std::string& Guid = GetScannerGuid();
   if (!Targets || Guid.empty()) return nullptr;
   TXmlNode* Element = AddTargetElement(*Targets, Guid);
-  AddTargetOptions(*Element->NewChild(u"options"), GetKind(), FName,
+  AddTargetOptions(*Element->NewChild(u"options"), GetKind(), GetName(),
                    GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax());
   return Element->FindOrNewChild(u"stringdata");
 }
@@ -867,11 +875,13 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
       Source = Made.get();
       Targets->SetChildSource(std::move(Made));
     }
-    // From the pool: one for each target.
-    Source->Add(FLutRow, std::allocate_shared<const TTargetChildren>(
-                             TPoolAllocator<TTargetChildren>(), GetKind(), FName,
-                             GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(), std::move(FIndex),
-                             RowWriters));
+    // From the pool: one for each target. It takes the name over, which is then read from it.
+    auto Children = std::allocate_shared<const TTargetChildren>(
+        TPoolAllocator<TTargetChildren>(), GetKind(), std::move(FName),
+        GetKind() == ckKeyFile ? KeyFileSyntaxOf(FTarget) : TKeyFileSyntax(), std::move(FIndex), RowWriters);
+    FNameOf = &Children->Name();
+    FHolder = Children;
+    Source->Add(FLutRow, std::move(Children));
     return;
   }
   TXmlNode* StringData = WriteTargetElement(Targets);
@@ -885,7 +895,7 @@ void TQPRTarget::SetRowReports() {
   if (!OnControlCharacters && !OnLoneSurrogate) return;
   FIndex->OnControlCharacters = OnControlCharacters;
   FIndex->OnLoneSurrogate = OnLoneSurrogate;
-  FIndex->TargetName = &FName;
+  FIndex->TargetName = &GetName();
 }
 
 void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned) const {
@@ -904,17 +914,17 @@ void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes, const std::vector<size
       if (const TNode* Node = Document->GetNode(I)) TargetNames.push_back(Node->GetName());
     WideString Relative;
     for (size_t I = 0; I < Contexts.size(); ++I)
-      if (ExcludedContextOfTarget(Contexts[I], FName, TargetNames, Relative)) Mine.push_back(I);
+      if (ExcludedContextOfTarget(Contexts[I], GetName(), TargetNames, Relative)) Mine.push_back(I);
   }
   for (const size_t Place : Mine) {
     const WideString& Context = Contexts.at(Place);
-    const WideString Relative = Context.substr(FName.size() + 1);
-    const WideString Written = TranslateContext(GetKind(), Relative, FName);
-    AddContextExclude(*Excludes, Written, FName);
-    if (OnControlContext && (HasXmlControlCharacters(Written) || HasXmlControlCharacters(FName)))
-      OnControlContext(FName, Context);
+    const WideString Relative = Context.substr(GetName().size() + 1);
+    const WideString Written = TranslateContext(GetKind(), Relative, GetName());
+    AddContextExclude(*Excludes, Written, GetName());
+    if (OnControlContext && (HasXmlControlCharacters(Written) || HasXmlControlCharacters(GetName())))
+      OnControlContext(GetName(), Context);
     if (OnLoneSurrogateContext)
-      if (const char16_t Unit = FirstLoneSurrogate(Written)) OnLoneSurrogateContext(FName, Context, Unit);
+      if (const char16_t Unit = FirstLoneSurrogate(Written)) OnLoneSurrogateContext(GetName(), Context, Unit);
   }
 }
 

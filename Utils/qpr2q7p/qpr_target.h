@@ -53,6 +53,8 @@ struct TRowWriterCache {
     std::vector<std::string> Pieces;
   };
   std::vector<TOptionsShape> OptionsShapes;
+  // A node's path while its rows are collected: room the targets take in turn.
+  WideString Path;
   // Made and destroyed where TLanguages is complete.
   TRowWriterCache();
   ~TRowWriterCache();
@@ -75,6 +77,8 @@ class TQPRTarget {
   WideStringView GetOldKind() const;
   // The scanner name, "CustomText" for the text scanner; empty without a look-up row.
   WideStringView GetNewKind() const;
+  // The look-up row of the target's kind; -1 without one.
+  int GetLutRow() const { return FLutRow; }
   const std::string& GetScannerGuid() const;
 
   // Indexes the target's string rows by converted name: the first old row of a name gives the
@@ -94,7 +98,7 @@ class TQPRTarget {
   void WriteContextExcludes(TXmlNode* Excludes, const std::vector<size_t>* Owned = nullptr) const;
   int GetRowCount() const { return FRowCount; }
 
-  const WideString& GetName() const { return FName; }
+  const WideString& GetName() const { return *FNameOf; }
 
   // Told the target's name and a row's name for each row written whose texts hold characters
   // that XML 1.0 cannot (set before WriteTargetXml; called while the rows are written).
@@ -121,8 +125,8 @@ class TQPRTarget {
 
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);
-  // Node's path (TNode::GetPath from the document), the target's name taken as it is.
-  WideString PathOf(const TNode& Node) const;
+  // Node's path (TNode::GetPath from the document), the target's name taken as it is, into Path.
+  void PathOf(const TNode& Node, WideString& Path) const;
   // The "target" element with its options and an empty "stringdata"; nullptr without Targets
   // or scanner identifier.
   TXmlNode* WriteTargetElement(TXmlNode* Targets) const;
@@ -132,7 +136,12 @@ class TQPRTarget {
   const TNameKeys& Keys();
 
   TTarget& FTarget;  // not owned
+  // The name, until the streamed element takes it over: then FNameOf is the element's, which
+  // FHolder keeps.
   WideString FName;
+  const WideString* FNameOf = &FName;
+  std::shared_ptr<const void> FHolder;
+  WideString FPath;  // PathOf's room without RowWriters
   int FLutRow;
   std::unique_ptr<TNameKeys> FKeys;
   std::unique_ptr<TQPRRowIndex> FIndex;

@@ -1014,6 +1014,11 @@ TEST_F(ProjectFiles, EveryReaderTellsTheLogTheLoadWasHanded) {
       {"target without class", "<document>\n<target name=\"t\"/>\n</document>", "Target \"t\" near line 2 has no \"class\""},
       {"attribute twice", "<document>\n<target class=\"TTestFileTarget\" filename=\"a.txt\" name=\"a\" name=\"b\"/>\n</document>",
        "near line 2 has the attribute \"name\" twice"},
+      // Too long a name to be shared: each attribute holds its own.
+      {"long attribute twice",
+       "<document>\n<target class=\"TTestFileTarget\" filename=\"a.txt\" " + std::string(70, 'x') + "=\"1\" name=\"a\" " +
+           std::string(70, 'x') + "=\"2\"/>\n</document>",
+       "near line 2 has the attribute \"" + std::string(70, 'x') + "\" twice"},
       {"node without class", "<document>\n" + Target + "<node name=\"n\"/>\n</target>\n</document>",
        "Node \"n\" near line 3 of target \"a.txt\" has no \"class\""},
       {"unknown row attribute",
@@ -1224,4 +1229,50 @@ TEST_F(ProjectFiles, RowLimitsThatAreNoNumberAreTold) {
     }
   }
   EXPECT_EQ(Mine.Warnings(), Told) << Said;
+}
+
+// A target's caption as read is kept, with no copy of its file name, until that name changes: a
+// file name written over as Assign writes it makes the caption again, also where only a byte or
+// a separator differs, or the name is not ASCII.
+TEST_F(ProjectFiles, ACaptionAsReadFollowsAFileNameWrittenOverIt) {
+  const fs::path File = Folder / "captions.qpr";
+  WriteBytes(File,
+             "<document><target class=\"TTestFileTarget\" filename=\"app.txt\"/>"
+             "<target class=\"TTestFileTarget\" filename=\"\xc3\xa4pp.txt\"/></document>");
+  const std::string Dir = Folder.string();
+  const struct {
+    std::string FileName;  // written over the first target's; "" leaves it as read
+    WideString Caption;     // "": the document's relative name of it, for those that leave the folder
+  } Cases[] = {
+      {"", u"app.txt"},
+      {Dir + "/app.txt", u"app.txt"},
+      {Dir + "/bpp.txt", u"bpp.txt"},
+      {Dir + "/apq.txt", u"apq.txt"},
+      {Dir + "/app.txt2", u"app.txt2"},
+      {Dir + "/ap.txt", u"ap.txt"},
+      {Dir + "/\xc3\xa4p.txt", u"\u00e4p.txt"},  // as many bytes as "app.txt"
+      {Dir + "/sub/app.txt", u"sub\\app.txt"},
+      {Dir + "Xapp.txt", u""},  // as long as the first, no separator
+      {Dir.substr(0, Dir.size() - 1) + "/app.txt", u""},
+  };
+  for (const auto& Case : Cases) {
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string());
+    ASSERT_EQ(Document->GetNodeCount(), 2);
+    auto* First = dynamic_cast<TStorageTarget*>(Document->GetTarget(0));
+    auto* Second = dynamic_cast<TStorageTarget*>(Document->GetTarget(1));
+    ASSERT_TRUE(First && Second);
+    EXPECT_EQ(First->FileName, Dir + "/app.txt");
+    if (!Case.FileName.empty()) First->FileName = Case.FileName;
+    const WideString Expected = Case.Caption.empty() ? Document->RelativePath(Utf8ToWide(Case.FileName)) : Case.Caption;
+    EXPECT_EQ(First->GetCaption(), Expected) << Case.FileName;
+    EXPECT_EQ(First->GetCaption(), Expected) << Case.FileName << ": asked again";
+    EXPECT_EQ(Second->GetCaption(), u"\u00e4pp.txt");
+    Second->FileName = Dir + "/\xc3\xa4pq.txt";
+    EXPECT_EQ(Second->GetCaption(), u"\u00e4pq.txt");
+    // The document's folder moves: the caption is made again.
+    Document->SetFileName((Folder / "sub" / "captions.qpr").string());
+    EXPECT_EQ(First->GetCaption(), Document->RelativePath(Utf8ToWide(First->FileName))) << Case.FileName;
+    EXPECT_NE(First->GetCaption(), Expected) << Case.FileName;
+  }
 }

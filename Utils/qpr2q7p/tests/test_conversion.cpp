@@ -517,7 +517,8 @@ TEST_F(Conversion, TextsAndFileNamesReadBackUnchanged) {
 }
 
 // Each conversion tells of every row whose texts hold controls or a lone surrogate once, with
-// its target: rows of one name in several targets each, and a project saved twice twice.
+// its target: rows of one name in several targets each, and a project saved twice twice. The
+// second new file is the first one again.
 TEST_F(Conversion, EachSaveTellsOfEachRowOnce) {
   std::string Project =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\" version=\"6.2.21\">\n"
@@ -550,6 +551,8 @@ TEST_F(Conversion, EachSaveTellsOfEachRowOnce) {
       EXPECT_NE(Lone[I].find(Target), std::string::npos) << Lone[I];
     }
   }
+  EXPECT_EQ(test::NormalizeProjectFile(test::ReadBytes(Dir / "second.q7p"), Dir / "same.qpr"),
+            test::NormalizeProjectFile(test::ReadBytes(Dir / "first.q7p"), Dir / "same.qpr"));
 }
 
 // A control or a lone surrogate in the node's name alone (the head of its rows' names) is told for
