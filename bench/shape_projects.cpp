@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
         Out += Line;
       }
       const std::string In = S.Depth ? Indent : "      ";
-      // Names unique within their node (a chain's node holds all its rows).
+      // Names unique within their node (a chain's node holds all its rows). Past 9,999 rows in
+      // a node they leave name order (Label10000 sorts between Label1000 and Label1001), so
+      // the loader and the row order take their out-of-order paths for those rows: one40k is
+      // not one10k's shape four times over.
       std::snprintf(Line, sizeof Line, "<row name=\"Label%04ld.Caption\" chars=\"%ld\" status=\"0\">\r\n",
                     S.Depth ? R : R % S.PerNode, 20 + R % 40);
       Out += In + Line;
