@@ -1319,7 +1319,9 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
   const std::string& Display = Server.Display();
   const auto Windows = [&] {
     const std::string Out = (Folder / "windows.txt").string();
-    std::system(("DISPLAY=" + Display + " xwininfo -root -tree >'" + Out + "' 2>/dev/null").c_str());
+    // xwininfo prints titles in its locale's charset: without a UTF-8 one (a bare environment)
+    // every title that is not ASCII comes out as a conversion failure.
+    std::system(("LC_ALL=C.UTF-8 DISPLAY=" + Display + " xwininfo -root -tree >'" + Out + "' 2>/dev/null").c_str());
     return ReadBytes(Out);
   };
   const struct {
