@@ -420,8 +420,12 @@ void TWarningHold::Release(TTask* Task) {
   FHolding = false;
   std::vector<WideString> Held = std::move(FHeld);
   FHeld.clear();
-  if (Task)
-    for (const WideString& Text : Held) Task->WriteWarning(Text);
+  if (!Task) return;
+  for (const WideString& Text : Held)
+    if (FOuter && FOuter->Holding())
+      FOuter->Add(Text);
+    else
+      Task->WriteWarning(Text);
 }
 
 void TTask::AppendWarning(WideStringView Text) {

@@ -174,14 +174,25 @@ void SetGlobalTask(TTask* Task);
 // has been read to its end, as a reading of the head whole would.
 class TWarningHold {
  public:
-  bool Holding() const { return FHolding; }
+  TWarningHold() = default;
+  // Within Outer: what this one lets go, or is told while only Outer holds, Outer holds then.
+  explicit TWarningHold(TWarningHold* Outer) : FOuter(Outer) {}
+  TWarningHold(const TWarningHold&) = delete;
+  TWarningHold& operator=(const TWarningHold&) = delete;
+  bool Holding() const { return FHolding || (FOuter && FOuter->Holding()); }
   void Hold() { FHolding = true; }
-  void Add(WideStringView Text) { FHeld.emplace_back(Text); }
+  void Add(WideStringView Text) {
+    if (FHolding || !FOuter)
+      FHeld.emplace_back(Text);
+    else
+      FOuter->Add(Text);
+  }
   // Ends the hold: what was held goes to Task (nullptr: it is dropped).
   void Release(TTask* Task);
 
  private:
   bool FHolding = false;
+  TWarningHold* const FOuter = nullptr;
   std::vector<WideString> FHeld;
 };
 

@@ -145,6 +145,10 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
     }
   } Reading{*this};
   FReading = &Read;
+  // What the readers tell, read element by element, goes out once the project is read: a load
+  // that starts over with the whole tree has its readers tell it again. (What the file's reader
+  // passes over it tells as it goes, and the whole tree does not tell it again.)
+  TWarningHold Attempt;
   TQlXmlFile XmlFile;
   XmlFile.Entities().Log = Log;
   if (Task) {
@@ -183,12 +187,13 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
       SetLanguageIndex(-1);
       ClearNodes();
     };
+    Attempt.Hold();
     try {
       // Element by element: the document reads each target as it comes, and each node of a
       // target as it comes, freeing each once read.
       const TPoolAllocateBatch Objects;
       // The stream gives the elements it hands out their lines (the rows go without).
-      TProjectStream Stream(XmlFile, Log.Task());
+      TProjectStream Stream(XmlFile, Log.Task(), &Attempt);
       Read.Stream = &Stream;
       // What the readers tell of a head read in turn waits for the head's end (the reader's own
       // warnings, told while it reads, go as they come).
@@ -208,12 +213,15 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
       if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
       if (XmlFile.Truncated) throw XMLException(ProjectCutOffMessage(XmlFile, Root->Name()));
       Streamed = true;
+      Attempt.Release(Task);
     } catch (const ETreeNeeded&) {
       // Elements stand where only the whole tree gives each reader what it looks for.
+      Attempt.Release(nullptr);
       Forget();
       if (Task) Task->SetSubStep(0);
       Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
     } catch (...) {
+      Attempt.Release(Task);
       Forget();
       throw;
     }

@@ -59,7 +59,8 @@ size_t DecodedUnits(const TQlXmlTag& Tag) {
 
 bool GRowsReadInTurn = true;
 
-TProjectStream::TProjectStream(TQlXmlFile& File, TTask* Task) : FFile(File), FTask(Task) {}
+TProjectStream::TProjectStream(TQlXmlFile& File, TTask* Task, TWarningHold* Outer)
+    : FFile(File), FTask(Task), FHeld(Outer) {}
 
 TProjectStream::~TProjectStream() {
   for (TOpen& Open : FOpen)

@@ -34,8 +34,8 @@ struct ETreeNeeded {};
 class TProjectStream {
  public:
   // Reads from File, positioned in the root element's content (its start tag the last one pulled);
-  // the warnings held go to Task.
-  explicit TProjectStream(TQlXmlFile& File, TTask* Task = nullptr);
+  // the warnings held go to Task, or to Outer while it holds.
+  explicit TProjectStream(TQlXmlFile& File, TTask* Task = nullptr, TWarningHold* Outer = nullptr);
   ~TProjectStream();
   TProjectStream(const TProjectStream&) = delete;
   TProjectStream& operator=(const TProjectStream&) = delete;

@@ -368,3 +368,42 @@ TEST_F(DamagedProjects, RowsReadInTurnTellWhatRowsReadWholeTell) {
   const char* const Projects[] = {"sample.qpr", "windows.qpr", "vcl_vb.qpr", "net_db.qpr", "xml_src_device.qpr"};
   for (const TMutantFile& M : MakeMutants(Dir, Projects, 30, 122)) BothWays(M.File, M.Change);
 }
+
+// A project whose elements stand where only the whole tree reads them is read again whole: what
+// the first reading told before it met them is told once, as the whole reading tells it.
+TEST_F(DamagedProjects, AProjectReadAgainWholeTellsEachWarningOnce) {
+  const std::string Unsure = "chars=\"many\" status=\"0\"";
+  const std::string Late = Row("Z.Caption");  // a row after a child node: only the whole tree takes it
+  const std::string SecondTarget =
+      "  <target name=\"b.jar\" class=\"TJavaBinaryTarget\" status=\"0\" filename=\"b.jar\">\r\n" +
+      Node("H", Row("A.Caption") + Node("I", Row("B.Caption")) + Late) + "  </target>\r\n";
+  struct TCase {
+    const char* Name;
+    std::string Project;
+    const char* Told;  // said once
+  } Cases[] = {
+      {"a row told of in the node", JavaProject("", Node("F", Row("A.Caption", Unsure) + Node("G", Row("B.Caption")) + Late)),
+       "\"many\""},
+      {"a row told of in a node before", JavaProject("", Node("E", Row("A.Caption", Unsure)) + Node("F", Node("G", Row("B.Caption")) + Late)),
+       "\"many\""},
+      {"a row of the target told of", JavaProject(Row("T.A", Unsure), Node("F", Node("G", Row("B.Caption")) + Late)), "\"many\""},
+      {"text passed over", JavaProject("", Node("F", Row("A.Caption") + "      stray\r\n" + Node("G", Row("B.Caption")) + Late)),
+       "stray"},
+      {"a target told of before the one read again",
+       CutAfter(JavaProject("", Node("F", Row("A.Caption", Unsure))), "  </target>\r\n") + SecondTarget + "</document>\r\n",
+       "\"many\""},
+  };
+  for (const TCase& C : Cases)
+    for (const bool InTurn : {true, false}) {
+      SCOPED_TRACE(std::string(C.Name) + (InTurn ? ", rows in turn" : ", rows whole"));
+      const std::filesystem::path File = Dir / "again.qpr";
+      test::WriteBytes(File, C.Project);
+      GRowsReadInTurn = InTurn;
+      const TOutcome Outcome = Convert(File);
+      GRowsReadInTurn = true;
+      const std::string Told = Outcome.Out + Outcome.Err;
+      EXPECT_EQ(Outcome.Status, ceDone) << Told;
+      EXPECT_EQ(CountOf(Told, C.Told), 1u) << Told;
+      EXPECT_NE(Told.find("1 warnings on opening"), std::string::npos) << Told;
+    }
+}
