@@ -875,7 +875,9 @@ TEST_P(TmEngineClients, ColumnsDocumentsAndUsersAsTheClientSeesThem) {
       Memory->SetOnError([this](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
       EXPECT_EQ(Memory->Login(U[0], Right ? U[1] : U[1] + u"x"), Right);
       EXPECT_EQ(Errors.empty(), Right) << (Errors.empty() ? std::string() : WideToUtf8(Errors[0]));
-      if (Right) EXPECT_EQ(Memory->GetUserName(), U[0]);
+      if (Right) {
+        EXPECT_EQ(Memory->GetUserName(), U[0]);
+      }
     }
   }
 }
