@@ -145,10 +145,6 @@ namespace detail {
   return true;
 }
 
-[[gnu::always_inline]] inline bool IsPrintableUncodedByte(unsigned char C) {
-  return C >= 0x20 && C < 0x80 && C != '"' && C != '#' && C != '&' && C != '\'' && C != '<' && C != '>';
-}
-
 // The bytes from P that go out as they stand, copied to Out (room for sixteen more), both moved
 // past them: true at a byte that does not, false at End. Begin is where the text starts.
 [[gnu::always_inline]] inline bool CopyPlainBytes(const char* Begin, const char*& P, const char* End, char*& Out) {
@@ -187,7 +183,7 @@ namespace detail {
 #else
   (void)Begin;
 #endif
-  while (P < End && IsPrintableUncodedByte(static_cast<unsigned char>(*P))) *Out++ = *P++;
+  while (P < End && IsPrintableUncodedXmlUnit(static_cast<unsigned char>(*P))) *Out++ = *P++;
   return P < End;
 }
 
