@@ -530,6 +530,46 @@ class TSilentPort {
   int FPort = 0;
 };
 
+// A port held bound and never listened on: a connection there is refused, and while it lives
+// no other program can take it (one found free and let go can be taken at once, by another
+// test's naming service, say).
+class TClosedPort {
+ public:
+  TClosedPort() {
+    FSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof A);
+    socklen_t L = sizeof A;
+    getsockname(FSocket, reinterpret_cast<sockaddr*>(&A), &L);
+    FPort = ntohs(A.sin_port);
+  }
+  ~TClosedPort() { close(FSocket); }
+  TClosedPort(const TClosedPort&) = delete;
+  TClosedPort& operator=(const TClosedPort&) = delete;
+  int Port() const { return FPort; }
+
+ private:
+  int FSocket = -1;
+  int FPort = 0;
+};
+
+// Whether a server (which binds with SO_REUSEADDR, as omniNames and MariaDB do) could listen on
+// Port now.
+bool CanBeTaken(int Port) {
+  const int S = socket(AF_INET, SOCK_STREAM, 0);
+  const int On = 1;
+  setsockopt(S, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  A.sin_port = htons(static_cast<uint16_t>(Port));
+  const bool Taken = bind(S, reinterpret_cast<sockaddr*>(&A), sizeof A) == 0 && listen(S, 1) == 0;
+  close(S);
+  return Taken;
+}
+
 TEST_F(RemoteMemory, MissingServiceOrBindingIsReportedWithoutWaitingForever) {
   SetRemoteCallTimeout(std::chrono::seconds(2));
   const auto Start = [](std::u16string Port) {
@@ -539,7 +579,9 @@ TEST_F(RemoteMemory, MissingServiceOrBindingIsReportedWithoutWaitingForever) {
   };
   {
     SCOPED_TRACE("no naming service on the port");
-    EXPECT_EQ(Start(Utf8ToWide(std::to_string(remotetest::FreePort()))), WideToUtf8(res::SNoNameService));
+    const TClosedPort Closed;
+    EXPECT_FALSE(CanBeTaken(Closed.Port())) << "another server could take the port meanwhile";
+    EXPECT_EQ(Start(Utf8ToWide(std::to_string(Closed.Port()))), WideToUtf8(res::SNoNameService));
     EXPECT_EQ(OrbThread(), nullptr);
   }
   {
