@@ -2,6 +2,7 @@
 // whole elements from their shapes (not part of the document's interface).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <bit>
@@ -338,28 +339,47 @@ template <class TFound>
                        static_cast<unsigned>(N), Out, Control);
 }
 
-// A text of 32 bytes or more (see EncodeLatin1Escaped): while a whole block follows, the bytes
-// after a stop are read again from the text. Out of line: few values are long.
+// A text of 32 bytes or more from P (see EncodeLatin1Escaped), or its rest after the blocks of
+// a wider step (sixteen bytes at least are left; Begin is the text's first): while a whole block
+// follows, the bytes after a stop are read again from the text.
 template <class TFound>
-[[gnu::noinline]] inline char* EncodeLatin1Long(const char* Text, std::size_t N, char* Out, TFound& Found) {
-  TFound Control = Found;  // in a register through the loop
-  const auto* P = reinterpret_cast<const unsigned char*>(Text);
-  const unsigned char* const End = P + N;
-  const auto Load = [](const unsigned char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
-  const auto Store = [](char* At, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(At), X); };
+[[gnu::always_inline]] inline char* EncodeLatin1Blocks(const unsigned char* P, const unsigned char* const End,
+                                                       std::size_t N, char* Out, TFound& Control) {
   for (const unsigned char* const LastOfTwo = End - 32; P <= LastOfTwo;) {  // inside the text: N is 32 or more
-    const __m128i Bytes = Load(P);
-    Store(Out, Bytes);
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
     if (const unsigned Not = Latin1Stops(Bytes))
-      Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [&](unsigned From, char* To) { Store(To, Load(P + From)); });
+      Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [P](unsigned From, char* To) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(To), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + From)));
+      });
     else
       Out += 16;
     P += 16;
   }
-  Out = EncodeLatin1End(P, End, N, Out, Control);
+  return EncodeLatin1End(P, End, N, Out, Control);
+}
+
+// The reference for texts of 32 bytes or more: sixteen bytes a step, as every x86-64 processor
+// takes them. Out of line: few values are long.
+template <class TFound>
+[[gnu::noinline]] inline char* EncodeLatin1Long(const char* Text, std::size_t N, char* Out, TFound& Found) {
+  TFound Control = Found;  // in a register through the loop
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+  Out = EncodeLatin1Blocks(P, P + N, N, Out, Control);
   Found = Control;
   return Out;
 }
+
+// The same with 32 bytes a step where the processor has AVX2 (writes the same bytes; chosen once
+// by Latin1LongWriter).
+char* EncodeLatin1LongAvx2(const char* Text, std::size_t N, char* Out, uint8_t& Found);
+bool ProcessorHasAvx2();
+
+using FLatin1Long = char* (*)(const char* Text, std::size_t N, char* Out, uint8_t& Found);
+// The writer of long one-byte texts this processor takes best: asked of it once, at the first
+// long text.
+char* ChooseLatin1Long(const char* Text, std::size_t N, char* Out, uint8_t& Found);
+inline std::atomic<FLatin1Long> Latin1LongWriter{ChooseLatin1Long};
 #endif
 
 // The N bytes at Text, a text held in one byte a unit, escaped as EncodeUtf8<true> escapes its
@@ -371,7 +391,10 @@ template <class TFound>
 [[gnu::always_inline]] inline char* EncodeLatin1Escaped(const char* Text, std::size_t N, char* Out, TFound& Found) {
   const auto* P = reinterpret_cast<const unsigned char*>(Text);
 #if defined(__SSE2__)
-  if (N >= 32) return EncodeLatin1Long(Text, N, Out, Found);
+  if (N >= 32) {
+    if constexpr (std::is_same_v<TFound, uint8_t>) return Latin1LongWriter.load(std::memory_order_relaxed)(Text, N, Out, Found);
+    return EncodeLatin1Long(Text, N, Out, Found);
+  }
   return EncodeLatin1End(P, P + N, N, Out, Found);
 #else
   for (const unsigned char* const End = P + N; P < End; ++P) {
