@@ -291,34 +291,33 @@ template <class TFound>
 #endif
 
 #if defined(__SSE2__)
-// The bytes of a text from P to End (fewer than 32), N of them in all: a block of sixteen and the
-// text's last sixteen, or a short text whole in one block from overlapping reads within it.
+// The bytes of a text from P to End (fewer than 32), N of them in all: its first and last sixteen
+// (overlapping), or a short text whole in one block from overlapping reads within it.
 template <class TFound>
 [[gnu::always_inline]] inline char* EncodeLatin1End(const unsigned char* P, const unsigned char* const End, std::size_t N,
                                                     char* Out, TFound& Control) {
   if (N >= 16) {
-    if (End - P > 16) {
-      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
-      const unsigned Not = Latin1Stops(Bytes);
-      Out = Not ? PutLatin1LastStops(Bytes, 16, Not, Out, Control) : Out + 16;
-      P += 16;
-    }
-    // The text's last sixteen bytes, of which Skip are behind P (the end of the block before).
-    const unsigned Skip = static_cast<unsigned>(16 - (End - P));
+    // Sixteen to 31 bytes: the first sixteen and the last, read once each, their stops in one
+    // mask over them all.
+    const auto Count = static_cast<unsigned>(End - P);
+    const __m128i First = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     const __m128i Last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 16));
-    const unsigned All = Latin1Stops(Last), Behind = (1u << Skip) - 1;
-    if (!(All & Behind)) {
-      // No stop among the bytes behind P: they were written as they stand, and are again.
-      char* const At = Out - Skip;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(At), Last);
-      const unsigned Not = All & ~Behind;
-      return Not ? PutLatin1LastStops(Last, 16, Not, At, Control) : At + 16;
-    }
-    alignas(16) unsigned char Copy[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(Copy), Last);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), First);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Count - 16), Last);
+    const unsigned Not = Latin1Stops(First) | Latin1Stops(Last) << (Count - 16);
+    if (!Not) return Out + Count;
+    // After a stop the bytes that follow are put again from a copy, the second sixteen only
+    // when more than sixteen follow (the room holds what one more byte a unit does).
+    alignas(16) unsigned char Copy[48];
     _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 16), _mm_setzero_si128());
-    return PutLatin1Last(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + Skip)), 16 - Skip, Out, Control);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 32), _mm_setzero_si128());
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy), First);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Copy + Count - 16), Last);
+    return PutLatin1Stops<false>(Copy, Count, Not, Out, Control, [&Copy, Count](unsigned From, char* To) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(To), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + From)));
+      if (Count - From > 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + From + 16)));
+    });
   }
   if (N == 0) return Out;
   uint64_t Low = 0, High = 0;
