@@ -338,9 +338,9 @@ template <class TFound>
                        static_cast<unsigned>(N), Out, Control);
 }
 
-// A text of 32 bytes or more from P (see EncodeLatin1Escaped), or its rest after the blocks of
-// a wider step (sixteen bytes at least are left; Begin is the text's first): while a whole block
-// follows, the bytes after a stop are read again from the text.
+// A text of 32 bytes or more from P (see EncodeLatin1Escaped), or what the blocks of a wider
+// step left of one (32 bytes at least; N is the whole text's): while a whole block follows, the
+// bytes after a stop are read again from the text.
 template <class TFound>
 [[gnu::always_inline]] inline char* EncodeLatin1Blocks(const unsigned char* P, const unsigned char* const End,
                                                        std::size_t N, char* Out, TFound& Control) {
