@@ -69,7 +69,15 @@ AnsiString CultureCode(const TQlCulture* Language) {
 
 namespace {
 fs::path GBuildScriptFolder;
+// A line failed since the last reset: the script went (or, where it could not be removed, was
+// emptied), and no later line may start a partial one again.
+bool GBuildScriptDropped = false;
 }  // namespace
+
+TBuildScriptCalls& BuildScriptCalls() {
+  static TBuildScriptCalls Calls{::write, ::unlink};
+  return Calls;
+}
 
 fs::path BuildScriptFileName() {
   return (GBuildScriptFolder.empty() ? ProgramFolder() : GBuildScriptFolder) / "batchcompile.bat";
@@ -88,7 +96,7 @@ int WriteScriptLine(const AnsiString& Line, int Flags) {
   const std::string Bytes = Line + "\r\n";
   int Error = 0;
   for (size_t Done = 0; Done < Bytes.size() && !Error;) {
-    const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+    const ssize_t N = BuildScriptCalls().Write(Fd, Bytes.data() + Done, Bytes.size() - Done);
     if (N > 0)
       Done += static_cast<size_t>(N);
     else if (N < 0 && errno != EINTR)
@@ -104,8 +112,10 @@ int WriteScriptLine(const AnsiString& Line, int Flags) {
 // the user is told why (the lines after it find no script, as the build goes on).
 void ScriptNotWritten(int Error, TTask* Task) {
   const fs::path Name = BuildScriptFileName();
+  GBuildScriptDropped = true;
   // A folder that lets nobody remove it: emptied instead.
-  if (::unlink(Name.c_str()) != 0 && errno != ENOENT) [[maybe_unused]] const int Emptied = ::truncate(Name.c_str(), 0);
+  if (BuildScriptCalls().Unlink(Name.c_str()) != 0 && errno != ENOENT)
+    [[maybe_unused]] const int Emptied = ::truncate(Name.c_str(), 0);
   const WideString Message = Format(res::SFCreateErrorEx, {Utf8ToWide(Name.string()), Utf8ToWide(SystemErrorText(Error))});
   NetDebugLog(WideToUtf8(Message), 1);
   if (Task) Task->WriteError(Message);
@@ -114,11 +124,13 @@ void ScriptNotWritten(int Error, TTask* Task) {
 }  // namespace
 
 void ResetBuildScript(TTask* Task) {
+  GBuildScriptDropped = false;
   if (const int Error = WriteScriptLine("REM Quillory 6.2 assembly compilation script", O_CREAT | O_TRUNC))
     ScriptNotWritten(Error, Task);
 }
 
 void AppendBuildScriptLine(const AnsiString& Text, TTask* Task) {
+  if (GBuildScriptDropped) return;
   const int Error = WriteScriptLine(Text, O_APPEND);
   if (Error > 0) ScriptNotWritten(Error, Task);
 }

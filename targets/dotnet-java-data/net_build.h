@@ -3,6 +3,8 @@
 // script "batchcompile.bat" beside the program that records every command for a rerun by hand.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -22,10 +24,17 @@ std::filesystem::path BuildScriptFileName();
 // Where the script goes instead of the program's folder (tests, each in a folder of its own);
 // empty: the program's folder again.
 void SetBuildScriptFolder(const std::filesystem::path& Folder);
-// Starts the script over with its header line.
+// The system calls the script is written and removed with (tests make them fail).
+struct TBuildScriptCalls {
+  ssize_t (*Write)(int Fd, const void* Data, size_t Count);
+  int (*Unlink)(const char* Name);
+};
+TBuildScriptCalls& BuildScriptCalls();
+// Starts the script over with its header line (also after a script that was dropped).
 void ResetBuildScript(TTask* Task);
-// One line, only when the script exists. A line that cannot be written takes the script with it
-// (no script rather than one that repeats another build), and Task is told "Cannot create file".
+// One line, only when the script exists and was not dropped since the reset. A line that cannot
+// be written takes the script with it (no script rather than one that repeats another build),
+// and Task is told "Cannot create file".
 void AppendBuildScriptLine(const AnsiString& Text, TTask* Task);
 // The drive line (when the path has one) and the chdir line of Folder.
 void AppendBuildScriptChdir(const AnsiString& Folder, TTask* Task);

@@ -4,6 +4,9 @@
 // the library is missing.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "core/net_scanner.h"
 #include "net_db_test_support.h"
@@ -165,13 +168,47 @@ class NetBuildScript : public DnjdTest {
     SetBuildScriptFolder(Folder);
   }
   void TearDown() override {
+    BuildScriptCalls() = Saved;
     SetBuildScriptFolder({});
     DnjdTest::TearDown();
   }
+  const TBuildScriptCalls Saved = BuildScriptCalls();
 };
 
+namespace {
+
+// A write that may not grow its file: the system's file-size limit, set for this one call only
+// (the rest of the process, its log and output, writes as ever).
+ssize_t WriteNotGrowing(int Fd, const void* Data, size_t Count) {
+  struct stat St {};
+  struct rlimit Old {};
+  if (::fstat(Fd, &St) != 0 || ::getrlimit(RLIMIT_FSIZE, &Old) != 0) return -1;
+  const auto OldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit Limited = Old;
+  Limited.rlim_cur = static_cast<rlim_t>(St.st_size);
+  ssize_t N = -1;
+  if (::setrlimit(RLIMIT_FSIZE, &Limited) == 0) {
+    N = ::write(Fd, Data, Count);
+    const int Error = errno;
+    ::setrlimit(RLIMIT_FSIZE, &Old);
+    errno = Error;
+  }
+  ::signal(SIGXFSZ, OldSignal);
+  return N;
+}
+
+// A folder that lets nobody remove the script, whoever runs the tests.
+int UnlinkRefused(const char*) {
+  errno = EACCES;
+  return -1;
+}
+
+}  // namespace
+
 // The build script is written whole or not at all: a line that cannot be written (a full disk;
-// here a limit on file sizes) takes the script with it, and the build says so as an error.
+// here a limit on file sizes) takes the script with it, and the build says so as an error. Where
+// the script cannot be removed it is emptied, and the lines after stay out of it until the next
+// script starts.
 TEST_F(NetBuildScript, IsWrittenWholeOrNotAtAll) {
   const fs::path Script = BuildScriptFileName();
   const std::string Header = "REM Quillory 6.2 assembly compilation script\r\n";
@@ -185,36 +222,39 @@ TEST_F(NetBuildScript, IsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(ReadBytes(Script), Header + "C:\r\nchdir \"C:\\work\\x\\\"\r\n\"tool\" \"in0\"\r\n");
   struct Row {
     const char* Name;
-    int Before;  // lines written before the one that fails; -1: the header fails
+    int Before;         // lines written before the one that fails; -1: the header fails
+    bool Removable;     // else the script cannot be removed, and is emptied
   };
-  for (const Row& R : {Row{"the_header", -1}, Row{"a_line", 2}}) {
+  for (const Row& R : {Row{"the_header", -1, true}, Row{"a_line", 2, true}, Row{"the_header_kept", -1, false},
+                       Row{"a_line_kept", 2, false}}) {
     SCOPED_TRACE(R.Name);
     Task->ClearLog();
     if (R.Before >= 0) {
       ResetBuildScript(Task.get());
       Write(R.Before);
     }
-    // No file of this process may grow past what the script holds now.
-    std::error_code Ec;
-    const uintmax_t Size = R.Before >= 0 ? fs::file_size(Script, Ec) : 0;
-    struct rlimit Old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Old), 0);
-    const auto OldSignal = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Limited = Old;
-    Limited.rlim_cur = static_cast<rlim_t>(Size);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Limited), 0);
+    BuildScriptCalls().Write = WriteNotGrowing;
+    if (!R.Removable) BuildScriptCalls().Unlink = UnlinkRefused;
     if (R.Before >= 0)
       Write(1);
     else
       ResetBuildScript(Task.get());
-    ::setrlimit(RLIMIT_FSIZE, &Old);
-    ::signal(SIGXFSZ, OldSignal);
+    BuildScriptCalls().Write = Saved.Write;
     EXPECT_EQ(Errors(), std::vector<std::string>{"Error: Cannot create file \"" + Script.string() + "\". File too large"});
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Script))) << "a script without its line is left";
+    const auto Left = [&] { return R.Removable ? fs::exists(fs::symlink_status(Script)) : !ReadBytes(Script).empty(); };
+    EXPECT_FALSE(Left()) << "a script without its line is left";
     Write(1);  // no script: the lines that follow go nowhere, without a word
+    AppendBuildScriptChdir("C:\\work\\x", Task.get());
     EXPECT_EQ(Errors().size(), 1u);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Script)));
+    EXPECT_FALSE(Left()) << "a line after the failed one was written";
+    BuildScriptCalls() = Saved;
   }
+  // The next script starts whole.
+  Task->ClearLog();
+  ResetBuildScript(Task.get());
+  Write(1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ReadBytes(Script), Header + "\"tool\" \"in0\"\r\n");
 }
 
 }  // namespace ql::dnjdtest
