@@ -644,12 +644,24 @@ int KeepFileReplacing(std::string_view Source, std::string_view Target) {
 
 void CopyFileSilently(std::string_view Source, std::string_view Target) { (void)CopyFileOverwrite(Source, Target); }
 
-void WriteFileReplacing(const fs::path& FileName, std::string_view Bytes) {
-  const fs::path Target = ToSystemPath(FileName);
+namespace {
+
+// Replaces Target with Bytes; a failure is raised for the name the caller gave.
+void WriteReplacing(const fs::path& Target, const fs::path& FileName, std::string_view Bytes) {
   struct stat St;
   const mode_t Mode = ::stat(Target.c_str(), &St) == 0 ? (St.st_mode & 07777) : NewFileMode();
   const int Error = ReplaceFile(Target, Mode, [&](int Out) { return WriteAll(Out, Bytes.data(), Bytes.size()); });
   if (Error) RaiseCreateError(FileName, Error);
+}
+
+}  // namespace
+
+void WriteFileReplacing(const fs::path& FileName, std::string_view Bytes) {
+  WriteReplacing(ToSystemPath(FileName), FileName, Bytes);
+}
+
+void WriteFileReplacingAsNamed(const fs::path& FileName, std::string_view Bytes) {
+  WriteReplacing(FileName, FileName, Bytes);
 }
 
 void ListSubfolders(std::string_view Folder, std::vector<std::string>& List) {

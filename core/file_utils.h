@@ -104,6 +104,8 @@ void CopyFileSilently(std::string_view Source, std::string_view Target);
 // Writes Bytes to FileName the same safe way (temporary file beside it, then rename); raises
 // EFCreateError when it cannot.
 void WriteFileReplacing(const std::filesystem::path& FileName, std::string_view Bytes);
+// The same for the name exactly as given: a file of the name in another case is left alone.
+void WriteFileReplacingAsNamed(const std::filesystem::path& FileName, std::string_view Bytes);
 void ListSubfolders(std::string_view Folder, std::vector<std::string>& List);
 // Creates every missing folder of Path (the share of a "\\server\share" path must exist);
 // raises EInOutError when a folder cannot be created.

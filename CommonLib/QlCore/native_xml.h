@@ -426,7 +426,9 @@ class TNativeXml {
   // Writing: UTF-8 (declaration "UTF-8") unless KeepEncoding keeps the declared encoding.
   // The file is replaced only once the whole new content is written. A symbolic link at FileName
   // is written through when it leads to a regular file; with ThroughLinkOnlyTo, only when it
-  // leads to that file (an empty one: never), else the link itself is replaced.
+  // leads to that file (an empty one: never), else the link itself is replaced. Without it a
+  // name that does not exist as given is looked up in another case; with it FileName is taken
+  // as given (the caller asked about that file).
   void SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding,
                   const std::filesystem::path* ThroughLinkOnlyTo = nullptr);
   void SaveToStream(TStream& Stream, bool KeepEncoding);

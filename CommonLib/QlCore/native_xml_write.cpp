@@ -62,7 +62,9 @@ class TReplacingFileStream : public TStream {
     // question says); a link to anything else (a folder, nothing) is replaced itself. Where the
     // caller asked first, only a link to the file it named is followed: one planted or turned
     // elsewhere since is replaced itself, and no file the user was not asked about is written.
-    const std::filesystem::path Given = ToSystemPath(FileName);
+    // That caller asked about the name as the file system has it: it is taken as given, and no
+    // file of another case found now is replaced unasked.
+    const std::filesystem::path Given = ThroughLinkOnlyTo ? FileName : ToSystemPath(FileName);
     const std::filesystem::path Linked = LinkedRegularFile(Given);
     const bool Through = !Linked.empty() && (!ThroughLinkOnlyTo || *ThroughLinkOnlyTo == Linked);
     FTarget = Through ? Linked : Given;

@@ -354,7 +354,7 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
       if (!Same.empty()) Converted.emplace(Same, Project);
       View.SetProject(Project, FullProjectFileName(Project));
       // A signal that ends the program says what it left unwritten, on a line of the project.
-      const WideString Unwritten = Format(res::SWasNotWritten, {NewProjectFileName(FullProjectFileName(Project))});
+      const WideString Unwritten = Format(res::SWasNotWritten, {NewProjectTarget(FullProjectFileName(Project))});
       const int Undone = RegisterPendingWork(View.LinePrefix() + ConsoleText(res::SStoppedBy),
                                              ": " + View.ShownText(Unwritten) + "\n");
       const TConverterController::TResult Outcome = Controller.ConvertCommandLine({Project});

@@ -73,6 +73,13 @@ WideString LinkTarget(const WideString& FileName) {
   return Error ? WideString() : FileNameToWide((Path.parent_path() / Next).lexically_normal().string());
 }
 
+// The file the new project replaces: its name, or the one file of that name in another case the
+// writer takes (as a file system that ignores case would). Looked up once, for the question and
+// the writer alike.
+WideString NewProjectTarget(const WideString& FileName) {
+  return FileNameToWide(ToSystemPath(std::filesystem::path(FileNameBytes(NewProjectFileName(FileName)))).string());
+}
+
 bool IsProjectItself(const WideString& FileName, const WideString& NewFileName) {
   // Two hard links are two names: the writer replaces the new one, and the project keeps its own.
   const std::filesystem::path Project(FileNameBytes(FileName)), New(FileNameBytes(NewFileName));
@@ -126,14 +133,14 @@ TConverterController::TResult TConverterController::ConvertCommandLine(const std
 
 TConverterController::TResult TConverterController::ConfirmAndConvert(const WideString& FileName) {
   // A link between the two names would have Yes replace the project with its own conversion.
-  const WideString NewFileName = NewProjectFileName(FileName);
+  const WideString NewFileName = NewProjectTarget(FileName);
   if (IsProjectItself(FileName, NewFileName)) return Failed(Format(res::SNewNameIsTheProject, {NewFileName, FileName}));
-  if (!ConfirmOverwrite(NewFileName)) return Declined(FileName);
-  return ConvertGuarded(FileName);
+  if (!ConfirmOverwrite(NewFileName)) return Declined(FileName, NewFileName);
+  return ConvertGuarded(FileName, NewFileName);
 }
 
-TConverterController::TResult TConverterController::Declined(const WideString& FileName) {
-  const WideString NewFileName = NewProjectFileName(FileName);
+TConverterController::TResult TConverterController::Declined(const WideString& FileName,
+                                                              const WideString& NewFileName) {
   DebugLogError(Format(res::SNotOverwritten, {NewFileName}));
   FView.LogDeclined(FileName, NewFileName);
   return crDeclined;
@@ -150,12 +157,13 @@ TConverterController::TResult TConverterController::ConvertClick() {
 
 void TConverterController::HelpClick() { FView.OpenUrl(res::SHelpUrl); }
 
-TConverterController::TResult TConverterController::ConvertGuarded(const WideString& FileName) {
+TConverterController::TResult TConverterController::ConvertGuarded(const WideString& FileName,
+                                                                    const WideString& NewFileName) {
   // The application's error handler: the message in a message box, the window goes on.
   WideString Message;
   FErrorsLogged = false;
   try {
-    ConvertFile(FileName);
+    ConvertFile(FileName, NewFileName);
   } catch (const std::bad_alloc&) {
     // What was held is freed by now: the message has room.
     Message = Format(res::SNotEnoughMemory, {FileName});
@@ -177,7 +185,7 @@ TConverterController::TResult TConverterController::Failed(const WideString& Mes
   return crFailed;
 }
 
-void TConverterController::ConvertFile(const WideString& FileName) {
+void TConverterController::ConvertFile(const WideString& FileName, const WideString& NewFileName) {
   FView.ClearResults();
   FConverting = true;
   FView.SetConvertEnabled(false);
@@ -195,7 +203,7 @@ void TConverterController::ConvertFile(const WideString& FileName) {
   FKindsNotConverted.clear();
   try {
     TUpgradeErrors UpgradeErrors(FView);
-    RunConversion(FileName);
+    RunConversion(FileName, NewFileName);
     // A project none of whose targets the new format has gives a new project without its texts:
     // said, and no conversion that went well (an upgrade that makes no target is refused).
     if (FConvertedTargets == 0 && !FKindsNotConverted.empty()) {
@@ -219,14 +227,14 @@ void TConverterController::ConvertFile(const WideString& FileName) {
   FView.AppendLogLine(Format(res::STotalTime, {Elapsed}));
 }
 
-void TConverterController::RunConversion(const WideString& FileName) {
+void TConverterController::RunConversion(const WideString& FileName, const WideString& NewFileName) {
   // What a conversion killed before its end (kill -9) left beside the new project goes now, with
   // a word: the user may have seen it and wondered.
   for (const std::filesystem::path& Stale :
-       RemoveStaleReplacementFiles(std::filesystem::path(FileNameBytes(NewProjectFileName(FileName)))))
+       RemoveStaleReplacementFiles(std::filesystem::path(FileNameBytes(NewFileName))))
     LogLine(res::SWarningCaption, Format(res::SStaleTemporaryRemoved, {FileNameToWide(Stale.string())}));
   Runner(
-      FileName, NewProjectFileName(FileName),
+      FileName, NewFileName,
       [this](const WideString& Caption, const WideString& Text) { LogLine(Caption, Text); },
       [this](TTargetInfo& Info) { AddTargetRow(Info); });
 }

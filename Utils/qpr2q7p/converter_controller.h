@@ -68,9 +68,10 @@ class TConverterController {
   // The overwrite question when NewFileName exists and is not a folder; true to go on. The run
   // that follows writes through a link at the name only to the file the question named.
   bool ConfirmOverwrite(const WideString& NewFileName);
-  // One timed run; raises what the conversion raised (after Convert is enabled again).
-  void ConvertFile(const WideString& FileName);
-  void RunConversion(const WideString& FileName);
+  // One timed run into NewFileName, taken as given; raises what the conversion raised (after
+  // Convert is enabled again).
+  void ConvertFile(const WideString& FileName, const WideString& NewFileName);
+  void RunConversion(const WideString& FileName, const WideString& NewFileName);
   // Handlers of the project's events.
   void LogLine(const WideString& Caption, const WideString& Text);
   void AddTargetRow(const TTargetInfo& Info);
@@ -85,8 +86,8 @@ class TConverterController {
 
  private:
   TResult ConfirmAndConvert(const WideString& FileName);
-  TResult ConvertGuarded(const WideString& FileName);
-  TResult Declined(const WideString& FileName);
+  TResult ConvertGuarded(const WideString& FileName, const WideString& NewFileName);
+  TResult Declined(const WideString& FileName, const WideString& NewFileName);
   // The message shown and logged, as an error of the conversion.
   TResult Failed(const WideString& Message);
   void DebugLogError(const WideString& Text) const;
@@ -105,6 +106,8 @@ class TConverterController {
 // The file's full path: a relative one would leave the loaded document without a folder, and its
 // file targets would then be named by absolute paths instead of paths relative to the project.
 WideString FullProjectFileName(const WideString& FileName);
+// The file a conversion of FileName writes: its new name, or the file of that name in another case.
+WideString NewProjectTarget(const WideString& FileName);
 // The file exists and is a regular file (what a project must be).
 bool IsExistingFile(const WideString& FileName);
 // Where FileName leads when it is a symbolic link (to the end of a chain of them); empty when it

@@ -63,7 +63,8 @@ std::string CommandLineOf(const std::string& Program, const std::vector<std::str
 // written is told (the tool's own failure is told as well).
 void WriteCommandScript(const fs::path& File, const std::string& Bytes, TTask* Task) {
   try {
-    WriteFileReplacing(File, Bytes);
+    // The tools' own name, as they always made it, beside a script of another case.
+    WriteFileReplacingAsNamed(File, Bytes);
   } catch (const Exception& E) {
     if (Task) Task->WriteError(E.Message());
   }

@@ -164,7 +164,7 @@ TEST_F(ConverterController, TimedRunLogsAndListsThenReportsTheTime) {
     OnTarget(Info);
     OnLog(u"Writing project:", u"p.qpr.q7p");
   };
-  Controller.ConvertFile(u"p.qpr");
+  Controller.ConvertFile(u"p.qpr", u"p.qpr.q7p");
   EXPECT_FALSE(ClosableWhileRunning);
   EXPECT_TRUE(Controller.CanClose());
   const std::vector<std::string> Expected = {

@@ -1813,6 +1813,11 @@ TEST_F(ConverterProgram, KeepsEveryFileWhateverTheNames) {
       {"hard_link_at_the_new_name",
        [](const fs::path& F) { fs::create_hard_link(F / "a.qpr", F / "a.qpr.q7p"); }, "a.qpr", ceDone,
        "Writing project:\t@DIR@/a.qpr.q7p", {"a.qpr.q7p"}, true},
+      // The writer takes a file of the new name in another case: the question names that file.
+      {"new_name_in_another_case_declined", [](const fs::path& F) { test::WriteBytes(F / "A.QPR.Q7P", "precious"); },
+       "a.qpr", ceDeclined, "Converted project file \"@DIR@/A.QPR.Q7P\" already exists."},
+      {"new_name_in_another_case_replaced", [](const fs::path& F) { test::WriteBytes(F / "A.QPR.Q7P", "precious"); },
+       "a.qpr", ceDone, "Converted project file \"@DIR@/A.QPR.Q7P\" already exists.", {"A.QPR.Q7P"}, true},
       {"spaces_and_quotes", [](const fs::path& F) { fs::copy_file(F / "a.qpr", F / "s p'a\"ce.qpr"); },
        "\"s p'a\\\"ce.qpr\"", ceDone, "Writing project:\t@DIR@/s p'a\"ce.qpr.q7p", {"s p'a\"ce.qpr.q7p"}},
       {"relative_path_through_dot_dot", [](const fs::path& F) { fs::create_directory(F / "sub"); }, "sub/../a.qpr",

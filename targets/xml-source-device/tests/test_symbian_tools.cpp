@@ -162,8 +162,36 @@ TEST_F(SymbianTools, ACommandScriptThatCannotBeWrittenIsTold) {
     for (int I = 0; I < Task->Log().Count(); ++I)
       if (Task->Log().GetValue(I) == lkError) Errors += WideToUtf8(Task->Log().GetString(I)) + "\n";
     EXPECT_NE(Errors.find("Cannot create file \"" + Script.string() + "\". Is a directory"), std::string::npos) << Errors;
-    if (!Preprocessing) EXPECT_NE(Errors.find("Could not compile the resource file: bad resource"), std::string::npos);
+    if (!Preprocessing) {
+      EXPECT_NE(Errors.find("Could not compile the resource file: bad resource"), std::string::npos);
+    }
     EXPECT_EQ(ReadBytes(Script / "inner.txt"), "inner");
+  }
+}
+
+// The scripts keep the names the tools always gave them: one of another case beside is left alone.
+TEST_F(SymbianTools, ACommandScriptIsMadeUnderItsOwnNameBesideAnotherCase) {
+  for (const bool Preprocessing : {true, false}) {
+    const fs::path Script = Folder / "data" / (Preprocessing ? "qlpre.bat" : "qlbuild.bat");
+    const fs::path Other = Folder / "data" / (Preprocessing ? "QLPRE.BAT" : "QLBUILD.BAT");
+    SCOPED_TRACE(Script.filename().string());
+    fs::create_directories(Script.parent_path());
+    WriteBytes(Other, "theirs");
+    if (Preprocessing) {
+      Sdk().Preprocessor = FakeTool("cpp", 2, "demo.rss:1: no such file");
+      Target->ReadProjectFile();
+      AnsiString Rpp;
+      EXPECT_THROW(Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp), Exception);
+    } else {
+      Sdk().ResourceCompiler = FakeTool("rcomp", 3, "bad resource");
+      const fs::path Rpp = Folder / "data" / "demo.rpp";
+      WriteBytes(Rpp, "RESOURCE TBUF r_t { buf = \"Hallo\"; }\n");
+      TQlLanguage German("de");
+      Target->CompileResourceFile(Rpp.string(), &German, false);
+    }
+    EXPECT_EQ(ReadBytes(Other), "theirs");
+    ASSERT_TRUE(fs::is_regular_file(Script));
+    EXPECT_NE(ReadBytes(Script).find(Preprocessing ? "cpp" : "rcomp"), std::string::npos) << ReadBytes(Script);
   }
 }
 

@@ -227,6 +227,31 @@ TEST_F(MainForm, LinkPlantedWhileTheQuestionIsUpIsReplacedNotFollowed) {
   EXPECT_NE(test::ReadBytes(Output).find("<xml version=\"7.5.0.0\">"), std::string::npos);
 }
 
+// A file of the new name in another case is the one the writer would replace: the question names
+// it, and No leaves it as it was, with no file of the exact name made beside it.
+TEST_F(MainForm, NewNameInAnotherCaseIsAskedAboutAndKeptOnNo) {
+  namespace fs = std::filesystem;
+  const fs::path OldFile = Place("mixed"), Other = Dir / "MIXED.QPR.Q7P";
+  test::WriteBytes(Other, "precious");
+  QTimer Answer;
+  QString Asked;
+  QObject::connect(&Answer, &QTimer::timeout, [&] {
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+      if (auto* Box = qobject_cast<QMessageBox*>(Widget); Box && Box->isVisible()) {
+        Asked = Box->text();
+        Answer.stop();
+        Box->button(QMessageBox::No)->click();
+      }
+  });
+  Answer.start(10);
+  TTestForm Form;
+  Form.FormCreate({Utf8ToWide(OldFile.string())});
+  EXPECT_NE(Asked.toStdString().find("\"" + Other.string() + "\" already exists"), std::string::npos)
+      << Asked.toStdString();
+  EXPECT_EQ(test::ReadBytes(Other), "precious");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Dir / "mixed.qpr.q7p")));
+}
+
 TEST_F(MainForm, EscapeWhilePumpingIsACancelRequest) {
   TQtTaskUI UI;
   TTestForm Form;
