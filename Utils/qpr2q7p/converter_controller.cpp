@@ -114,9 +114,11 @@ bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
   // A front end without a user answers No: nothing is overwritten unasked. A link to a file is
   // written through, any other link is replaced itself (as the writer does): the question names
   // where the link leads and says which.
-  const WideString Target = LinkTarget(NewFileName);
-  if (Target.empty()) return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
+  // The link is resolved once: the file the question names is the one agreed. Where it leads to no
+  // file, the text shown only says where (nothing is written through it).
   const std::filesystem::path Linked = LinkedRegularFile(std::filesystem::path(FileNameBytes(NewFileName)));
+  const WideString Target = Linked.empty() ? LinkTarget(NewFileName) : FileNameToWide(Linked.string());
+  if (Target.empty()) return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
   const bool Yes = TaskUI().Confirm(
       Format(Linked.empty() ? res::SOverwriteLinkReplacedQuestion : res::SOverwriteLinkQuestion, {NewFileName, Target}),
       false);
