@@ -37,9 +37,35 @@ void TJavaListScanner::ReadComment(bool Echo) {
   ReadChars(End == WideString::npos ? -1 : static_cast<int>(End + 2), Echo);
 }
 
+WideChar TJavaListScanner::ReadUnicodeEscape() {
+  // Java allows any number of "u"s after the backslash ("uuu00e9").
+  while (!Buffer.empty() && Buffer[0] == u'u') ReadChar(false);
+  const WideString Digits = ReadChars(4, false);
+  int32_t Value = 0;
+  bool Valid = Digits.size() == 4;
+  for (const WideChar D : Digits) {
+    int H = -1;
+    if (D >= u'0' && D <= u'9') H = D - u'0';
+    else if (D >= u'a' && D <= u'f') H = D - u'a' + 10;
+    else if (D >= u'A' && D <= u'F') H = D - u'A' + 10;
+    if (H < 0) Valid = false;
+    Value = Value * 16 + (H < 0 ? 0 : H);
+  }
+  if (!Valid) throw EConvertError(Format(res::SInvalidIntegerValue, {u"$" + Digits}));
+  return static_cast<WideChar>(Value);
+}
+
 WideChar TJavaListScanner::ReadLiteralEscape() {
   ReadChar(false);  // the backslash
-  const WideChar E = ReadChar(false);
+  WideChar E = ReadChar(false);
+  if (E == u'u') {
+    const WideChar Escaped = ReadUnicodeEscape();
+    if (Escaped != u'\\' || Buffer.empty()) return Escaped;
+    // A backslash written as the Unicode escape of U+005C starts an escape as a plain one does,
+    // and the character after it may be written so too (two such escapes are one backslash).
+    E = ReadChar(false);
+    if (E == u'\\' && !Buffer.empty() && Buffer[0] == u'u') E = ReadUnicodeEscape();
+  }
   switch (E) {
     case u'"': case u'\'': case u'\\': return E;
     case u'b': return 8;
@@ -47,29 +73,27 @@ WideChar TJavaListScanner::ReadLiteralEscape() {
     case u'n': return 10;
     case u'r': return 13;
     case u't': return 9;
-    case u'u': {
-      const WideString Digits = ReadChars(4, false);
-      int32_t Value = 0;
-      bool Valid = Digits.size() == 4;
-      for (const WideChar D : Digits) {
-        int H = -1;
-        if (D >= u'0' && D <= u'9') H = D - u'0';
-        else if (D >= u'a' && D <= u'f') H = D - u'a' + 10;
-        else if (D >= u'A' && D <= u'F') H = D - u'A' + 10;
-        if (H < 0) Valid = false;
-        Value = Value * 16 + (H < 0 ? 0 : H);
-      }
-      if (!Valid) throw EConvertError(Format(res::SInvalidIntegerValue, {u"$" + Digits}));
-      return static_cast<WideChar>(Value);
-    }
     default: {
-      // Octal: the character itself and up to two decimal digits after it.
+      // Octal as Java reads it: up to three octal digits, three only from a first digit of 0 to 3
+      // (backslash 400 is a blank and "0", backslash 18 is U+0001 and "8").
       int32_t Value = static_cast<int32_t>(E) - u'0';
-      for (int I = 0; I < 2 && !Buffer.empty() && Buffer[0] >= u'0' && Buffer[0] <= u'9'; ++I)
+      const int More = E >= u'0' && E <= u'3' ? 2 : 1;
+      for (int I = 0; I < More && !Buffer.empty() && Buffer[0] >= u'0' && Buffer[0] <= u'7'; ++I)
         Value = Value * 8 + (static_cast<int32_t>(ReadChar(false)) - u'0');
       return static_cast<WideChar>(Value & 0xFFFF);
     }
   }
+}
+
+WideString TJavaListScanner::ReadCharLiteral(bool Echo) {
+  WideString Literal(1, ReadChar(Echo));
+  while (!Buffer.empty() && Buffer[0] != u'\n' && Buffer[0] != u'\r') {
+    const WideChar C = ReadChar(Echo);
+    Literal += C;
+    if (C == u'\'') break;
+    if (C == u'\\' && !Buffer.empty()) Literal += ReadChar(Echo);
+  }
+  return Literal;
 }
 
 bool TJavaListScanner::ConcatenationFollows() {
@@ -79,6 +103,21 @@ bool TJavaListScanner::ConcatenationFollows() {
     while (I >= Buffer.size() && !Eof()) ReadLine();
     if (I >= Buffer.size()) return false;
     const WideChar C = Buffer[I];
+    if (C == u'/' && Depth >= 2 && I + 1 < Buffer.size() && (Buffer[I + 1] == u'/' || Buffer[I + 1] == u'*')) {
+      // A comment between the parts (never copied at this depth) is passed over with them.
+      if (Buffer[I + 1] == u'/') {
+        while (I < Buffer.size() && Buffer[I] != u'\n' && Buffer[I] != u'\r') ++I;
+        continue;
+      }
+      size_t End = Buffer.find(u"*/", I + 2);
+      while (End == WideString::npos && !Eof()) {
+        ReadLine();
+        End = Buffer.find(u"*/", I + 2);
+      }
+      if (End == WideString::npos) return false;
+      I = End + 2;
+      continue;
+    }
     if (C == u'+') {
       ++Plus;
     } else if (!IsWhiteSpaceChar(C)) {
@@ -152,6 +191,7 @@ void TJavaListScanner::EndPair(TNode& Node) {
     ++PairsWritten;
   }
   Depth = 2;
+  LastSignificant = u',';
 }
 
 void TJavaListScanner::SeparateTokens(WideChar Next) {
@@ -181,14 +221,31 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       if (Depth >= 2) PendingSpace = true;
       continue;
     }
+    if (C == u'\'') {
+      // A character literal may hold a quote or a brace: one token, copied as it stands.
+      if (Depth == 3) {
+        const WideString Literal = ReadCharLiteral(false);
+        if (!KeySet) {
+          Key = Literal;
+          KeySet = KeyIsExpression = true;
+        }
+      } else {
+        SeparateTokens(C);
+        ReadCharLiteral(true);
+        LastSignificant = C;
+      }
+      continue;
+    }
     if (C == u'"') {
       const WideString Literal = ReadLiteral();
       if (Depth != 3) {
         // Code outside the pairs keeps its literals (as one literal where several were joined).
         SeparateTokens(u'"');
         WriteText(u"\"" + EscapeLiteral(Literal) + u"\"");
+        LastSignificant = C;
         continue;
       }
+      if (Nesting > 0) continue;  // inside a value's own braces (an array): no text
       if (!KeySet) {
         Key = Literal;
         KeySet = true;
@@ -200,6 +257,13 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       continue;
     }
     if (Depth == 3) {
+      if (C == u'{' || (C == u'}' && Nesting > 0)) {
+        // The braces of a value's array initializer ({"k", new String[] {"a", "b"}}).
+        Nesting += C == u'{' ? 1 : -1;
+        KeySet = true;
+        ReadChar(false);
+        continue;
+      }
       if (C == u'}') {
         if (!ValueSet) Value.clear();
         EndPair(Node);
@@ -221,13 +285,25 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       if (Buffer.empty()) continue;
     }
     const WideChar Next = Buffer[0];
-    if (Next == u'{') {
+    const WideChar Before = LastSignificant;
+    LastSignificant = Next;
+    if (Next == u'{' && (Blocks > 0 || Depth == 2) && Before != u'{' && Before != u',') {
+      // A block or an array of a method or initializer ("if (x) {", "return new Object[][] {"):
+      // code, copied; a pair's brace follows the array's own brace or a comma.
+      ++Blocks;
+      ReadChar(true);
+    } else if (Next == u'}' && Blocks > 0) {
+      --Blocks;
+      if (ValuesRead > 0) AfterContents = true;
+      ReadChar(true);
+    } else if (Next == u'{') {
       ReadChar(Depth != 2);
       if (++Depth == 3) {
         Key.clear();
         Value.clear();
         KeySet = ValueSet = false;
         KeyIsExpression = false;
+        Nesting = 0;
         ClearDirective();
         ReadDirective();
       }

@@ -23,7 +23,9 @@ class TJavaListScanner : public TBundleScanner {
  private:
   WideString ReadLiteral();
   WideChar ReadLiteralEscape();
+  WideChar ReadUnicodeEscape();  // after the backslash: "u"s and four hexadecimal digits
   bool ConcatenationFollows();
+  WideString ReadCharLiteral(bool Echo);  // through its closing quote, on its line
   void ReadComment(bool Echo);
   void RenameClass(const TNode& Node);
   void EndPair(TNode& Node);
@@ -34,6 +36,9 @@ class TJavaListScanner : public TBundleScanner {
   WideString Value;
   int Literals = 0;  // string literals read in the current pair
   bool KeyIsExpression = false;
+  int Nesting = 0;  // braces open inside the current pair's value
+  int Blocks = 0;   // braces of code open at the depth of the contents (method bodies' blocks)
+  WideChar LastSignificant = 0;  // the last character of code read outside the pairs
   int ValuesRead = 0;
   int PairsWritten = 0;
   bool AfterContents = false;
