@@ -1,5 +1,8 @@
 #include "targets/dotnet-java-data/java_list_scanner.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/core_strings.h"
 #include "core/format.h"
 #include "core/task.h"
@@ -17,6 +20,34 @@ constexpr char16_t LiteralEscapes[] = u"\\\"'\b\t\n\f\r";
 
 WideString EscapeLiteral(WideStringView Text) {
   return Utf8ToWide(TQlTextFile::EscapeUnicodeText(Text, LiteralEscapes));
+}
+
+// The character of a one-letter escape ("\\n"), -1 for another.
+int SimpleEscape(WideChar E) {
+  switch (E) {
+    case u'"': case u'\'': case u'\\': return E;
+    case u'b': return 8;
+    case u'f': return 12;
+    case u'n': return 10;
+    case u'r': return 13;
+    case u't': return 9;
+    default: return -1;
+  }
+}
+
+// The value of four hexadecimal digits, -1 when they are not.
+int HexValue(WideStringView Digits) {
+  if (Digits.size() != 4) return -1;
+  int Value = 0;
+  for (const WideChar D : Digits) {
+    const int H = D >= u'0' && D <= u'9'   ? D - u'0'
+                  : D >= u'a' && D <= u'f' ? D - u'a' + 10
+                  : D >= u'A' && D <= u'F' ? D - u'A' + 10
+                                           : -1;
+    if (H < 0) return -1;
+    Value = Value * 16 + H;
+  }
+  return Value;
 }
 
 bool IsIdentifierPart(WideChar C) {
@@ -41,17 +72,8 @@ WideChar TJavaListScanner::ReadUnicodeEscape() {
   // Java allows any number of "u"s after the backslash ("uuu00e9").
   while (!Buffer.empty() && Buffer[0] == u'u') ReadChar(false);
   const WideString Digits = ReadChars(4, false);
-  int32_t Value = 0;
-  bool Valid = Digits.size() == 4;
-  for (const WideChar D : Digits) {
-    int H = -1;
-    if (D >= u'0' && D <= u'9') H = D - u'0';
-    else if (D >= u'a' && D <= u'f') H = D - u'a' + 10;
-    else if (D >= u'A' && D <= u'F') H = D - u'A' + 10;
-    if (H < 0) Valid = false;
-    Value = Value * 16 + (H < 0 ? 0 : H);
-  }
-  if (!Valid) throw EConvertError(Format(res::SInvalidIntegerValue, {u"$" + Digits}));
+  const int Value = HexValue(Digits);
+  if (Value < 0) throw EConvertError(Format(res::SInvalidIntegerValue, {u"$" + Digits}));
   return static_cast<WideChar>(Value);
 }
 
@@ -66,23 +88,14 @@ WideChar TJavaListScanner::ReadLiteralEscape() {
     E = ReadChar(false);
     if (E == u'\\' && !Buffer.empty() && Buffer[0] == u'u') E = ReadUnicodeEscape();
   }
-  switch (E) {
-    case u'"': case u'\'': case u'\\': return E;
-    case u'b': return 8;
-    case u'f': return 12;
-    case u'n': return 10;
-    case u'r': return 13;
-    case u't': return 9;
-    default: {
-      // Octal as Java reads it: up to three octal digits, three only from a first digit of 0 to 3
-      // (backslash 400 is a blank and "0", backslash 18 is U+0001 and "8").
-      int32_t Value = static_cast<int32_t>(E) - u'0';
-      const int More = E >= u'0' && E <= u'3' ? 2 : 1;
-      for (int I = 0; I < More && !Buffer.empty() && Buffer[0] >= u'0' && Buffer[0] <= u'7'; ++I)
-        Value = Value * 8 + (static_cast<int32_t>(ReadChar(false)) - u'0');
-      return static_cast<WideChar>(Value & 0xFFFF);
-    }
-  }
+  if (const int Simple = SimpleEscape(E); Simple >= 0) return static_cast<WideChar>(Simple);
+  // Octal as Java reads it: up to three octal digits, three only from a first digit of 0 to 3
+  // (backslash 400 is a blank and "0", backslash 18 is U+0001 and "8").
+  int32_t Value = static_cast<int32_t>(E) - u'0';
+  const int More = E >= u'0' && E <= u'3' ? 2 : 1;
+  for (int I = 0; I < More && !Buffer.empty() && Buffer[0] >= u'0' && Buffer[0] <= u'7'; ++I)
+    Value = Value * 8 + (static_cast<int32_t>(ReadChar(false)) - u'0');
+  return static_cast<WideChar>(Value & 0xFFFF);
 }
 
 WideString TJavaListScanner::ReadCharLiteral(bool Echo) {
@@ -130,9 +143,110 @@ bool TJavaListScanner::ConcatenationFollows() {
   return true;
 }
 
+WideString TJavaListScanner::ReadTextBlock() {
+  ReadChars(3, false);
+  // The text begins on the line after the opening quotes.
+  for (;;) {
+    if (Buffer.empty()) {
+      if (Eof()) return {};
+      ReadLine();
+      continue;
+    }
+    const WideChar C = ReadChar(false);
+    if (C == u'\n') break;
+    if (C == u'\r') {
+      if (Buffer.empty() && !Eof()) ReadLine();
+      if (!Buffer.empty() && Buffer[0] == u'\n') ReadChar(false);
+      break;
+    }
+  }
+  // Its raw lines through the closing quotes, line ends as LF.
+  std::vector<WideString> Lines(1);
+  for (;;) {
+    if (Buffer.size() < 3 && !Eof()) {
+      ReadLine();
+      continue;
+    }
+    if (Buffer.empty()) break;
+    if (Buffer.starts_with(u"\"\"\"")) {
+      ReadChars(3, false);
+      break;
+    }
+    const WideChar C = ReadChar(false);
+    if (C == u'\r' || C == u'\n') {
+      if (C == u'\r' && !Buffer.empty() && Buffer[0] == u'\n') ReadChar(false);
+      Lines.emplace_back();
+      continue;
+    }
+    Lines.back() += C;
+    if (C == u'\\' && !Buffer.empty() && Buffer[0] != u'\r' && Buffer[0] != u'\n') Lines.back() += ReadChar(false);
+  }
+  // White space common to every line that is not blank (and to the closing line) is incidental,
+  // and so is white space at the end of a line.
+  auto IsBlank = [](WideChar C) { return C == u' ' || C == u'\t' || C == u'\f'; };
+  auto Indent = [&](const WideString& Line) {
+    size_t N = 0;
+    while (N < Line.size() && IsBlank(Line[N])) ++N;
+    return N;
+  };
+  size_t Common = WideString::npos;
+  for (size_t I = 0; I < Lines.size(); ++I)
+    if (I + 1 == Lines.size() || Indent(Lines[I]) < Lines[I].size()) Common = std::min(Common, Indent(Lines[I]));
+  WideString Raw;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    WideString Line = Indent(Lines[I]) < Lines[I].size() ? Lines[I].substr(std::min(Common, Lines[I].size())) : WideString();
+    while (!Line.empty() && IsBlank(Line.back())) Line.pop_back();
+    if (I > 0) Raw += u'\n';
+    Raw += Line;
+  }
+  // Then its escapes, with a backslash at a line's end joining the lines and "\\s" a blank.
+  WideString Result;
+  for (size_t I = 0; I < Raw.size(); ++I) {
+    if (Raw[I] != u'\\' || I + 1 == Raw.size()) {
+      Result += Raw[I];
+      continue;
+    }
+    const WideChar E = Raw[++I];
+    if (E == u'\n') continue;
+    if (E == u's') {
+      Result += u' ';
+      continue;
+    }
+    if (const int Simple = SimpleEscape(E); Simple >= 0) {
+      Result += static_cast<WideChar>(Simple);
+      continue;
+    }
+    if (E == u'u') {
+      size_t At = I;
+      while (At < Raw.size() && Raw[At] == u'u') ++At;
+      if (const int Value = HexValue(WideStringView(Raw).substr(At, 4)); Value >= 0) {
+        Result += static_cast<WideChar>(Value);
+        I = At + 3;
+        continue;
+      }
+    }
+    if (E >= u'0' && E <= u'7') {
+      int Value = E - u'0';
+      for (int More = E <= u'3' ? 2 : 1; More > 0 && I + 1 < Raw.size() && Raw[I + 1] >= u'0' && Raw[I + 1] <= u'7';
+           --More)
+        Value = Value * 8 + (Raw[++I] - u'0');
+      Result += static_cast<WideChar>(Value);
+      continue;
+    }
+    Result += u'\\';
+    Result += E;
+  }
+  return Result;
+}
+
 WideString TJavaListScanner::ReadLiteral() {
   WideString Result;
   do {
+    while (Buffer.size() < 3 && !Eof()) ReadLine();
+    if (Buffer.starts_with(u"\"\"\"")) {
+      Result += ReadTextBlock();
+      continue;
+    }
     ReadChar(false);  // the opening quote
     for (;;) {
       if (Buffer.empty()) {

@@ -22,6 +22,7 @@ class TJavaListScanner : public TBundleScanner {
 
  private:
   WideString ReadLiteral();
+  WideString ReadTextBlock();  // from its opening quotes through its closing ones
   WideChar ReadLiteralEscape();
   WideChar ReadUnicodeEscape();  // after the backslash: "u"s and four hexadecimal digits
   bool ConcatenationFollows();

@@ -64,9 +64,11 @@ const TBaseCase BaseCases[] = {
      nullptr, nullptr},
     {"ValueWithOtherParts", R"({"k", "page " + 1}, {"m", "abc".toUpperCase()}, {"j", "w"},)",
      "a value is its string literals, the rest of its expression is passed over", "j=<w>\nk=<page >\nm=<abc>\n"},
-    {"TextBlock", "{\"k\", \"\"\"\n            line one\n              line \\\"two\\\"\n            \"\"\"}, {\"j\", \"w\"},",
-     "a text block reads as its lines as they stand, white space and line breaks kept",
-     "j=<w>\nk=<\\u000a            line one\\u000a              line \"two\"\\u000a            >\n"},
+    {"TextBlocks",
+     "{\"k\", \"\"\"\n            line one\n              line \\\"two\\\" and \"three\"\n            \"\"\"},\n"
+     "{\"m\", \"\"\"   \n    a \\s   \n\n    b \\\n    c\t\n      d\\tx\\101\\u00e9\"\"\"},\n"
+     "{\"j\", \"\"\"\r\n\t\tcrlf\r\n\t\t  and tabs\r\n\t\"\"\" + \"joined\"},",
+     nullptr, nullptr},
     {"UnicodeEscapeOutsideLiterals", R"({\u0022k\u0022, "v"}, {"j", "w"},)", nullptr, nullptr},
     {"CharValue", R"({"c", 'x'}, {"q", '"'}, {"k", "v"}, {"b", '\''},)", nullptr, nullptr},
     // layouts of the contents array
