@@ -276,16 +276,19 @@ WideString TJavaListScanner::ReadLiteral() {
 }
 
 void TJavaListScanner::RenameClass(const TNode& Node) {
-  const WideString First = ReadToWhiteSpace();
+  // A public class's header: its modifiers in any order ("public final class"), then "class" and
+  // the name, which must become the localized file's own name for the source to compile.
+  bool Public = false;
+  WideString Word = ReadToWhiteSpace();
   SkipWhiteSpace(true);
-  const WideString Second = ReadToWhiteSpace();
-  SkipWhiteSpace(true);
+  while (Word == u"public" || Word == u"final" || Word == u"strictfp") {
+    Public = Public || Word == u"public";
+    Word = ReadToWhiteSpace();
+    SkipWhiteSpace(true);
+  }
+  if (!Public || Word != u"class") return;
   // The class name ends where the identifier ends ("Messages{" has its brace after the name).
-  WideString Third;
-  while (!Buffer.empty() && !IsWhiteSpaceChar(Buffer[0]) && (First != u"public" || Second != u"class" ||
-                                                             IsIdentifierPart(Buffer[0])))
-    Third += ReadChar(true);
-  if (First != u"public" || Second != u"class") return;
+  while (!Buffer.empty() && IsIdentifierPart(Buffer[0])) ReadChar(true);
   const TDocument* Document = Node.GetDocument();
   const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
   if (Language) WriteText(u"_" + Utf8ToWide(Language->GetName()));

@@ -148,6 +148,12 @@ const TBaseCase BaseCases[] = {
      "    }\n"
      "}\n",
      nullptr, nullptr},
+    {"FinalClass",
+     "import java.util.ListResourceBundle;\n\n"
+     "public final class <Class> extends ListResourceBundle {\n"
+     "    protected Object[][] getContents() { return new Object[][] {{\"k\", \"v\"}}; }\n"
+     "}\n",
+     nullptr, nullptr},
     {"CrLfLineEnds",
      "import java.util.ListResourceBundle;\r\n\r\npublic class <Class> extends ListResourceBundle {\r\n"
      "    static final Object[][] contents = {\r\n        {\"k\", \"v\"},\r\n        {\"j\", \"a\" +\r\n \"b\"},\r\n"
@@ -340,6 +346,24 @@ TEST_F(JavaListSweep, ReadAndBuiltAsJavaCompilesAndReadsThem) {
     const TRow* Row = FindRow(*Back, Utf8ToWide(Case.Name));
     EXPECT_EQ(Row ? testtools::EscapedForm(Row->GetNative()->GetText()) : "(no row)", testtools::EscapedForm(Text))
         << "our own reading of the built source";
+  }
+}
+
+// The sources cut short anywhere (a literal, a text block, a comment or a pair left open) scan and
+// build to their end, with rows or an error in the log.
+TEST_F(JavaListSweep, SourcesCutShortScanAndBuild) {
+  for (const TBaseCase& Case : BaseCases) {
+    const std::string Source = SourceOf(Case);
+    for (size_t Cut = 40; Cut < Source.size(); Cut += 5) {
+      SCOPED_TRACE(std::string(Case.Name) + " cut at " + std::to_string(Cut));
+      WriteBytes(Folder / "Cut.java", Source.substr(0, Cut));
+      auto Document = NewDocument({"fi"});
+      TTarget* Target = AddTarget<TJavaResourceTarget>(*Document, InFolder("Cut.java"));
+      ScanAll(*Document);
+      TranslateAsBracketedNatives(Target);
+      BuildDocument(*Document, Target, 0);
+      EXPECT_FALSE(Document->IsBusy());
+    }
   }
 }
 
