@@ -1,7 +1,7 @@
 // Java list bundles over the syntax javac accepts, read and built by a user's project (a saved
 // project with a Java resource target on a folder of sources: load, scan, translate, build) and
 // compared with what the JDK makes of the same sources: each base source and its built copy is
-// compiled by javac and its texts printed by the bundle itself (ListDump). Where the two readings
+// compiled by javac and its texts printed by the bundle itself (BundleDump). Where the two readings
 // differ by design the row names the difference, as the README does.
 #include <map>
 #include <set>
@@ -242,7 +242,7 @@ std::map<std::string, std::string> Compile(const std::vector<fs::path>& Sources,
 // Java's reading of each bundle class: its name, then its lines (or "!! " and Java's reason).
 std::map<std::string, std::string> JavaReadings(const std::vector<std::string>& Classes, const fs::path& Folder,
                                                 std::string& Failure) {
-  std::vector<std::string> Arguments = {"-cp", Folder.string(), DataPath("java/ListDump.java").string()};
+  std::vector<std::string> Arguments = {"-cp", Folder.string(), DataPath("java/BundleDump.java").string(), "--classes"};
   Arguments.insert(Arguments.end(), Classes.begin(), Classes.end());
   return testtools::PeerSections("java", Arguments, Failure);
 }
@@ -271,15 +271,8 @@ TEST_F(JavaListSweep, ReadAndBuiltAsJavaCompilesAndReadsThem) {
   WriteBytes(Bundles / "Texts.java", SourceOf(TextsCase));
 
   // The project a user saved: one target on every source of the folder.
-  {
-    auto Made = NewDocument({"fi"});
-    AddTarget<TJavaResourceTarget>(*Made, InFolder("bundles/*.java"));
-    Made->SaveToFile(InFolder("project.qpr"));
-  }
-  auto Document = QlCreate<TDocument>();
-  Document->LoadFromFile(InFolder("project.qpr"));
-  ASSERT_EQ(Document->GetNodeCount(), 1);
-  TTarget* Target = Document->GetTarget(0);
+  TTarget* Target = nullptr;
+  auto Document = LoadSavedProject<TJavaResourceTarget>(InFolder("bundles/*.java"), Target);
   ASSERT_NE(Target, nullptr);
   ASSERT_EQ(Target->GetKindName(), "Java resource file");
   ScanAll(*Document);
