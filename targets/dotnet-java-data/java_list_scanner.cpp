@@ -5,6 +5,7 @@
 
 #include "core/core_strings.h"
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
 #include "document/document.h"
@@ -59,7 +60,10 @@ bool IsIdentifierPart(WideChar C) {
 
 void TJavaListScanner::ReadComment(bool Echo) {
   if (Buffer.starts_with(u"//")) {
-    ReadRest(Echo);  // the line break is part of the buffer here
+    // Through the line break: the buffer may hold the lines after it already (read ahead).
+    size_t End = Buffer.find_first_of(u"\r\n");
+    if (End != WideString::npos && Buffer[End] == u'\r' && End + 1 < Buffer.size() && Buffer[End + 1] == u'\n') ++End;
+    ReadChars(End == WideString::npos ? -1 : static_cast<int>(End + 1), Echo);
     return;
   }
   ReadChars(2, Echo);
@@ -107,6 +111,37 @@ WideString TJavaListScanner::ReadCharLiteral(bool Echo) {
     if (C == u'\\' && !Buffer.empty()) Literal += ReadChar(Echo);
   }
   return Literal;
+}
+
+WideString TJavaListScanner::ReadKeyRest() {
+  // The key's expression through the pair's comma: literals as they are written back, comments
+  // and line breaks as blanks, so that it stays code on one line.
+  WideString Text;
+  int Open = 0;
+  for (;;) {
+    if (Buffer.empty()) {
+      if (Eof()) break;
+      ReadLine();
+      continue;
+    }
+    const WideChar C = Buffer[0];
+    if (Open == 0 && (C == u',' || C == u'}')) break;
+    if (C == u'"') {
+      Text += u"\"" + EscapeLiteral(ReadLiteral()) + u"\"";
+    } else if (C == u'\'') {
+      Text += ReadCharLiteral(false);
+    } else if (C == u'/' && Buffer.size() > 1 && (Buffer[1] == u'/' || Buffer[1] == u'*')) {
+      ReadComment(false);
+      Text += u' ';
+    } else {
+      if (C == u'(' || C == u'[' || C == u'{') ++Open;
+      if ((C == u')' || C == u']' || C == u'}') && Open > 0) --Open;
+      Text += IsWhiteSpaceChar(C) ? u' ' : C;
+      ReadChar(false);
+    }
+  }
+  WideTrimVar(Text);
+  return Text;
 }
 
 bool TJavaListScanner::ConcatenationFollows() {
@@ -338,19 +373,11 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       if (Depth >= 2) PendingSpace = true;
       continue;
     }
-    if (C == u'\'') {
+    if (C == u'\'' && Depth != 3) {
       // A character literal may hold a quote or a brace: one token, copied as it stands.
-      if (Depth == 3) {
-        const WideString Literal = ReadCharLiteral(false);
-        if (!KeySet) {
-          Key = Literal;
-          KeySet = KeyIsExpression = true;
-        }
-      } else {
-        SeparateTokens(C);
-        ReadCharLiteral(true);
-        LastSignificant = C;
-      }
+      SeparateTokens(C);
+      ReadCharLiteral(true);
+      LastSignificant = C;
       continue;
     }
     if (C == u'"') {
@@ -366,6 +393,11 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       if (!KeySet) {
         Key = Literal;
         KeySet = true;
+        // A literal that starts an expression ("a." + NAME) makes the key that expression.
+        if (const WideString Rest = ReadKeyRest(); !Rest.empty()) {
+          Key = u"\"" + EscapeLiteral(Literal) + u"\" " + Rest;
+          KeyIsExpression = true;
+        }
       } else if (!ValueSet) {
         Value = Literal;
         ValueSet = true;
@@ -374,6 +406,11 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       continue;
     }
     if (Depth == 3) {
+      if (C == u'\'') {
+        ReadCharLiteral(false);  // a character as the value: no text
+        KeySet = true;
+        continue;
+      }
       if (C == u'{' || (C == u'}' && Nesting > 0)) {
         // The braces of a value's array initializer ({"k", new String[] {"a", "b"}}).
         Nesting += C == u'{' ? 1 : -1;
@@ -387,8 +424,7 @@ void TJavaListScanner::ScanSource(TNode& Node) {
         continue;
       }
       if (!KeySet) {
-        while (!Buffer.empty() && !IsWhiteSpaceChar(Buffer[0]) && Buffer[0] != u',' && Buffer[0] != u'}')
-          Key += ReadChar(false);
+        Key = ReadKeyRest();
         KeySet = true;
         KeyIsExpression = true;
       } else {

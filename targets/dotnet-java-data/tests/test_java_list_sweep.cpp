@@ -52,6 +52,12 @@ const TBaseCase BaseCases[] = {
     // keys
     {"ConstantKey", R"({SweepKeys.TITLE, "v"}, {"j", "w"},)", nullptr, nullptr},
     {"ConcatenatedKey", R"({"a" + "b", "v"},)", nullptr, nullptr},
+    {"KeyExpressions",
+     "{SweepKeys.TITLE + \".x\", \"v\"},\n{\"p.\" + SweepKeys.TITLE, \"w\"},\n"
+     "{String.valueOf(\"q,}\".length()) /* , */ + 'c', \"z\"},\n{SweepKeys\n    .TITLE, // key\n \"t\"},",
+     nullptr, nullptr},
+    {"CommentsInsidePairs", "{\"k\", \"v\" // after the value\n},\n{\"j\" /* c */, /* c */ \"w\" /* c */ },\n"
+     "{ // before the key\n\"m\", \"x\"},", nullptr, nullptr},
     {"KeyWithEscapes", R"({"k\t\"\u00e9=", "v"},)", nullptr, nullptr},
     {"EmptyKey", R"({"", "v"}, {"j", "w"},)", "an entry without a key makes no row", "j=<w>\n"},
     {"KeyTwice", R"({"k", "first"}, {"k", "second"}, {"j", "w"},)", nullptr, nullptr},
