@@ -154,6 +154,29 @@ const TBaseCase BaseCases[] = {
      "    }\n"
      "}\n",
      nullptr, nullptr},
+    {"FilledInCode",
+     "import java.io.Serializable;\nimport java.util.function.Supplier;\n\n"
+     "public class <Class> extends java.util.ListResourceBundle implements Serializable {\n"
+     "    private static final Object[][] CONTENTS;\n"
+     "    static {\n"
+     "        Object[][] pairs = {\n"
+     "            {\"k\", \"v\"},\n"
+     "            {\"j\", \"w\"}\n"
+     "        };\n"
+     "        CONTENTS = pairs;\n"
+     "    }\n\n"
+     "    static class Inner {\n"
+     "        String text() { return \"inner {\"; }\n"
+     "    }\n\n"
+     "    enum Kind { ONE, TWO }\n\n"
+     "    protected Object[][] getContents() {\n"
+     "        Supplier<Object[][]> s = () -> { return CONTENTS; };\n"
+     "        for (int i = 0; i < 1; i++) { new Inner().text(); }\n"
+     "        return s.get();\n"
+     "    }\n"
+     "}\n\n"
+     "interface Unused { int[] NUMBERS = {1, 2}; }\n",
+     nullptr, nullptr},
     {"FinalClass",
      "import java.util.ListResourceBundle;\n\n"
      "public final class <Class> extends ListResourceBundle {\n"
