@@ -3,8 +3,8 @@
 // compared with what the JDK makes of the same sources: each base source and its built copy is
 // compiled by javac and its texts printed by the bundle itself (BundleDump). Where the two readings
 // differ by design the row names the difference, as the README does.
+#include <cstring>
 #include <map>
-#include <set>
 
 #include "dnjd_test_support.h"
 #include "targets/dotnet-java-data/java_targets.h"
@@ -193,7 +193,8 @@ const TBaseCase BaseCases[] = {
      "    static final Object[][] contents = {{\"k\", \"v\"}};\n"
      "    protected Object[][] getContents() { return contents; }\n}",
      nullptr, nullptr},
-    // text outside ASCII written as it is, which javac here reads as UTF-8
+    // text outside ASCII written as it is: in Windows-1252 (compiled so) and in UTF-8
+    {"Windows1252Text", "{\"k\", \"caf\xE9 \x80 \x93quoted\x94 \x9F\"}, {\"j\", \"w\"},", nullptr, nullptr},
     {"Utf8Text", "{\"k\", \"caf\xC3\xA9 \xE2\x82\xAC\"}, {\"j\", \"w\"},",
      "a source without a byte-order mark is read in Windows-1252",
      "j=<w>\nk=<caf\\u00c3\\u00a9 \\u00e2\\u201a\\u00ac>\n"},
@@ -253,9 +254,10 @@ std::string ClassOf(const TBaseCase& Case, const std::string& Suffix = "") {
 
 // Compiles Sources into Classes in one run; on a refusal each source alone, so that the one javac
 // refuses is named. Gives what javac said, by source name, of the sources it refused.
-std::map<std::string, std::string> Compile(const std::vector<fs::path>& Sources, const fs::path& Classes) {
+std::map<std::string, std::string> Compile(const std::vector<fs::path>& Sources, const fs::path& Classes,
+                                           const std::string& Encoding = "UTF-8") {
   auto Run = [&](const std::vector<fs::path>& Files) {
-    std::vector<std::string> Arguments = {"-encoding", "UTF-8", "-nowarn", "-Xlint:none", "-d", Classes.string(),
+    std::vector<std::string> Arguments = {"-encoding", Encoding, "-nowarn", "-Xlint:none", "-d", Classes.string(),
                                           "-cp", Classes.string()};
     for (const fs::path& File : Files) Arguments.push_back(File.string());
     return testtools::RunTool("javac", Arguments);
@@ -321,10 +323,12 @@ TEST_F(JavaListSweep, ReadAndBuiltAsJavaCompilesAndReadsThem) {
   std::vector<fs::path> Sources = {Bundles / "SweepKeys.java"};
   std::vector<std::string> ClassNames;
   for (const TBaseCase& Case : BaseCases) {
-    Sources.push_back(Bundles / (std::string(Case.Name) + ".java"));
     ClassNames.push_back(ClassOf(Case));
+    if (std::string_view(Case.Name) == "Windows1252Text") continue;  // compiled in its own code page
+    Sources.push_back(Bundles / (std::string(Case.Name) + ".java"));
   }
-  const std::map<std::string, std::string> BaseRefused = Compile(Sources, Classes);
+  std::map<std::string, std::string> BaseRefused = Compile(Sources, Classes);
+  BaseRefused.merge(Compile({Bundles / "Windows1252Text.java"}, Classes, "windows-1252"));
   for (const auto& [Name, Said] : BaseRefused) ADD_FAILURE() << "javac refuses the base source " << Name << ":\n" << Said;
   Sources.clear();
   for (const TBaseCase& Case : BaseCases) {
@@ -374,9 +378,17 @@ TEST_F(JavaListSweep, ReadAndBuiltAsJavaCompilesAndReadsThem) {
 // The sources cut short anywhere (a literal, a text block, a comment or a pair left open) scan and
 // build to their end, with rows or an error in the log.
 TEST_F(JavaListSweep, SourcesCutShortScanAndBuild) {
+  int Count = 0;  // every third such place: a few hundred sources
   for (const TBaseCase& Case : BaseCases) {
     const std::string Source = SourceOf(Case);
-    for (size_t Cut = 40; Cut < Source.size(); Cut += 5) {
+    // Cut just after the characters that open or close a token, a comment or a brace, in the
+    // case's own text (the pairs, where the class around them is the common one).
+    const size_t Own = Source.find(Case.Source);
+    const size_t From = Own == std::string::npos ? 1 : Own + 1;
+    const size_t To = Own == std::string::npos ? Source.size() : Own + std::strlen(Case.Source) + 1;
+    for (size_t Cut = From; Cut < To; ++Cut) {
+      if (std::string_view("\"'\\/*{}+\n").find(Source[Cut - 1]) == std::string_view::npos || Count++ % 3 != 0)
+        continue;
       SCOPED_TRACE(std::string(Case.Name) + " cut at " + std::to_string(Cut));
       WriteBytes(Folder / "Cut.java", Source.substr(0, Cut));
       auto Document = NewDocument({"fi"});
