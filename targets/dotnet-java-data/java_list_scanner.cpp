@@ -229,7 +229,8 @@ WideString TJavaListScanner::ReadTextBlock() {
     if (I + 1 == Lines.size() || Indent(Lines[I]) < Lines[I].size()) Common = std::min(Common, Indent(Lines[I]));
   WideString Raw;
   for (size_t I = 0; I < Lines.size(); ++I) {
-    WideString Line = Indent(Lines[I]) < Lines[I].size() ? Lines[I].substr(std::min(Common, Lines[I].size())) : WideString();
+    const bool Blank = Indent(Lines[I]) == Lines[I].size();
+    WideString Line = Blank ? WideString() : Lines[I].substr(std::min(Common, Lines[I].size()));
     while (!Line.empty() && IsBlank(Line.back())) Line.pop_back();
     if (I > 0) Raw += u'\n';
     Raw += Line;

@@ -214,7 +214,8 @@ const TTextCase TextCases[] = {
     {"Windows1252", u"\u20ac \u2013 \u201cquoted\u201d"},
     {"C1Controls", u"\u0080\u0085\u009f"},
     {"LineSeparators", u"a\u2028b\u2029c"},
-    {"Scripts", u"\u65e5\u672c\u8a9e \u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u0420\u0443\u0441\u0441\u043a\u0438\u0439"},
+    {"Scripts",
+     u"\u65e5\u672c\u8a9e \u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u0420\u0443\u0441\u0441\u043a\u0438\u0439"},
     {"SurrogatePair", u"smile \U0001F600"},
     {"LoneSurrogate", u"half \xD83D here"},
     {"Long", nullptr},  // filled in below
@@ -290,7 +291,8 @@ TEST_F(JavaListSweep, ReadAndBuiltAsJavaCompilesAndReadsThem) {
   fs::create_directories(Classes);
   for (const TBaseCase& Case : BaseCases) WriteBytes(Bundles / (std::string(Case.Name) + ".java"), SourceOf(Case));
   // Key names the bundles share: a source without "ListResourceBundle" is no bundle.
-  WriteBytes(Bundles / "SweepKeys.java", "public final class SweepKeys {\n    public static final String TITLE = \"title\";\n}\n");
+  WriteBytes(Bundles / "SweepKeys.java",
+             "public final class SweepKeys {\n    public static final String TITLE = \"title\";\n}\n");
   const WideString Long = [] {
     WideString Text;
     for (int I = 0; I < 200; ++I) Text += u"pitk\u00e4 \\ \" ";
@@ -309,7 +311,8 @@ TEST_F(JavaListSweep, ReadAndBuiltAsJavaCompilesAndReadsThem) {
   ScanAll(*Document);
   EXPECT_EQ(NodeAtPath(*Target, "SweepKeys.java"), nullptr) << "a source that is no bundle is no node";
 
-  for (const TBaseCase& Case : BaseCases) TranslateAsBracketedNatives(NodeAtPath(*Target, std::string(Case.Name) + ".java"));
+  for (const TBaseCase& Case : BaseCases)
+    TranslateAsBracketedNatives(NodeAtPath(*Target, std::string(Case.Name) + ".java"));
   const TNode* TextNode = NodeAtPath(*Target, "Texts.java");
   ASSERT_NE(TextNode, nullptr);
   auto TextOf = [&](const TTextCase& Case) {
@@ -329,7 +332,8 @@ TEST_F(JavaListSweep, ReadAndBuiltAsJavaCompilesAndReadsThem) {
   }
   std::map<std::string, std::string> BaseRefused = Compile(Sources, Classes);
   BaseRefused.merge(Compile({Bundles / "Windows1252Text.java"}, Classes, "windows-1252"));
-  for (const auto& [Name, Said] : BaseRefused) ADD_FAILURE() << "javac refuses the base source " << Name << ":\n" << Said;
+  for (const auto& [Name, Said] : BaseRefused)
+    ADD_FAILURE() << "javac refuses the base source " << Name << ":\n" << Said;
   Sources.clear();
   for (const TBaseCase& Case : BaseCases) {
     Sources.push_back(Bundles / (std::string(Case.Name) + "_fi.java"));
