@@ -51,12 +51,32 @@ int HexValue(WideStringView Digits) {
   return Value;
 }
 
+// An escape of a backslash and First that is no letter, read as octal as Java reads it: up to
+// three octal digits, three only from a first digit of 0 to 3 (backslash 400 is a blank and "0",
+// backslash 18 is U+0001 and "8"). Used gets how many characters of After it takes.
+WideChar OctalEscape(WideChar First, WideStringView After, size_t& Used) {
+  int32_t Value = static_cast<int32_t>(First) - u'0';
+  const size_t More = First >= u'0' && First <= u'3' ? 2 : 1;
+  Used = 0;
+  while (Used < More && Used < After.size() && After[Used] >= u'0' && After[Used] <= u'7')
+    Value = Value * 8 + (After[Used++] - u'0');
+  return static_cast<WideChar>(Value & 0xFFFF);
+}
+
 bool IsIdentifierPart(WideChar C) {
   return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_' ||
          C == u'$' || C > 127;
 }
 
 }  // namespace
+
+bool TJavaListScanner::HaveInput() {
+  while (Buffer.empty()) {
+    if (Eof()) return false;
+    ReadLine();
+  }
+  return true;
+}
 
 void TJavaListScanner::ReadComment(bool Echo) {
   if (Buffer.starts_with(u"//")) {
@@ -93,13 +113,10 @@ WideChar TJavaListScanner::ReadLiteralEscape() {
     if (E == u'\\' && !Buffer.empty() && Buffer[0] == u'u') E = ReadUnicodeEscape();
   }
   if (const int Simple = SimpleEscape(E); Simple >= 0) return static_cast<WideChar>(Simple);
-  // Octal as Java reads it: up to three octal digits, three only from a first digit of 0 to 3
-  // (backslash 400 is a blank and "0", backslash 18 is U+0001 and "8").
-  int32_t Value = static_cast<int32_t>(E) - u'0';
-  const int More = E >= u'0' && E <= u'3' ? 2 : 1;
-  for (int I = 0; I < More && !Buffer.empty() && Buffer[0] >= u'0' && Buffer[0] <= u'7'; ++I)
-    Value = Value * 8 + (static_cast<int32_t>(ReadChar(false)) - u'0');
-  return static_cast<WideChar>(Value & 0xFFFF);
+  size_t Used = 0;
+  const WideChar Octal = OctalEscape(E, Buffer.View(), Used);
+  if (Used > 0) ReadChars(static_cast<int>(Used), false);
+  return Octal;
 }
 
 WideString TJavaListScanner::ReadCharLiteral(bool Echo) {
@@ -119,11 +136,7 @@ WideString TJavaListScanner::ReadKeyRest() {
   WideString Text;
   int Open = 0;
   for (;;) {
-    if (Buffer.empty()) {
-      if (Eof()) break;
-      ReadLine();
-      continue;
-    }
+    if (!HaveInput()) break;
     const WideChar C = Buffer[0];
     if (Open == 0 && (C == u',' || C == u'}')) break;
     if (C == u'"') {
@@ -182,11 +195,7 @@ WideString TJavaListScanner::ReadTextBlock() {
   ReadChars(3, false);
   // The text begins on the line after the opening quotes.
   for (;;) {
-    if (Buffer.empty()) {
-      if (Eof()) return {};
-      ReadLine();
-      continue;
-    }
+    if (!HaveInput()) return {};
     const WideChar C = ReadChar(false);
     if (C == u'\n') break;
     if (C == u'\r') {
@@ -262,11 +271,9 @@ WideString TJavaListScanner::ReadTextBlock() {
       }
     }
     if (E >= u'0' && E <= u'7') {
-      int Value = E - u'0';
-      for (int More = E <= u'3' ? 2 : 1; More > 0 && I + 1 < Raw.size() && Raw[I + 1] >= u'0' && Raw[I + 1] <= u'7';
-           --More)
-        Value = Value * 8 + (Raw[++I] - u'0');
-      Result += static_cast<WideChar>(Value);
+      size_t Used = 0;
+      Result += OctalEscape(E, WideStringView(Raw).substr(I + 1), Used);
+      I += Used;
       continue;
     }
     Result += u'\\';
@@ -285,11 +292,7 @@ WideString TJavaListScanner::ReadLiteral() {
     }
     ReadChar(false);  // the opening quote
     for (;;) {
-      if (Buffer.empty()) {
-        if (Eof()) break;
-        ReadLine();
-        continue;
-      }
+      if (!HaveInput()) break;
       const WideChar C = Buffer[0];
       if (C == u'"') {
         ReadChar(false);
@@ -357,11 +360,7 @@ void TJavaListScanner::ScanSource(TNode& Node) {
   bool KeySet = false;
   bool ValueSet = false;
   for (;;) {
-    if (Buffer.empty()) {
-      if (Eof()) break;
-      ReadLine();
-      continue;
-    }
+    if (!HaveInput()) break;
     const WideChar C = Buffer[0];
     if (IsWhiteSpaceChar(C)) {
       const bool Copy = Depth < 2 || AfterContents;

@@ -21,6 +21,7 @@ class TJavaListScanner : public TBundleScanner {
   void ScanSource(TNode& Node);
 
  private:
+  bool HaveInput();  // refills an empty buffer from the next lines; false at the input's end
   WideString ReadLiteral();
   WideString ReadTextBlock();  // from its opening quotes through its closing ones
   WideChar ReadLiteralEscape();
