@@ -97,20 +97,6 @@ TWriterState StateOf(int Fd) {
   return Lock.l_type == F_UNLCK ? TWriterState::Gone : TWriterState::Alive;
 }
 
-bool WriteAllAt(int Fd, const char* Data, size_t Size) {
-  while (Size > 0) {
-    const ssize_t N = ::write(Fd, Data, Size);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      if (N == 0) errno = EIO;
-      return false;
-    }
-    Data += N;
-    Size -= static_cast<size_t>(N);
-  }
-  return true;
-}
-
 struct TUnnamedFile {
   int Fd = -1;
   explicit TUnnamedFile(const fs::path& Folder) {
@@ -351,7 +337,7 @@ int TReplacementFile::Create(const fs::path& Target, std::string_view Extension,
   return EEXIST;
 }
 
-bool TReplacementFile::Write(std::string_view Bytes) { return FFd >= 0 && WriteAllAt(FFd, Bytes.data(), Bytes.size()); }
+bool TReplacementFile::Write(std::string_view Bytes) { return FFd >= 0 && WriteAllBytes(FFd, Bytes.data(), Bytes.size()); }
 
 int TReplacementFile::Sync() { return FFd >= 0 && ::fsync(FFd) == 0 ? 0 : (FFd < 0 ? EBADF : errno); }
 
@@ -465,6 +451,20 @@ mode_t NewFileMode() {
     std::fclose(F);
   }
   return 0644;
+}
+
+bool WriteAllBytes(int Fd, const char* Data, size_t Size) {
+  while (Size > 0) {
+    const ssize_t N = ::write(Fd, Data, Size);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      if (N == 0) errno = EIO;
+      return false;
+    }
+    Data += N;
+    Size -= static_cast<size_t>(N);
+  }
+  return true;
 }
 
 }  // namespace ql

@@ -673,13 +673,7 @@ class TFolderState {
       // its reason, and never at a close that could not tell of it.
       const std::string Lines = IndexLinesText(Layout.Indexes) + Kept;
       const int Fd = HeldFd(Temp);
-      int Error = Fd < 0 ? EBADF : 0;
-      for (size_t Done = 0; Error == 0 && Done < Lines.size();) {
-        const ssize_t N = ::write(Fd, Lines.data() + Done, Lines.size() - Done);
-        if (N > 0) Done += static_cast<size_t>(N);
-        else if (N < 0 && errno == EINTR) continue;
-        else Error = N < 0 ? errno : EIO;
-      }
+      const int Error = Fd < 0 ? EBADF : WriteAllBytes(Fd, Lines.data(), Lines.size()) ? 0 : errno;
       if (Error) {
         RemoveQuietly(Temp);
         Fail("Cannot write " + IndexFile.string() + ": " + strerror(Error));
