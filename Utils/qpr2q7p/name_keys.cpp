@@ -187,15 +187,8 @@ bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
     for (const char16_t* X : Samples) {
       const std::u16string_view Text(X);
       if (!ByRanks.Plain(Text)) continue;
-      const UChar* Units = reinterpret_cast<const UChar*>(Text.data());
-      std::string Key(Text.size() * 4 + 32, '\0');
-      int32_t Size = ucol_getSortKey(Collator, Units, int32_t(Text.size()), reinterpret_cast<uint8_t*>(Key.data()),
-                                     int32_t(Key.size()));
-      if (Size > int32_t(Key.size())) {
-        Key.resize(size_t(Size));
-        Size = ucol_getSortKey(Collator, Units, int32_t(Text.size()), reinterpret_cast<uint8_t*>(Key.data()), Size);
-      }
-      Key.resize(size_t(std::max(Size, 0)));
+      std::string Key;
+      CollatorSortKey(Collator, Text, Key);
       Plain.push_back({Text, std::move(Key)});
     }
     for (size_t I = 0; I < Plain.size() && Same; ++I)
@@ -250,21 +243,11 @@ TNameKeys::~TNameKeys() {
 }
 
 std::string TNameKeys::Key(WideStringView Name) const {
-  const int32_t Length = int32_t(KeyedPart(Name).size());
-  const UChar* Text = reinterpret_cast<const UChar*>(Name.data());
+  const WideStringView Keyed = KeyedPart(Name);
   std::string Result;
-  if (FCollator) {
-    Result.resize(size_t(Length) * 4 + 32);
-    int32_t Size = ucol_getSortKey(FCollator, Text, Length, reinterpret_cast<uint8_t*>(Result.data()),
-                                   int32_t(Result.size()));
-    if (Size > int32_t(Result.size())) {
-      Result.resize(size_t(Size));
-      Size = ucol_getSortKey(FCollator, Text, Length, reinterpret_cast<uint8_t*>(Result.data()), Size);
-    }
-    // The key ends in its only zero byte, so what follows orders only keys that are equal.
-    Result.resize(size_t(Size));
-  }
-  const std::u16string Folded = CanonicalFold(WideStringView(Name.data(), size_t(Length)));
+  // The key ends in its only zero byte, so what follows orders only keys that are equal.
+  if (FCollator) CollatorSortKey(FCollator, Keyed, Result);
+  const std::u16string Folded = CanonicalFold(Keyed);
   // Big-endian code units keep the order of the code units.
   Result.reserve(Result.size() + Folded.size() * 2);
   for (char16_t C : Folded) {
