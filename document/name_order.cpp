@@ -91,10 +91,11 @@ class TPlainOrder {
     }
     FAllPrintable = Chars.size() == size_t(LastPrintable - FirstPrintable + 1);
     // The model must agree with the collator on a few names, or the collator is asked for all.
-    static constexpr WideStringView Samples[] = {u"a",   u"A",   u"b",   u"B",  u"ab",  u"aB", u"Ab",  u"a b",
-                                                 u"a-b", u"a_b", u"a.b", u"a0", u"a10", u"a9", u"Z",   u"z",
-                                                 u"0",   u"~",   u"!",   u" ",  u" a",  u"aa", u"AAA", u"Label1.Caption",
-                                                 u"label1.caption", u"Label10.Caption", u"ch", u"cz", u"y", u"i", u"I"};
+    static constexpr WideStringView Samples[] = {
+        u"a",   u"A",   u"b",   u"B",  u"ab",  u"aB", u"Ab",  u"a b",
+        u"a-b", u"a_b", u"a.b", u"a0", u"a10", u"a9", u"Z",   u"z",
+        u"0",   u"~",   u"!",   u" ",  u" a",  u"aa", u"AAA", u"Label1.Caption",
+        u"label1.caption", u"Label10.Caption", u"ch", u"cz", u"y", u"i", u"I"};
     const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
     FUsable = PlainOrderAgreesOn(
         Samples,
@@ -102,7 +103,9 @@ class TPlainOrder {
           int Ours = 0;
           return Order(A, B, Ours) ? Ours : 0;
         },
-        [Flags](WideStringView Text, std::string& Key) { return PlatformSortKey(LOCALE_USER_DEFAULT, Flags, Text, Key); });
+        [Flags](WideStringView Text, std::string& Key) {
+          return PlatformSortKey(LOCALE_USER_DEFAULT, Flags, Text, Key);
+        });
   }
 
   static constexpr uint32_t Primary = NORM_IGNORECASE | NORM_IGNORENONSPACE;
@@ -129,22 +132,6 @@ bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, in
 }
 
 const uint8_t* PlainNameRanks(bool CaseSensitive) { return PlainOrderOf(CaseSensitive).RanksFor(CaseSensitive); }
-
-bool PlainOrderAgreesOn(std::span<const WideStringView> Samples,
-                        const std::function<int(WideStringView, WideStringView)>& Order,
-                        const std::function<bool(WideStringView, std::string&)>& Key) {
-  std::vector<std::string> Keys(Samples.size());
-  for (size_t I = 0; I < Samples.size(); ++I)
-    if (!Key(Samples[I], Keys[I])) return false;
-  for (size_t I = 0; I < Samples.size(); ++I)
-    for (size_t J = I + 1; J < Samples.size(); ++J) {
-      const int Ours = Order(Samples[I], Samples[J]);
-      if (Ours == 0) continue;
-      const int Theirs = Keys[I].compare(Keys[J]);
-      if (Theirs == 0 || (Theirs < 0) != (Ours < 0)) return false;
-    }
-  return true;
-}
 
 bool UntailoredCollation(uint32_t Lcid) {
   const std::string Name = PlatformLocaleName(Lcid);

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/ql_string.h"
 
@@ -28,10 +28,21 @@ const uint8_t* PlainNameRanks(bool CaseSensitive);
 // orders that the collator ties or orders the other way is a disagreement, and so is a sample
 // Key (the collator's sort key into its string) makes no key of. The collator orders texts as
 // their sort keys do, so each sample is keyed once; both orders are antisymmetric and a name ties
-// with itself, so each pair is looked at once.
-bool PlainOrderAgreesOn(std::span<const WideStringView> Samples,
-                        const std::function<int(WideStringView, WideStringView)>& Order,
-                        const std::function<bool(WideStringView, std::string&)>& Key);
+// with itself, so each pair is looked at once. Order(A, B) and Key(Text, std::string&) -> bool.
+template <class TOrder, class TKey>
+bool PlainOrderAgreesOn(std::span<const WideStringView> Samples, TOrder&& Order, TKey&& Key) {
+  std::vector<std::string> Keys(Samples.size());
+  for (size_t I = 0; I < Samples.size(); ++I)
+    if (!Key(Samples[I], Keys[I])) return false;
+  for (size_t I = 0; I < Samples.size(); ++I)
+    for (size_t J = I + 1; J < Samples.size(); ++J) {
+      const int Ours = Order(Samples[I], Samples[J]);
+      if (Ours == 0) continue;
+      const int Theirs = Keys[I].compare(Keys[J]);
+      if (Theirs == 0 || (Theirs < 0) != (Ours < 0)) return false;
+    }
+  return true;
+}
 
 // Whether the locale's collation is the root one without rules of its own: it then takes every
 // ASCII character one by one (no contraction made of ASCII alone, no expansion of one).

@@ -337,7 +337,9 @@ int TReplacementFile::Create(const fs::path& Target, std::string_view Extension,
   return EEXIST;
 }
 
-bool TReplacementFile::Write(std::string_view Bytes) { return FFd >= 0 && WriteAllBytes(FFd, Bytes.data(), Bytes.size()); }
+bool TReplacementFile::Write(std::string_view Bytes) {
+  return FFd >= 0 && WriteAllBytes(FFd, Bytes.data(), Bytes.size());
+}
 
 int TReplacementFile::Sync() { return FFd >= 0 && ::fsync(FFd) == 0 ? 0 : (FFd < 0 ? EBADF : errno); }
 
