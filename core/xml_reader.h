@@ -846,6 +846,7 @@ struct TQlXmlFile::TReader {
     size_t EndAt = NPos;    // the "<" of the element's end tag
   };
   bool ScanFlatContent(WideStringView Name, TFlatScan& Scan);
+  bool ScanFlatTag(size_t Start, TQlXmlFlatElement& Child);
 
   // ---- entities and encodings (xml_reader_entities.cpp) ----
   std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
