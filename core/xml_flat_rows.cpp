@@ -67,11 +67,48 @@ inline bool TQlXmlFile::TReader::ReadFlatContent(TQlXmlTag& Element) {
 // nothing consumed, where the tag does not end in those units or a piece is not of the form the
 // bitmap reads (an odd name end, a value's odd stop, white space other than one blank): the steps
 // read it then, and tell what it is.
+namespace {
+
+// The units ScanFlatTag's reading looks at where they stand: the ends of names, values and
+// blanks (white space, '/', '=', the five specials, every unit at most CR, U+00A0).
+[[gnu::always_inline]] inline bool IsTagPieceEnd(WideChar C) {
+  constexpr uint64_t Ends = (1ull << ' ') | (1ull << '"') | (1ull << '&') | (1ull << '\'') | (1ull << '/') |
+                            (1ull << '<') | (1ull << '=') | (1ull << '>') | ((1ull << ('\r' + 1)) - 1);
+  return C < 64 ? (Ends >> C) & 1 : C == u'\u00A0';
+}
+
+}  // namespace
+
 inline bool TQlXmlFile::TReader::ScanFlatTag(size_t Start, TQlXmlFlatElement& Child) {
   static constexpr unsigned Units = 64;
   if (Buf.size() - Pos < Units) return false;
   const WideChar* const P = Buf.data() + Pos;
+  const uint32_t Base = static_cast<uint32_t>(Pos - Start);  // the content's offset of P
   uint64_t Bits = AtMostOrBits32(P, u'>', u'\u00A0');
+  for (const TFlatTagShape& Shape : FlatTagShapes) {
+    const uint32_t Through = Shape.Through;
+    if (((uint32_t(Bits) ^ Shape.Stops) & Through) || ((SameUnits32(P, Shape.Units) | ~Shape.Stops | Shape.Free) & Through) != Through ||
+        !Through)
+      continue;
+    bool Alike = true;
+    for (uint32_t Free = Shape.Free; Free; Free &= Free - 1) Alike &= !IsTagPieceEnd(P[std::countr_zero(Free)]);
+    for (unsigned K = 0; K < Shape.Count; ++K) Alike &= P[Shape.Attributes[K].NameAt] != u'?';
+    if (!Alike) break;
+    Child.NameAt = Base;
+    Child.NameSize = Shape.NameSize;
+    Child.BlankAfterName = Shape.BlankAfterName;
+    Child.Forms = F.FEntities->FormsSeen;
+    Child.FirstAttribute = static_cast<uint32_t>(FlatAttributes.size());
+    Child.AttributeCount = Shape.Count;
+    for (unsigned K = 0; K < Shape.Count; ++K) {
+      TQlXmlFlatAttribute A = Shape.Attributes[K];
+      A.NameAt += Base;
+      A.ValueAt += Base;
+      FlatAttributes.push_back(A);
+    }
+    Pos += Shape.End;
+    return true;
+  }
   bool Whole = false;
   // The first unit at or after I that may end a piece, or Units.
   const auto NextStop = [&](unsigned I) __attribute__((always_inline)) {
@@ -103,7 +140,6 @@ inline bool TQlXmlFile::TReader::ScanFlatTag(size_t Start, TQlXmlFlatElement& Ch
     BlankAfterName = true;
     ++I;
   }
-  const uint32_t Base = static_cast<uint32_t>(Pos - Start);  // the content's offset of P
   // Gathered here and appended at once: each takes at least four units ('a=""').
   TQlXmlFlatAttribute Found[Units / 4];
   unsigned Count = 0;
@@ -117,6 +153,24 @@ inline bool TQlXmlFile::TReader::ScanFlatTag(size_t Start, TQlXmlFlatElement& Ch
       Child.AttributeCount = Count;
       FlatAttributes.insert(FlatAttributes.end(), Found, Found + Count);
       Pos += I;
+      if (I < 32) {
+        TFlatTagShape& Shape = FlatTagShapes[NextFlatTagShape++ % FlatTagShapes.size()];
+        std::memcpy(Shape.Units, P, sizeof Shape.Units);
+        Shape.Through = I == 31 ? ~0u : (2u << I) - 1;
+        Shape.Stops = static_cast<uint32_t>(Bits);
+        Shape.Free = 0;
+        for (uint32_t Stops = Shape.Stops & Shape.Through; Stops; Stops &= Stops - 1)
+          if (!IsTagPieceEnd(P[std::countr_zero(Stops)])) Shape.Free |= Stops & -Stops;
+        Shape.End = I;
+        Shape.NameSize = NameSize;
+        Shape.Count = Count;
+        Shape.BlankAfterName = BlankAfterName;
+        for (unsigned K = 0; K < Count; ++K) {
+          Shape.Attributes[K] = Found[K];
+          Shape.Attributes[K].NameAt -= Base;
+          Shape.Attributes[K].ValueAt -= Base;
+        }
+      }
       return true;
     }
     const unsigned Equals = NameEnd(I, NameEnds | 1ull << '=');

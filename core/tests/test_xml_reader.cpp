@@ -1643,6 +1643,15 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
         std::string Input = "<r>\n<row><lang a=\"" + std::string(V, 'v') + Bad + "\">t</lang></row>\n";
         Inputs.push_back(Input + "<row><lang id=\"" + std::string(100, 'x') + "\">t</lang></row>\n</r>");
       }
+    // A tag read as one read before it of the same stops: each pair differs only where a unit
+    // the reading passes over stands in the first (a digit, '.', '-') or where no stop stands.
+    for (const auto& [First, Second] : {std::pair{"<lang a1=\"x\">t</lang>", "<lang a =\"x\">t</lang>"},
+                                        {"<lang id=\"1-2\">t</lang>", "<lang id=\"1>2\">t</lang>"},
+                                        {"<lang id=\"1.2\">t</lang>", "<lang id=\"1&amp;2\">t</lang>"},
+                                        {"<lang a=\"1\" b=\"2\">t</lang>", "<lang a=\"1\" ?=\"2\">t</lang>"},
+                                        {"<lang a.b=\"x\">t</lang>", "<lang a/b=\"x\">t</lang>"}})
+      Inputs.push_back("<r>\n<row>" + std::string(First) + "</row>\n<row>" + Second + "</row>\n<row><lang id=\"" +
+                       std::string(70, 'x') + "\">t</lang></row>\n</r>");
     for (const char* Tag : {"< lang id=\"1\">t</lang>", "<>t</>", "</>"})
       Inputs.push_back("<r>\n<row><native>a</native>" + std::string(Tag) + "</row>\n<row><lang id=\"" + std::string(70, 'x') +
                        "\">t</lang></row>\n</r>");
