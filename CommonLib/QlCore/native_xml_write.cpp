@@ -51,13 +51,17 @@ const char16_t* DeclarationPrefix(TXmlNodeKind Kind) {
 // it was. Failures raise "Cannot create file" for the target's name, as whole-file writes do.
 class TReplacingFileStream : public TStream {
  public:
-  explicit TReplacingFileStream(const std::filesystem::path& FileName) : FFileName(FileName) {
+  TReplacingFileStream(const std::filesystem::path& FileName, const std::filesystem::path* ThroughLinkOnlyTo)
+      : FFileName(FileName) {
     // The temporary file goes beside the name as given, so nothing is written elsewhere before
     // the end. A link to a file is written through (that file is replaced, as the overwrite
-    // question says); a link to anything else (a folder, nothing) is replaced itself.
+    // question says); a link to anything else (a folder, nothing) is replaced itself. Where the
+    // caller asked first, only a link to the file it named is followed: one planted or turned
+    // elsewhere since is replaced itself, and no file the user was not asked about is written.
     const std::filesystem::path Given = ToSystemPath(FileName);
     const std::filesystem::path Linked = LinkedRegularFile(Given);
-    FTarget = Linked.empty() ? Given : Linked;
+    const bool Through = !Linked.empty() && (!ThroughLinkOnlyTo || *ThroughLinkOnlyTo == Linked);
+    FTarget = Through ? Linked : Given;
     struct stat St;
     FMode = ::lstat(FTarget.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewFileMode();
     if (const int Error = FFile.Create(Given)) {
@@ -569,12 +573,13 @@ void TNativeXml::SaveToStream(TStream& Stream, bool KeepEncoding) {
   Builder.Flush();
 }
 
-void TNativeXml::SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding) {
+void TNativeXml::SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding,
+                            const std::filesystem::path* ThroughLinkOnlyTo) {
   // Refused before a file is made.
   if (StrictChecks && !GetRoot()) throw ENativeXmlError(res::SRootNotDefined);
   // Written as it is made, into a temporary file that replaces an existing one only once it is
   // complete: a large document is never held a second time as text.
-  TReplacingFileStream File(FileName);
+  TReplacingFileStream File(FileName, ThroughLinkOnlyTo);
   SaveToStream(File, KeepEncoding);
   File.Commit();
 }

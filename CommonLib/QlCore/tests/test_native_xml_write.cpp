@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "CommonLib/QlCore/native_xml.h"
@@ -292,6 +295,44 @@ TEST(XmlWrite, SaveToFileKeepsTheOldFileUntilTheNewOneIsComplete) {
   EXPECT_EQ(ReadFile(File), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(Dir);
+}
+
+// A link at the name is written through to a regular file it leads to; told which file the
+// caller agreed to, only to that one, else the link itself is replaced.
+TEST(XmlWrite, SaveToFileFollowsALinkOnlyToTheFileAgreed) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("ql_xmldoc_link_test_" + std::to_string(::getpid()));
+  fs::remove_all(Dir);
+  fs::create_directories(Dir);
+  struct Row {
+    const char* Name;
+    const char* Agreed;  // nullptr: no agreement given; "": none agreed
+    bool Through;
+  };
+  const Row Rows[] = {
+      {"no_agreement_given", nullptr, true},
+      {"the_file_the_link_leads_to", "linked.xml", true},
+      {"another_file", "other.xml", false},
+      {"none_agreed", "", false},
+  };
+  const std::string Written = Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Linked = Dir / "linked.xml", Name = Dir / "name.xml";
+    fs::remove(Name);
+    {
+      std::ofstream Out(Linked, std::ios::binary | std::ios::trunc);
+      Out << "linked";
+    }
+    fs::create_symlink(Linked, Name);
+    const fs::path Agreed = R.Agreed && *R.Agreed ? fs::canonical(Dir) / R.Agreed : fs::path();
+    TNativeXml Doc(u"r");
+    Doc.SaveToFile(Name, false, R.Agreed ? &Agreed : nullptr);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(Name)), R.Through);
+    EXPECT_EQ(ReadFile(Linked), R.Through ? Written : "linked");
+    EXPECT_EQ(ReadFile(Name), Written);
+  }
+  fs::remove_all(Dir);
 }
 
 namespace {
