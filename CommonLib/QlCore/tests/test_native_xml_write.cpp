@@ -337,6 +337,32 @@ TEST(XmlWrite, SaveToFileFollowsALinkOnlyToTheFileAgreed) {
   fs::remove_all(Dir);
 }
 
+// A name that does not exist as given is looked up in another case, but not where the caller
+// asked about the name first: it writes the file it named, and leaves the other alone.
+TEST(XmlWrite, SaveToFileTakesANameAskedAboutAsGiven) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("ql_xmldoc_case_test_" + std::to_string(::getpid()));
+  const std::string Written = Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>";
+  for (const bool Asked : {false, true}) {
+    SCOPED_TRACE(Asked ? "asked" : "not_asked");
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    {
+      std::ofstream Out(Dir / "NAME.XML", std::ios::binary);
+      Out << "theirs";
+    }
+    const fs::path NoneAgreed;
+    TNativeXml Doc(u"r");
+    Doc.SaveToFile(Dir / "name.xml", false, Asked ? &NoneAgreed : nullptr);
+    EXPECT_EQ(ReadFile(Dir / "NAME.XML"), Asked ? "theirs" : Written);
+    EXPECT_EQ(fs::exists(Dir / "name.xml"), Asked);
+    if (Asked) {
+      EXPECT_EQ(ReadFile(Dir / "name.xml"), Written);
+    }
+  }
+  fs::remove_all(Dir);
+}
+
 namespace {
 
 // Makes "row" elements with a "native" child each, as the converter's rows come.

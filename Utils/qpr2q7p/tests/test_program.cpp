@@ -1815,7 +1815,7 @@ TEST_F(ConverterProgram, KeepsEveryFileWhateverTheNames) {
        "Writing project:\t@DIR@/a.qpr.q7p", {"a.qpr.q7p"}, true},
       // The writer takes a file of the new name in another case: the question names that file.
       {"new_name_in_another_case_declined", [](const fs::path& F) { test::WriteBytes(F / "A.QPR.Q7P", "precious"); },
-       "a.qpr", ceDeclined, "Converted project file \"@DIR@/A.QPR.Q7P\" already exists."},
+       "a.qpr", ceDeclined, "Converted project file \"@DIR@/A.QPR.Q7P\" already exists.", {}},
       {"new_name_in_another_case_replaced", [](const fs::path& F) { test::WriteBytes(F / "A.QPR.Q7P", "precious"); },
        "a.qpr", ceDone, "Converted project file \"@DIR@/A.QPR.Q7P\" already exists.", {"A.QPR.Q7P"}, true},
       {"spaces_and_quotes", [](const fs::path& F) { fs::copy_file(F / "a.qpr", F / "s p'a\"ce.qpr"); },

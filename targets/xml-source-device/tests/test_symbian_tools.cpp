@@ -71,6 +71,21 @@ class SymbianTools : public XsdTest {
     return Script.string();
   }
   TSymbianSdk& Sdk() { return *GlobalOptions()->GetSymbian().GetSdks().GetItem(0); }
+  // The preprocessor or the resource compiler fails, and leaves its command script.
+  void RunFailingTool(bool Preprocessing) {
+    if (Preprocessing) {
+      Sdk().Preprocessor = FakeTool("cpp", 2, "demo.rss:1: no such file");
+      Target->ReadProjectFile();
+      AnsiString Rpp;
+      EXPECT_THROW(Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp), Exception);
+    } else {
+      Sdk().ResourceCompiler = FakeTool("rcomp", 3, "bad resource");
+      const fs::path Rpp = Folder / "data" / "demo.rpp";
+      WriteBytes(Rpp, "RESOURCE TBUF r_t { buf = \"Hallo\"; }\n");
+      TQlLanguage German("de");
+      Target->CompileResourceFile(Rpp.string(), &German, false);
+    }
+  }
 
   std::unique_ptr<TSymbianTarget> Target;
 };
@@ -146,18 +161,7 @@ TEST_F(SymbianTools, ACommandScriptThatCannotBeWrittenIsTold) {
     Task->ClearLog();
     fs::create_directories(Script);
     WriteBytes(Script / "inner.txt", "inner");
-    if (Preprocessing) {
-      Sdk().Preprocessor = FakeTool("cpp", 2, "demo.rss:1: no such file");
-      Target->ReadProjectFile();
-      AnsiString Rpp;
-      EXPECT_THROW(Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp), Exception);
-    } else {
-      Sdk().ResourceCompiler = FakeTool("rcomp", 3, "bad resource");
-      const fs::path Rpp = Folder / "data" / "demo.rpp";
-      WriteBytes(Rpp, "RESOURCE TBUF r_t { buf = \"Hallo\"; }\n");
-      TQlLanguage German("de");
-      Target->CompileResourceFile(Rpp.string(), &German, false);
-    }
+    RunFailingTool(Preprocessing);
     std::string Errors;
     for (int I = 0; I < Task->Log().Count(); ++I)
       if (Task->Log().GetValue(I) == lkError) Errors += WideToUtf8(Task->Log().GetString(I)) + "\n";
@@ -177,18 +181,7 @@ TEST_F(SymbianTools, ACommandScriptIsMadeUnderItsOwnNameBesideAnotherCase) {
     SCOPED_TRACE(Script.filename().string());
     fs::create_directories(Script.parent_path());
     WriteBytes(Other, "theirs");
-    if (Preprocessing) {
-      Sdk().Preprocessor = FakeTool("cpp", 2, "demo.rss:1: no such file");
-      Target->ReadProjectFile();
-      AnsiString Rpp;
-      EXPECT_THROW(Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp), Exception);
-    } else {
-      Sdk().ResourceCompiler = FakeTool("rcomp", 3, "bad resource");
-      const fs::path Rpp = Folder / "data" / "demo.rpp";
-      WriteBytes(Rpp, "RESOURCE TBUF r_t { buf = \"Hallo\"; }\n");
-      TQlLanguage German("de");
-      Target->CompileResourceFile(Rpp.string(), &German, false);
-    }
+    RunFailingTool(Preprocessing);
     EXPECT_EQ(ReadBytes(Other), "theirs");
     ASSERT_TRUE(fs::is_regular_file(Script));
     EXPECT_NE(ReadBytes(Script).find(Preprocessing ? "cpp" : "rcomp"), std::string::npos) << ReadBytes(Script);
