@@ -266,6 +266,7 @@ void PackArchive(const AnsiString& Folder, const AnsiString& Archive, const std:
   int Error = 0;
   zip_t* Zip = LibZip().zip_open(ToSystemPath(Archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
   if (!Zip) throw Exception(Format(res::SArchiveWriteError, {Archive, ZipErrorText(Error)}));
+  bool Empty = false;
   try {
     std::set<AnsiString> Added;
     const auto AddFile = [&](const AnsiString& Name) {
@@ -290,9 +291,20 @@ void PackArchive(const AnsiString& Folder, const AnsiString& Archive, const std:
     std::vector<AnsiString> Files;
     CollectFiles(Root, Root, Files);
     for (const AnsiString& Name : Files) AddFile(Name);
+    Empty = Added.empty();
   } catch (...) {
     LibZip().zip_discard(Zip);
     throw;
+  }
+  if (Empty) {
+    // The zip library writes nothing for an archive without entries (and removes one that was
+    // there), so an empty original would build no localized archive at all: write the end
+    // record of an empty archive, which is the whole of one.
+    LibZip().zip_discard(Zip);
+    std::string EndRecord(22, '\0');
+    EndRecord.replace(0, 4, "PK\x05\x06");
+    WriteFileReplacing(ToSystemPath(Archive), EndRecord);
+    return;
   }
   if (LibZip().zip_close(Zip) != 0) {
     const WideString Text = ZipErrorText(Zip);
