@@ -249,6 +249,17 @@ const TArchiveCase ArchiveCases[] = {
     // zipfile refuses the original (its local header names the entry otherwise); Java reads it
     // by its central directory, as the build does.
     {"CentralDisagrees", nullptr, nullptr},
+    {"CountDisagrees", "Cannot open archive", nullptr},  // the zip pack checks the count; the peers do not
+    // The peers take the end record in the comment, of an empty archive; the zip pack finds the
+    // one whose central directory is there, so nothing of the archive is lost.
+    {"CommentWithEndRecord", nullptr,
+     "META-INF/: built, not in the archive\n"
+     "META-INF/MANIFEST.MF: built, not in the archive\n"
+     "com/: built, not in the archive\n"
+     "com/example/: built, not in the archive\n"
+     "com/example/Messages.properties: built, not in the archive\n"
+     "com/example/Messages_fi.properties: built, not in the archive\n"
+     "com/example/readme.txt: built, not in the archive\n"},
     {"NestedJar", nullptr, nullptr},
     {"EmptyFolder", nullptr, nullptr},
     {"NoEntries", nullptr, nullptr},

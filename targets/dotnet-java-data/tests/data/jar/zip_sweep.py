@@ -177,6 +177,14 @@ def make(folder):
     data[local:local + 19] = b"Massages.properties"
     with open(at("CentralDisagrees"), "wb") as f:
         f.write(bytes(data))
+    # The end record counts fewer entries than the central directory holds.
+    data = bytearray(open(at("Deflated"), "rb").read())
+    end = data.rfind(b"PK\x05\x06")
+    data[end + 8:end + 12] = struct.pack("<HH", 5, 5)
+    with open(at("CountDisagrees"), "wb") as f:
+        f.write(bytes(data))
+    # An archive comment that holds an end record of its own (of an empty archive).
+    archive(at("CommentWithEndRecord"), app, comment=b"x" + b"PK\x05\x06" + bytes(18))
     inner = io.BytesIO()
     with zipfile.ZipFile(inner, "w") as jar:
         jar.writestr(info("inner/Inner.properties"), b"inner=Inner text\n")
