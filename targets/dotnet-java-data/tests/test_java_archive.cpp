@@ -260,6 +260,9 @@ const TArchiveCase ArchiveCases[] = {
      "com/example/Messages.properties: built, not in the archive\n"
      "com/example/Messages_fi.properties: built, not in the archive\n"
      "com/example/readme.txt: built, not in the archive\n"},
+    // The localized copy of Messages is Messages_fi, so it replaces that entry; Messages_fi is
+    // still read as the archive has it (its rows keep their texts) and built as Messages_fi_fi.
+    {"LocaleOfTheBuild", nullptr, "Messages_fi.properties: changed\n"},
     {"NestedJar", nullptr, nullptr},
     {"EmptyFolder", nullptr, nullptr},
     {"NoEntries", nullptr, nullptr},

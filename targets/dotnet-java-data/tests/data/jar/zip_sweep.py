@@ -185,6 +185,7 @@ def make(folder):
         f.write(bytes(data))
     # An archive comment that holds an end record of its own (of an empty archive).
     archive(at("CommentWithEndRecord"), app, comment=b"x" + b"PK\x05\x06" + bytes(18))
+    archive(at("LocaleOfTheBuild"), [("Messages.properties", BUNDLE), ("Messages_fi.properties", b"title=Vanha\n")])
     inner = io.BytesIO()
     with zipfile.ZipFile(inner, "w") as jar:
         jar.writestr(info("inner/Inner.properties"), b"inner=Inner text\n")
