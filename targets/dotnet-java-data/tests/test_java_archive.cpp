@@ -295,6 +295,19 @@ struct TZipEntry {
   std::string Name, Sha, Dump;  // Sha "folder" for a folder entry; Dump: where its bytes are, or "-"
 };
 
+// A peer's line of one entry: "entry", its name, its bytes' sha1 or "folder", and (from zipfile)
+// where its bytes were dumped, apart by tabs.
+TZipEntry EntryOfLine(const std::string& Line) {
+  std::istringstream Fields(Line);
+  std::string Kind;
+  TZipEntry Entry;
+  std::getline(Fields, Kind, '\t');
+  std::getline(Fields, Entry.Name, '\t');
+  std::getline(Fields, Entry.Sha, '\t');
+  std::getline(Fields, Entry.Dump, '\t');
+  return Entry;
+}
+
 // zipfile's reading of each archive by file name: its entries in order, or "!! " and why it refused it.
 std::map<std::string, std::vector<TZipEntry>> ZipReadings(const fs::path& Dump, const std::vector<fs::path>& Archives,
                                                           std::map<std::string, std::string>& Refusals,
@@ -313,14 +326,7 @@ std::map<std::string, std::vector<TZipEntry>> ZipReadings(const fs::path& Dump, 
     } else if (Line.rfind("!! ", 0) == 0) {
       Refusals[Current] = Line.substr(3);
     } else {
-      std::istringstream Fields(Line);
-      std::string Kind;
-      TZipEntry Entry;
-      std::getline(Fields, Kind, '\t');
-      std::getline(Fields, Entry.Name, '\t');
-      std::getline(Fields, Entry.Sha, '\t');
-      std::getline(Fields, Entry.Dump, '\t');
-      Readings[Current].push_back(Entry);
+      Readings[Current].push_back(EntryOfLine(Line));
     }
   }
   return Readings;
@@ -342,13 +348,7 @@ std::map<std::string, std::vector<TZipEntry>> JavaArchiveReadings(const std::vec
         Refusals[Name] = Line.substr(3);
         continue;
       }
-      std::istringstream Fields(Line);
-      std::string Kind;
-      TZipEntry Entry;
-      std::getline(Fields, Kind, '\t');
-      std::getline(Fields, Entry.Name, '\t');
-      std::getline(Fields, Entry.Sha, '\t');
-      Entries.push_back(Entry);
+      Entries.push_back(EntryOfLine(Line));
     }
   }
   return Readings;
