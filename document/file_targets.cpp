@@ -205,8 +205,9 @@ int TFileTarget::GetLocalizedFileDefaults() const { return 0; }
 
 void TFileTarget::ResetFileSettings() {
   FLocalizedFile->LoadDefaults(GetLocalizedFileDefaults());
-  FCommentTags = u"qlz";
-  FExcludeTags = u"noqlz";
+  // A new target holds these already.
+  if (FCommentTags != u"qlz") FCommentTags = u"qlz";
+  if (FExcludeTags != u"noqlz") FExcludeTags = u"noqlz";
 }
 
 void TFileTarget::SetCommentTags(const WideString& Value) {

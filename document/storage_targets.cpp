@@ -172,8 +172,9 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
   const TDocument* Document = GetDocument();
   if (Document && StoredNameIsPlain(Stored) && FolderIsPlain(*Document)) {
     // The caption is the name as the file gives it: made relative again it would come back the
-    // same. As many bytes as units is plain ASCII, which converts back unit for unit.
-    AnsiString Absolute = Document->AbsolutePath(Stored);
+    // same. As many bytes as units is plain ASCII, which converts back unit for unit. A plain
+    // name in a plain folder is the two joined (what AbsolutePath makes of it, asked no more).
+    AnsiString Absolute = JoinToFolder(Document->GetFileDir(), Stored);
     if (Absolute != FileName) {
       // The absolute name is the folder and the caption: known again from the two, without a
       // copy of it. A name that is not ASCII keeps the copy.
