@@ -481,19 +481,8 @@ void ScanJavaListBundle(TNode& Node, const AnsiString& FileName, TBundleOptions 
     if (const auto* FileTarget = dynamic_cast<const TFileTarget*>(Target))
       OutputFileName = FileTarget->GetLocalizedFile().GetLocalizedFileNameOfKind(
           FileName, Document->GetCurrentLanguage(), false, lfkBundle);
-    if (Task) {
-      const WideString Language = CurrentLanguageName(Node);
-      if (IsSubFile)
-        Task->WriteCreatingFile(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), Language);
-      else
-        Task->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), false, Language);
-    }
-  } else if (Task) {
-    if (IsSubFile)
-      Task->WriteOutputFile(Utf8ToWide(FileName));
-    else
-      Task->WriteScanning(Utf8ToWide(FileName), false);
   }
+  TellBundleFile(Task, Node, FileName, OutputFileName, Building, IsSubFile);
 
   auto Scanner = QlCreate<TJavaListScanner>();
   Scanner->Options = Options;
