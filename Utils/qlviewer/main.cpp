@@ -2,10 +2,13 @@
 // saves it. The project is named on the command line or chosen with File > Open.
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qlviewer/viewer_strings.h"
@@ -41,14 +44,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qlviewer cannot open its window: %s\n", Why.c_str());
     return 1;
   }
-  QApplication App(argc, argv);
+  // "--" ends the options, as on any command line: a project whose name begins with "-" follows
+  // it. Qt takes its own options (-reverse, -qwindowtitle TITLE, ...) wherever they stand and
+  // does not stop at "--", so it is given only what comes before, in a copy that lives as long as
+  // the application.
+  char** const Last = argv + argc;
+  char** const Dashes = std::find_if(argv + std::min(argc, 1), Last, [](const char* A) { return std::strcmp(A, "--") == 0; });
+  std::vector<char*> QtArgv(argv, Dashes);
+  QtArgv.push_back(nullptr);
+  int QtArgc = static_cast<int>(Dashes - argv);
+  QApplication App(QtArgc, QtArgv.data());
   ql::EndX11Probe();
   QApplication::setApplicationDisplayName(QStringLiteral("qlviewer"));
-  const QStringList Arguments = QApplication::arguments();
-  // "--" ends the options, as on any command line: a project whose name begins with "-" follows it.
-  const int First = Arguments.size() >= 2 && Arguments[1] == QLatin1String("--") ? 2 : 1;
-  const qsizetype Names = Arguments.size() - First;
-  if (Names > 1 || (Names == 1 && First == 1 && Arguments[1].startsWith(QLatin1Char('-')))) {
+  // The names as their bytes, what Qt left before "--" and all that follows it: a name that is
+  // not UTF-8 (Latin-1, say) would not survive a round through QString.
+  std::vector<const char*> Names(QtArgv.begin() + std::min(QtArgc, 1), QtArgv.begin() + QtArgc);
+  const bool Option = std::any_of(Names.begin(), Names.end(), [](const char* A) { return A[0] == '-'; });
+  if (Dashes != Last) Names.insert(Names.end(), Dashes + 1, Last);
+  if (Names.size() > 1 || Option) {
     const std::string Usage = ql::WideToUtf8(ql::res::SViewerUsage) + "\n";
     std::fwrite(Usage.data(), 1, Usage.size(), stderr);
     return 2;
@@ -68,9 +81,7 @@ int main(int argc, char** argv) {
     Window.setProperty(ql::HelpKeywordProperty, QStringLiteral("qlviewer"));
     Window.RestorePlacement();
     Window.show();
-    // The name as its bytes: QApplication left only what is not its own in argv, and a name that
-    // is not UTF-8 (Latin-1, say) would not survive a round through QString.
-    if (Names == 1 && argc == First + 1) Window.OpenProject(std::filesystem::path(argv[First]));
+    if (!Names.empty()) Window.OpenProject(std::filesystem::path(Names.front()));
     Result = App.exec();
   }
   return Result;

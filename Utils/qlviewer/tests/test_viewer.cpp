@@ -1315,7 +1315,7 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
   const fs::path Project = fs::path(QL_EXAMPLES) / "sample.qpr";
   fs::create_directories(Folder / "work" / "sub");
   fs::create_directories(Folder / "home");
-  for (const char* Name : {"caf\xE9.qpr", "s p'a\"ce.qpr", "a.qpr", "-dash.qpr"}) fs::copy_file(Project, Folder / "work" / Name);
+  for (const char* Name : {"caf\xE9.qpr", "s p'a\"ce.qpr", "a.qpr", "-dash.qpr", "-reverse"}) fs::copy_file(Project, Folder / "work" / Name);
   const auto Before = testfiles::FilesBelow(Folder / "work");
   const test::TXvfbServer Server;
   ASSERT_FALSE(Server.Display().empty()) << Server.Error();
@@ -1363,6 +1363,10 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
       {"relative_path_through_dot_dot", {"./sub/../a.qpr"}, "\"a.qpr - qlviewer\""},
       {"dash_after_the_end_of_options", {"--", "-dash.qpr"}, "\"-dash.qpr - qlviewer\""},
       {"plain_name_after_the_end_of_options", {"--", "a.qpr"}, "\"a.qpr - qlviewer\""},
+      // Qt would take this name as its own option, were it shown what follows "--".
+      {"qt_option_after_the_end_of_options", {"--", "-reverse"}, "\"-reverse - qlviewer\""},
+      // Qt still takes its options before "--".
+      {"qt_option_before_the_end_of_options", {"-reverse", "--", "-dash.qpr"}, "\"-dash.qpr - qlviewer\""},
       // The message box over the empty window.
       {"missing", {"missing.qpr"}, "\"qlviewer\": (\"qlviewer\" \"qlviewer\")", 2},
       {"missing_dash_after_the_end_of_options", {"--", "-missing.qpr"}, "\"qlviewer\": (\"qlviewer\" \"qlviewer\")", 2},
@@ -1384,7 +1388,8 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
     EXPECT_TRUE(test::WaitForChild(Viewer, Status, "the viewer to end"));
     EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "ended before it was stopped: " << Status;
   }
-  const std::vector<std::string> Refused[] = {{"-dash.qpr"}, {"-"}, {"a.qpr", "b.qpr"}, {"--", "a.qpr", "b.qpr"}};
+  const std::vector<std::string> Refused[] = {{"-dash.qpr"}, {"-"}, {"a.qpr", "b.qpr"}, {"--", "a.qpr", "b.qpr"},
+                                             {"--", "-qwindowtitle", "a.qpr"}};
   for (const auto& Arguments : Refused) {
     SCOPED_TRACE(Arguments.front() + (Arguments.size() > 1 ? " " + Arguments[1] : std::string()));
     const fs::path Errors = Folder / "errors.txt";
