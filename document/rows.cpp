@@ -200,24 +200,20 @@ TTranslationList::~TTranslationList() {
   if (!FFirst) return;
   if (FFirst->Owner & 1) {
     TMore* More = MoreOf(*FFirst);
-    std::size_t Room = FFirstCount;
-    for (THead* Head : More->Blocks) {
-      PoolFreeObject(Head, BlockBytes(Room));
-      Room *= 2;
-    }
+    for (const TBlock& Block : More->Blocks) PoolFreeObject(Block.Head, BlockBytes(Block.Room));
     delete More;
   }
   PoolFreeObject(FFirst, BlockBytes(FFirstCount));
 }
 
 TTranslationList::THead* TTranslationList::BlockOf(std::size_t Index, std::size_t& Slot) const {
-  std::size_t Start = FFirstCount;  // the index of a block's first translation, and its room
-  for (THead* Head : MoreOf(*FFirst)->Blocks) {
-    if (Index - Start < Start) {
+  std::size_t Start = FFirstCount;  // the index of a block's first translation
+  for (const TBlock& Block : MoreOf(*FFirst)->Blocks) {
+    if (Index - Start < Block.Room) {
       Slot = Index - Start;
-      return Head;
+      return Block.Head;
     }
-    Start *= 2;
+    Start += Block.Room;
   }
   std::abort();  // Index past the room
 }
@@ -229,7 +225,7 @@ TTranslation* TTranslationList::Later(std::size_t Index) const {
 }
 
 TTranslation* TTranslationList::EmplaceLater(TRow* Row) {
-  Grow(Row, std::size_t(FSize) + 1);
+  Grow(Row, std::size_t(FSize) + 1, true);
   std::size_t Slot = FSize;
   THead* Head = Slot < FFirstCount ? FFirst : BlockOf(Slot, Slot);
   TTranslation* Translation = Place(Head, Slot);
@@ -242,25 +238,27 @@ void TTranslationList::pop_back() noexcept {
   Last->~TTranslation();
 }
 
-void TTranslationList::Grow(TRow* Row, std::size_t Count) {
-  // A slot holds 14 bits: a block of more translations than that is refused as memory not at hand.
+void TTranslationList::Grow(TRow* Row, std::size_t Count, bool OneByOne) {
+  static_assert(MostInBlock < TTranslation::NoSlot, "every slot of a block is told from none");
+  if (Count > UINT32_MAX) throw std::bad_alloc();
   auto Make = [](std::size_t Room, std::uintptr_t Owner) {
-    if (Room >= TTranslation::NoSlot) throw std::bad_alloc();
     auto* Head = static_cast<THead*>(PoolAllocateObject(BlockBytes(Room)));
     Head->Owner = Owner;
     return Head;
   };
   if (!FFirst) {
-    FFirst = Make(Count, reinterpret_cast<std::uintptr_t>(Row));
-    FFirstCount = static_cast<std::uint32_t>(Count);
-    return;
+    const std::size_t Room = std::min(Count, MostInBlock);
+    FFirst = Make(Room, reinterpret_cast<std::uintptr_t>(Row));
+    FFirstCount = static_cast<std::uint32_t>(Room);
+    if (Count <= Room) return;
   }
   TMore* More = (FFirst->Owner & 1) ? MoreOf(*FFirst) : nullptr;
-  std::size_t Room = FFirstCount, Blocks = 0;
-  for (std::size_t Had = More ? More->Blocks.size() : 0; Blocks < Had; ++Blocks) Room *= 2;
-  std::size_t Needed = 0;
-  for (std::size_t R = Room; R < Count; R *= 2) ++Needed;
-  if (!Needed) return;
+  std::size_t Room = FFirstCount;
+  if (More)
+    for (const TBlock& Block : More->Blocks) Room += Block.Room;
+  if (Room >= Count) return;
+  const std::size_t Missing = Count - Room;
+  const std::size_t Needed = (Missing + MostInBlock - 1) / MostInBlock;
   if (!More) {
     auto Made = std::make_unique<TMore>();
     Made->Row = Row;
@@ -268,10 +266,14 @@ void TTranslationList::Grow(TRow* Row, std::size_t Count) {
     More = Made.release();
     FFirst->Owner = reinterpret_cast<std::uintptr_t>(More) | 1;
   } else {
-    More->Blocks.reserve(Blocks + Needed);
+    More->Blocks.reserve(More->Blocks.size() + Needed);
   }
   // Each block is the list's as soon as it is made: a failure leaves it for the list to free.
-  for (; Room < Count; Room *= 2) More->Blocks.push_back(Make(Room, FFirst->Owner));
+  while (Room < Count) {
+    const std::size_t Made = std::min(OneByOne ? std::max(Count - Room, Room) : Count - Room, MostInBlock);
+    More->Blocks.push_back({Make(Made, FFirst->Owner), Made});
+    Room += Made;
+  }
 }
 
 // ---- TRow -------------------------------------------------------------------------------------

@@ -132,9 +132,10 @@ class TTranslation final : public TQlXmlObject {
 
 // A row's translations, one per project language, made in place in pool blocks of the list's
 // own: no block and no list slot for each. The first block has room for as many as the list was
-// first given room for, each further one for as many as all the blocks before it (a language
-// added to a project adds one to every row); none moves once made. Each block begins with a
-// word that leads to the row, which a translation finds from its slot.
+// first given room for, a further one for as many as room was asked for, or, when the list
+// grows one by one (a language added to a project adds one to every row), for as many as all
+// the blocks before it; none holds more than a pooled object does, and none moves once made.
+// Each block begins with a word that leads to the row, which a translation finds from its slot.
 class TTranslationList {
  public:
   // The row, or, with the low bit set, the list's TMore once it has blocks past the first.
@@ -143,6 +144,8 @@ class TTranslationList {
   };
   // The bytes of a block of Count translations.
   static constexpr std::size_t BlockBytes(std::size_t Count) { return sizeof(THead) + Count * sizeof(TTranslation); }
+  // The most translations a block holds.
+  static constexpr std::size_t MostInBlock = (pool_detail::LargestPooledObject - sizeof(THead)) / sizeof(TTranslation);
   static TRow* RowOf(const THead& Head) {
     if (Head.Owner & 1) [[unlikely]]
       return reinterpret_cast<const TMore*>(Head.Owner & ~std::uintptr_t(1))->Row;
@@ -157,7 +160,7 @@ class TTranslationList {
   bool empty() const { return FSize == 0; }
   std::size_t size() const { return FSize; }
   // Index below size().
-  TTranslation* operator[](std::size_t Index) const {
+  [[gnu::always_inline]] TTranslation* operator[](std::size_t Index) const {
     if (Index < FFirstCount) [[likely]]
       return Items(FFirst) + Index;
     return Later(Index);
@@ -186,9 +189,13 @@ class TTranslationList {
 
  private:
   // What a list with blocks past the first has (seldom: a language added to a project).
+  struct TBlock {
+    THead* Head;
+    std::size_t Room;
+  };
   struct TMore {
     TRow* Row;
-    std::vector<THead*> Blocks;  // past the first, in order
+    std::vector<TBlock> Blocks;  // past the first, in order
   };
   static TMore* MoreOf(const THead& Head) { return reinterpret_cast<TMore*>(Head.Owner & ~std::uintptr_t(1)); }
   static TTranslation* Items(THead* Head) { return reinterpret_cast<TTranslation*>(Head + 1); }
@@ -201,7 +208,9 @@ class TTranslationList {
   THead* BlockOf(std::size_t Index, std::size_t& Slot) const;
   TTranslation* Later(std::size_t Index) const;
   TTranslation* EmplaceLater(TRow* Row);
-  void Grow(TRow* Row, std::size_t Count);
+  // Room for Count; a further block for as many as are missing, or (OneByOne) at least for as
+  // many as there is room for.
+  void Grow(TRow* Row, std::size_t Count, bool OneByOne = false);
   THead* FFirst = nullptr;
   // Counts of 32 bits: a row has a translation per project language, a few hundred at most.
   std::uint32_t FSize = 0;
@@ -256,7 +265,7 @@ class TRow final : public TQlObject {
   void AppendRelativeContext(WideString& Out) const;
   WideString GetContextPath() const;
   int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
-  TTranslation* GetTranslation(int Index) const {  // EListError outside the list
+  [[gnu::always_inline]] TTranslation* GetTranslation(int Index) const {  // EListError outside the list
     if (Index < 0 || Index >= GetTranslationCount()) ThrowTranslationIndexError();
     return FTranslations[static_cast<size_t>(Index)];
   }

@@ -882,7 +882,7 @@ TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
 // its row and index, its flags apart from its neighbours'; a copy has no row; nothing is left in
 // the pool when the project closes.
 TEST_F(Rows, TranslationsKeepTheirPlaceAndRowAsLanguagesAreAdded) {
-  for (const int Start : {0, 1, 3, 10}) {
+  for (const int Start : {0, 1, 3, 10, 70}) {
     SCOPED_TRACE(std::to_string(Start) + " languages at first");
     const size_t LiveBefore = PoolUsage().LiveBlocks;
     auto Project = QlCreate<TDocument>();
