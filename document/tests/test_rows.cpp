@@ -834,6 +834,21 @@ TEST_F(Rows, TargetAndDocumentFollowEveryMoveOfTheTree) {
   TDocument::Close(std::move(Other));
 }
 
+namespace {
+
+// The target App of Project with its node Form1, which the function returns.
+TNode* AddAppAndForm(TDocument& Project) {
+  auto* App = QlCreate<TRowsTestTarget>().release();
+  App->SetName(u"App");
+  App->SetDocument(&Project);
+  auto* Form = QlCreate<TRowsTestNode>().release();
+  Form->SetName(u"Form1");
+  Form->SetParent(App);
+  return Form;
+}
+
+}  // namespace
+
 // A row's translations are made together for text rows (one language alone, or batches of
 // several): each is as the one a row adds on its own (AddTranslation), for any number of languages.
 TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
@@ -842,12 +857,7 @@ TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
     auto Project = QlCreate<TDocument>();
     const char* Ids[] = {"de", "fi", "fr", "it", "es", "sv", "nl", "pt", "da", "pl", "cs", "hu", "ja", "ru", "tr", "el", "ko"};
     for (int L = 0; L < Languages; ++L) Project->AddLanguageById(Ids[L]);
-    auto* App = QlCreate<TRowsTestTarget>().release();
-    App->SetName(u"App");
-    App->SetDocument(Project.get());
-    auto* Form = QlCreate<TRowsTestNode>().release();
-    Form->SetName(u"Form1");
-    Form->SetParent(App);
+    TNode* Form = AddAppAndForm(*Project);
     Project->SetState(dsProcessing);
     TStringLink* Link = Form->SetStringLink(u"Caption", u"Hello");
     Project->SetState(dsIdle);
@@ -889,12 +899,7 @@ TEST_F(Rows, TranslationsKeepTheirPlaceAndRowAsLanguagesAreAdded) {
     int Languages = 0;
     auto AddLanguage = [&] { Project->AddLanguageById("x" + std::to_string(Languages++)); };
     for (int L = 0; L < Start; ++L) AddLanguage();
-    auto* App = QlCreate<TRowsTestTarget>().release();
-    App->SetName(u"App");
-    App->SetDocument(Project.get());
-    auto* Form = QlCreate<TRowsTestNode>().release();
-    Form->SetName(u"Form1");
-    Form->SetParent(App);
+    TNode* Form = AddAppAndForm(*Project);
     Project->SetState(dsProcessing);
     auto* Width = static_cast<TIntegerLink*>(Form->FindOrCreateLink(u"Width", &TIntegerLink::StaticClass()));
     Width->SetNative(75);
