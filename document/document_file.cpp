@@ -174,9 +174,12 @@ void TDocument::LoadTree(const AnsiString& FileName, TLoadLog Log) {
   // Valid XML that other tools write into a project (a CDATA section, a comment inside a text)
   // reads as the text XML defines, not as an empty one.
   XmlFile.TextAsXml = true;
-  XmlFile.OnDroppedText = [Log](WideStringView Text, int Line, WideStringView Parent) {
-    if (Log && !IsXmlWhiteSpaceOnly(Text))
-      Log.Warning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), MessagePiece(Text)}));
+  std::multiset<std::pair<WideString, WideString>> ToldTexts;
+  Read.ToldTexts = &ToldTexts;
+  XmlFile.OnDroppedText = [Log, &ToldTexts](WideStringView Text, int Line, WideStringView Parent) {
+    if (!Log || IsXmlWhiteSpaceOnly(Text)) return;
+    ToldTexts.emplace(WideString(Parent), WideString(XmlSpaceTrimmed(Text)));
+    Log.Warning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), MessagePiece(Text)}));
   };
   std::unique_ptr<TQlXmlTag> Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
   bool Streamed = false;
@@ -344,6 +347,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   ClearNodes();
 
   const TProjectRead Read = ReadOf(*this);
+  Read.TellTexts(Tag);
   TProjectStream* const Stream = Read.StreamOf(Tag);
   // A second target of a name says where the first began.
   TChildReading Targets{Read, Stream, res::SSecondTarget, true};

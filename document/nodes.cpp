@@ -207,6 +207,7 @@ void TNode::ReadItemPart(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
 
 void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   const TProjectRead Read = ReadOf(*this);
+  Read.TellTexts(Tag);
   ClearContent();
   // Each stored row comes back bound to this node: room for them all at once, one per child of
   // the element (counting the rows would meet every child cold before it is read); what the

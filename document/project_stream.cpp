@@ -233,6 +233,31 @@ int TProjectStream::LineOfPlace(int32_t Place) { return FFile.LineOfPlace(Place)
 
 // ---- TProjectRead ----
 
+WideStringView XmlSpaceTrimmed(WideStringView Text) {
+  size_t B = 0, E = Text.size();
+  while (B < E && IsXmlSpace(Text[B])) ++B;
+  while (E > B && IsXmlSpace(Text[E - 1])) --E;
+  return Text.substr(B, E - B);
+}
+
+void TProjectRead::TellTexts(const TQlXmlTag& Element) const {
+  // Outside a project's load (a node read from elsewhere) nothing is told.
+  if (Stream || !Log || !ToldTexts) return;
+  const auto Tell = [&](WideStringView Text) {
+    const WideStringView Bare = XmlSpaceTrimmed(Text);
+    if (Bare.empty()) return;
+    const auto Told = ToldTexts->find({WideString(Element.Name()), WideString(Bare)});
+    if (Told != ToldTexts->end()) {
+      ToldTexts->erase(Told);
+      return;
+    }
+    Log.Warning(Format(res::SSkippedText, {WideString(), WideString(Element.Name()), MessagePiece(Text)}));
+  };
+  Tell(Element.TextView());
+  for (const TQlXmlTag* Part : Element.Children())
+    if (Part->Kind == xkText || Part->Kind == xkCData) Tell(Part->TextView());
+}
+
 WideString TProjectRead::RowNearLine(const TQlXmlTag& Tag) const {
   if (!Stream || Tag.Ordinal <= 0) return {};
   const int Line = Stream->LineOf(Tag);

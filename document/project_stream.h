@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/lazy_text.h"
@@ -22,6 +24,9 @@ class TQlClass;
 class TQlXmlArena;
 class TQlXmlFile;
 class TQlXmlTag;
+
+// Text without the XML white space around it.
+WideStringView XmlSpaceTrimmed(WideStringView Text);
 
 // Whether a streamed element's rows are read in turn where its reader allows it (TNode::
 // ReadsRowsInTurn; on, tests turn it off to compare what a load tells either way).
@@ -134,6 +139,10 @@ struct TProjectRead {
   TLanguageIndex* Languages = nullptr;
   // The nodes' classes, kept for the whole load; nullptr outside one.
   TNodeClasses* NodeClasses = nullptr;
+  // The texts the file's reader passed over between the elements it handed out, and told as it
+  // went (the element's name, the text without the white space around it): a load that starts
+  // over with the whole tree tells only the others. nullptr outside a load.
+  std::multiset<std::pair<WideString, WideString>>* ToldTexts = nullptr;
 
   // " near line N" (SNearLine) for an element of this load; else nothing. A row has nothing
   // here: the messages that name one say where the element holding it stands.
@@ -148,6 +157,10 @@ struct TProjectRead {
   // Warns of each attribute of Tag whose name an earlier one has (XML allows a name once; the
   // readers take the first), naming What holds it and the line.
   void TellAttributesTwice(const TQlXmlTag& Tag, const TLazyText& What) const;
+  // Tells the texts beside the elements of Element (the document, a target, a node) while a whole
+  // tree of a project is read; read element by element the file's reader passes them over and
+  // tells them.
+  void TellTexts(const TQlXmlTag& Element) const;
   // The stream when Element is streamed; nullptr otherwise.
   TProjectStream* StreamOf(const TQlXmlTag& Element) const;
   // Whether the project is read element by element (nodes then report their progress through

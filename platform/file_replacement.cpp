@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -109,6 +110,29 @@ bool WriteAllAt(int Fd, const char* Data, size_t Size) {
     Size -= static_cast<size_t>(N);
   }
   return true;
+}
+
+// Removes Name from the open folder Dir only while it is the file Held: a name is removed by its
+// name, and between the look and the removal another sweep may remove the file and a writer of
+// the same name (its process id reused in another namespace) make its own there. So the name is
+// first moved aside, under a short name of this process's that every sweep knows
+// (".ql-PID-N.tmp"), and what was moved is removed only when it is the file held; another's goes
+// back. Where the folder cannot move without replacing, the name is removed as it stands.
+bool RemoveHeldFile(int Dir, const char* Name, const struct stat& Held) {
+  static std::atomic<unsigned> Count{0};
+  // Past the numbers a writer of this process takes for its own files.
+  const std::string Aside =
+      ShortPrefix + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(1000 + Count++) + ".tmp";
+  if (::renameat2(Dir, Name, Dir, Aside.c_str(), RENAME_NOREPLACE) != 0)
+    return (errno == EINVAL || errno == ENOSYS) && ::unlinkat(Dir, Name, 0) == 0;
+  struct stat Moved;
+  if (::fstatat(Dir, Aside.c_str(), &Moved, AT_SYMLINK_NOFOLLOW) == 0 && Moved.st_ino == Held.st_ino &&
+      Moved.st_dev == Held.st_dev)
+    return ::unlinkat(Dir, Aside.c_str(), 0) == 0;
+  // Another's file: back under its name (unless yet another took that meanwhile; it then waits
+  // under this name, held by its writer, for a sweep once that writer is gone).
+  ::renameat2(Dir, Aside.c_str(), Dir, Name, RENAME_NOREPLACE);
+  return false;
 }
 
 struct TUnnamedFile {
@@ -420,7 +444,8 @@ std::vector<fs::path> RemoveStaleReplacementFiles(const fs::path& Target) {
     // locked it then fails to, and takes another name, instead of losing the file it goes on to
     // write. Only while it is still the file looked at.
     if (LockWhole(Fd, false, false) && ::fstatat(Dir, Entry->d_name, &Named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        Named.st_ino == St.st_ino && Named.st_dev == St.st_dev && ::unlinkat(Dir, Entry->d_name, 0) == 0)
+        Named.st_ino == St.st_ino && Named.st_dev == St.st_dev &&
+        RemoveHeldFile(Dir, Entry->d_name, St))
       Removed.push_back(Folder / Entry->d_name);
     ::close(Fd);
   }

@@ -424,8 +424,11 @@ class TNativeXml {
   void ReadFromStream(TStream& Stream);
 
   // Writing: UTF-8 (declaration "UTF-8") unless KeepEncoding keeps the declared encoding.
-  // The file is replaced only once the whole new content is written.
-  void SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding);
+  // The file is replaced only once the whole new content is written. A symbolic link at FileName
+  // is written through when it leads to a regular file; with ThroughLinkOnlyTo, only when it
+  // leads to that file (an empty one: never), else the link itself is replaced.
+  void SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding,
+                  const std::filesystem::path* ThroughLinkOnlyTo = nullptr);
   void SaveToStream(TStream& Stream, bool KeepEncoding);
   // With WithMark the text begins with U+FEFF. Raises ENativeXmlError "XML root element not
   // defined." without a root while StrictChecks is on.

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
 #include "CommonLib/QlCore/native_xml_internal.h"
@@ -51,13 +55,17 @@ const char16_t* DeclarationPrefix(TXmlNodeKind Kind) {
 // it was. Failures raise "Cannot create file" for the target's name, as whole-file writes do.
 class TReplacingFileStream : public TStream {
  public:
-  explicit TReplacingFileStream(const std::filesystem::path& FileName) : FFileName(FileName) {
+  TReplacingFileStream(const std::filesystem::path& FileName, const std::filesystem::path* ThroughLinkOnlyTo)
+      : FFileName(FileName) {
     // The temporary file goes beside the name as given, so nothing is written elsewhere before
     // the end. A link to a file is written through (that file is replaced, as the overwrite
-    // question says); a link to anything else (a folder, nothing) is replaced itself.
+    // question says); a link to anything else (a folder, nothing) is replaced itself. Where the
+    // caller asked first, only a link to the file it named is followed: one planted or turned
+    // elsewhere since is replaced itself, and no file the user was not asked about is written.
     const std::filesystem::path Given = ToSystemPath(FileName);
     const std::filesystem::path Linked = LinkedRegularFile(Given);
-    FTarget = Linked.empty() ? Given : Linked;
+    const bool Through = !Linked.empty() && (!ThroughLinkOnlyTo || *ThroughLinkOnlyTo == Linked);
+    FTarget = Through ? Linked : Given;
     struct stat St;
     FMode = ::lstat(FTarget.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewFileMode();
     if (const int Error = FFile.Create(Given)) {
@@ -569,14 +577,108 @@ void TNativeXml::SaveToStream(TStream& Stream, bool KeepEncoding) {
   Builder.Flush();
 }
 
-void TNativeXml::SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding) {
+void TNativeXml::SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding,
+                            const std::filesystem::path* ThroughLinkOnlyTo) {
   // Refused before a file is made.
   if (StrictChecks && !GetRoot()) throw ENativeXmlError(res::SRootNotDefined);
   // Written as it is made, into a temporary file that replaces an existing one only once it is
   // complete: a large document is never held a second time as text.
-  TReplacingFileStream File(FileName);
+  TReplacingFileStream File(FileName, ThroughLinkOnlyTo);
   SaveToStream(File, KeepEncoding);
   File.Commit();
 }
+
+#if defined(__SSE2__)
+namespace xmldoc_detail {
+
+namespace {
+
+// Which bytes stop a run, told from their two halves by two table look-ups: every row of sixteen
+// bytes (one high half) with stops has a bit for its set of stops (rows with the same set share
+// it; more than eight sets would not compile), High[H] holds the bit of row H, and Low[L] the
+// bits of the rows that stop at L.
+struct TLatin1StopHalves {
+  uint8_t Low[16] = {}, High[16] = {};
+  constexpr TLatin1StopHalves() {
+    unsigned Sets[8] = {}, Count = 0;
+    for (unsigned H = 0; H < 16; ++H) {
+      unsigned Set = 0;
+      for (unsigned L = 0; L < 16; ++L) {
+        const unsigned C = H << 4 | L;
+        Set |= unsigned(C >= 0x80 || !kXmlPlainAscii.Plain[C]) << L;
+      }
+      if (!Set) continue;
+      unsigned Bit = 0;
+      while (Bit < Count && Sets[Bit] != Set) ++Bit;
+      if (Bit == Count) Sets[Count++] = Set;
+      High[H] = static_cast<uint8_t>(1u << Bit);
+      for (unsigned L = 0; L < 16; ++L)
+        if (Set >> L & 1) Low[L] |= High[H];
+    }
+  }
+};
+constexpr TLatin1StopHalves kLatin1StopHalves;
+
+#if defined(__x86_64__)
+// Of 32 bytes, a mask of those that stop a run taken as it stands (exactly IsLatin1Stop's).
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned Latin1Stops32(__m256i Bytes) {
+  const __m256i Halves = _mm256_set1_epi8(0x0F);
+  const __m256i LowTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kLatin1StopHalves.Low)));
+  const __m256i HighTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kLatin1StopHalves.High)));
+  const __m256i Low = _mm256_shuffle_epi8(LowTable, _mm256_and_si256(Bytes, Halves));
+  const __m256i High = _mm256_shuffle_epi8(HighTable, _mm256_and_si256(_mm256_srli_epi16(Bytes, 4), Halves));
+  return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(Low, High), _mm256_setzero_si256())));
+}
+
+// After a stop, the block's bytes from From on put again from the text (32 of them; a copy of a
+// size known, which the AVX2 function it is inlined in makes one move).
+struct TPutAgain32 {
+  const unsigned char* P;
+  [[gnu::always_inline]] void operator()(unsigned From, char* To) const { std::memcpy(To, P + From, 32); }
+};
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__)
+// Blocks of 32 while two follow (what PutAgain32 reads stays inside the text), then the rest as
+// EncodeLatin1Long takes it.
+[[gnu::target("avx2")]] char* EncodeLatin1LongAvx2(const char* Text, std::size_t N, char* Out, uint8_t& Found) {
+  uint8_t Control = Found;
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+  const unsigned char* const End = P + N;
+  if (N >= 64)
+    for (const unsigned char* const LastOfTwo = End - 64; P <= LastOfTwo; P += 32) {
+      const __m256i Bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), Bytes);
+      if (const unsigned Not = Latin1Stops32(Bytes))
+        Out = PutLatin1Stops<true>(P, 32, Not, Out, Control, TPutAgain32{P});
+      else
+        Out += 32;
+    }
+  Out = EncodeLatin1Blocks(P, End, N, Out, Control);
+  Found = Control;
+  return Out;
+}
+
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#else
+char* EncodeLatin1LongAvx2(const char* Text, std::size_t N, char* Out, uint8_t& Found) {
+  return EncodeLatin1Long(Text, N, Out, Found);
+}
+bool ProcessorHasAvx2() { return false; }
+#endif
+
+char* ChooseLatin1Long(const char* Text, std::size_t N, char* Out, uint8_t& Found) {
+  const FLatin1Long Chosen = ProcessorHasAvx2() ? EncodeLatin1LongAvx2 : EncodeLatin1Long<uint8_t>;
+  Latin1LongWriter.store(Chosen, std::memory_order_relaxed);
+  return Chosen(Text, N, Out, Found);
+}
+
+}  // namespace xmldoc_detail
+#endif
 
 }  // namespace ql

@@ -2,6 +2,7 @@
 // whole elements from their shapes (not part of the document's interface).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <bit>
@@ -290,34 +291,33 @@ template <class TFound>
 #endif
 
 #if defined(__SSE2__)
-// The bytes of a text from P to End (fewer than 32), N of them in all: a block of sixteen and the
-// text's last sixteen, or a short text whole in one block from overlapping reads within it.
+// The bytes of a text from P to End (fewer than 32), N of them in all: its first and last sixteen
+// (overlapping), or a short text whole in one block from overlapping reads within it.
 template <class TFound>
 [[gnu::always_inline]] inline char* EncodeLatin1End(const unsigned char* P, const unsigned char* const End, std::size_t N,
                                                     char* Out, TFound& Control) {
   if (N >= 16) {
-    if (End - P > 16) {
-      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
-      const unsigned Not = Latin1Stops(Bytes);
-      Out = Not ? PutLatin1LastStops(Bytes, 16, Not, Out, Control) : Out + 16;
-      P += 16;
-    }
-    // The text's last sixteen bytes, of which Skip are behind P (the end of the block before).
-    const unsigned Skip = static_cast<unsigned>(16 - (End - P));
+    // Sixteen to 31 bytes: the first sixteen and the last, read once each, their stops in one
+    // mask over them all.
+    const auto Count = static_cast<unsigned>(End - P);
+    const __m128i First = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     const __m128i Last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 16));
-    const unsigned All = Latin1Stops(Last), Behind = (1u << Skip) - 1;
-    if (!(All & Behind)) {
-      // No stop among the bytes behind P: they were written as they stand, and are again.
-      char* const At = Out - Skip;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(At), Last);
-      const unsigned Not = All & ~Behind;
-      return Not ? PutLatin1LastStops(Last, 16, Not, At, Control) : At + 16;
-    }
-    alignas(16) unsigned char Copy[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(Copy), Last);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), First);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Count - 16), Last);
+    const unsigned Not = Latin1Stops(First) | Latin1Stops(Last) << (Count - 16);
+    if (!Not) return Out + Count;
+    // After a stop the bytes that follow are put again from a copy, the second sixteen only
+    // when more than sixteen follow (the room holds what one more byte a unit does).
+    alignas(16) unsigned char Copy[48];
     _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 16), _mm_setzero_si128());
-    return PutLatin1Last(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + Skip)), 16 - Skip, Out, Control);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy + 32), _mm_setzero_si128());
+    _mm_store_si128(reinterpret_cast<__m128i*>(Copy), First);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Copy + Count - 16), Last);
+    return PutLatin1Stops<false>(Copy, Count, Not, Out, Control, [&Copy, Count](unsigned From, char* To) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(To), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + From)));
+      if (Count - From > 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Copy + From + 16)));
+    });
   }
   if (N == 0) return Out;
   uint64_t Low = 0, High = 0;
@@ -338,28 +338,47 @@ template <class TFound>
                        static_cast<unsigned>(N), Out, Control);
 }
 
-// A text of 32 bytes or more (see EncodeLatin1Escaped): while a whole block follows, the bytes
-// after a stop are read again from the text. Out of line: few values are long.
+// A text of 32 bytes or more from P (see EncodeLatin1Escaped), or what the blocks of a wider
+// step left of one (32 bytes at least; N is the whole text's): while a whole block follows, the
+// bytes after a stop are read again from the text.
 template <class TFound>
-[[gnu::noinline]] inline char* EncodeLatin1Long(const char* Text, std::size_t N, char* Out, TFound& Found) {
-  TFound Control = Found;  // in a register through the loop
-  const auto* P = reinterpret_cast<const unsigned char*>(Text);
-  const unsigned char* const End = P + N;
-  const auto Load = [](const unsigned char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
-  const auto Store = [](char* At, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(At), X); };
+[[gnu::always_inline]] inline char* EncodeLatin1Blocks(const unsigned char* P, const unsigned char* const End,
+                                                       std::size_t N, char* Out, TFound& Control) {
   for (const unsigned char* const LastOfTwo = End - 32; P <= LastOfTwo;) {  // inside the text: N is 32 or more
-    const __m128i Bytes = Load(P);
-    Store(Out, Bytes);
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
     if (const unsigned Not = Latin1Stops(Bytes))
-      Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [&](unsigned From, char* To) { Store(To, Load(P + From)); });
+      Out = PutLatin1Stops<true>(P, 16, Not, Out, Control, [P](unsigned From, char* To) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(To), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + From)));
+      });
     else
       Out += 16;
     P += 16;
   }
-  Out = EncodeLatin1End(P, End, N, Out, Control);
+  return EncodeLatin1End(P, End, N, Out, Control);
+}
+
+// The reference for texts of 32 bytes or more: sixteen bytes a step, as every x86-64 processor
+// takes them. Out of line: few values are long.
+template <class TFound>
+[[gnu::noinline]] inline char* EncodeLatin1Long(const char* Text, std::size_t N, char* Out, TFound& Found) {
+  TFound Control = Found;  // in a register through the loop
+  const auto* P = reinterpret_cast<const unsigned char*>(Text);
+  Out = EncodeLatin1Blocks(P, P + N, N, Out, Control);
   Found = Control;
   return Out;
 }
+
+// The same with 32 bytes a step where the processor has AVX2 (writes the same bytes; chosen once
+// by Latin1LongWriter).
+char* EncodeLatin1LongAvx2(const char* Text, std::size_t N, char* Out, uint8_t& Found);
+bool ProcessorHasAvx2();
+
+using FLatin1Long = char* (*)(const char* Text, std::size_t N, char* Out, uint8_t& Found);
+// The writer of long one-byte texts this processor takes best: asked of it once, at the first
+// long text.
+char* ChooseLatin1Long(const char* Text, std::size_t N, char* Out, uint8_t& Found);
+inline std::atomic<FLatin1Long> Latin1LongWriter{ChooseLatin1Long};
 #endif
 
 // The N bytes at Text, a text held in one byte a unit, escaped as EncodeUtf8<true> escapes its
@@ -371,7 +390,10 @@ template <class TFound>
 [[gnu::always_inline]] inline char* EncodeLatin1Escaped(const char* Text, std::size_t N, char* Out, TFound& Found) {
   const auto* P = reinterpret_cast<const unsigned char*>(Text);
 #if defined(__SSE2__)
-  if (N >= 32) return EncodeLatin1Long(Text, N, Out, Found);
+  if (N >= 32) {
+    if constexpr (std::is_same_v<TFound, uint8_t>) return Latin1LongWriter.load(std::memory_order_relaxed)(Text, N, Out, Found);
+    return EncodeLatin1Long(Text, N, Out, Found);
+  }
   return EncodeLatin1End(P, P + N, N, Out, Found);
 #else
   for (const unsigned char* const End = P + N; P < End; ++P) {

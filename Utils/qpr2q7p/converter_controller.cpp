@@ -24,8 +24,10 @@ namespace ql {
 namespace {
 
 void RunProject(const WideString& FileName, const WideString& NewFileName, const TQPRProject::TLogEvent& OnLog,
-                const TQPRProject::TTargetEvent& OnTarget, const TQPRProject::TProgressEvent& OnProgress) {
+                const TQPRProject::TTargetEvent& OnTarget, const TQPRProject::TProgressEvent& OnProgress,
+                const std::filesystem::path& ThroughLinkOnlyTo) {
   TQPRProject Project(FileName);
+  Project.ThroughLinkOnlyTo = ThroughLinkOnlyTo;
   Project.OnLog = OnLog;
   Project.OnTarget = OnTarget;
   Project.OnProgress = OnProgress;
@@ -92,20 +94,27 @@ bool IsExistingOutput(const WideString& FileName) {
 TConverterController::TConverterController(IConverterView& View) : TickCount(SteadyMilliseconds), FView(View) {
   Runner = [this](const WideString& FileName, const WideString& NewFileName, const TQPRProject::TLogEvent& OnLog,
                   const TQPRProject::TTargetEvent& OnTarget) {
-    RunProject(FileName, NewFileName, OnLog, OnTarget, [this](int Percent) { FView.ShowProgress(Percent); });
+    RunProject(FileName, NewFileName, OnLog, OnTarget, [this](int Percent) { FView.ShowProgress(Percent); },
+               FAgreedLinkedFile);
   };
 }
 
 bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
+  // The writer follows a link only to the file named here: one planted while the question waits
+  // (or the conversion runs) is replaced itself.
+  FAgreedLinkedFile.clear();
   if (!IsExistingOutput(NewFileName)) return true;
   // A front end without a user answers No: nothing is overwritten unasked. A link to a file is
   // written through, any other link is replaced itself (as the writer does): the question names
   // where the link leads and says which.
   const WideString Target = LinkTarget(NewFileName);
   if (Target.empty()) return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
-  const bool Through = !LinkedRegularFile(std::filesystem::path(FileNameBytes(NewFileName))).empty();
-  return TaskUI().Confirm(
-      Format(Through ? res::SOverwriteLinkQuestion : res::SOverwriteLinkReplacedQuestion, {NewFileName, Target}), false);
+  const std::filesystem::path Linked = LinkedRegularFile(std::filesystem::path(FileNameBytes(NewFileName)));
+  const bool Yes = TaskUI().Confirm(
+      Format(Linked.empty() ? res::SOverwriteLinkReplacedQuestion : res::SOverwriteLinkQuestion, {NewFileName, Target}),
+      false);
+  if (Yes) FAgreedLinkedFile = Linked;
+  return Yes;
 }
 
 TConverterController::TResult TConverterController::ConvertCommandLine(const std::vector<WideString>& Arguments) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -64,7 +65,8 @@ class TConverterController {
   bool CanClose() const { return !FConverting; }
   bool IsConverting() const { return FConverting; }
 
-  // The overwrite question when NewFileName exists and is not a folder; true to go on.
+  // The overwrite question when NewFileName exists and is not a folder; true to go on. The run
+  // that follows writes through a link at the name only to the file the question named.
   bool ConfirmOverwrite(const WideString& NewFileName);
   // One timed run; raises what the conversion raised (after Convert is enabled again).
   void ConvertFile(const WideString& FileName);
@@ -93,6 +95,8 @@ class TConverterController {
   WideString FLastFileName;
   bool FConverting = false;
   bool FErrorsLogged = false;  // the run in progress logged an error line of the loading
+  // The file a link at the new name led to when Yes was answered; empty when no such link was.
+  std::filesystem::path FAgreedLinkedFile;
   // The run's converted targets, and the kinds of those the new format has none of.
   int FConvertedTargets = 0;
   std::vector<WideString> FKindsNotConverted;

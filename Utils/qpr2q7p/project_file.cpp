@@ -89,9 +89,10 @@ std::unique_ptr<TNativeXml> CreateProjectDocument() {
   return Document;
 }
 
-void SaveProjectDocument(TNativeXml& Document, const std::filesystem::path& FileName) {
+void SaveProjectDocument(TNativeXml& Document, const std::filesystem::path& FileName,
+                         const std::filesystem::path* ThroughLinkOnlyTo) {
   Document.LineBreak = xlbCrLf;
-  Document.SaveToFile(FileName, false);
+  Document.SaveToFile(FileName, false, ThroughLinkOnlyTo);
 }
 
 WideString TranslationStatusText(uint8_t Status) { return WideString(TranslationStatusView(Status)); }

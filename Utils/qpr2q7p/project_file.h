@@ -45,8 +45,10 @@ WideString NewProjectFileName(WideStringView OldFileName);
 // A document with its declaration and the root "xml" version="7.5.0.0".
 std::unique_ptr<TNativeXml> CreateProjectDocument();
 // Readable output (CR LF, two-space indentation) in UTF-8 with its byte-order mark; an existing
-// file is replaced only once the new content is complete.
-void SaveProjectDocument(TNativeXml& Document, const std::filesystem::path& FileName);
+// file is replaced only once the new content is complete. A link at FileName is written through
+// as TNativeXml::SaveToFile says.
+void SaveProjectDocument(TNativeXml& Document, const std::filesystem::path& FileName,
+                         const std::filesystem::path* ThroughLinkOnlyTo = nullptr);
 
 // Status texts of the new file: translation status 0..5 ("translated" for 0, 3 and anything
 // unknown) and row status 0..3 ("" for anything unknown).

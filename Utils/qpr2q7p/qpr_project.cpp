@@ -217,7 +217,8 @@ void TQPRProject::Save(const WideString& NewFileName) {
   FillProject(*Document, Xml->GetRoot(), true);
   Log(res::SWritingProject, NewFileName);
   // Readable form, written through a temporary file: an existing file survives a failure.
-  SaveProjectDocument(*Xml, std::filesystem::path(FileNameBytes(NewFileName)));
+  SaveProjectDocument(*Xml, std::filesystem::path(FileNameBytes(NewFileName)),
+                      ThroughLinkOnlyTo ? &*ThroughLinkOnlyTo : nullptr);
 }
 
 void TQPRProject::ConvertDocument(TXmlNode* Root) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -68,6 +70,10 @@ class TQPRProject {
   TLogEvent OnLog;        // optional
   TTargetEvent OnTarget;  // optional
   TProgressEvent OnProgress;  // optional: the task's percent while loading
+  // Set: a symbolic link at the new name is written through only when it leads to this file (the
+  // one the overwrite question named; empty: none), else replaced itself. Unset: a link to any
+  // regular file is written through.
+  std::optional<std::filesystem::path> ThroughLinkOnlyTo;
 
  private:
   std::unique_ptr<TDocument> LoadDocument();

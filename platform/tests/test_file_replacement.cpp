@@ -34,6 +34,8 @@ std::vector<std::string> Flushed;
 
 // What happens at the moment a file is removed by its folder and name, before it goes.
 std::function<void(const char*)> BeforeUnlinkAt;
+// The same for a file moved by its folder and name.
+std::function<void(const char*)> BeforeRenameAt;
 
 }  // namespace
 
@@ -41,6 +43,13 @@ extern "C" int unlinkat(int Dir, const char* Name, int Flags) {
   static const auto Next = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(RTLD_NEXT, "unlinkat"));
   if (BeforeUnlinkAt) BeforeUnlinkAt(Name);
   return Next(Dir, Name, Flags);
+}
+
+extern "C" int renameat2(int OldDir, const char* Old, int NewDir, const char* New, unsigned Flags) {
+  static const auto Next =
+      reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(dlsym(RTLD_NEXT, "renameat2"));
+  if (BeforeRenameAt) BeforeRenameAt(Old);
+  return Next(OldDir, Old, NewDir, New, Flags);
 }
 
 extern "C" int fsync(int Fd) {
@@ -313,9 +322,41 @@ TEST_F(FileReplacement, CleanupNeverRemovesAFileItsWriterLockedMeanwhile) {
   BeforeUnlinkAt = [&](const char* Name) {
     if (Made.filename() == Name) Locked = LockWhole(Writer, true, false);
   };
+  BeforeRenameAt = BeforeUnlinkAt;  // a sweep may move the name aside first
   RemoveStaleReplacementFiles(Target);
   BeforeUnlinkAt = nullptr;
+  BeforeRenameAt = nullptr;
   EXPECT_FALSE(Locked && !fs::exists(Made)) << "the file of a writer that holds it was removed";
+  ::close(Writer);
+}
+
+// A gone writer's file that another sweep removes as this one is about to, and a writer of the
+// same name (its process id reused in another namespace) makes its own there: this sweep removes
+// only the file it looked at, never the new writer's.
+TEST_F(FileReplacement, CleanupRemovesOnlyTheFileItLookedAt) {
+  const fs::path Target = Dir / "t.q7p", Stale = Dir / ".t.q7p.2147483646.tmp";
+  Put(Stale, "half");
+  int Writer = -1;
+  bool Taken = false;
+  ino_t Made = 0;
+  const auto TakeTheName = [&](const char* Name) {
+    if (Taken || Stale.filename() != Name) return;
+    Taken = true;
+    ::unlink(Stale.c_str());
+    Writer = ::open(Stale.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct stat St {};
+    if (Writer >= 0 && LockWhole(Writer, true, false) && ::fstat(Writer, &St) == 0) Made = St.st_ino;
+  };
+  BeforeUnlinkAt = TakeTheName;
+  BeforeRenameAt = TakeTheName;
+  RemoveStaleReplacementFiles(Target);
+  BeforeUnlinkAt = nullptr;
+  BeforeRenameAt = nullptr;
+  ASSERT_TRUE(Taken) << "the sweep never came to remove the gone writer's file";
+  ASSERT_NE(Made, 0u);
+  struct stat Now {};
+  EXPECT_TRUE(::lstat(Stale.c_str(), &Now) == 0 && Now.st_ino == Made) << "the new writer's file lost its name";
+  EXPECT_EQ(Beside(Target), std::vector<std::string>{Stale.filename().string()});
   ::close(Writer);
 }
 

@@ -1,9 +1,13 @@
 #include "targets/dotnet-java-data/net_build.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 
+#include "core/core_strings.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/format.h"
@@ -63,23 +67,65 @@ AnsiString CultureCode(const TQlCulture* Language) {
 
 }  // namespace
 
-fs::path BuildScriptFileName() { return ProgramFolder() / "batchcompile.bat"; }
+namespace {
+fs::path GBuildScriptFolder;
+}  // namespace
 
-void ResetBuildScript() {
-  std::ofstream Out(BuildScriptFileName(), std::ios::binary | std::ios::trunc);
-  if (Out) Out << "REM Quillory 6.2 assembly compilation script\r\n";
+fs::path BuildScriptFileName() {
+  return (GBuildScriptFolder.empty() ? ProgramFolder() : GBuildScriptFolder) / "batchcompile.bat";
 }
 
-void AppendBuildScriptLine(const AnsiString& Text) {
-  std::error_code Ec;
-  if (!fs::exists(BuildScriptFileName(), Ec)) return;
-  std::ofstream Out(BuildScriptFileName(), std::ios::binary | std::ios::app);
-  if (Out) Out << Text << "\r\n";
+void SetBuildScriptFolder(const fs::path& Folder) { GBuildScriptFolder = Folder; }
+
+namespace {
+
+// Writes Line and its line break into the script, opened with Flags; 0, or the system's error
+// (-1: no script to append to).
+int WriteScriptLine(const AnsiString& Line, int Flags) {
+  const fs::path Name = BuildScriptFileName();
+  const int Fd = ::open(Name.c_str(), O_WRONLY | O_CLOEXEC | Flags, 0666);
+  if (Fd < 0) return errno == ENOENT && !(Flags & O_CREAT) ? -1 : errno;
+  const std::string Bytes = Line + "\r\n";
+  int Error = 0;
+  for (size_t Done = 0; Done < Bytes.size() && !Error;) {
+    const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+    if (N > 0)
+      Done += static_cast<size_t>(N);
+    else if (N < 0 && errno != EINTR)
+      Error = errno;
+    else if (N == 0)
+      Error = EIO;
+  }
+  if (::close(Fd) != 0 && !Error && errno != EINTR) Error = errno;
+  return Error;
 }
 
-void AppendBuildScriptChdir(const AnsiString& Folder) {
-  if (const AnsiString Drive = DriveOf(Folder); !Drive.empty()) AppendBuildScriptLine(Drive);
-  AppendBuildScriptLine("chdir \"" + WithTrailingSeparator(Folder) + "\"");
+// A script that lacks a line would repeat another build than the one run: it goes whole, and
+// the user is told why (the lines after it find no script, as the build goes on).
+void ScriptNotWritten(int Error, TTask* Task) {
+  const fs::path Name = BuildScriptFileName();
+  // A folder that lets nobody remove it: emptied instead.
+  if (::unlink(Name.c_str()) != 0 && errno != ENOENT) [[maybe_unused]] const int Emptied = ::truncate(Name.c_str(), 0);
+  const WideString Message = Format(res::SFCreateErrorEx, {Utf8ToWide(Name.string()), Utf8ToWide(SystemErrorText(Error))});
+  NetDebugLog(WideToUtf8(Message), 1);
+  if (Task) Task->WriteError(Message);
+}
+
+}  // namespace
+
+void ResetBuildScript(TTask* Task) {
+  if (const int Error = WriteScriptLine("REM Quillory 6.2 assembly compilation script", O_CREAT | O_TRUNC))
+    ScriptNotWritten(Error, Task);
+}
+
+void AppendBuildScriptLine(const AnsiString& Text, TTask* Task) {
+  const int Error = WriteScriptLine(Text, O_APPEND);
+  if (Error > 0) ScriptNotWritten(Error, Task);
+}
+
+void AppendBuildScriptChdir(const AnsiString& Folder, TTask* Task) {
+  if (const AnsiString Drive = DriveOf(Folder); !Drive.empty()) AppendBuildScriptLine(Drive, Task);
+  AppendBuildScriptLine("chdir \"" + WithTrailingSeparator(Folder) + "\"", Task);
 }
 
 AnsiString LocalizedResourceName(const AnsiString& Name, const TQlCulture* Language) {
@@ -104,7 +150,7 @@ void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework, TTa
   const WideString ShortResx = Utf8ToWide(StoredFileName(ResxFile));
   const WideString ShortResources = Utf8ToWide(StoredFileName(ResourcesFile));
   if (ToolExists(Tool)) {
-    AppendBuildScriptLine(Format("\"%s\" \"%s\" \"%s\"", {Tool, ResxFile, ResourcesFile}));
+    AppendBuildScriptLine(Format("\"%s\" \"%s\" \"%s\"", {Tool, ResxFile, ResourcesFile}), Task);
     if (Task) Task->WriteFmt(res::SNetCompiling, {ShortResx, ShortResources});
     std::string Output;
     // File names go as arguments of their own: no quote or blank in them can add an option.
@@ -185,9 +231,9 @@ void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Fold
   NetDebugLog(Format("Compiling resource with Al.exe command:\r\n\tapplicationname: %s\r\n\tcommandline: %s\r\n\tdir: %s",
                   {AlPath, Command, Folder}),
            1);
-  AppendBuildScriptChdir(Folder);
-  AppendBuildScriptLine(AlPath + " " + Command);
-  AppendBuildScriptLine("REM End of script");
+  AppendBuildScriptChdir(Folder, Task);
+  AppendBuildScriptLine(AlPath + " " + Command, Task);
+  AppendBuildScriptLine("REM End of script", Task);
   std::string Output;
   const int Code = RunProgramCaptured(Output, AlPath, Arguments, Folder, rpWait | rpDetached);
   NetDebugLog(Format("Result is: %d", {Code}), 1);

@@ -16,14 +16,19 @@ class TLocalizedFile;
 class TQlCulture;
 class TNetForm;
 class TQlXmlTag;
+class TTask;
 
 std::filesystem::path BuildScriptFileName();
+// Where the script goes instead of the program's folder (tests, each in a folder of its own);
+// empty: the program's folder again.
+void SetBuildScriptFolder(const std::filesystem::path& Folder);
 // Starts the script over with its header line.
-void ResetBuildScript();
-// One line, only when the script exists.
-void AppendBuildScriptLine(const AnsiString& Text);
+void ResetBuildScript(TTask* Task);
+// One line, only when the script exists. A line that cannot be written takes the script with it
+// (no script rather than one that repeats another build), and Task is told "Cannot create file".
+void AppendBuildScriptLine(const AnsiString& Text, TTask* Task);
 // The drive line (when the path has one) and the chdir line of Folder.
-void AppendBuildScriptChdir(const AnsiString& Folder);
+void AppendBuildScriptChdir(const AnsiString& Folder, TTask* Task);
 
 // The localized ".resx" into the ".resources" file of the same name. Task: where the build
 // reports (none: nothing is told); so for the linker below.

@@ -319,7 +319,7 @@ void LocalizeResxFile(bool& Localizable, const AnsiString& NodeName, const AnsiS
     const fs::path Saved = fs::current_path(Ec);
     const AnsiString Folder = StoredFileDir(FileName);
     NetDebugLog(Format("Switching dirs \"%s\" -> \"%s\" and back", {Saved.string(), Folder}), 1);
-    AppendBuildScriptChdir(Folder);
+    AppendBuildScriptChdir(Folder, Task);
     fs::current_path(ToSystemPath(Folder), Ec);
     try {
       CompileLocalizedResx(LocalizedFile, CompactFramework, Task);
@@ -327,7 +327,7 @@ void LocalizeResxFile(bool& Localizable, const AnsiString& NodeName, const AnsiS
       fs::current_path(Saved, Ec);
       throw;
     }
-    AppendBuildScriptChdir(Saved.string());
+    AppendBuildScriptChdir(Saved.string(), Task);
     fs::current_path(Saved, Ec);
     if (DeleteResx) DeleteFileQuietly(LocalizedFile);
   }

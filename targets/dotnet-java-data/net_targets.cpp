@@ -365,7 +365,7 @@ AnsiString TNetProjectTarget::GetSatelliteFileName(bool CreateDir) const {
 void TNetProjectTarget::Scan(int Mode) {
   TTask* Task = ScanTaskOf(*this);
   try {
-    ResetBuildScript();
+    ResetBuildScript(Task);
     const bool Build = Mode == pmBuild;
     const AnsiString OutputFile = Build ? GetSatelliteFileName() : AnsiString();
     std::vector<AnsiString> Files;
@@ -690,7 +690,7 @@ std::vector<AnsiString> TNetProjectFolder::ResourceFilesOfProject() {
 
 void TNetProjectFolder::ScanProject(int Mode, const TNetTargetSettings& Settings) {
   TTask* Task = ScanTaskOf(*this);
-  ResetBuildScript();
+  ResetBuildScript(Task);
   ReadAssemblyNames();
   const bool Build = Mode == pmBuild;
   const TDocument* Document = GetDocument();

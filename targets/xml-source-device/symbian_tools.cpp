@@ -59,6 +59,16 @@ std::string CommandLineOf(const std::string& Program, const std::vector<std::str
   return Line;
 }
 
+// The failed command kept for a rerun by hand, written whole or not at all; one that cannot be
+// written is told (the tool's own failure is told as well).
+void WriteCommandScript(const fs::path& File, const std::string& Bytes, TTask* Task) {
+  try {
+    WriteFileReplacing(File, Bytes);
+  } catch (const Exception& E) {
+    if (Task) Task->WriteError(E.Message());
+  }
+}
+
 WideString TrimmedText(const std::string& Text) {
   WideString W = Utf8ToWide(Text);
   WideTrimVar(W);
@@ -167,10 +177,8 @@ void TSymbianTarget::PreprocessResourceFile(const AnsiString& RssFile, AnsiStrin
   if (Code == 0) return;
   std::error_code Ec;
   fs::remove(RppFile, Ec);  // nothing is left behind in the temporary folder
-  {
-    std::ofstream Bat(Folder / "qlpre.bat", std::ios::binary);
-    Bat << "rem QL version 6.2.21\r\n" << CommandLineOf(P.Program.string(), Args) << "\r\n";
-  }
+  WriteCommandScript(Folder / "qlpre.bat", "rem QL version 6.2.21\r\n" + CommandLineOf(P.Program.string(), Args) + "\r\n",
+                     ScanTaskOf(*this));
   const WideString Error = TrimmedText(R.ErrorOutput.empty() ? R.Output : R.ErrorOutput);
   if (!Error.empty()) throw Exception(Format(res::SSymbianPreprocessText, {Utf8ToWide(RssFile), Error}));
   throw Exception(Format(res::SSymbianPreprocessCode, {Utf8ToWide(RssFile), Code}));
@@ -234,10 +242,8 @@ void TSymbianTarget::CompileResourceFile(const AnsiString& File, const TQlCultur
   const TProcessResult R = RunProcess(P);
   const int Code = R.StartError != 0 ? R.StartError : R.ExitCode;
   if (Code != 0) {
-    {
-      std::ofstream Bat(Folder / "qlbuild.bat", std::ios::binary);
-      Bat << CommandLineOf(P.Program.string(), P.Arguments) << "\r\n";
-    }
+    WriteCommandScript(Folder / "qlbuild.bat", CommandLineOf(P.Program.string(), P.Arguments) + "\r\n",
+                       Quiet ? nullptr : Task);
     if (!Quiet && Task) {
       const WideString Error = TrimmedText(R.ErrorOutput.empty() ? R.Output : R.ErrorOutput);
       if (!Error.empty())

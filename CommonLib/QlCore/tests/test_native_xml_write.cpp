@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "CommonLib/QlCore/native_xml.h"
@@ -292,6 +297,44 @@ TEST(XmlWrite, SaveToFileKeepsTheOldFileUntilTheNewOneIsComplete) {
   EXPECT_EQ(ReadFile(File), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(Dir);
+}
+
+// A link at the name is written through to a regular file it leads to; told which file the
+// caller agreed to, only to that one, else the link itself is replaced.
+TEST(XmlWrite, SaveToFileFollowsALinkOnlyToTheFileAgreed) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("ql_xmldoc_link_test_" + std::to_string(::getpid()));
+  fs::remove_all(Dir);
+  fs::create_directories(Dir);
+  struct Row {
+    const char* Name;
+    const char* Agreed;  // nullptr: no agreement given; "": none agreed
+    bool Through;
+  };
+  const Row Rows[] = {
+      {"no_agreement_given", nullptr, true},
+      {"the_file_the_link_leads_to", "linked.xml", true},
+      {"another_file", "other.xml", false},
+      {"none_agreed", "", false},
+  };
+  const std::string Written = Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Linked = Dir / "linked.xml", Name = Dir / "name.xml";
+    fs::remove(Name);
+    {
+      std::ofstream Out(Linked, std::ios::binary | std::ios::trunc);
+      Out << "linked";
+    }
+    fs::create_symlink(Linked, Name);
+    const fs::path Agreed = R.Agreed && *R.Agreed ? fs::canonical(Dir) / R.Agreed : fs::path();
+    TNativeXml Doc(u"r");
+    Doc.SaveToFile(Name, false, R.Agreed ? &Agreed : nullptr);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(Name)), R.Through);
+    EXPECT_EQ(ReadFile(Linked), R.Through ? Written : "linked");
+    EXPECT_EQ(ReadFile(Name), Written);
+  }
+  fs::remove_all(Dir);
 }
 
 namespace {
@@ -632,6 +675,19 @@ std::string OneByteUnlikeWide(const std::string& Bytes) {
   if (Narrow != std::string(WideOut.data(), WideEnd) || Narrow != Hand) return "bytes " + Narrow + " for " + Hand;
   if (NarrowFound != WideFound || NarrowFound != Expected) return "found " + std::to_string(NarrowFound);
   if (NarrowOut.compare(Room, 32, std::string(32, '\x55')) != 0) return "written past the room";
+  // Long texts: every writer of them, whichever this processor would be given.
+  if (Bytes.size() >= 32) {
+    std::vector<std::pair<const char*, xmldoc_detail::FLatin1Long>> Writers = {{"sixteen", xmldoc_detail::EncodeLatin1Long<uint8_t>}};
+    if (xmldoc_detail::ProcessorHasAvx2()) Writers.emplace_back("AVX2", xmldoc_detail::EncodeLatin1LongAvx2);
+    for (const auto& [Name, Writer] : Writers) {
+      std::string Out(Room + 32, '\x55');
+      uint8_t Found = 0;
+      const std::string Written(Out.data(), Writer(Alone.get(), Bytes.size(), Out.data(), Found));
+      if (Written != Hand) return std::string(Name) + ": bytes " + Written + " for " + Hand;
+      if (Found != Expected) return std::string(Name) + ": found " + std::to_string(Found);
+      if (Out.compare(Room, 32, std::string(32, '\x55')) != 0) return std::string(Name) + ": written past the room";
+    }
+  }
   return {};
 }
 
@@ -645,7 +701,8 @@ TEST(XmlWrite, OneByteTextsAreWrittenAsTheirUnitsWouldBe) {
   // loop of whole blocks; a byte of each kind further on.
   std::vector<size_t> Lengths;
   for (size_t Length = 0; Length <= 18; ++Length) Lengths.push_back(Length);
-  for (size_t Length : {31, 32, 33, 34, 47, 48, 49, 63, 64, 65, 79, 80, 95, 96, 97}) Lengths.push_back(Length);
+  for (size_t Length : {31, 32, 33, 34, 47, 48, 49, 63, 64, 65, 79, 80, 95, 96, 97, 127, 128, 129, 159, 160, 161})
+    Lengths.push_back(Length);
   std::vector<unsigned> EveryByte, OfEachKind = {0, 1, 9, 10, 13, 0x1F, ' ', '"', '&', '\'', '<', '>', 0x7F, 0x80, 0xBF, 0xC0, 0xE9, 0xFF};
   for (unsigned Byte = 0; Byte < 256; ++Byte) EveryByte.push_back(Byte);
   for (const size_t Length : Lengths) {
@@ -660,7 +717,7 @@ TEST(XmlWrite, OneByteTextsAreWrittenAsTheirUnitsWouldBe) {
   }
   const std::string Pieces[] = {"&<>'\"", std::string("\0\x01\x1F", 3), "\t\r\n", "\xE9&\xE9", "\x7F\x80\xFF",
                                 std::string(20, '\xFF'), std::string(17, '&')};
-  for (const size_t Length : {0, 5, 15, 16, 17, 31, 32, 33, 48, 64, 100})
+  for (const size_t Length : {0, 5, 15, 16, 17, 31, 32, 33, 48, 64, 100, 130})
     for (const std::string& Piece : Pieces)
       for (size_t Place = 0; Place <= Length; ++Place)
         for (const size_t Again : {0, 3, 9, 17}) {
@@ -678,4 +735,13 @@ TEST(XmlWrite, OneByteTextsAreWrittenAsTheirUnitsWouldBe) {
   std::string Words;
   while (Words.size() < 1024) Words += "The file could not be saved caf\xE9 &amp; r\xE9sum\xE9 because the disk is full.\r\n";
   EXPECT_EQ(OneByteUnlikeWide(Words), "");
+  // Random texts, mostly plain with stops of every kind now and then, of every length to a few
+  // blocks of 32 past the loop's bound.
+  std::mt19937 Random(122);
+  for (int Round = 0; Round < 3000; ++Round) {
+    std::string Text(Random() % 200, 'x');
+    const unsigned Odds = 1 + Random() % 40;
+    for (char& C : Text) C = Random() % Odds ? char('a' + Random() % 26) : char(Random() % 256);
+    ASSERT_EQ(OneByteUnlikeWide(Text), "") << Round;
+  }
 }

@@ -369,6 +369,37 @@ TEST_F(DamagedProjects, RowsReadInTurnTellWhatRowsReadWholeTell) {
   for (const TMutantFile& M : MakeMutants(Dir, Projects, 30, 122)) BothWays(M.File, M.Change);
 }
 
+// Text beside a project's elements (in a target, a node) is passed over with a word however the
+// project is read: element by element, as a whole tree (a project with a document type), or read
+// again whole once a row after a node stops the reading element by element (text past that point
+// is told by the whole tree).
+TEST_F(DamagedProjects, TextBesideTheElementsIsToldHoweverTheProjectIsRead) {
+  const std::string Stray = "      stray\r\n";
+  struct TCase {
+    const char* Name;
+    std::string Rows, Nodes;  // the target's rows, its nodes
+  } Cases[] = {
+      {"between a row and a child node", "", Node("F", Row("A.Caption") + Stray + Node("G", Row("B.Caption")))},
+      {"between two child nodes", "", Node("F", Node("G", Row("A.Caption")) + Stray + Node("H", Row("B.Caption")))},
+      {"after a row that follows a child node", "",
+       Node("F", Node("G", Row("A.Caption")) + Row("Z.Caption") + Stray + Row("Y.Caption"))},
+      {"between the target's rows and its node", Row("T.A") + Stray, Node("F", Row("A.Caption"))},
+  };
+  for (const TCase& C : Cases)
+    for (const bool Whole : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (Whole ? ", as a whole tree" : ", element by element"));
+      std::string Project = JavaProject(C.Rows, C.Nodes);
+      if (Whole) Project.insert(Project.find("<document "), "<!DOCTYPE document>\r\n");
+      const std::filesystem::path File = Dir / "stray.qpr";
+      test::WriteBytes(File, Project);
+      const TOutcome Outcome = Convert(File);
+      const std::string Told = Outcome.Out + Outcome.Err;
+      EXPECT_EQ(Outcome.Status, ceDone) << Told;
+      EXPECT_EQ(CountOf(Told, "is no part of a project and was passed over: \"stray\""), 1u) << Told;
+      EXPECT_NE(Told.find("1 warnings on opening"), std::string::npos) << Told;
+    }
+}
+
 // A project whose elements stand where only the whole tree reads them is read again whole: what
 // the first reading told before it met them is told once, as the whole reading tells it.
 TEST_F(DamagedProjects, AProjectReadAgainWholeTellsEachWarningOnce) {

@@ -1722,6 +1722,55 @@ TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
   }
 }
 
+// A link planted at the new project's name while the overwrite question waits, or one turned to
+// another file meanwhile, is not followed: Yes replaces the name itself, and the file outside,
+// which the question never named, keeps its bytes.
+TEST_F(ConverterProgram, LinkPlantedWhileTheQuestionWaitsIsReplacedNotFollowed) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* Name;
+    const char* Before;  // what the new name holds when asked: "file", or where its link leads
+  };
+  const Row Rows[] = {
+      {"plain_file_swapped_for_a_link", "file"},
+      {"link_turned_to_another_file", "agreed.q7p"},
+      {"link_to_a_folder_turned_to_a_file", "folder"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Project = Dir / R.Name / "project", Outside = Dir / R.Name / "outside";
+    fs::create_directories(Project);
+    fs::create_directories(Outside / "folder");
+    fs::copy_file(Sample, Project / "a.qpr");
+    test::WriteBytes(Outside / "precious.q7p", "precious");
+    test::WriteBytes(Outside / "agreed.q7p", "agreed");
+    const fs::path Output = Project / "a.qpr.q7p";
+    if (std::string(R.Before) == "file")
+      test::WriteBytes(Output, "old");
+    else
+      fs::create_symlink(Outside / R.Before, Output);
+    const auto Before = testfiles::FilesBelow(Outside);
+
+    // The answer waits for the question on the terminal, then the link is planted, then y.
+    const std::string Converter = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(Program.string()) + " a.qpr";
+    const std::string Answer = "{ i=0; until grep -qF '[y/n]' ../out.txt 2>/dev/null || [ $i -ge 1200 ]; do sleep 0.05; "
+                               "i=$((i+1)); done; ln -sfn " + Quoted((Outside / "precious.q7p").string()) +
+                               " a.qpr.q7p; printf 'y\\n'; }";
+    const std::string Command = "cd " + Quoted(Project.string()) + " && " + Answer + " | script -qec " +
+                                Quoted(Converter) + " /dev/null >../out.txt 2>../err.txt";
+    const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+    const int Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
+    const std::string Said = test::ReadBytes(Dir / R.Name / "out.txt") + test::ReadBytes(Dir / R.Name / "err.txt");
+
+    EXPECT_NE(Said.find("already exists"), std::string::npos) << Said;
+    EXPECT_EQ(Status, ceDone) << Said;
+    EXPECT_EQ(testfiles::FilesBelow(Outside), Before);
+    ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Output)));
+    EXPECT_NE(test::ReadBytes(Output).find("<xml version=\"7.5.0.0\">"), std::string::npos);
+    EXPECT_FALSE(HasTemporaryFile(Project));
+  }
+}
+
 // Whatever names a user hands the program, every file that was there stays byte for byte as it
 // was, but the new project the case writes; the program ends with its own status, never a signal.
 TEST_F(ConverterProgram, KeepsEveryFileWhateverTheNames) {

@@ -2,6 +2,9 @@
 // into rows, a satellite assembly built with Mono's resgen and al and read back by a Mono program
 // through ResourceManager, serialized list-view items through the wrapper, and the messages when
 // the library is missing.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "core/net_scanner.h"
 #include "net_db_test_support.h"
 #include "targets/dotnet-java-data/net_build.h"
@@ -153,6 +156,65 @@ TEST_F(NetAssembly, MissingLibraryIsReportedAndTheScanStops) {
     Warned |= Task->Log().GetString(I).find(u"QlNetScanner is not available. Can't scan .NET asseblies.") != WideString::npos;
   EXPECT_TRUE(Warned);
   EXPECT_EQ(Target->GetNodeCount(), 0);
+}
+
+class NetBuildScript : public DnjdTest {
+ protected:
+  void SetUp() override {
+    DnjdTest::SetUp();
+    SetBuildScriptFolder(Folder);
+  }
+  void TearDown() override {
+    SetBuildScriptFolder({});
+    DnjdTest::TearDown();
+  }
+};
+
+// The build script is written whole or not at all: a line that cannot be written (a full disk;
+// here a limit on file sizes) takes the script with it, and the build says so as an error.
+TEST_F(NetBuildScript, IsWrittenWholeOrNotAtAll) {
+  const fs::path Script = BuildScriptFileName();
+  const std::string Header = "REM Quillory 6.2 assembly compilation script\r\n";
+  const auto Write = [&](int Lines) {
+    for (int I = 0; I < Lines; ++I) AppendBuildScriptLine("\"tool\" \"in" + std::to_string(I) + "\"", Task.get());
+  };
+  ResetBuildScript(Task.get());
+  AppendBuildScriptChdir("C:\\work\\x", Task.get());
+  Write(1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ReadBytes(Script), Header + "C:\r\nchdir \"C:\\work\\x\\\"\r\n\"tool\" \"in0\"\r\n");
+  struct Row {
+    const char* Name;
+    int Before;  // lines written before the one that fails; -1: the header fails
+  };
+  for (const Row& R : {Row{"the_header", -1}, Row{"a_line", 2}}) {
+    SCOPED_TRACE(R.Name);
+    Task->ClearLog();
+    if (R.Before >= 0) {
+      ResetBuildScript(Task.get());
+      Write(R.Before);
+    }
+    // No file of this process may grow past what the script holds now.
+    std::error_code Ec;
+    const uintmax_t Size = R.Before >= 0 ? fs::file_size(Script, Ec) : 0;
+    struct rlimit Old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Old), 0);
+    const auto OldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit Limited = Old;
+    Limited.rlim_cur = static_cast<rlim_t>(Size);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Limited), 0);
+    if (R.Before >= 0)
+      Write(1);
+    else
+      ResetBuildScript(Task.get());
+    ::setrlimit(RLIMIT_FSIZE, &Old);
+    ::signal(SIGXFSZ, OldSignal);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Error: Cannot create file \"" + Script.string() + "\". File too large"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Script))) << "a script without its line is left";
+    Write(1);  // no script: the lines that follow go nowhere, without a word
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Script)));
+  }
 }
 
 }  // namespace ql::dnjdtest

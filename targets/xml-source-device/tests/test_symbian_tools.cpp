@@ -137,6 +137,36 @@ TEST_F(SymbianTools, PreprocessorFailureWritesItsCommandAndRaises) {
   EXPECT_FALSE(fs::exists(Rpp));  // the temporary file is gone
 }
 
+// A failed tool's command script that cannot be written (a folder stands at its name) is told
+// beside the tool's own failure, and what stands there is left as it was.
+TEST_F(SymbianTools, ACommandScriptThatCannotBeWrittenIsTold) {
+  for (const bool Preprocessing : {true, false}) {
+    const fs::path Script = Folder / "data" / (Preprocessing ? "qlpre.bat" : "qlbuild.bat");
+    SCOPED_TRACE(Script.filename().string());
+    Task->ClearLog();
+    fs::create_directories(Script);
+    WriteBytes(Script / "inner.txt", "inner");
+    if (Preprocessing) {
+      Sdk().Preprocessor = FakeTool("cpp", 2, "demo.rss:1: no such file");
+      Target->ReadProjectFile();
+      AnsiString Rpp;
+      EXPECT_THROW(Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp), Exception);
+    } else {
+      Sdk().ResourceCompiler = FakeTool("rcomp", 3, "bad resource");
+      const fs::path Rpp = Folder / "data" / "demo.rpp";
+      WriteBytes(Rpp, "RESOURCE TBUF r_t { buf = \"Hallo\"; }\n");
+      TQlLanguage German("de");
+      Target->CompileResourceFile(Rpp.string(), &German, false);
+    }
+    std::string Errors;
+    for (int I = 0; I < Task->Log().Count(); ++I)
+      if (Task->Log().GetValue(I) == lkError) Errors += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    EXPECT_NE(Errors.find("Cannot create file \"" + Script.string() + "\". Is a directory"), std::string::npos) << Errors;
+    if (!Preprocessing) EXPECT_NE(Errors.find("Could not compile the resource file: bad resource"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Script / "inner.txt"), "inner");
+  }
+}
+
 TEST_F(SymbianTools, RealPreprocessorExpandsTheScript) {
   Sdk().Preprocessor.clear();  // GCC's cpp from the path
   Target->ReadProjectFile();

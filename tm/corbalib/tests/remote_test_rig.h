@@ -34,11 +34,17 @@ inline std::string SkipReason() {
   return {};
 }
 
-inline int FreePort() {
-  const int S = socket(AF_INET, SOCK_STREAM, 0);
+inline sockaddr_in LoopbackAddress(int Port) {
   sockaddr_in A{};
   A.sin_family = AF_INET;
+  A.sin_port = htons(static_cast<uint16_t>(Port));
   A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return A;
+}
+
+inline int FreePort() {
+  const int S = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A = LoopbackAddress(0);
   bind(S, reinterpret_cast<sockaddr*>(&A), sizeof A);
   socklen_t L = sizeof A;
   getsockname(S, reinterpret_cast<sockaddr*>(&A), &L);
@@ -48,11 +54,8 @@ inline int FreePort() {
 
 inline bool Accepts(int Port) {
   const int S = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_port = htons(static_cast<uint16_t>(Port));
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool Ok = connect(S, reinterpret_cast<sockaddr*>(&A), sizeof A) == 0;
+  const sockaddr_in A = LoopbackAddress(Port);
+  const bool Ok = connect(S, reinterpret_cast<const sockaddr*>(&A), sizeof A) == 0;
   close(S);
   return Ok;
 }

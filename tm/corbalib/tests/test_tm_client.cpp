@@ -508,27 +508,42 @@ TEST_F(RemoteMemory, ClearingAndDeletingADocumentOutlastTheCallTimeout) {
 
 // ---- bad input ---------------------------------------------------------------------------------------------
 
-// A port that takes connections and never answers a byte.
-class TSilentPort {
+// A loopback port this process holds: listening, it takes connections and never answers a
+// byte; not listening, a connection there is refused. While it lives no other program can take
+// it (a port found free and let go can be taken at once, by another test's naming service, say).
+class THeldPort {
  public:
-  TSilentPort() {
+  explicit THeldPort(bool Listening) {
     FSocket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in A = remotetest::LoopbackAddress(0);
     bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof A);
-    listen(FSocket, 16);
+    if (Listening) listen(FSocket, 16);
     socklen_t L = sizeof A;
     getsockname(FSocket, reinterpret_cast<sockaddr*>(&A), &L);
     FPort = ntohs(A.sin_port);
   }
-  ~TSilentPort() { close(FSocket); }
+  ~THeldPort() { close(FSocket); }
+  THeldPort(const THeldPort&) = delete;
+  THeldPort& operator=(const THeldPort&) = delete;
   std::u16string PortText() const { return Utf8ToWide(std::to_string(FPort)); }
+  int Port() const { return FPort; }
 
  private:
   int FSocket = -1;
   int FPort = 0;
 };
+
+// Whether a server (which binds with SO_REUSEADDR, as omniNames and MariaDB do) could listen on
+// Port now.
+bool CanBeTaken(int Port) {
+  const int S = socket(AF_INET, SOCK_STREAM, 0);
+  const int On = 1;
+  setsockopt(S, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
+  const sockaddr_in A = remotetest::LoopbackAddress(Port);
+  const bool Taken = bind(S, reinterpret_cast<const sockaddr*>(&A), sizeof A) == 0 && listen(S, 1) == 0;
+  close(S);
+  return Taken;
+}
 
 TEST_F(RemoteMemory, MissingServiceOrBindingIsReportedWithoutWaitingForever) {
   SetRemoteCallTimeout(std::chrono::seconds(2));
@@ -539,12 +554,14 @@ TEST_F(RemoteMemory, MissingServiceOrBindingIsReportedWithoutWaitingForever) {
   };
   {
     SCOPED_TRACE("no naming service on the port");
-    EXPECT_EQ(Start(Utf8ToWide(std::to_string(remotetest::FreePort()))), WideToUtf8(res::SNoNameService));
+    const THeldPort Closed(false);
+    EXPECT_FALSE(CanBeTaken(Closed.Port())) << "another server could take the port meanwhile";
+    EXPECT_EQ(Start(Closed.PortText()), WideToUtf8(res::SNoNameService));
     EXPECT_EQ(OrbThread(), nullptr);
   }
   {
     SCOPED_TRACE("a port that never answers");
-    TSilentPort Silent;
+    const THeldPort Silent(true);
     const auto Began = std::chrono::steady_clock::now();
     EXPECT_EQ(Start(Silent.PortText()), WideToUtf8(res::SNoNameService));
     EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(15));

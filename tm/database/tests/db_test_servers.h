@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,36 @@ inline unsigned FreeLoopbackPort() {
     Port = ntohs(A.sin_port);
   close(S);
   return Port;
+}
+
+enum class TListener : uint8_t { None, Ours, Another };
+// Who listens on the loopback port Port: process Pid, another process, or nobody. A port that
+// answers may be another program's that took it after it was found free.
+inline TListener ListenerOn(unsigned Port, pid_t Pid) {
+  std::vector<std::string> Sockets;
+  std::ifstream Tcp("/proc/net/tcp");
+  std::string Line;
+  std::getline(Tcp, Line);  // the heading
+  while (std::getline(Tcp, Line)) {
+    // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode"
+    std::istringstream In(Line);
+    std::string Slot, Local, Remote, State, Queues, Timer, Retransmits, Uid, Timeout, Inode;
+    In >> Slot >> Local >> Remote >> State >> Queues >> Timer >> Retransmits >> Uid >> Timeout >> Inode;
+    const size_t Colon = Local.find(':');
+    if (State != "0A" || Colon == std::string::npos ||
+        std::strtoul(Local.c_str() + Colon + 1, nullptr, 16) != Port)
+      continue;
+    Sockets.push_back("socket:[" + Inode + "]");
+  }
+  if (Sockets.empty()) return TListener::None;
+  std::error_code E;
+  for (fs::directory_iterator It("/proc/" + std::to_string(Pid) + "/fd", E), End; !E && It != End; It.increment(E)) {
+    std::error_code Unread;
+    const std::string Target = fs::read_symlink(It->path(), Unread).string();
+    for (const std::string& Socket : Sockets)
+      if (Target == Socket) return TListener::Ours;
+  }
+  return TListener::Another;
 }
 
 // Ends a server started for the tests (SIGTERM, SIGKILL after 30 s) and removes its folder.

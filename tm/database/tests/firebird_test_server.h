@@ -4,6 +4,8 @@
 // The server finds its folder through FIREBIRD in its own environment only.
 #pragma once
 
+#include <functional>
+
 #include "tm/database/tests/db_test_servers.h"
 
 namespace ql::dbtest {
@@ -44,10 +46,16 @@ class TFirebirdTestServer {
     return File.string();
   }
 
+  // The tests share Instance(); a test of this helper makes one of its own.
+  TFirebirdTestServer() = default;
   ~TFirebirdTestServer() { Stop(); }
+  TFirebirdTestServer(const TFirebirdTestServer&) = delete;
+  TFirebirdTestServer& operator=(const TFirebirdTestServer&) = delete;
+
+  // Called with each port chosen, before the server is started on it (a test takes it there).
+  std::function<void(unsigned Port)> OnPortChosen;
 
  private:
-  TFirebirdTestServer() = default;
 
   // Runs a program to its end (at most a minute); with Own the server's environment.
   int Run(const std::vector<std::string>& Args, const fs::path& Log, bool Own) {
@@ -130,13 +138,17 @@ class TFirebirdTestServer {
       FError = "copying the security database failed: " + E.message();
       return;
     }
-    Port = FreeLoopbackPort();
-    const std::string Name = "qlfb" + std::to_string(getpid());
+    static int Servers = 0;
+    const std::string Name = "qlfb" + std::to_string(getpid()) + "_" + std::to_string(++Servers);
     std::ofstream(FFolder / "databases.conf") << "security.db = " << (FFolder / "security3.fdb").string() << "\n";
-    std::ofstream(FFolder / "firebird.conf") << "RemoteServicePort = " << Port << "\nRemoteBindAddress = 127.0.0.1\n"
-                                             << "IpcName = " << Name << "\nSecurityDatabase = "
-                                             << (FFolder / "security3.fdb").string()
-                                             << "\nAuthServer = Srp\nUserManager = Srp\nServerMode = Super\n";
+    const auto Configure = [&] {
+      std::ofstream(FFolder / "firebird.conf") << "RemoteServicePort = " << Port << "\nRemoteBindAddress = 127.0.0.1\n"
+                                               << "IpcName = " << Name << "\nSecurityDatabase = "
+                                               << (FFolder / "security3.fdb").string()
+                                               << "\nAuthServer = Srp\nUserManager = Srp\nServerMode = Super\n";
+    };
+    Port = FreeLoopbackPort();
+    Configure();
     // The password goes into the security database before the server opens it.
     Password = RandomText(16);
     const fs::path Script = FFolder / "sysdba.sql";
@@ -148,28 +160,51 @@ class TFirebirdTestServer {
       return;
     }
     fs::remove(Script, E);
-    FPid = Spawn({Server}, FFolder / "server.log", true);
-    if (FPid <= 0) {
-      FPid = 0;
-      FError = "the Firebird server did not start";
-      Stop();
-      return;
-    }
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!PortAnswers(Port)) {
-      int Status = 0;
-      if (waitpid(FPid, &Status, WNOHANG) == FPid) {
+    // The port was free when asked for; another program may take it before the server binds it,
+    // and the server then waits on without a word while the port answers: it is up only once it
+    // listens there itself, else it is stopped and started again on another port.
+    for (int Attempt = 1;; ++Attempt) {
+      if (OnPortChosen) OnPortChosen(Port);
+      FPid = Spawn({Server}, FFolder / "server.log", true);
+      if (FPid <= 0) {
         FPid = 0;
-        FError = "the Firebird server ended: " + ReadTail(FFolder / "server.log");
+        FError = "the Firebird server did not start";
         Stop();
         return;
       }
-      if (std::chrono::steady_clock::now() > Deadline) {
-        FError = "the Firebird server did not answer within a minute: " + ReadTail(FFolder / "server.log");
+      TListener Listener = TListener::None;
+      const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      // Another's listener is taken for one only when it stays while ours is not there.
+      auto TakenSince = std::chrono::steady_clock::time_point::max();
+      while ((Listener = ListenerOn(Port, FPid)) != TListener::Ours) {
+        const auto Now = std::chrono::steady_clock::now();
+        if (Listener != TListener::Another) TakenSince = std::chrono::steady_clock::time_point::max();
+        else if (TakenSince == std::chrono::steady_clock::time_point::max()) TakenSince = Now;
+        if (Now - TakenSince > std::chrono::seconds(2)) break;
+        int Status = 0;
+        if (waitpid(FPid, &Status, WNOHANG) == FPid) {
+          FPid = 0;
+          FError = "the Firebird server ended: " + ReadTail(FFolder / "server.log");
+          Stop();
+          return;
+        }
+        if (Now > Deadline) {
+          FError = "the Firebird server did not answer within a minute: " + ReadTail(FFolder / "server.log");
+          Stop();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (Listener == TListener::Ours && PortAnswers(Port)) break;
+      fs::path KeepFolder;
+      StopServerProcess(FPid, KeepFolder);
+      if (Attempt == 3) {
+        FError = "the Firebird server's port was taken by another program three times";
         Stop();
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Port = FreeLoopbackPort();
+      Configure();
     }
     FRunning = true;
   }

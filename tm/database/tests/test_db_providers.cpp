@@ -690,6 +690,35 @@ TEST(DbExpressProvider, TransactionsOnInterbase) {
   EXPECT_EQ(Db.GetDBMSName(), "Firebird");
 }
 
+// A program that takes the test server's port between its choice and the server's start answers
+// there: the server is up only once it listens itself, on another port then.
+TEST(FirebirdTestServer, StartsOnAnotherPortWhenItsOwnIsTakenMeanwhile) {
+  int Taker = -1;
+  unsigned Taken = 0;
+  TFirebirdTestServer Server;
+  Server.OnPortChosen = [&](unsigned Port) {
+    if (Taker >= 0) return;
+    Taker = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    A.sin_port = htons(static_cast<uint16_t>(Port));
+    const int On = 1;
+    setsockopt(Taker, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
+    if (bind(Taker, reinterpret_cast<sockaddr*>(&A), sizeof A) == 0 && listen(Taker, 16) == 0) Taken = Port;
+  };
+  const bool Up = Server.Available();
+  if (!Up && Server.Error().empty()) GTEST_SKIP() << Server.SkipReason();
+  ASSERT_TRUE(Up) << Server.Error();
+  ASSERT_NE(Taken, 0u) << "the port could not be taken";
+  EXPECT_NE(Server.Port, Taken);
+  TQlDatabase Db;
+  Db.CreateConnection(dtInterbase, {}, Utf8ToWide(Server.CreateDatabase()), Utf8ToWide(Server.Address()),
+                      Utf8ToWide(Server.User), Utf8ToWide(Server.Password), {}, false);
+  EXPECT_EQ(Db.GetDBMSName(), "Firebird");
+  close(Taker);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProviderTest, ::testing::ValuesIn(Backends),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 

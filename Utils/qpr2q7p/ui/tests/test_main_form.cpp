@@ -197,6 +197,36 @@ TEST_F(MainForm, DecliningTheOverwriteSaysWhyNothingWasConverted) {
   EXPECT_EQ(test::ReadBytes(Dir / "mixed.qpr.q7p"), "kept");
 }
 
+// A link planted at the new name while the window's overwrite question is up is replaced, never
+// followed: the file it leads to was never named by the question.
+TEST_F(MainForm, LinkPlantedWhileTheQuestionIsUpIsReplacedNotFollowed) {
+  namespace fs = std::filesystem;
+  const fs::path OldFile = Place("mixed"), Output = Dir / "mixed.qpr.q7p", Outside = Dir / "outside";
+  fs::create_directories(Outside);
+  test::WriteBytes(Outside / "precious.q7p", "precious");
+  test::WriteBytes(Output, "old");
+  QTimer Answer;
+  int Asked = 0;
+  QObject::connect(&Answer, &QTimer::timeout, [&] {
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+      if (auto* Box = qobject_cast<QMessageBox*>(Widget); Box && Box->isVisible()) {
+        ++Asked;
+        Answer.stop();
+        fs::remove(Output);
+        fs::create_symlink(Outside / "precious.q7p", Output);
+        Box->button(QMessageBox::Yes)->click();
+      }
+  });
+  Answer.start(10);
+  TTestForm Form;
+  Form.FormCreate({Utf8ToWide(OldFile.string())});
+  EXPECT_EQ(Asked, 1);
+  EXPECT_TRUE(Form.Errors.empty());
+  EXPECT_EQ(test::ReadBytes(Outside / "precious.q7p"), "precious");
+  ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Output)));
+  EXPECT_NE(test::ReadBytes(Output).find("<xml version=\"7.5.0.0\">"), std::string::npos);
+}
+
 TEST_F(MainForm, EscapeWhilePumpingIsACancelRequest) {
   TQtTaskUI UI;
   TTestForm Form;
