@@ -13,14 +13,6 @@ namespace ql {
 
 namespace {
 
-std::span<const TQlLocaleData> Rows() {
-  auto All = LocaleTable();
-  // Look-ups stop at the end row (no language code).
-  size_t N = 0;
-  while (N < All.size() && All[N].Language[0] != 0) ++N;
-  return All.first(N);
-}
-
 // A code read as a decimal number; 0 when it is none.
 int DecimalOrZero(std::string_view S) {
   if (S.empty() || S.size() > 9) return 0;
@@ -62,7 +54,7 @@ uint8_t TQlCulture::GetDefaultScript() const {
 }
 
 int TQlCulture::TablePrimaryLanguage(std::string_view Language) {
-  for (const TQlLocaleData& Row : Rows())
+  for (const TQlLocaleData& Row : CultureRows())
     if (SameTextAscii(Row.Language, Language)) return Row.PrimaryLanguage;
   return DecimalOrZero(Language);
 }
@@ -70,7 +62,7 @@ int TQlCulture::TablePrimaryLanguage(std::string_view Language) {
 int TQlCulture::TableSubLanguage(std::string_view Language, std::string_view Country, int Primary,
                                  std::string_view Variant, uint8_t Script) {
   if (Country.empty() && Script == DefaultScript(Language, "", "")) return 0;
-  for (const TQlLocaleData& Row : Rows()) {
+  for (const TQlLocaleData& Row : CultureRows()) {
     if (Row.PrimaryLanguage != Primary) continue;
     if (!Language.empty() && Language != Row.Language) continue;
     if (!Country.empty() && Country != Row.Country) continue;
@@ -85,7 +77,7 @@ int TQlCulture::GetPrimaryLanguage() const { return TablePrimaryLanguage(GetLang
 
 void TQlCulture::SetPrimaryLanguage(int Value) {
   if (Value == GetPrimaryLanguage()) return;
-  for (const TQlLocaleData& Row : Rows()) {
+  for (const TQlLocaleData& Row : CultureRows()) {
     if (Row.PrimaryLanguage == Value) {
       SetLanguage(Row.Language);
       return;
@@ -109,7 +101,7 @@ void TQlCulture::SetSubLanguage(int Value) {
   if (Value == GetSubLanguage()) return;
   int Primary = GetPrimaryLanguage();
   if (Primary != 0 && Value != 0) {
-    for (const TQlLocaleData& Row : Rows()) {
+    for (const TQlLocaleData& Row : CultureRows()) {
       if (Row.PrimaryLanguage == Primary && Row.SubLanguage == Value) {
         SetScript(Row.Script);
         SetCountry(Row.Country);
@@ -134,7 +126,7 @@ int TQlCulture::GetLanguageId() const {
   if (Primary != 0 && Sub != 0) return MakeLanguageId(Primary, Sub);
   AnsiString Language = GetLanguage(), Country = GetCountry(), Variant = GetVariant();
   uint8_t Script = GetScript();
-  auto All = Rows();
+  auto All = CultureRows();
   auto First = std::find_if(All.begin(), All.end(), [&](const TQlLocaleData& R) { return Language == R.Language; });
   if (First == All.end()) return 0;
   int Found = 0;

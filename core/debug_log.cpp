@@ -20,6 +20,7 @@
 #include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "platform/file_replacement.h"
 
 #ifndef QL_PROGRAM_VERSION
 #define QL_PROGRAM_VERSION "1.0.0.0"
@@ -92,21 +93,7 @@ bool WriteLineOnce(const fs::path& FileName, std::string_view Line) {
   if (Fd < 0) return false;
   std::string Data(Line);
   Data += "\r\n";
-  bool Ok = true;
-  const char* P = Data.data();
-  size_t Left = Data.size();
-  while (Left > 0) {
-    const ssize_t N = ::write(Fd, P, Left);
-    if (N > 0) {
-      P += N;
-      Left -= static_cast<size_t>(N);
-    } else if (N < 0 && errno == EINTR) {
-      continue;
-    } else {
-      Ok = false;
-      break;
-    }
-  }
+  bool Ok = WriteAllBytes(Fd, Data.data(), Data.size());
   if (::close(Fd) != 0) Ok = false;
   return Ok;
 }

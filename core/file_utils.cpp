@@ -180,21 +180,6 @@ std::string ErrnoText(int Error) { return SystemErrorText(Error); }
   throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(Name.string()), Utf8ToWide(ErrnoText(Error))}));
 }
 
-bool WriteAll(int Fd, const char* Data, size_t Count) {
-  while (Count > 0) {
-    const ssize_t N = ::write(Fd, Data, Count);
-    if (N > 0) {
-      Data += N;
-      Count -= static_cast<size_t>(N);
-    } else if (N < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The rest of In appended to Out. The Size bytes the file had are copied inside the kernel where
 // the two files allow it (no pass through this process's memory); whatever is left, and all of
 // it elsewhere, through a buffer. False, errno set, on failure.
@@ -220,7 +205,7 @@ bool CopyFileData(int In, int Out, int64_t Size) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (!WriteAll(Out, Buffer, static_cast<size_t>(N))) return false;
+    if (!WriteAllBytes(Out, Buffer, static_cast<size_t>(N))) return false;
   }
 }
 
@@ -648,7 +633,7 @@ void WriteFileReplacing(const fs::path& FileName, std::string_view Bytes) {
   const fs::path Target = ToSystemPath(FileName);
   struct stat St;
   const mode_t Mode = ::stat(Target.c_str(), &St) == 0 ? (St.st_mode & 07777) : NewFileMode();
-  const int Error = ReplaceFile(Target, Mode, [&](int Out) { return WriteAll(Out, Bytes.data(), Bytes.size()); });
+  const int Error = ReplaceFile(Target, Mode, [&](int Out) { return WriteAllBytes(Out, Bytes.data(), Bytes.size()); });
   if (Error) RaiseCreateError(FileName, Error);
 }
 

@@ -182,6 +182,13 @@ const char* SymbianLanguageName(TQlSymbianLanguage Value) {
 
 std::span<const TQlLocaleData> LocaleTable() { return {LocaleRows, LocaleRowCount + 1}; }
 
+std::span<const TQlLocaleData> CultureRows() {
+  const auto All = LocaleTable();
+  size_t N = 0;
+  while (N < All.size() && All[N].Language[0] != 0) ++N;
+  return All.first(N);
+}
+
 std::span<const TQlFontSignatureData> FontSignatureTable() { return GFontSignatures; }
 
 // --- culture ids ---

@@ -78,6 +78,8 @@ struct TQlLocaleData {
 inline constexpr int LocaleRowCount = 165;
 // The 165 culture rows in their fixed order followed by the end row (Language ""): 166 entries.
 std::span<const TQlLocaleData> LocaleTable();
+// The culture rows of LocaleTable up to its end row, where look-ups stop.
+std::span<const TQlLocaleData> CultureRows();
 
 struct TQlFontSignatureData {
   uint8_t Charset;

@@ -20,21 +20,14 @@ namespace ql {
 
 namespace {
 
-std::span<const TQlLocaleData> Rows() {
-  auto All = LocaleTable();
-  size_t N = 0;
-  while (N < All.size() && All[N].Language[0] != 0) ++N;
-  return All.first(N);
-}
-
 const TQlLocaleData* RowOfPrimary(int Primary) {
-  for (const TQlLocaleData& Row : Rows())
+  for (const TQlLocaleData& Row : CultureRows())
     if (Row.PrimaryLanguage == Primary) return &Row;
   return nullptr;
 }
 
 const TQlLocaleData* RowOfIds(int Primary, int Sub) {
-  for (const TQlLocaleData& Row : Rows())
+  for (const TQlLocaleData& Row : CultureRows())
     if (Row.PrimaryLanguage == Primary && Row.SubLanguage == Sub) return &Row;
   return nullptr;
 }

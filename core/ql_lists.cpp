@@ -14,6 +14,19 @@ namespace {
 
 [[noreturn]] void ListIndexError() { throw EListError(res::SListIndexError); }
 
+// Empties a list, freeing the items it Owns last first; an item's destructor may look at the
+// list, so each is taken out before it is freed.
+template <class TItems>
+void ClearItems(TItems& Items, bool Owns) {
+  if (Owns)
+    while (!Items.empty()) {
+      TQlObject* Item = Items.back();
+      Items.pop_back();
+      delete Item;
+    }
+  Items.clear();
+}
+
 // Quicksort over indices with a pivot index that follows its item through exchanges. Scans are
 // kept inside L..R so that a comparison that is not a consistent order cannot lead them out of
 // the list, and the smaller part is sorted recursively to bound the depth.
@@ -109,17 +122,7 @@ void TQlCustomList::Move(int CurIndex, int NewIndex) {
   FItems.insert(FItems.begin() + NewIndex, Item);
 }
 
-void TQlCustomList::Clear() {
-  if (Owns) {
-    // Last first; an item's destructor may look at the list, so take it out before freeing it.
-    while (!FItems.empty()) {
-      TQlObject* Item = FItems.back();
-      FItems.pop_back();
-      delete Item;
-    }
-  }
-  FItems.clear();
-}
+void TQlCustomList::Clear() { ClearItems(FItems, Owns); }
 
 // --- TQlObjectList ---
 
@@ -377,16 +380,7 @@ void TMyList::Move(int CurIndex, int NewIndex) {
   FItems.insert(FItems.begin() + NewIndex, Item);
 }
 
-void TMyList::Clear() {
-  if (Owns) {
-    while (!FItems.empty()) {
-      TQlObject* Item = FItems.back();
-      FItems.pop_back();
-      delete Item;
-    }
-  }
-  FItems.clear();
-}
+void TMyList::Clear() { ClearItems(FItems, Owns); }
 
 void TMyList::Sort(const TListSortCompare& Compare) {
   if (Count() < 2) return;

@@ -139,17 +139,7 @@ class TTempFileStream : public TStream {
     return !FError;
   }
   bool WriteOut(const char* Data, size_t Size) {
-    size_t Done = 0;
-    while (!FError && Done < Size) {
-      const ssize_t N = ::write(FFd, Data + Done, Size - Done);
-      if (N > 0) {
-        Done += static_cast<size_t>(N);
-      } else if (N < 0 && errno == EINTR) {
-        continue;
-      } else {
-        FError = N < 0 ? errno : EIO;
-      }
-    }
+    if (!FError && !WriteAllBytes(FFd, Data, Size)) FError = errno;
     return !FError;
   }
   [[noreturn]] void Fail() const {

@@ -90,32 +90,22 @@ class TPlainOrder {
       FRank[Chars[I]] = static_cast<uint8_t>(Rank);
     }
     FAllPrintable = Chars.size() == size_t(LastPrintable - FirstPrintable + 1);
-    FUsable = true;
     // The model must agree with the collator on a few names, or the collator is asked for all.
-    // Both orders are antisymmetric and a name ties with itself: each pair is looked at once.
-    static const char16_t* const Samples[] = {u"a",   u"A",   u"b",   u"B",  u"ab",  u"aB", u"Ab",  u"a b",
-                                              u"a-b", u"a_b", u"a.b", u"a0", u"a10", u"a9", u"Z",   u"z",
-                                              u"0",   u"~",   u"!",   u" ",  u" a",  u"aa", u"AAA", u"Label1.Caption",
-                                              u"label1.caption", u"Label10.Caption", u"ch", u"cz", u"y", u"i", u"I"};
-    constexpr size_t SampleCount = std::size(Samples);
+    static constexpr WideStringView Samples[] = {
+        u"a",   u"A",   u"b",   u"B",  u"ab",  u"aB", u"Ab",  u"a b",
+        u"a-b", u"a_b", u"a.b", u"a0", u"a10", u"a9", u"Z",   u"z",
+        u"0",   u"~",   u"!",   u" ",  u" a",  u"aa", u"AAA", u"Label1.Caption",
+        u"label1.caption", u"Label10.Caption", u"ch", u"cz", u"y", u"i", u"I"};
     const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
-    std::string SampleKeys[SampleCount];
-    for (size_t I = 0; I < SampleCount; ++I)
-      if (!PlatformSortKey(LOCALE_USER_DEFAULT, Flags, Samples[I], SampleKeys[I])) {
-        FUsable = false;
-        return;
-      }
-    for (size_t I = 0; I < SampleCount; ++I)
-      for (size_t J = I + 1; J < SampleCount; ++J) {
-        int Ours = 0;
-        if (!Order(Samples[I], Samples[J], Ours)) continue;
-        const int Keyed = SampleKeys[I].compare(SampleKeys[J]);
-        const int Theirs = Keyed < 0 ? -1 : Keyed > 0 ? 1 : 0;
-        if (Theirs != Ours) {
-          FUsable = false;
-          return;
-        }
-      }
+    FUsable = PlainOrderAgreesOn(
+        Samples,
+        [this](WideStringView A, WideStringView B) {
+          int Ours = 0;
+          return Order(A, B, Ours) ? Ours : 0;
+        },
+        [Flags](WideStringView Text, std::string& Key) {
+          return PlatformSortKey(LOCALE_USER_DEFAULT, Flags, Text, Key);
+        });
   }
 
   static constexpr uint32_t Primary = NORM_IGNORECASE | NORM_IGNORENONSPACE;

@@ -174,4 +174,16 @@ void TRadMenu::Loaded() {
 WideString TRadMainMenu::GetDisplayName() const { return res::SMainMenu; }
 WideString TRadPopupMenu::GetDisplayName() const { return res::SPopupMenu; }
 
+TRadMenuItem* UsedOrNewMenuItem(TRadMenuItem& Parent, TNode* Node, const WideString& Name) {
+  if (auto* Found = dynamic_cast<TRadMenuItem*>(Parent.FindChild(Name, &TRadMenuItem::StaticClass()))) {
+    Found->MarkUsed();
+    return Found;
+  }
+  auto Made = QlCreate<TRadMenuItem>();
+  Made->SetNode(Node);
+  TRadMenuItem* Item = Parent.AddChild(std::move(Made));
+  Item->SetName(Name);
+  return Item;
+}
+
 }  // namespace ql

@@ -114,4 +114,7 @@ class TRadPopupMenu : public TRadMenu {
   WideString GetDisplayName() const override;
 };
 
+// The menu item Name below Parent, marked used, or a new one of Node's.
+TRadMenuItem* UsedOrNewMenuItem(TRadMenuItem& Parent, TNode* Node, const WideString& Name);
+
 }  // namespace ql

@@ -98,20 +98,6 @@ TWriterState StateOf(int Fd) {
   return Lock.l_type == F_UNLCK ? TWriterState::Gone : TWriterState::Alive;
 }
 
-bool WriteAllAt(int Fd, const char* Data, size_t Size) {
-  while (Size > 0) {
-    const ssize_t N = ::write(Fd, Data, Size);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      if (N == 0) errno = EIO;
-      return false;
-    }
-    Data += N;
-    Size -= static_cast<size_t>(N);
-  }
-  return true;
-}
-
 // Removes Name from the open folder Dir only while it is the file Held: a name is removed by its
 // name, and between the look and the removal another sweep may remove the file and a writer of
 // the same name (its process id reused in another namespace) make its own there. So the name is
@@ -375,7 +361,9 @@ int TReplacementFile::Create(const fs::path& Target, std::string_view Extension,
   return EEXIST;
 }
 
-bool TReplacementFile::Write(std::string_view Bytes) { return FFd >= 0 && WriteAllAt(FFd, Bytes.data(), Bytes.size()); }
+bool TReplacementFile::Write(std::string_view Bytes) {
+  return FFd >= 0 && WriteAllBytes(FFd, Bytes.data(), Bytes.size());
+}
 
 int TReplacementFile::Sync() { return FFd >= 0 && ::fsync(FFd) == 0 ? 0 : (FFd < 0 ? EBADF : errno); }
 
@@ -490,6 +478,20 @@ mode_t NewFileMode() {
     std::fclose(F);
   }
   return 0644;
+}
+
+bool WriteAllBytes(int Fd, const char* Data, size_t Size) {
+  while (Size > 0) {
+    const ssize_t N = ::write(Fd, Data, Size);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      if (N == 0) errno = EIO;
+      return false;
+    }
+    Data += N;
+    Size -= static_cast<size_t>(N);
+  }
+  return true;
 }
 
 }  // namespace ql

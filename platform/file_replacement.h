@@ -114,6 +114,10 @@ std::vector<std::filesystem::path> RemoveStaleReplacementFiles(const std::filesy
 // The descriptor, or -1 with errno.
 int OpenNonBlocking(const char* Name, int Flags);
 
+// Writes the Size bytes at Data to Fd whole, again where a signal breaks a write off; false with
+// errno set where it cannot (EIO where the system wrote nothing and told no reason).
+bool WriteAllBytes(int Fd, const char* Data, size_t Size);
+
 // Flushes a folder, so that the names changed in it are kept.
 void SyncFolder(const std::filesystem::path& Folder);
 

@@ -141,22 +141,24 @@ int PlatformCompareString(uint32_t Lcid, uint32_t Flags, std::u16string_view A, 
 bool PlatformSortKey(uint32_t Lcid, uint32_t Flags, std::u16string_view Text, std::string& Key) {
   Key.clear();
   UCollator* Coll = ThreadCollators().Get(ResolveLcid(Lcid), Flags);
-  if (!Coll) return false;
+  if (!Coll || !CollatorSortKey(Coll, Text, Key)) return false;
+  Key.pop_back();  // the closing zero byte, which every key has: it need not be kept
+  return true;
+}
+
+bool CollatorSortKey(const UCollator* Collator, std::u16string_view Text, std::string& Key) {
   const auto* Source = reinterpret_cast<const UChar*>(Text.data());
   Key.resize(Text.size() * 4 + 16);
   for (;;) {
-    const int32_t Length = ucol_getSortKey(Coll, Source, int32_t(Text.size()),
+    const int32_t Length = ucol_getSortKey(Collator, Source, int32_t(Text.size()),
                                            reinterpret_cast<uint8_t*>(Key.data()), int32_t(Key.size()));
     if (Length <= 0) {
       Key.clear();
       return false;
     }
-    // The length counts the closing zero byte, which every key has: it need not be kept.
-    if (size_t(Length) <= Key.size()) {
-      Key.resize(size_t(Length) - 1);
-      return true;
-    }
+    const bool Fits = size_t(Length) <= Key.size();
     Key.resize(size_t(Length));
+    if (Fits) return true;
   }
 }
 

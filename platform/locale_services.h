@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+struct UCollator;
+
 namespace ql {
 
 // Locale ids with a meaning of their own.
@@ -33,6 +35,9 @@ int PlatformCompareString(uint32_t Lcid, uint32_t Flags, std::u16string_view A, 
 // (std::string::compare) orders and equates as PlatformCompareString does. False, with Key
 // empty, when the locale id is unknown.
 bool PlatformSortKey(uint32_t Lcid, uint32_t Flags, std::u16string_view Text, std::string& Key);
+// Collator's sort key of Text, with the zero byte that ends every key and stands nowhere else in
+// one. False, with Key empty, when the collator makes none.
+bool CollatorSortKey(const UCollator* Collator, std::u16string_view Text, std::string& Key);
 
 // Kinds of locale information.
 inline constexpr uint32_t LOCALE_SABBREVLANGNAME = 0x0003;

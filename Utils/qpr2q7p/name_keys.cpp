@@ -159,15 +159,13 @@ class TRankOrder {
 };
 
 // Whether the plain order of printable ASCII names (no collator asked) agrees with Collator on
-// names of that kind; asked once per locale. Both orders are antisymmetric and a name ties with
-// itself, so each pair is looked at once; Collator orders names as their sort keys do, so each
-// sample is keyed once.
+// names of that kind; asked once per locale.
 bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
   static thread_local bool Checked = false;
   static thread_local uint32_t CheckedLcid = 0;
   static thread_local bool Agrees = false;
   if (Checked && CheckedLcid == Lcid) return Agrees;
-  static const char16_t* const Samples[] = {
+  static constexpr WideStringView Samples[] = {
       u"",      u" ",      u"!",       u"0",       u"1",      u"10",     u"9",        u"a",      u"A",
       u"b",     u"B",      u"z",       u"Z",       u"~",      u"a b",    u"a-b",      u"a_b",    u"a.b",
       u"a,b",   u"a;b",    u"a:b",     u"a/b",     u"a\\b",   u"a(b)",   u"a[b]",     u"a{b}",   u"a<b>",
@@ -179,35 +177,12 @@ bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
   // Without ranks the plain order decides no pair.
   if (const uint8_t* Ranks = PlainNameRanks(false)) {
     const TRankOrder ByRanks(Ranks);
-    struct TSample {
-      std::u16string_view Text;
-      std::string Key;
-    };
-    std::vector<TSample> Plain;
-    for (const char16_t* X : Samples) {
-      const std::u16string_view Text(X);
-      if (!ByRanks.Plain(Text)) continue;
-      const UChar* Units = reinterpret_cast<const UChar*>(Text.data());
-      std::string Key(Text.size() * 4 + 32, '\0');
-      int32_t Size = ucol_getSortKey(Collator, Units, int32_t(Text.size()), reinterpret_cast<uint8_t*>(Key.data()),
-                                     int32_t(Key.size()));
-      if (Size > int32_t(Key.size())) {
-        Key.resize(size_t(Size));
-        Size = ucol_getSortKey(Collator, Units, int32_t(Text.size()), reinterpret_cast<uint8_t*>(Key.data()), Size);
-      }
-      Key.resize(size_t(std::max(Size, 0)));
-      Plain.push_back({Text, std::move(Key)});
-    }
-    for (size_t I = 0; I < Plain.size() && Same; ++I)
-      for (size_t J = I + 1; J < Plain.size(); ++J) {
-        const int Ours = ByRanks.Order(Plain[I].Text, Plain[J].Text);
-        if (Ours == 0) continue;
-        const int Theirs = Plain[I].Key.compare(Plain[J].Key);
-        if (Theirs == 0 || (Theirs < 0) != (Ours < 0)) {
-          Same = false;
-          break;
-        }
-      }
+    std::vector<WideStringView> Plain;
+    for (const WideStringView Text : Samples)
+      if (ByRanks.Plain(Text)) Plain.push_back(Text);
+    Same = PlainOrderAgreesOn(
+        Plain, [&ByRanks](WideStringView A, WideStringView B) { return ByRanks.Order(A, B); },
+        [Collator](WideStringView Text, std::string& Key) { return CollatorSortKey(Collator, Text, Key); });
   }
   Checked = true;
   CheckedLcid = Lcid;
@@ -250,21 +225,11 @@ TNameKeys::~TNameKeys() {
 }
 
 std::string TNameKeys::Key(WideStringView Name) const {
-  const int32_t Length = int32_t(KeyedPart(Name).size());
-  const UChar* Text = reinterpret_cast<const UChar*>(Name.data());
+  const WideStringView Keyed = KeyedPart(Name);
   std::string Result;
-  if (FCollator) {
-    Result.resize(size_t(Length) * 4 + 32);
-    int32_t Size = ucol_getSortKey(FCollator, Text, Length, reinterpret_cast<uint8_t*>(Result.data()),
-                                   int32_t(Result.size()));
-    if (Size > int32_t(Result.size())) {
-      Result.resize(size_t(Size));
-      Size = ucol_getSortKey(FCollator, Text, Length, reinterpret_cast<uint8_t*>(Result.data()), Size);
-    }
-    // The key ends in its only zero byte, so what follows orders only keys that are equal.
-    Result.resize(size_t(Size));
-  }
-  const std::u16string Folded = CanonicalFold(WideStringView(Name.data(), size_t(Length)));
+  // The key ends in its only zero byte, so what follows orders only keys that are equal.
+  if (FCollator) CollatorSortKey(FCollator, Keyed, Result);
+  const std::u16string Folded = CanonicalFold(Keyed);
   // Big-endian code units keep the order of the code units.
   Result.reserve(Result.size() + Folded.size() * 2);
   for (char16_t C : Folded) {

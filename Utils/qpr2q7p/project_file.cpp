@@ -263,6 +263,32 @@ char* PutPiece(char* Out, const std::string& Piece) {
 
 }  // namespace
 
+// Through the element calls, for a writer that takes no shapes.
+void TRowElementWriter::WriteUnshaped(const TSplitName& Name, TTextUnits Native, WideStringView Comment,
+                                      uint8_t Status, bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs,
+                                      bool* Controls) {
+  const WideString Joined = Name.Joined();
+  // Each text as the calls take it, looked at for controls on its way to them.
+  bool Found = false;
+  const auto Checked = [&](WideStringView Text) {
+    if (Controls && !Found) Found = HasXmlControlCharacters(Text);
+    return Text;
+  };
+  // The calls take UTF-16: a text held in one byte a unit is widened for them.
+  WideString Wide;
+  const auto WideOf = [&](const TTextUnits& Text) {
+    if (!Text.Narrow) return Checked(WideStringView(Text.Wide, Text.Size));
+    Wide.resize(Text.Size);
+    WidenLatin1(Text.Narrow, Text.Size, Wide.data());
+    return Checked(WideStringView(Wide));
+  };
+  BeginRowElement(*FWriter, Checked(Joined), WideOf(Native), Checked(Comment), Status, ReadOnly, MaxChars);
+  for (const TLangText& Lang : Langs)
+    WriteLangElement(*FWriter, FCodes.at(Lang.Language), WideOf(Lang.Value), Checked(Lang.Comment), Lang.Status);
+  FWriter->EndElement();
+  if (Controls) *Controls = Found;
+}
+
 bool TRowElementWriter::WriteRow(const TSplitName& Name, TTextUnits Native, WideStringView Comment, uint8_t Status,
                                  bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls,
                                  const TEscapedHead* Head, bool* Lone) {
@@ -272,26 +298,7 @@ bool TRowElementWriter::WriteRow(const TSplitName& Name, TTextUnits Native, Wide
     if (Kind.Usable) Shape = &Kind;
   }
   if (!Shape) {
-    const WideString Joined = Name.Joined();
-    // The calls take UTF-16: a text held in one byte a unit is widened for them.
-    WideString Wide;
-    const auto WideOf = [&Wide](const TTextUnits& Text) {
-      if (!Text.Narrow) return WideStringView(Text.Wide, Text.Size);
-      Wide.resize(Text.Size);
-      WidenLatin1(Text.Narrow, Text.Size, Wide.data());
-      return WideStringView(Wide);
-    };
-    if (Controls) {
-      bool Found = HasXmlControlCharacters(Joined) || HasXmlControlCharacters(WideOf(Native)) ||
-                   HasXmlControlCharacters(Comment);
-      for (const TLangText& Lang : Langs)
-        Found = Found || HasXmlControlCharacters(WideOf(Lang.Value)) || HasXmlControlCharacters(Lang.Comment);
-      *Controls = Found;
-    }
-    BeginRowElement(*FWriter, Joined, WideOf(Native), Comment, Status, ReadOnly, MaxChars);
-    for (const TLangText& Lang : Langs)
-      WriteLangElement(*FWriter, FCodes.at(Lang.Language), WideOf(Lang.Value), Lang.Comment, Lang.Status);
-    FWriter->EndElement();
+    WriteUnshaped(Name, Native, Comment, Status, ReadOnly, MaxChars, Langs, Controls);
     if (Lone) *Lone = true;
     return false;
   }

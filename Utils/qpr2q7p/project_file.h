@@ -144,6 +144,8 @@ class TRowElementWriter {
   }
   const TRowShape& ShapeOf(size_t Kind) { return FShapes[Kind] ? *FShapes[Kind] : MakeShape(Kind); }
   const TRowShape& MakeShape(size_t Kind);
+  void WriteUnshaped(const TSplitName& Name, TTextUnits Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
+                     int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls);
 
   TXmlElementWriter* FWriter;
   const TNativeXml* FSettings;  // the writer's, kept: Writes may ask after that writer is gone

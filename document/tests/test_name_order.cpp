@@ -135,3 +135,47 @@ TEST_F(NameOrder, RootCollationTakesAsciiCharactersOneByOne) {
 
 }  // namespace
 }  // namespace ql
+
+namespace ql {
+namespace {
+
+// The check of a plain order against a collator's keys: a pair the order decides disagrees where
+// the keys tie or turn it round; a pair it leaves undecided says nothing; a key not made fails.
+TEST(PlainOrderCheck, AgreesOnlyWhereEveryDecidedPairIsKeyedTheSameWay) {
+  struct TCase {
+    const char* What;
+    std::vector<WideStringView> Samples;
+    std::vector<std::string> Keys;  // by sample; "!" for a key the collator makes none of
+    bool Agrees;
+  };
+  const std::vector<TCase> Cases = {
+      {"keys in the same order", {u"a", u"b", u"c"}, {"1", "2", "3"}, true},
+      {"a decided pair keyed alike", {u"a", u"b", u"c"}, {"1", "1", "3"}, false},
+      {"a decided pair keyed alike, the greater first", {u"b", u"a"}, {"1", "1"}, false},
+      {"a decided pair keyed the other way", {u"a", u"b", u"c"}, {"2", "1", "3"}, false},
+      {"an undecided pair keyed the other way", {u"a", u"b", u"x"}, {"2", "3", "1"}, true},
+      {"a sample without a key", {u"a", u"b", u"c"}, {"1", "!", "3"}, false},
+      {"an undecided sample without a key", {u"a", u"x"}, {"1", "!"}, false},
+      {"no samples", {}, {}, true},
+  };
+  for (const TCase& C : Cases) {
+    // Decides pairs of "a" to "c" by their units; "x" is left to the collator.
+    const auto Order = [](WideStringView A, WideStringView B) {
+      if (A == u"x" || B == u"x") return 0;
+      return A < B ? -1 : A > B ? 1 : 0;
+    };
+    const auto Key = [&C](WideStringView Text, std::string& Out) {
+      for (size_t I = 0; I < C.Samples.size(); ++I)
+        if (C.Samples[I] == Text) {
+          if (C.Keys[I] == "!") return false;
+          Out = C.Keys[I];
+          return true;
+        }
+      return false;
+    };
+    EXPECT_EQ(PlainOrderAgreesOn(C.Samples, Order, Key), C.Agrees) << C.What;
+  }
+}
+
+}  // namespace
+}  // namespace ql

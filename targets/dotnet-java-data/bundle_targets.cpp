@@ -56,6 +56,22 @@ WideString CurrentLanguageName(const TNode& Node) {
   return Language->LocalizedName.empty() ? Language->GetEnglishName() : Language->LocalizedName;
 }
 
+void TellBundleFile(TTask* Task, const TNode& Node, const AnsiString& FileName, const AnsiString& OutputFileName,
+                    bool Building, bool IsSubFile) {
+  if (!Task) return;
+  if (Building) {
+    const WideString Language = CurrentLanguageName(Node);
+    if (IsSubFile)
+      Task->WriteCreatingFile(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), Language);
+    else
+      Task->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), false, Language);
+  } else if (IsSubFile) {
+    Task->WriteOutputFile(Utf8ToWide(FileName));
+  } else {
+    Task->WriteScanning(Utf8ToWide(FileName), false);
+  }
+}
+
 // ---- TBundleTarget --------------------------------------------------------------------------
 
 void TBundleTarget::Initialize() {
@@ -266,19 +282,8 @@ void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOption
   if (Building) {
     OutputFileName = TLocalizedFile::BuildLocalizedFileName(FileName, Document->GetCurrentLanguage(), "all", false, {},
                                                             {}, {}, {}, Coding, lfkBundle);
-    if (Task) {
-      const WideString Language = CurrentLanguageName(Node);
-      if (IsSubFile)
-        Task->WriteCreatingFile(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), Language);
-      else
-        Task->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), false, Language);
-    }
-  } else if (Task) {
-    if (IsSubFile)
-      Task->WriteOutputFile(Utf8ToWide(FileName));
-    else
-      Task->WriteScanning(Utf8ToWide(FileName), false);
   }
+  TellBundleFile(Task, Node, FileName, OutputFileName, Building, IsSubFile);
 
   if (!Scanner) {
     if (GetJavaKindOfFile(FileName) == jkMe)

@@ -15,6 +15,8 @@
 
 namespace ql {
 
+class TTask;
+
 enum TBundleOption : uint8_t { boComment, boEmpty };
 using TBundleOptions = TByteSet<TBundleOption>;
 
@@ -114,5 +116,9 @@ TStringLink* SetBundleString(TBundleTarget& Target, const WideString& Key, const
 bool DocumentBuilds(const TNode& Node);
 // The display name of the document's selected language ('' when none).
 WideString CurrentLanguageName(const TNode& Node);
+// Tells Task (none: nothing) of the file a scan of a bundle reads: and, while Building, of the
+// localized file it writes. A file that a larger one holds (IsSubFile) is told of as such.
+void TellBundleFile(TTask* Task, const TNode& Node, const AnsiString& FileName, const AnsiString& OutputFileName,
+                    bool Building, bool IsSubFile);
 
 }  // namespace ql

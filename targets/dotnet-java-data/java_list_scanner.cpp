@@ -1,7 +1,11 @@
 #include "targets/dotnet-java-data/java_list_scanner.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/core_strings.h"
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
 #include "document/document.h"
@@ -19,6 +23,46 @@ WideString EscapeLiteral(WideStringView Text) {
   return Utf8ToWide(TQlTextFile::EscapeUnicodeText(Text, LiteralEscapes));
 }
 
+// The character of a one-letter escape ("\\n"), -1 for another.
+int SimpleEscape(WideChar E) {
+  switch (E) {
+    case u'"': case u'\'': case u'\\': return E;
+    case u'b': return 8;
+    case u'f': return 12;
+    case u'n': return 10;
+    case u'r': return 13;
+    case u't': return 9;
+    default: return -1;
+  }
+}
+
+// The value of four hexadecimal digits, -1 when they are not.
+int HexValue(WideStringView Digits) {
+  if (Digits.size() != 4) return -1;
+  int Value = 0;
+  for (const WideChar D : Digits) {
+    const int H = D >= u'0' && D <= u'9'   ? D - u'0'
+                  : D >= u'a' && D <= u'f' ? D - u'a' + 10
+                  : D >= u'A' && D <= u'F' ? D - u'A' + 10
+                                           : -1;
+    if (H < 0) return -1;
+    Value = Value * 16 + H;
+  }
+  return Value;
+}
+
+// An escape of a backslash and First that is no letter, read as octal as Java reads it: up to
+// three octal digits, three only from a first digit of 0 to 3 (backslash 400 is a blank and "0",
+// backslash 18 is U+0001 and "8"). Used gets how many characters of After it takes.
+WideChar OctalEscape(WideChar First, WideStringView After, size_t& Used) {
+  int32_t Value = static_cast<int32_t>(First) - u'0';
+  const size_t More = First >= u'0' && First <= u'3' ? 2 : 1;
+  Used = 0;
+  while (Used < More && Used < After.size() && After[Used] >= u'0' && After[Used] <= u'7')
+    Value = Value * 8 + (After[Used++] - u'0');
+  return static_cast<WideChar>(Value & 0xFFFF);
+}
+
 bool IsIdentifierPart(WideChar C) {
   return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_' ||
          C == u'$' || C > 127;
@@ -26,9 +70,20 @@ bool IsIdentifierPart(WideChar C) {
 
 }  // namespace
 
+bool TJavaListScanner::HaveInput() {
+  while (Buffer.empty()) {
+    if (Eof()) return false;
+    ReadLine();
+  }
+  return true;
+}
+
 void TJavaListScanner::ReadComment(bool Echo) {
   if (Buffer.starts_with(u"//")) {
-    ReadRest(Echo);  // the line break is part of the buffer here
+    // Through the line break: the buffer may hold the lines after it already (read ahead).
+    size_t End = Buffer.find_first_of(u"\r\n");
+    if (End != WideString::npos && Buffer[End] == u'\r' && End + 1 < Buffer.size() && Buffer[End + 1] == u'\n') ++End;
+    ReadChars(End == WideString::npos ? -1 : static_cast<int>(End + 1), Echo);
     return;
   }
   ReadChars(2, Echo);
@@ -37,39 +92,69 @@ void TJavaListScanner::ReadComment(bool Echo) {
   ReadChars(End == WideString::npos ? -1 : static_cast<int>(End + 2), Echo);
 }
 
+WideChar TJavaListScanner::ReadUnicodeEscape() {
+  // Java allows any number of "u"s after the backslash ("uuu00e9").
+  while (!Buffer.empty() && Buffer[0] == u'u') ReadChar(false);
+  const WideString Digits = ReadChars(4, false);
+  const int Value = HexValue(Digits);
+  if (Value < 0) throw EConvertError(Format(res::SInvalidIntegerValue, {u"$" + Digits}));
+  return static_cast<WideChar>(Value);
+}
+
 WideChar TJavaListScanner::ReadLiteralEscape() {
   ReadChar(false);  // the backslash
-  const WideChar E = ReadChar(false);
-  switch (E) {
-    case u'"': case u'\'': case u'\\': return E;
-    case u'b': return 8;
-    case u'f': return 12;
-    case u'n': return 10;
-    case u'r': return 13;
-    case u't': return 9;
-    case u'u': {
-      const WideString Digits = ReadChars(4, false);
-      int32_t Value = 0;
-      bool Valid = Digits.size() == 4;
-      for (const WideChar D : Digits) {
-        int H = -1;
-        if (D >= u'0' && D <= u'9') H = D - u'0';
-        else if (D >= u'a' && D <= u'f') H = D - u'a' + 10;
-        else if (D >= u'A' && D <= u'F') H = D - u'A' + 10;
-        if (H < 0) Valid = false;
-        Value = Value * 16 + (H < 0 ? 0 : H);
-      }
-      if (!Valid) throw EConvertError(Format(res::SInvalidIntegerValue, {u"$" + Digits}));
-      return static_cast<WideChar>(Value);
-    }
-    default: {
-      // Octal: the character itself and up to two decimal digits after it.
-      int32_t Value = static_cast<int32_t>(E) - u'0';
-      for (int I = 0; I < 2 && !Buffer.empty() && Buffer[0] >= u'0' && Buffer[0] <= u'9'; ++I)
-        Value = Value * 8 + (static_cast<int32_t>(ReadChar(false)) - u'0');
-      return static_cast<WideChar>(Value & 0xFFFF);
+  WideChar E = ReadChar(false);
+  if (E == u'u') {
+    const WideChar Escaped = ReadUnicodeEscape();
+    if (Escaped != u'\\' || Buffer.empty()) return Escaped;
+    // A backslash written as the Unicode escape of U+005C starts an escape as a plain one does,
+    // and the character after it may be written so too (two such escapes are one backslash).
+    E = ReadChar(false);
+    if (E == u'\\' && !Buffer.empty() && Buffer[0] == u'u') E = ReadUnicodeEscape();
+  }
+  if (const int Simple = SimpleEscape(E); Simple >= 0) return static_cast<WideChar>(Simple);
+  size_t Used = 0;
+  const WideChar Octal = OctalEscape(E, Buffer.View(), Used);
+  if (Used > 0) ReadChars(static_cast<int>(Used), false);
+  return Octal;
+}
+
+WideString TJavaListScanner::ReadCharLiteral(bool Echo) {
+  WideString Literal(1, ReadChar(Echo));
+  while (!Buffer.empty() && Buffer[0] != u'\n' && Buffer[0] != u'\r') {
+    const WideChar C = ReadChar(Echo);
+    Literal += C;
+    if (C == u'\'') break;
+    if (C == u'\\' && !Buffer.empty()) Literal += ReadChar(Echo);
+  }
+  return Literal;
+}
+
+WideString TJavaListScanner::ReadKeyRest() {
+  // The key's expression through the pair's comma: literals as they are written back, comments
+  // and line breaks as blanks, so that it stays code on one line.
+  WideString Text;
+  int Open = 0;
+  for (;;) {
+    if (!HaveInput()) break;
+    const WideChar C = Buffer[0];
+    if (Open == 0 && (C == u',' || C == u'}')) break;
+    if (C == u'"') {
+      Text += u"\"" + EscapeLiteral(ReadLiteral()) + u"\"";
+    } else if (C == u'\'') {
+      Text += ReadCharLiteral(false);
+    } else if (C == u'/' && Buffer.size() > 1 && (Buffer[1] == u'/' || Buffer[1] == u'*')) {
+      ReadComment(false);
+      Text += u' ';
+    } else {
+      if (C == u'(' || C == u'[' || C == u'{') ++Open;
+      if ((C == u')' || C == u']' || C == u'}') && Open > 0) --Open;
+      Text += IsWhiteSpaceChar(C) ? u' ' : C;
+      ReadChar(false);
     }
   }
+  WideTrimVar(Text);
+  return Text;
 }
 
 bool TJavaListScanner::ConcatenationFollows() {
@@ -79,6 +164,21 @@ bool TJavaListScanner::ConcatenationFollows() {
     while (I >= Buffer.size() && !Eof()) ReadLine();
     if (I >= Buffer.size()) return false;
     const WideChar C = Buffer[I];
+    if (C == u'/' && Depth >= 2 && I + 1 < Buffer.size() && (Buffer[I + 1] == u'/' || Buffer[I + 1] == u'*')) {
+      // A comment between the parts (never copied at this depth) is passed over with them.
+      if (Buffer[I + 1] == u'/') {
+        while (I < Buffer.size() && Buffer[I] != u'\n' && Buffer[I] != u'\r') ++I;
+        continue;
+      }
+      size_t End = Buffer.find(u"*/", I + 2);
+      while (End == WideString::npos && !Eof()) {
+        ReadLine();
+        End = Buffer.find(u"*/", I + 2);
+      }
+      if (End == WideString::npos) return false;
+      I = End + 2;
+      continue;
+    }
     if (C == u'+') {
       ++Plus;
     } else if (!IsWhiteSpaceChar(C)) {
@@ -91,16 +191,108 @@ bool TJavaListScanner::ConcatenationFollows() {
   return true;
 }
 
+WideString TJavaListScanner::ReadTextBlock() {
+  ReadChars(3, false);
+  // The text begins on the line after the opening quotes.
+  for (;;) {
+    if (!HaveInput()) return {};
+    const WideChar C = ReadChar(false);
+    if (C == u'\n') break;
+    if (C == u'\r') {
+      if (Buffer.empty() && !Eof()) ReadLine();
+      if (!Buffer.empty() && Buffer[0] == u'\n') ReadChar(false);
+      break;
+    }
+  }
+  // Its raw lines through the closing quotes, line ends as LF.
+  std::vector<WideString> Lines(1);
+  for (;;) {
+    if (Buffer.size() < 3 && !Eof()) {
+      ReadLine();
+      continue;
+    }
+    if (Buffer.empty()) break;
+    if (Buffer.starts_with(u"\"\"\"")) {
+      ReadChars(3, false);
+      break;
+    }
+    const WideChar C = ReadChar(false);
+    if (C == u'\r' || C == u'\n') {
+      if (C == u'\r' && !Buffer.empty() && Buffer[0] == u'\n') ReadChar(false);
+      Lines.emplace_back();
+      continue;
+    }
+    Lines.back() += C;
+    if (C == u'\\' && !Buffer.empty() && Buffer[0] != u'\r' && Buffer[0] != u'\n') Lines.back() += ReadChar(false);
+  }
+  // White space common to every line that is not blank (and to the closing line) is incidental,
+  // and so is white space at the end of a line.
+  auto IsBlank = [](WideChar C) { return C == u' ' || C == u'\t' || C == u'\f'; };
+  auto Indent = [&](const WideString& Line) {
+    size_t N = 0;
+    while (N < Line.size() && IsBlank(Line[N])) ++N;
+    return N;
+  };
+  size_t Common = WideString::npos;
+  for (size_t I = 0; I < Lines.size(); ++I)
+    if (I + 1 == Lines.size() || Indent(Lines[I]) < Lines[I].size()) Common = std::min(Common, Indent(Lines[I]));
+  WideString Raw;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const bool Blank = Indent(Lines[I]) == Lines[I].size();
+    WideString Line = Blank ? WideString() : Lines[I].substr(std::min(Common, Lines[I].size()));
+    while (!Line.empty() && IsBlank(Line.back())) Line.pop_back();
+    if (I > 0) Raw += u'\n';
+    Raw += Line;
+  }
+  // Then its escapes, with a backslash at a line's end joining the lines and "\\s" a blank.
+  WideString Result;
+  for (size_t I = 0; I < Raw.size(); ++I) {
+    if (Raw[I] != u'\\' || I + 1 == Raw.size()) {
+      Result += Raw[I];
+      continue;
+    }
+    const WideChar E = Raw[++I];
+    if (E == u'\n') continue;
+    if (E == u's') {
+      Result += u' ';
+      continue;
+    }
+    if (const int Simple = SimpleEscape(E); Simple >= 0) {
+      Result += static_cast<WideChar>(Simple);
+      continue;
+    }
+    if (E == u'u') {
+      size_t At = I;
+      while (At < Raw.size() && Raw[At] == u'u') ++At;
+      if (const int Value = HexValue(WideStringView(Raw).substr(At, 4)); Value >= 0) {
+        Result += static_cast<WideChar>(Value);
+        I = At + 3;
+        continue;
+      }
+    }
+    if (E >= u'0' && E <= u'7') {
+      size_t Used = 0;
+      Result += OctalEscape(E, WideStringView(Raw).substr(I + 1), Used);
+      I += Used;
+      continue;
+    }
+    Result += u'\\';
+    Result += E;
+  }
+  return Result;
+}
+
 WideString TJavaListScanner::ReadLiteral() {
   WideString Result;
   do {
+    while (Buffer.size() < 3 && !Eof()) ReadLine();
+    if (Buffer.starts_with(u"\"\"\"")) {
+      Result += ReadTextBlock();
+      continue;
+    }
     ReadChar(false);  // the opening quote
     for (;;) {
-      if (Buffer.empty()) {
-        if (Eof()) break;
-        ReadLine();
-        continue;
-      }
+      if (!HaveInput()) break;
       const WideChar C = Buffer[0];
       if (C == u'"') {
         ReadChar(false);
@@ -123,16 +315,19 @@ WideString TJavaListScanner::ReadLiteral() {
 }
 
 void TJavaListScanner::RenameClass(const TNode& Node) {
-  const WideString First = ReadToWhiteSpace();
+  // A public class's header: its modifiers in any order ("public final class"), then "class" and
+  // the name, which must become the localized file's own name for the source to compile.
+  bool Public = false;
+  WideString Word = ReadToWhiteSpace();
   SkipWhiteSpace(true);
-  const WideString Second = ReadToWhiteSpace();
-  SkipWhiteSpace(true);
+  while (Word == u"public" || Word == u"final" || Word == u"strictfp") {
+    Public = Public || Word == u"public";
+    Word = ReadToWhiteSpace();
+    SkipWhiteSpace(true);
+  }
+  if (!Public || Word != u"class") return;
   // The class name ends where the identifier ends ("Messages{" has its brace after the name).
-  WideString Third;
-  while (!Buffer.empty() && !IsWhiteSpaceChar(Buffer[0]) && (First != u"public" || Second != u"class" ||
-                                                             IsIdentifierPart(Buffer[0])))
-    Third += ReadChar(true);
-  if (First != u"public" || Second != u"class") return;
+  while (!Buffer.empty() && IsIdentifierPart(Buffer[0])) ReadChar(true);
   const TDocument* Document = Node.GetDocument();
   const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
   if (Language) WriteText(u"_" + Utf8ToWide(Language->GetName()));
@@ -152,6 +347,7 @@ void TJavaListScanner::EndPair(TNode& Node) {
     ++PairsWritten;
   }
   Depth = 2;
+  LastSignificant = u',';
 }
 
 void TJavaListScanner::SeparateTokens(WideChar Next) {
@@ -164,11 +360,7 @@ void TJavaListScanner::ScanSource(TNode& Node) {
   bool KeySet = false;
   bool ValueSet = false;
   for (;;) {
-    if (Buffer.empty()) {
-      if (Eof()) break;
-      ReadLine();
-      continue;
-    }
+    if (!HaveInput()) break;
     const WideChar C = Buffer[0];
     if (IsWhiteSpaceChar(C)) {
       const bool Copy = Depth < 2 || AfterContents;
@@ -181,17 +373,31 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       if (Depth >= 2) PendingSpace = true;
       continue;
     }
+    if (C == u'\'' && Depth != 3) {
+      // A character literal may hold a quote or a brace: one token, copied as it stands.
+      SeparateTokens(C);
+      ReadCharLiteral(true);
+      LastSignificant = C;
+      continue;
+    }
     if (C == u'"') {
       const WideString Literal = ReadLiteral();
       if (Depth != 3) {
         // Code outside the pairs keeps its literals (as one literal where several were joined).
         SeparateTokens(u'"');
         WriteText(u"\"" + EscapeLiteral(Literal) + u"\"");
+        LastSignificant = C;
         continue;
       }
+      if (Nesting > 0) continue;  // inside a value's own braces (an array): no text
       if (!KeySet) {
         Key = Literal;
         KeySet = true;
+        // A literal that starts an expression ("a." + NAME) makes the key that expression.
+        if (const WideString Rest = ReadKeyRest(); !Rest.empty()) {
+          Key = u"\"" + EscapeLiteral(Literal) + u"\" " + Rest;
+          KeyIsExpression = true;
+        }
       } else if (!ValueSet) {
         Value = Literal;
         ValueSet = true;
@@ -200,14 +406,25 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       continue;
     }
     if (Depth == 3) {
+      if (C == u'\'') {
+        ReadCharLiteral(false);  // a character as the value: no text
+        KeySet = true;
+        continue;
+      }
+      if (C == u'{' || (C == u'}' && Nesting > 0)) {
+        // The braces of a value's array initializer ({"k", new String[] {"a", "b"}}).
+        Nesting += C == u'{' ? 1 : -1;
+        KeySet = true;
+        ReadChar(false);
+        continue;
+      }
       if (C == u'}') {
         if (!ValueSet) Value.clear();
         EndPair(Node);
         continue;
       }
       if (!KeySet) {
-        while (!Buffer.empty() && !IsWhiteSpaceChar(Buffer[0]) && Buffer[0] != u',' && Buffer[0] != u'}')
-          Key += ReadChar(false);
+        Key = ReadKeyRest();
         KeySet = true;
         KeyIsExpression = true;
       } else {
@@ -221,13 +438,25 @@ void TJavaListScanner::ScanSource(TNode& Node) {
       if (Buffer.empty()) continue;
     }
     const WideChar Next = Buffer[0];
-    if (Next == u'{') {
+    const WideChar Before = LastSignificant;
+    LastSignificant = Next;
+    if (Next == u'{' && (Blocks > 0 || Depth == 2) && Before != u'{' && Before != u',') {
+      // A block or an array of a method or initializer ("if (x) {", "return new Object[][] {"):
+      // code, copied; a pair's brace follows the array's own brace or a comma.
+      ++Blocks;
+      ReadChar(true);
+    } else if (Next == u'}' && Blocks > 0) {
+      --Blocks;
+      if (ValuesRead > 0) AfterContents = true;
+      ReadChar(true);
+    } else if (Next == u'{') {
       ReadChar(Depth != 2);
       if (++Depth == 3) {
         Key.clear();
         Value.clear();
         KeySet = ValueSet = false;
         KeyIsExpression = false;
+        Nesting = 0;
         ClearDirective();
         ReadDirective();
       }
@@ -252,19 +481,8 @@ void ScanJavaListBundle(TNode& Node, const AnsiString& FileName, TBundleOptions 
     if (const auto* FileTarget = dynamic_cast<const TFileTarget*>(Target))
       OutputFileName = FileTarget->GetLocalizedFile().GetLocalizedFileNameOfKind(
           FileName, Document->GetCurrentLanguage(), false, lfkBundle);
-    if (Task) {
-      const WideString Language = CurrentLanguageName(Node);
-      if (IsSubFile)
-        Task->WriteCreatingFile(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), Language);
-      else
-        Task->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(OutputFileName), false, Language);
-    }
-  } else if (Task) {
-    if (IsSubFile)
-      Task->WriteOutputFile(Utf8ToWide(FileName));
-    else
-      Task->WriteScanning(Utf8ToWide(FileName), false);
   }
+  TellBundleFile(Task, Node, FileName, OutputFileName, Building, IsSubFile);
 
   auto Scanner = QlCreate<TJavaListScanner>();
   Scanner->Options = Options;

@@ -21,9 +21,14 @@ class TJavaListScanner : public TBundleScanner {
   void ScanSource(TNode& Node);
 
  private:
+  bool HaveInput();  // refills an empty buffer from the next lines; false at the input's end
   WideString ReadLiteral();
+  WideString ReadTextBlock();  // from its opening quotes through its closing ones
   WideChar ReadLiteralEscape();
+  WideChar ReadUnicodeEscape();  // after the backslash: "u"s and four hexadecimal digits
   bool ConcatenationFollows();
+  WideString ReadCharLiteral(bool Echo);
+  WideString ReadKeyRest();  // the rest of a pair's key up to its comma, as code  // through its closing quote, on its line
   void ReadComment(bool Echo);
   void RenameClass(const TNode& Node);
   void EndPair(TNode& Node);
@@ -34,6 +39,9 @@ class TJavaListScanner : public TBundleScanner {
   WideString Value;
   int Literals = 0;  // string literals read in the current pair
   bool KeyIsExpression = false;
+  int Nesting = 0;  // braces open inside the current pair's value
+  int Blocks = 0;   // braces of code open at the depth of the contents (method bodies' blocks)
+  WideChar LastSignificant = 0;  // the last character of code read outside the pairs
   int ValuesRead = 0;
   int PairsWritten = 0;
   bool AfterContents = false;

@@ -136,6 +136,9 @@ void TJavaResourceTarget::FindLocalizedFiles(TQlWideStringList& List) {
 void TJavaResourceTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
   TBundleTarget::ProcessFile(AFileName, Mode);
   const bool Own = AFileName == FileName;
+  // A wildcard over a source folder matches every class: those that are no bundle get no node
+  // and no localized copy.
+  if (!Own && IsJavaListSource(AFileName) && !IsJavaBundleBaseFile(AFileName)) return;
   TNode* Node = this;
   if (!Own) Node = FindOrCreateNode(Utf8ToWide(StoredRelativePath(AFileName, GetFileDir())), &TJavaNode::StaticClass());
   if (IsJavaListSource(AFileName))

@@ -528,19 +528,6 @@ const TStatementData* FindControlStatement(const TRcTag& Tag) {
   return nullptr;
 }
 
-// The menu item Name below Parent, marked used, or a new one.
-TRadMenuItem* MenuChild(TRadMenuItem& Parent, TNode* Node, const WideString& Name) {
-  if (auto* Found = dynamic_cast<TRadMenuItem*>(Parent.FindChild(Name, &TRadMenuItem::StaticClass()))) {
-    Found->MarkUsed();
-    return Found;
-  }
-  auto Made = QlCreate<TRadMenuItem>();
-  Made->SetNode(Node);
-  TRadMenuItem* Item = Parent.AddChild(std::move(Made));
-  Item->SetName(Name);
-  return Item;
-}
-
 }  // namespace
 
 // ---- accelerators --------------------------------------------------------------------------------
@@ -718,7 +705,7 @@ void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
   int ItemCounter = 1;
   // A command met twice in one menu gets a second item instead of sharing the first one's text.
   TNameList Names;
-  auto Item = [&](const WideString& Wanted) { return MenuChild(*Parent, this, Names.MakeUnique(Wanted)); };
+  auto Item = [&](const WideString& Wanted) { return UsedOrNewMenuItem(*Parent, this, Names.MakeUnique(Wanted)); };
   // A text of adjacent strings is one caption to the compiler, so it is read and written as one.
   auto TakeText = [&](TRadMenuItem& MenuItem, TRcText& Text) {
     if (Text.Word) {

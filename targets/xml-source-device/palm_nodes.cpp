@@ -77,31 +77,15 @@ void TPalmNode::ProcessUnit(TPRC& Prc, TPRCResource& Unit) {
   if (Link && Link->HasTranslation()) Unit.Text = QuoteXrdText(Link->GetLocalizedText(), false);
 }
 
-namespace {
-
-TRadMenuItem* MenuChild(TRadMenuItem& Parent, TNode* Node, const WideString& Name) {
-  if (auto* Found = dynamic_cast<TRadMenuItem*>(Parent.FindChild(Name, &TRadMenuItem::StaticClass()))) {
-    Found->MarkUsed();
-    return Found;
-  }
-  auto Made = QlCreate<TRadMenuItem>();
-  Made->SetNode(Node);
-  TRadMenuItem* Item = Parent.AddChild(std::move(Made));
-  Item->SetName(Name);
-  return Item;
-}
-
-}  // namespace
-
 void TPalmNode::ProcessMenuUnit(TPRCResource& Unit) {
   TRadMenu& Menu = static_cast<TPalmMenuNode*>(this)->GetMenu();
   TRadMenuItem* Item = nullptr;
   if (Unit.Kind == u"MenuTitle") {
-    Item = MenuChild(Menu, this, Unit.Group);
+    Item = UsedOrNewMenuItem(Menu, this, Unit.Group);
   } else if (Unit.Kind == u"MenuItem") {
     auto* Title = dynamic_cast<TRadMenuItem*>(Menu.FindChild(Unit.Group, &TRadMenuItem::StaticClass()));
     if (!Title) return;  // an item without its menu's title
-    Item = MenuChild(*Title, this, Unit.Index);
+    Item = UsedOrNewMenuItem(*Title, this, Unit.Index);
     if (Unit.Shortcut) Item->GetShortCutLink()->SetNative(Unit.Shortcut);
   } else {
     return;
@@ -171,14 +155,14 @@ void TPalmNode::ReadXrdMenus(TQlXmlTag& Tag) {
   for (size_t I = 0; I < Menus.size(); ++I) {
     TQlXmlTag* Title = Menus[I]->FindChild(u"TITLE");
     if (!Title) continue;
-    TRadMenuItem* TitleItem = MenuChild(Menu, this, IntToWide(int32_t(I)));
+    TRadMenuItem* TitleItem = UsedOrNewMenuItem(Menu, this, IntToWide(int32_t(I)));
     ReadXrdItemTitle(*TitleItem, *Title);
     for (TQlXmlTag* Entry : XrdChildren(Menus[I]->FindChild(u"MENU_ITEMS"), u"MENU_ITEM")) {
       WideString Id = Entry->ReadChildText(u"ID");
       WideTrimVar(Id);
       TQlXmlTag* ItemTitle = Entry->FindChild(u"TITLE");
       if (Id.empty() || !ItemTitle) continue;
-      ReadXrdItemTitle(*MenuChild(*TitleItem, this, Id), *ItemTitle);
+      ReadXrdItemTitle(*UsedOrNewMenuItem(*TitleItem, this, Id), *ItemTitle);
     }
   }
 }

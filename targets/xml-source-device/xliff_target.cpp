@@ -345,7 +345,7 @@ void ReadGeometry(TRadControl& Control, TQlXmlTag& Element, bool Build) {
 // dialog names a second control of one id ("#" id and a count, skipping the node's own ids), so
 // that no unit's translation lands on another. Units of one id and one source share their row.
 std::map<std::pair<WideString, WideString>, WideString> SharedIdNames(const TXliffNode& Node,
-                                                                      const std::vector<TQlXmlTag*>& Tags) {
+                                                                      std::span<TQlXmlTag* const> Tags) {
   std::map<std::pair<WideString, WideString>, WideString> Names;
   // Sources are looked at only for ids met twice (the ids seen in place, in the tags).
   std::unordered_map<WideStringView, int> Met;
@@ -386,15 +386,6 @@ std::map<std::pair<WideString, WideString>, WideString> SharedIdNames(const TXli
   return Names;
 }
 
-// The elements a node takes units from, for the life of one ScanGroup: the tags die with the file.
-struct TScanTagsScope {
-  TScanTagsScope(TXliffNode& Of, std::vector<TQlXmlTag*> Tags) : Node(Of) { Node.ScanTags = std::move(Tags); }
-  ~TScanTagsScope() { Node.ScanTags.clear(); }
-  TScanTagsScope(const TScanTagsScope&) = delete;
-  TScanTagsScope& operator=(const TScanTagsScope&) = delete;
-  TXliffNode& Node;
-};
-
 // The node class of a "group" element of resource type ResType.
 const TQlClass* GroupClassOf(WideStringView ResType) {
   return ResType == u"dialog" ? &TXliffFormNode::StaticClass()
@@ -411,12 +402,10 @@ WideString GroupNameOf(const TQlXmlTag& Group) {
 
 }  // namespace
 
-void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
+void TXliffNode::ScanUnits(TQlXmlTag* Tag, std::span<TQlXmlTag* const> Tags) {
   if (!Tag) return;
   const bool Build = Building(*this);
-  // The elements this node takes units from in this scan, Tag among them.
-  std::vector<TQlXmlTag*> Tags = ScanTags;
-  if (std::find(Tags.begin(), Tags.end(), Tag) == Tags.end()) Tags = {Tag};
+  if (std::find(Tags.begin(), Tags.end(), Tag) == Tags.end()) Tags = std::span<TQlXmlTag* const>(&Tag, 1);
   // Groups of one name and class share a node: by name and class, every such group of Tags.
   std::optional<std::map<std::pair<WideString, const TQlClass*>, std::vector<TQlXmlTag*>>> Groups;
   // Made when a unit meets its id's row holding another source: a second unit of the id, or a
@@ -453,21 +442,20 @@ void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
             if (IsElementTag(*Group) && Group->Name() == u"group")
               (*Groups)[{GroupNameOf(*Group), GroupClassOf(Group->Attributes().ReadView(u"restype"))}].push_back(Group);
       }
-      const TScanTagsScope Scope(*Node, (*Groups)[{Name, Class}]);
-      Node->ScanGroup(*Child);
+      Node->ScanGroup(*Child, (*Groups)[{Name, Class}]);
     }
   }
 }
 
-void TXliffGroupNode::ScanGroup(TQlXmlTag& Tag) {
-  TXliffNode::ScanGroup(Tag);
-  ScanUnits(&Tag);
+void TXliffGroupNode::ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const> Tags) {
+  TXliffNode::ScanGroup(Tag, Tags);
+  ScanUnits(&Tag, Tags);
 }
 
-void TXliffFileNode::ScanGroup(TQlXmlTag& Tag) {
-  TXliffNode::ScanGroup(Tag);
+void TXliffFileNode::ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const> Tags) {
+  TXliffNode::ScanGroup(Tag, Tags);
   Language = Tag.Attributes().ReadString(u"source-language");
-  ScanUnits(Tag.FindChild(u"body"));
+  ScanUnits(Tag.FindChild(u"body"), Tags);
   if (Building(*this)) {
     const TDocument* Document = GetDocument();
     Tag.Attributes().WriteString(
@@ -476,7 +464,7 @@ void TXliffFileNode::ScanGroup(TQlXmlTag& Tag) {
   }
 }
 
-void TXliffFormNode::ScanGroup(TQlXmlTag& Tag) {
+void TXliffFormNode::ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const>) {
   const bool Build = Building(*this);
   TXliffForm& Form = *FForm;
   Form.SetName(GetName());
@@ -550,18 +538,16 @@ void TXliffTarget::Scan(int) {
     Xml.LoadFromFile(ToSystemPath(FileName));
     if (Xml.Truncated || !Xml.Root()) throw XMLException(Format(res::SXmlFileTruncated, {Utf8ToWide(FileName)}));
     // "file" elements of one "original" share a node: the bodies of each such node.
+    std::vector<std::pair<TQlXmlTag*, AnsiString>> Files;  // each with its "original", relative
     std::map<AnsiString, std::vector<TQlXmlTag*>> Bodies;
     for (TQlXmlTag* Child : Xml.Root()->Children())
-      if (IsElementTag(*Child) && Child->Name() == u"file")
-        if (TQlXmlTag* Body = Child->FindChild(u"body"))
-          Bodies[MakeRelativePath(WideToUtf8(Child->Attributes().ReadString(u"original")))].push_back(Body);
-    for (TQlXmlTag* Child : Xml.Root()->Children()) {
-      if (!IsElementTag(*Child) || Child->Name() != u"file") continue;
-      const AnsiString Original = MakeRelativePath(WideToUtf8(Child->Attributes().ReadString(u"original")));
+      if (IsElementTag(*Child) && Child->Name() == u"file") {
+        Files.emplace_back(Child, MakeRelativePath(WideToUtf8(Child->Attributes().ReadString(u"original"))));
+        if (TQlXmlTag* Body = Child->FindChild(u"body")) Bodies[Files.back().second].push_back(Body);
+      }
+    for (const auto& [Child, Original] : Files) {
       auto* Node = dynamic_cast<TXliffNode*>(FindOrCreateNode(Utf8ToWide(Original), &TXliffFileNode::StaticClass()));
-      if (!Node) continue;
-      const TScanTagsScope Scope(*Node, Bodies[Original]);
-      Node->ScanGroup(*Child);
+      if (Node) Node->ScanGroup(*Child, Bodies[Original]);
     }
     if (Build) {
       if (Xml.TextFile().GetFormat() == tffAnsi && Document->GetCurrentLanguage()) {
@@ -620,7 +606,9 @@ void TXliffNode::ReadFromTag(const TQlXmlTag& Tag) {
   if (DataType == xdtUnknown) DataTypeValue = Tag.Attributes().ReadString(u"datatypevalue");
 }
 
-void TXliffNode::ScanGroup(TQlXmlTag& Tag) { SetDataTypeValue(Tag.Attributes().ReadString(u"datatype")); }
+void TXliffNode::ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const>) {
+  SetDataTypeValue(Tag.Attributes().ReadString(u"datatype"));
+}
 
 void TXliffNode::SetDataTypeValue(const WideString& Text) {
   if (Text == DataTypeValue) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/xliff_types.h"
@@ -41,10 +42,13 @@ class TXliffNode : public TCustomNode {
   TLinkClass GetLinkClass() const override { return &TXliffLink::StaticClass(); }
   AnsiString GetXliffDataType() const override { return "xliff"; }
 
-  // New virtual operation.
-  virtual void ScanGroup(TQlXmlTag& Tag);
-  // The units and groups below Tag (nothing without Tag).
-  void ScanUnits(TQlXmlTag* Tag);
+  // New virtual operation. Tags: every element whose units this node takes in this scan (the
+  // "body" elements of the "file" elements of one "original", the "group" elements of one name
+  // and class under one node), so that units of one id in two of them keep a row each.
+  virtual void ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const> Tags);
+  // The units and groups below Tag (nothing without Tag); Tags as ScanGroup takes them, Tag
+  // alone where they do not hold it.
+  void ScanUnits(TQlXmlTag* Tag, std::span<TQlXmlTag* const> Tags);
 
   // A new text also sets the data type it names (xdtUnknown for none of the known names).
   void SetDataTypeValue(const WideString& Text);
@@ -58,11 +62,6 @@ class TXliffNode : public TCustomNode {
   TXliffDataType DataType = xdtUnknown;
   WideString DataTypeValue;
 
-  // While a scan walks the file: every element whose units this node takes in it (the "body"
-  // elements of the "file" elements of one "original", the "group" elements of one name and
-  // class under one node), so that units of one id in two of them keep a row each. Empty
-  // otherwise; the caller of ScanGroup sets and clears it.
-  std::vector<TQlXmlTag*> ScanTags;
 };
 
 // A "group" of any resource type but "dialog" and "menu".
@@ -70,7 +69,7 @@ class TXliffGroupNode : public TXliffNode {
   QL_CLASS(TXliffGroupNode, TXliffNode)
 
  public:
-  void ScanGroup(TQlXmlTag& Tag) override;
+  void ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const> Tags) override;
   AnsiString GetImage() const override { return "Node"; }
 };
 
@@ -90,7 +89,7 @@ class TXliffFormNode : public TXliffGroupNode {
  public:
   ~TXliffFormNode() override;
   void Initialize() override;
-  void ScanGroup(TQlXmlTag& Tag) override;
+  void ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const> Tags) override;
   AnsiString GetImage() const override { return "Form"; }
   TElement* GetRootElement() const override { return FForm.get(); }
   TXliffForm& GetForm() const { return *FForm; }
@@ -130,7 +129,7 @@ class TXliffFileNode : public TXliffNode {
   void Assign(const TQlObject& Source) override;
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;  // then "language"
   void ReadFromTag(const TQlXmlTag& Tag) override;
-  void ScanGroup(TQlXmlTag& Tag) override;
+  void ScanGroup(TQlXmlTag& Tag, std::span<TQlXmlTag* const> Tags) override;
   AnsiString GetImage() const override { return DataType == xdtWinRes ? "VisualCpp" : "String"; }
 
   WideString Language;

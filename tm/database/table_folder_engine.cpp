@@ -161,6 +161,11 @@ class TFolderState {
     if (Lock.HoldsWriter() && Dirty.empty() && !Deferring && sqlite3_get_autocommit(Db) && !InTransaction)
       Lock.DropWriter();
   }
+  // EndWrite as its scope ends, however it ends.
+  struct TEndWrite {
+    TFolderState& S;
+    ~TEndWrite() { S.EndWrite(); }
+  };
   bool InTransaction = false;  // between the engine's StartTransaction and its Commit or Rollback
 
   // Whether another connection wrote the table since this one read it.
@@ -495,10 +500,7 @@ class TFolderState {
   // After every statement: the tables it wrote are written back, or, inside a transaction, once it
   // ends (a COMMIT given as a statement too).
   void Wrote(const std::vector<AnsiString>& Names) {
-    struct TEnd {
-      TFolderState& S;
-      ~TEnd() { S.EndWrite(); }
-    } End{*this};
+    const TEndWrite End{*this};
     for (const AnsiString& N : Names) Dirty.insert(Upper(N));
     if (!Dirty.empty() && !Deferring && sqlite3_get_autocommit(Db) && !InTransaction) WriteBack();
   }
@@ -673,13 +675,7 @@ class TFolderState {
       // its reason, and never at a close that could not tell of it.
       const std::string Lines = IndexLinesText(Layout.Indexes) + Kept;
       const int Fd = HeldFd(Temp);
-      int Error = Fd < 0 ? EBADF : 0;
-      for (size_t Done = 0; Error == 0 && Done < Lines.size();) {
-        const ssize_t N = ::write(Fd, Lines.data() + Done, Lines.size() - Done);
-        if (N > 0) Done += static_cast<size_t>(N);
-        else if (N < 0 && errno == EINTR) continue;
-        else Error = N < 0 ? errno : EIO;
-      }
+      const int Error = Fd < 0 ? EBADF : WriteAllBytes(Fd, Lines.data(), Lines.size()) ? 0 : errno;
       if (Error) {
         RemoveQuietly(Temp);
         Fail("Cannot write " + IndexFile.string() + ": " + strerror(Error));
@@ -859,10 +855,7 @@ class TFolderEngine : public TQlTableFolderEngine {
     RequireUnlocked(TableName);  // something else at the table's name says what it is
     FState->EndBatch();
     FState->BeginWrite({TableName});
-    struct TEnd {
-      TFolderState& S;
-      ~TEnd() { S.EndWrite(); }
-    } End{*FState};
+    const TFolderState::TEndWrite End{*FState};
     if (FState->Tables.count(Upper(TableName)) || FState->MirrorHas(TableName))
       Fail("The table '" + TableName + "' exists already");
     AnsiString Sql = "CREATE TABLE " + Q(TableName) + " (";
@@ -941,10 +934,7 @@ class TFolderEngine : public TQlTableFolderEngine {
   void SetLanguageDriver(const AnsiString& TableName, const AnsiString& Driver) override {
     FState->EndBatch();
     FState->BeginWrite({TableName});
-    struct TEnd {
-      TFolderState& S;
-      ~TEnd() { S.EndWrite(); }
-    } End{*FState};
+    const TFolderState::TEndWrite End{*FState};
     TTable& T = Table(TableName);
     const TDriver* Found = FindLanguageDriver(Driver);
     if (!Found) Fail("Unknown language driver '" + Driver + "'");
@@ -960,10 +950,7 @@ class TFolderEngine : public TQlTableFolderEngine {
     if (FState->Format != TQlTableFormat::Paradox) Fail("Only Paradox tables are protected by passwords");
     FState->EndBatch();
     FState->BeginWrite({TableName});
-    struct TEnd {
-      TFolderState& S;
-      ~TEnd() { S.EndWrite(); }
-    } End{*FState};
+    const TFolderState::TEndWrite End{*FState};
     TTable& T = Table(TableName);
     if (!Password.empty() && HasBlobs(T.Columns)) Fail(ProtectedBlobs(T));
     T.Password = Password;

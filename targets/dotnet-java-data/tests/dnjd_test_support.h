@@ -257,6 +257,21 @@ class DnjdTest : public testtargets::TargetTest {
     return Raw;
   }
 
+  // The project a user saved with one target of class T on FileName (a wildcard over a folder)
+  // into "fi", as the program loads it back. Target gets its target, null when it is not there.
+  template <class T>
+  std::unique_ptr<TDocument> LoadSavedProject(const AnsiString& FileName, TTarget*& Target) {
+    {
+      auto Made = NewDocument({"fi"});
+      AddTarget<T>(*Made, FileName);
+      Made->SaveToFile(InFolder("project.qpr"));
+    }
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(InFolder("project.qpr"));
+    Target = Document->GetNodeCount() == 1 ? dynamic_cast<T*>(Document->GetTarget(0)) : nullptr;
+    return Document;
+  }
+
   // Log lines of the task that are errors.
   std::vector<std::string> Errors() const {
     std::vector<std::string> Lines;

@@ -114,7 +114,10 @@ TEST_F(ListBundles, LiteralsDecode) {
 
 TEST_F(ListBundles, OnlyPublicClassHeadersAreRenamed) {
   for (const auto& [Header, Renamed] : {std::pair{"public class M", "public class M_de"},
-                                        std::pair{"public final class M", "public final class M"},
+                                        std::pair{"public final class M", "public final class M_de"},
+                                        std::pair{"final public class M", "final public class M_de"},
+                                        std::pair{"public abstract class M", "public abstract class M "},
+                                        std::pair{"class M", "class M "},
                                         std::pair{"public class M{", "public class M_de{"}}) {
     SCOPED_TRACE(Header);
     auto Document = NewDocument({"de"});

@@ -133,15 +133,8 @@ TEST_F(PropertiesSweep, ReadAndBuiltAsJavaReadsThem) {
   WriteBytes(Bundles / "Texts.properties", Texts);
 
   // The project a user saved: one target on every bundle of the folder.
-  {
-    auto Made = NewDocument({"fi"});
-    AddTarget<TJavaResourceTarget>(*Made, InFolder("bundles/*.properties"));
-    Made->SaveToFile(InFolder("project.qpr"));
-  }
-  auto Document = QlCreate<TDocument>();
-  Document->LoadFromFile(InFolder("project.qpr"));
-  ASSERT_EQ(Document->GetNodeCount(), 1);
-  TTarget* Target = Document->GetTarget(0);
+  TTarget* Target = nullptr;
+  auto Document = LoadSavedProject<TJavaResourceTarget>(InFolder("bundles/*.properties"), Target);
   ASSERT_NE(Target, nullptr);
   ASSERT_EQ(Target->GetKindName(), "Java resource file");
   ScanAll(*Document);
