@@ -76,7 +76,12 @@
 //     the texts the document came to hold in one byte a unit were widened on the stack before
 //     they were escaped, and each row's parent was checked again (2,490 instructions a row at
 //     200,000 rows): the bytes are now escaped as they are, the parent checked once for its
-//     rows, and a name or comment of 16 to 32 printable units taken in two steps (2,018);
+//     rows, and a name or comment of 16 to 32 printable units taken in two steps (2,018); a text
+//     with line breaks, "#" or controls was coded into a UTF-16 copy, then escaped (texts of 1 KB:
+//     49,000 instructions a row at 10,000 rows): it is now coded as it is escaped, from either
+//     form (10,800); a node's rows that made less than the file's block were copied into the
+//     temporary file's buffer (nodes of 500 short rows: 2,540 a row): they now go to the system
+//     in one call with what the buffer holds (2,073);
 //   - a validation runs every enabled check on every row and repaints its results as it goes (at
 //     most ten times a second); each check copied the row's two texts (22 copies a row) and
 //     scanned them a unit at a time: the checks now read the texts where the fields keep them and

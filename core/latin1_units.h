@@ -182,36 +182,6 @@ namespace latin1_detail {
 }  // namespace latin1_detail
 #endif
 
-// The bytes at the start of [P, P + N) that a writer of a project's escaped values takes as they
-// stand (IsPrintableUncodedXmlUnit of text_primitives.h: ASCII from the space, but the five XML
-// specials and "#"), copied to To: how many there are. To has room for sixteen bytes more than
-// N (the bytes after those counted may be written). Sixteen a step, the last step overlapping
-// those before.
-[[gnu::always_inline]] inline size_t CopyPrintableUncodedBytes(const char* P, size_t N, char* To) {
-  size_t I = 0;
-#if defined(__SSE2__)
-  using namespace latin1_detail;
-  if (N >= 16) {
-    for (; I + 16 <= N; I += 16) {
-      const __m128i X = Load(P + I);
-      Store(To + I, X);
-      if (const unsigned Stops = NotPrintableUncoded(X)) return I + static_cast<size_t>(std::countr_zero(Stops));
-    }
-    if (I == N) return N;
-    const __m128i X = Load(P + N - 16);
-    Store(To + N - 16, X);
-    const unsigned Stops = NotPrintableUncoded(X);
-    return Stops ? N - 16 + static_cast<size_t>(std::countr_zero(Stops)) : N;
-  }
-#endif
-  for (; I < N; ++I) {
-    const auto C = static_cast<unsigned char>(P[I]);
-    if (C < 0x20 || C >= 0x80 || C == '"' || C == '#' || C == '&' || C == '\'' || C == '<' || C == '>') break;
-    To[I] = P[I];
-  }
-  return I;
-}
-
 // The N bytes of From as N units at To: thirty-two a step, then sixteen or eight, the last step
 // overlapping those before.
 [[gnu::always_inline]] inline void WidenLatin1(const char* From, size_t N, char16_t* To) {

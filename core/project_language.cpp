@@ -281,8 +281,19 @@ void TQlProjectLanguage::WriteChildren(TQlXmlFile& XmlFile) const {
 void TQlProjectLanguage::ReadFromTag(const TQlXmlTag& Tag) {
   TQlLanguage::ReadFromTag(Tag);
   const TQlXmlAttributes& A = Tag.Attributes();
-  // Each default follows from what the earlier steps set, the id first.
-  SetId(Narrow(A.ReadString(u"id", u"")));
+  // Each default follows from what the earlier steps set, the id first. The names the id's
+  // defaults would make are made from the same parts below, and nothing reads them before:
+  // made once, not twice.
+  FNamesFollow = true;
+  try {
+    SetId(Narrow(A.ReadString(u"id", u"")));
+  } catch (...) {
+    // Left as the id's defaults leave them.
+    FNamesFollow = false;
+    UpdateNames(true);
+    throw;
+  }
+  FNamesFollow = false;
   Primary = static_cast<int32_t>(A.ReadInteger(u"primary", GetLocalePrimaryLanguage()));
   CodePage = static_cast<int32_t>(A.ReadInteger(u"codepage", GetDefaultCodePage()));
   SetWinCode(Narrow(A.ReadString(u"wincode", Widen(GetDefaultWinCode()))));
@@ -345,7 +356,7 @@ void TQlProjectLanguage::SetCodePage(int Value) { CodePage = Value; }
 void TQlProjectLanguage::ApplyDefaults() {
   TQlLanguage::ApplyDefaults();
   if (GetScript() == 0) SetScript(DefaultScript(FLanguage, Country, FVariant));
-  UpdateNames(true);
+  if (!FNamesFollow) UpdateNames(true);
   UpdateFontScript();
 }
 

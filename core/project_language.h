@@ -108,6 +108,10 @@ class TQlProjectLanguage : public TQlLanguage {
   void ApplyDefaults() override;
   AnsiString GetDisplayName() const override;
   int GetLocaleId() const override;
+
+ private:
+  // While ReadFromTag sets the id: both names are read or made again right after it.
+  bool FNamesFollow = false;
 };
 
 class TQlProjectLanguages : public TQlItems {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,9 +85,13 @@ class TTempFileStream : public TStream {
     if (FError) Fail();
     const char* const Data = static_cast<const char*>(Buffer);
     FPosition += Count;
-    // A block as large as the buffer goes to the file as it is, after what the buffer holds.
-    if (static_cast<size_t>(Count) >= BufferLimit) {
-      if (!Flush() || !WriteOut(Data, static_cast<size_t>(Count))) Fail();
+    // A block of half the buffer or more goes to the file as it is, in one call with what the
+    // buffer holds before it: copied into the buffer, it would cost more than the call (a node's
+    // rows come in such blocks).
+    if (static_cast<size_t>(Count) >= BufferLimit / 2) {
+      const bool Written = WriteOut(FBuffer.data(), FBuffer.size(), Data, static_cast<size_t>(Count));
+      FBuffer.clear();
+      if (!Written) Fail();
       return Count;
     }
     FBuffer.append(Data, static_cast<size_t>(Count));
@@ -136,6 +141,27 @@ class TTempFileStream : public TStream {
   bool Flush() {
     WriteOut(FBuffer.data(), FBuffer.size());
     FBuffer.clear();
+    return !FError;
+  }
+  // Head, then Data, in as few calls as the system takes them.
+  bool WriteOut(const char* Head, size_t HeadSize, const char* Data, size_t Size) {
+    iovec Parts[2] = {{const_cast<char*>(Head), HeadSize}, {const_cast<char*>(Data), Size}};
+    int First = HeadSize ? 0 : 1;
+    while (!FError && First < 2) {
+      const ssize_t N = ::writev(FFd, Parts + First, 2 - First);
+      if (N > 0) {
+        size_t Done = static_cast<size_t>(N);
+        while (First < 2 && Done >= Parts[First].iov_len) Done -= Parts[First++].iov_len;
+        if (First < 2) {
+          Parts[First].iov_base = static_cast<char*>(Parts[First].iov_base) + Done;
+          Parts[First].iov_len -= Done;
+        }
+      } else if (N < 0 && errno == EINTR) {
+        continue;
+      } else {
+        FError = N < 0 ? errno : EIO;
+      }
+    }
     return !FError;
   }
   bool WriteOut(const char* Data, size_t Size) {

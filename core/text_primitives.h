@@ -105,6 +105,18 @@ template <char16_t... Units>
   return P;
 }
 
+[[gnu::always_inline]] inline uint32_t AtMostOrBits32(const char16_t* P, char16_t Max, char16_t Other) {
+  uint32_t Bits = 0;
+  for (unsigned I = 0; I < 32; ++I) Bits |= uint32_t(P[I] <= Max || P[I] == Other) << I;
+  return Bits;
+}
+
+[[gnu::always_inline]] inline uint32_t SameUnits32(const char16_t* A, const char16_t* B) {
+  uint32_t Bits = 0;
+  for (unsigned I = 0; I < 32; ++I) Bits |= uint32_t(A[I] == B[I]) << I;
+  return Bits;
+}
+
 [[gnu::always_inline]] inline const char16_t* FindEitherOrNonAscii(const char16_t* P, const char16_t* E, char16_t A,
                                                                    char16_t B) {
   while (P < E && *P != A && *P != B && *P < 0x80) ++P;
@@ -411,6 +423,18 @@ namespace text_sse2 {
   const __m128i Angles = _mm_cmpeq_epi16(_mm_and_si128(X, _mm_set1_epi16(static_cast<short>(0xFFFD))), _mm_set1_epi16(u'<'));
   return _mm_or_si128(_mm_or_si128(Quotes, Angles), _mm_cmpeq_epi16(X, _mm_set1_epi16(u'\'')));
 }
+
+// The lanes of X where a plain attribute value may end (see FindXmlValueStop): a special, or a
+// unit at most CR.
+[[gnu::always_inline]] inline __m128i XmlValueStopUnits(__m128i X) {
+  const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, _mm_set1_epi16(u'\r')), _mm_setzero_si128());
+  return _mm_or_si128(XmlSpecialUnits(X), Low);
+}
+
+// The lanes of X at most Top or equal to O (each the unit set in every lane).
+[[gnu::always_inline]] inline __m128i AtMostOrUnits(__m128i X, __m128i Top, __m128i O) {
+  return _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(X, Top), _mm_setzero_si128()), _mm_cmpeq_epi16(X, O));
+}
 }  // namespace text_sse2
 #endif
 
@@ -460,11 +484,8 @@ namespace text_plain {
 [[gnu::always_inline]] inline const char16_t* FindXmlValueStop(const char16_t* P, const char16_t* E) {
 #if defined(__SSE2__)
   using namespace text_sse2;
-  const __m128i Cr = _mm_set1_epi16(u'\r');
   while (E - P >= 8) {
-    const __m128i X = Load8(P);
-    const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, Cr), _mm_setzero_si128());
-    const unsigned M = Mask(_mm_or_si128(XmlSpecialUnits(X), Low));
+    const unsigned M = Mask(XmlValueStopUnits(Load8(P)));
     if (M) return P + (std::countr_zero(M) >> 1);
     P += 8;
   }
@@ -479,14 +500,37 @@ namespace text_plain {
   using namespace text_sse2;
   const __m128i Top = _mm_set1_epi16(static_cast<short>(Max)), O = _mm_set1_epi16(static_cast<short>(Other));
   while (E - P >= 8) {
-    const __m128i X = Load8(P);
-    const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, Top), _mm_setzero_si128());
-    const unsigned M = Mask(_mm_or_si128(Low, _mm_cmpeq_epi16(X, O)));
+    const unsigned M = Mask(AtMostOrUnits(Load8(P), Top, O));
     if (M) return P + (std::countr_zero(M) >> 1);
     P += 8;
   }
 #endif
   return text_plain::FindAtMostOr(P, E, Max, Other);
+}
+
+// Bit I set where P[I] is at most Max or equals Other, for the 32 units at P (all readable): one
+// search's worth of stops, walked by the caller with count-trailing-zeros.
+[[gnu::always_inline]] inline uint32_t AtMostOrBits32(const char16_t* P, char16_t Max, char16_t Other) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i Top = _mm_set1_epi16(static_cast<short>(Max)), O = _mm_set1_epi16(static_cast<short>(Other));
+  const __m128i A = _mm_packs_epi16(AtMostOrUnits(Load8(P), Top, O), AtMostOrUnits(Load8(P + 8), Top, O));
+  const __m128i B = _mm_packs_epi16(AtMostOrUnits(Load8(P + 16), Top, O), AtMostOrUnits(Load8(P + 24), Top, O));
+  return Mask(A) | Mask(B) << 16;
+#else
+  return text_plain::AtMostOrBits32(P, Max, Other);
+#endif
+}
+
+// Bit I set where A[I] equals B[I], for the 32 units at A and at B.
+[[gnu::always_inline]] inline uint32_t SameUnits32(const char16_t* A, const char16_t* B) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const auto Same = [&](unsigned I) { return _mm_cmpeq_epi16(Load8(A + I), Load8(B + I)); };
+  return Mask(_mm_packs_epi16(Same(0), Same(8))) | Mask(_mm_packs_epi16(Same(16), Same(24))) << 16;
+#else
+  return text_plain::SameUnits32(A, B);
+#endif
 }
 
 // The first unit of [P, E) that is A or B or not ASCII, or E: where a search that ignores letter

@@ -45,13 +45,53 @@ struct TAsciiForms {
 };
 inline constexpr TAsciiForms kAsciiForms;
 
+// The "#" code a text field's value holds for C, a control character or "#", in place of it at
+// Out (Out and P moved past): NUL "#0", "#" "##", LF "#L" and CR "#C", or with NewLineCode "#N"
+// for LF, CR, or either followed by the other; U+0010 to U+001F "#1" and their last hexadecimal
+// digit. TAB and the other controls stand as they are, as element text writes them (those others
+// setting Suspect, when given).
+template <typename Unit>
+[[gnu::always_inline]] inline void PutHashCode(unsigned C, const Unit*& P, const Unit* End, bool NewLineCode, char*& Out,
+                                               bool* Suspect) {
+  char* const To = Out;
+  To[0] = '#';
+  switch (C) {
+    case 0: To[1] = '0'; Out += 2; return;
+    case '#': To[1] = '#'; Out += 2; return;
+    case '\t': To[0] = '\t'; Out += 1; return;
+    case '\n':
+    case '\r':
+      if (NewLineCode) {
+        To[1] = 'N';
+        if (P < End && static_cast<unsigned>(*P) == (C == '\n' ? '\r' : '\n')) ++P;
+      } else {
+        To[1] = C == '\n' ? 'L' : 'C';
+      }
+      Out += 2;
+      return;
+    default: break;
+  }
+  if (C >= 0x10) {
+    To[1] = '1';
+    To[2] = "0123456789ABCDEF"[C & 0xF];
+    Out += 3;
+    return;
+  }
+  To[0] = static_cast<char>(C);
+  Out += 1;
+  if (Suspect) *Suspect = true;
+}
+
 // Units from P to End escaped and in UTF-8 at Out, which has TextRoom of their number. A
 // surrogate without its other half goes out as three bytes, as the text file writes it. With
-// StopAtCodes, nullptr at the first control character or "#". Suspect, when given, is set at a
-// unit that may be unwritable (every such unit takes the unit-by-unit path below).
-template <bool InAttribute, bool StopAtCodes>
+// StopAtCodes, nullptr at the first control character or "#"; with HashCoded too, each of those
+// in its "#" code instead (PutHashCode), as a text field's value writes its text. Suspect, when
+// given, is set at a unit that may be unwritable (every such unit takes the unit-by-unit path
+// below).
+template <bool InAttribute, bool StopAtCodes, bool HashCoded = false>
 [[gnu::always_inline]] inline char* EncodeEscaped(const WideChar* P, const WideChar* const End, char* Out,
-                                                  bool* Suspect) {
+                                                  bool* Suspect, bool NewLineCode = false) {
+  static_assert(StopAtCodes || !HashCoded, "the codes are found where the plain steps stop");
   const WideChar* const Begin = P;
   while (P < End) {
     // Sixteen units a step; the last fewer than sixteen in windows that may reach behind P.
@@ -90,6 +130,14 @@ template <bool InAttribute, bool StopAtCodes>
     do {
       if (TakeThreeByteXmlRun(P, End, Out)) continue;  // a run of three-byte units
       const WideChar C = *P++;
+      if constexpr (HashCoded) {
+        if (C < 0x20 || C == u'#') {
+          PutHashCode(C, P, End, NewLineCode, Out, Suspect);
+          continue;
+        }
+      } else {
+        (void)NewLineCode;
+      }
       if (Suspect && (C < 0x20 ? C != u'\t' && C != u'\n' && C != u'\r' : C >= 0xD800 && (C < 0xE000 || C >= 0xFFFE)))
         *Suspect = true;
       if (StopAtCodes && (C < 0x20 || C == u'#')) return nullptr;
@@ -200,6 +248,21 @@ namespace detail {
     // A byte that is not printable, and the bytes after it that are not ASCII.
     do {
       if (!detail::PutUncodedByte(static_cast<unsigned char>(*P++), Out, Suspect)) return nullptr;
+    } while (P < End && static_cast<unsigned char>(*P) >= 0x80);
+  }
+  return Out;
+}
+
+// EncodeUncodedBytes with each control character or "#" in its "#" code (PutHashCode), as a text
+// field's value writes its text: never nullptr. Out has TextRoom of twice their number.
+[[gnu::always_inline]] inline char* EncodeHashCodedBytes(const char* P, const char* const End, char* Out,
+                                                         bool NewLineCode, bool* Suspect) {
+  const char* const Begin = P;
+  while (detail::CopyPlainBytes(Begin, P, End, Out)) {
+    do {
+      const auto C = static_cast<unsigned char>(*P++);
+      if (C < 0x20 || C == '#') PutHashCode(C, P, End, NewLineCode, Out, Suspect);
+      else detail::PutUncodedByte(C, Out, Suspect);
     } while (P < End && static_cast<unsigned char>(*P) >= 0x80);
   }
   return Out;

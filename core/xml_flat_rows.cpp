@@ -4,6 +4,8 @@
 #include "core/format.h"
 #include "core/xml_reader.h"
 
+#include <bit>
+
 namespace ql {
 
 // The content of Element, the innermost element open, read flat (TQlXmlFlatContent): when it
@@ -57,6 +59,138 @@ inline bool TQlXmlFile::TReader::ReadFlatContent(TQlXmlTag& Element) {
   return true;
 }
 
+// The start tag of a child after its "<" at Pos, read as ScanFlatContent's steps (TakeName and
+// ScanPlainAttribute) read it, into Child and FlatAttributes (Start: where the content starts),
+// up to the ">" or "/" that ends it, where Pos is left. Every unit that may end a name, a value or
+// a blank is at most '>' or U+00A0: one bitmap of those in the 64 units from Pos (the second half
+// made only when the tag runs into it) is walked instead of a search per piece. False, with
+// nothing consumed, where the tag does not end in those units or a piece is not of the form the
+// bitmap reads (an odd name end, a value's odd stop, white space other than one blank): the steps
+// read it then, and tell what it is.
+namespace {
+
+// The units ScanFlatTag's reading looks at where they stand: the ends of names, values and
+// blanks (white space, '/', '=', the five specials, every unit at most CR, U+00A0).
+[[gnu::always_inline]] inline bool IsTagPieceEnd(WideChar C) {
+  constexpr uint64_t Ends = (1ull << ' ') | (1ull << '"') | (1ull << '&') | (1ull << '\'') | (1ull << '/') |
+                            (1ull << '<') | (1ull << '=') | (1ull << '>') | ((1ull << ('\r' + 1)) - 1);
+  return C < 64 ? (Ends >> C) & 1 : C == u'\u00A0';
+}
+
+}  // namespace
+
+inline bool TQlXmlFile::TReader::ScanFlatTag(size_t Start, TQlXmlFlatElement& Child) {
+  static constexpr unsigned Units = 64;
+  if (Buf.size() - Pos < Units) return false;
+  const WideChar* const P = Buf.data() + Pos;
+  const uint32_t Base = static_cast<uint32_t>(Pos - Start);  // the content's offset of P
+  uint64_t Bits = AtMostOrBits32(P, u'>', u'\u00A0');
+  for (const TFlatTagShape& Shape : FlatTagShapes) {
+    const uint32_t Through = Shape.Through;
+    if (((uint32_t(Bits) ^ Shape.Stops) & Through) || ((SameUnits32(P, Shape.Units) | ~Shape.Stops | Shape.Free) & Through) != Through ||
+        !Through)
+      continue;
+    bool Alike = true;
+    for (uint32_t Free = Shape.Free; Free; Free &= Free - 1) Alike &= !IsTagPieceEnd(P[std::countr_zero(Free)]);
+    for (unsigned K = 0; K < Shape.Count; ++K) Alike &= P[Shape.Attributes[K].NameAt] != u'?';
+    if (!Alike) break;
+    Child.NameAt = Base;
+    Child.NameSize = Shape.NameSize;
+    Child.BlankAfterName = Shape.BlankAfterName;
+    Child.Forms = F.FEntities->FormsSeen;
+    Child.FirstAttribute = static_cast<uint32_t>(FlatAttributes.size());
+    Child.AttributeCount = Shape.Count;
+    for (unsigned K = 0; K < Shape.Count; ++K) {
+      TQlXmlFlatAttribute A = Shape.Attributes[K];
+      A.NameAt += Base;
+      A.ValueAt += Base;
+      FlatAttributes.push_back(A);
+    }
+    Pos += Shape.End;
+    return true;
+  }
+  bool Whole = false;
+  // The first unit at or after I that may end a piece, or Units.
+  const auto NextStop = [&](unsigned I) __attribute__((always_inline)) {
+    for (;;) {
+      const uint64_t Left = I < Units ? Bits >> I : 0;
+      if (Left) return I + static_cast<unsigned>(std::countr_zero(Left));
+      if (Whole) return Units;
+      Bits |= uint64_t(AtMostOrBits32(P + 32, u'>', u'\u00A0')) << 32;
+      Whole = true;
+    }
+  };
+  // TakeName's stops (the buffer is wide: "<" stops a name too), and U+00A0.
+  constexpr uint64_t NameEnds = (1ull << '>') | (1ull << '/') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') |
+                                (1ull << '\t') | (1ull << '<');
+  const auto NameEnd = [&](unsigned I, uint64_t Ends) __attribute__((always_inline)) {
+    unsigned E = NextStop(I);
+    while (E < Units && !(P[E] < 64 ? (Ends >> P[E]) & 1 : P[E] == u'\u00A0')) E = NextStop(E + 1);
+    return E;
+  };
+  // FindXmlValueStop's stops: the five specials and every unit at most CR.
+  constexpr uint64_t ValueEnds = (1ull << '"') | (1ull << '&') | (1ull << '\'') | (1ull << '<') | (1ull << '>') |
+                                 ((1ull << ('\r' + 1)) - 1);
+  const unsigned NameSize = NameEnd(0, NameEnds);
+  if (NameSize == 0 || NameSize + 1 >= Units) return false;
+  unsigned I = NameSize;
+  bool BlankAfterName = false;
+  if (IsSpaceUnit(P[I])) {
+    if (P[I] != u' ' || IsSpaceUnit(P[I + 1])) return false;
+    BlankAfterName = true;
+    ++I;
+  }
+  // Gathered here and appended at once: each takes at least four units ('a=""').
+  TQlXmlFlatAttribute Found[Units / 4];
+  unsigned Count = 0;
+  while (I < Units) {
+    if (P[I] == u'>' || P[I] == u'/') {
+      Child.NameAt = Base;
+      Child.NameSize = NameSize;
+      Child.BlankAfterName = BlankAfterName;
+      Child.Forms = F.FEntities->FormsSeen;
+      Child.FirstAttribute = static_cast<uint32_t>(FlatAttributes.size());
+      Child.AttributeCount = Count;
+      FlatAttributes.insert(FlatAttributes.end(), Found, Found + Count);
+      Pos += I;
+      if (I < 32) {
+        TFlatTagShape& Shape = FlatTagShapes[NextFlatTagShape++ % FlatTagShapes.size()];
+        std::memcpy(Shape.Units, P, sizeof Shape.Units);
+        Shape.Through = I == 31 ? ~0u : (2u << I) - 1;
+        Shape.Stops = static_cast<uint32_t>(Bits);
+        Shape.Free = 0;
+        for (uint32_t Stops = Shape.Stops & Shape.Through; Stops; Stops &= Stops - 1)
+          if (!IsTagPieceEnd(P[std::countr_zero(Stops)])) Shape.Free |= Stops & -Stops;
+        Shape.End = I;
+        Shape.NameSize = NameSize;
+        Shape.Count = Count;
+        Shape.BlankAfterName = BlankAfterName;
+        for (unsigned K = 0; K < Count; ++K) {
+          Shape.Attributes[K] = Found[K];
+          Shape.Attributes[K].NameAt -= Base;
+          Shape.Attributes[K].ValueAt -= Base;
+        }
+      }
+      return true;
+    }
+    const unsigned Equals = NameEnd(I, NameEnds | 1ull << '=');
+    const unsigned Open = Equals + 1;
+    if (Equals == I || P[I] == u'?' || Open >= Units || P[Equals] != u'=' || (P[Open] != u'"' && P[Open] != u'\''))
+      break;
+    unsigned Close = NextStop(Open + 1);
+    while (Close < Units && !(P[Close] < 64 && (ValueEnds >> P[Close]) & 1)) Close = NextStop(Close + 1);
+    // After the value: one blank that no other white space follows, or none; not a blank before
+    // a "<".
+    const unsigned After = Close + 1;
+    if (After + 1 >= Units || P[Close] != P[Open]) break;
+    const bool Blank = P[After] == u' ';
+    if (IsSpaceUnit(P[After + Blank]) || (Blank && P[After + 1] == u'<')) break;
+    Found[Count++] = {Base + I, Equals - I, Base + Open + 1, Close - Open - 1, uint8_t(P[Open] == u'"' ? 0 : 1), Blank};
+    I = After + Blank;
+  }
+  return false;
+}
+
 // ReadFlatContent's reading from Pos, into FlatElements, FlatAttributes and FlatText, up to the
 // end tag of the element named Name, which Pos is left after; false where the content is not
 // of the flat form (Pos and the forms met are then where the reading stopped).
@@ -94,24 +228,27 @@ inline bool TQlXmlFile::TReader::ScanFlatContent(WideStringView Name, TFlatScan&
     ++Pos;
     // Made in place; one given up with the content is cleared with it at the next.
     TQlXmlFlatElement& Child = FlatElements.emplace_back();
-    const WideStringView ChildName = TakeName(false);
-    if (ChildName.empty() || Pos >= N) return false;
-    Child.NameAt = At(ChildName);
-    Child.NameSize = static_cast<uint32_t>(ChildName.size());
-    if (IsSpaceUnit(B[Pos])) {
-      if (B[Pos] != u' ' || Pos + 1 >= N || IsSpaceUnit(B[Pos + 1])) return false;
-      Child.BlankAfterName = true;
-      ++Pos;
+    if (!ScanFlatTag(Start, Child)) {
+      // The same reading step by step.
+      const WideStringView ChildName = TakeName(false);
+      if (ChildName.empty() || Pos >= N) return false;
+      Child.NameAt = At(ChildName);
+      Child.NameSize = static_cast<uint32_t>(ChildName.size());
+      if (IsSpaceUnit(B[Pos])) {
+        if (B[Pos] != u' ' || Pos + 1 >= N || IsSpaceUnit(B[Pos + 1])) return false;
+        Child.BlankAfterName = true;
+        ++Pos;
+      }
+      Child.Forms = F.FEntities->FormsSeen;
+      Child.FirstAttribute = static_cast<uint32_t>(FlatAttributes.size());
+      while (Pos < N && B[Pos] != u'>' && B[Pos] != u'/') {
+        TPlainAttribute A;
+        if (!ScanPlainAttribute(A)) return false;
+        FlatAttributes.push_back({At(A.Name), static_cast<uint32_t>(A.Name.size()), At(A.Value),
+                                  static_cast<uint32_t>(A.Value.size()), A.QuoteKind, A.BlankAfter});
+      }
+      Child.AttributeCount = static_cast<uint32_t>(FlatAttributes.size() - Child.FirstAttribute);
     }
-    Child.Forms = F.FEntities->FormsSeen;
-    Child.FirstAttribute = static_cast<uint32_t>(FlatAttributes.size());
-    while (Pos < N && B[Pos] != u'>' && B[Pos] != u'/') {
-      TPlainAttribute A;
-      if (!ScanPlainAttribute(A)) return false;
-      FlatAttributes.push_back({At(A.Name), static_cast<uint32_t>(A.Name.size()), At(A.Value),
-                                static_cast<uint32_t>(A.Value.size()), A.QuoteKind, A.BlankAfter});
-    }
-    Child.AttributeCount = static_cast<uint32_t>(FlatAttributes.size() - Child.FirstAttribute);
     if (Pos >= N) return false;
     if (B[Pos] == u'/') {
       if (Pos + 1 >= N || B[Pos + 1] != u'>') return false;
@@ -121,7 +258,7 @@ inline bool TQlXmlFile::TReader::ScanFlatContent(WideStringView Name, TFlatScan&
     }
     ++Pos;
     TLeafText L;
-    if (!ScanLeafText(ChildName, L)) return false;
+    if (!ScanLeafText(WideStringView(B + Start + Child.NameAt, Child.NameSize), L)) return false;
     if (L.Plain) {
       Child.TextAt = At(L.Raw);
       Child.TextSize = static_cast<uint32_t>(L.Raw.size());

@@ -846,6 +846,25 @@ struct TQlXmlFile::TReader {
     size_t EndAt = NPos;    // the "<" of the element's end tag
   };
   bool ScanFlatContent(WideStringView Name, TFlatScan& Scan);
+  bool ScanFlatTag(size_t Start, TQlXmlFlatElement& Child);
+  // The last start tags ScanFlatTag read whole within 32 units, and what it read. A tag reads alike
+  // when it has the stops (units at most '>' or U+00A0) at the same offsets up to its end, the
+  // same units at those of them that the reading looks at, any unit it passes over at the others
+  // (digits, '.', '-'...: Free), and no '?' where an attribute starts (the one unit not a stop
+  // that the reading looks at). A row's children take turns among a few shapes.
+  struct TFlatTagShape {
+    char16_t Units[32] = {};
+    uint32_t Stops = 0;
+    uint32_t Free = 0;
+    uint32_t Through = 0;  // the units compared, as bits; 0: no tag
+    uint32_t End = 0;      // the offset of the ">" or "/"
+    uint32_t NameSize = 0;
+    uint32_t Count = 0;
+    bool BlankAfterName = false;
+    TQlXmlFlatAttribute Attributes[8];  // at their offsets from the tag's first unit
+  };
+  std::array<TFlatTagShape, 4> FlatTagShapes;
+  unsigned NextFlatTagShape = 0;
 
   // ---- entities and encodings (xml_reader_entities.cpp) ----
   std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth

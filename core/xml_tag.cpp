@@ -792,6 +792,8 @@ int64_t XmlEnumCandidate(WideStringView Value, const TEnumNames& TypeInfo) {
 bool XmlEnumValueReadable(WideStringView Value, const TEnumNames& TypeInfo) {
   if (Value.empty()) return false;
   int64_t Candidate = 0;
+  // A few digits, as nearly every stored value is: the number they spell.
+  if (XmlShortNumber(Value, Candidate)) return Candidate < TypeInfo.Count();
   if (AllDigits(Value)) {
     if (!TryParseInt64(Value, Candidate)) return false;
   } else {

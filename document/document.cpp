@@ -20,6 +20,7 @@
 #include "document/document_strings.h"
 #include "document/fields.h"
 #include "document/languages.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/undo.h"
@@ -98,7 +99,11 @@ TDocument::~TDocument() {
   // The whole tree goes: nodes are not detached one by one and no target events fire.
   FState = dsClosing;
   FView = nullptr;
-  ClearNodes();
+  {
+    // The blocks of all the targets go back to the pool together, not target by target.
+    TPoolFreeBatch Batch;
+    ClearNodes();
+  }
   FDesktop.reset();
   FClassAliases.reset();
   FSummary.reset();

@@ -383,8 +383,12 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         throw Exception(Format(res::SLanguageTwice, {Utf8ToWide(Language->GetId()), Read.NearLine(Child)}));
       AddLanguage(*Language);
     } else if (NameIs(Child.Name(), u"target")) {
-      const WideStringView ClassText = Child.Attributes().ReadView(u"class");
-      const WideStringView Name = Child.Attributes().ReadView(u"name");  // the tag outlives its reading
+      // Both in one pass over the attributes; the tag outlives its reading.
+      static constexpr WideStringView Looked[] = {u"class", u"name"};
+      const TQlXmlAttribute* Found[std::size(Looked)];
+      Child.Attributes().FindEach(Looked, Found);
+      const WideStringView ClassText = Found[0] ? Found[0]->GetValueView() : WideStringView();
+      const WideStringView Name = Found[1] ? Found[1]->GetValueView() : WideStringView();
       if (ClassText.empty()) {
         if (Pulled) Stream->Whole(*Pulled);
         Read.Log.Warning(Format(res::STargetWithoutClass, {Name, Read.NearLine(Child)}));

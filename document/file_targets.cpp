@@ -129,8 +129,12 @@ void TFileTarget::ReadFromTag(const TQlXmlTag& Tag) {
   Tag.Attributes().FindEach(Names, Found);
   // The newer name wins over the older one.
   const TQlXmlAttribute* Comment = Found[1] ? Found[1] : Found[0];
-  FCommentTags = Comment ? Comment->GetValueView() : WideStringView(u"qlz");
-  FExcludeTags = Found[2] ? Found[2]->GetValueView() : WideStringView(u"noqlz");
+  // Mostly the tags a new target holds already.
+  const auto Keep = [](WideString& Tags, WideStringView Value) {
+    if (Tags != Value) Tags.assign(Value);
+  };
+  Keep(FCommentTags, Comment ? Comment->GetValueView() : WideStringView(u"qlz"));
+  Keep(FExcludeTags, Found[2] ? Found[2]->GetValueView() : WideStringView(u"noqlz"));
   TStorageTarget::ReadFromTag(Tag);
   FLocalizedFile->LoadFromXml(&Tag, u"localizedfile");
   if (FLocalizedFile->OutputDir.empty()) FLocalizedFile->OutputDir = GetDefaultOutputDir();
@@ -205,8 +209,9 @@ int TFileTarget::GetLocalizedFileDefaults() const { return 0; }
 
 void TFileTarget::ResetFileSettings() {
   FLocalizedFile->LoadDefaults(GetLocalizedFileDefaults());
-  FCommentTags = u"qlz";
-  FExcludeTags = u"noqlz";
+  // A new target holds these already.
+  if (FCommentTags != u"qlz") FCommentTags = u"qlz";
+  if (FExcludeTags != u"noqlz") FExcludeTags = u"noqlz";
 }
 
 void TFileTarget::SetCommentTags(const WideString& Value) {

@@ -119,6 +119,11 @@ TItem::~TItem() {
 }
 
 void TItem::DestroyLinks() {
+  // Most targets and nodes hold no links of their own: nothing to sort, batch or free.
+  if (FLinks.Count() == 0) {
+    FLinkKeys.reset();
+    return;
+  }
   SortLinks();
   // Freed in the order of their memory, which is the order they were made in: links of a file
   // that stores its rows out of name order would otherwise be freed from scattered places.
@@ -325,7 +330,7 @@ void TItem::ReadItem(const TQlXmlTag& Tag, const TQlXmlTag* DoneRoot) {
     if (const TRow* Row = Link->GetRow()) Document->NoteRowPlace(Row, Read.RowNearLine(Element));
   };
   // Taken once: most rows name no class and are made of the item's link class.
-  const AnsiString LinkClassName = GetLinkClass()->Name;
+  const AnsiString& LinkClassName = GetLinkClass()->Name;  // of a class made once, for the run
   // A head read in turn brings its rows as they are read, appended to the element.
   TProjectStream* const InTurn = Read.Stream && Read.Stream->InHead(Tag) ? Read.Stream : nullptr;
   for (size_t I = 0;; ++I) {

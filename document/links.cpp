@@ -527,8 +527,15 @@ template <bool InlineWide>
   return Out + 1;
 }
 
+// A plain text field's value with codes, coded as TStringField::EncodeXmlText codes it (line
+// breaks by letter in the native text, "#N" in a translation) while it is escaped, in either form
+// the field holds it. Out has the room of twice the text's units.
 [[gnu::noinline]] char* PutCodedFieldText(char* Out, const TField& Field, bool* Suspect) {
-  return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()), Suspect);
+  const TCompactText::TUnits Units = static_cast<const TStringField&>(Field).GetTextUnits();
+  const bool NewLineCode = !Field.IsNative();
+  if (Units.Narrow)
+    return xml_bytes::EncodeHashCodedBytes(Units.Narrow, Units.Narrow + Units.Size, Out, NewLineCode, Suspect);
+  return xml_bytes::EncodeEscaped<false, true, true>(Units.Wide, Units.Wide + Units.Size, Out, Suspect, NewLineCode);
 }
 
 // A plain text field's value as its writer gives it (TStringField::EncodeXmlText, then escaped):

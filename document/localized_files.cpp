@@ -131,8 +131,12 @@ void TLocalizedFile::LoadDefaults(int Row) {
   const TLocalizedFileData& Data = LocalizedFileDefaults(Row);
   Kind = Data.Kind;
   Coding = Data.Coding;
-  LocaleSeparator = Data.LocaleSeparator;
-  CountrySeparator = Data.CountrySeparator;
+  // Loaded at every target's making and again at its start: mostly the separators it holds.
+  const auto Keep = [](AnsiString& Text, std::string_view Value) {
+    if (Text != Value) Text.assign(Value);
+  };
+  Keep(LocaleSeparator, Data.LocaleSeparator);
+  Keep(CountrySeparator, Data.CountrySeparator);
 }
 
 bool TLocalizedFile::IsDefault(int Row) const {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -237,8 +238,12 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   TChildReading Children{Read, Stream, res::SSecondNode, false};
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
-    const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
-    const WideStringView Name = ChildTag.Attributes().ReadView(u"name");  // the tag outlives its reading
+    // Both in one pass over the attributes; the tag outlives its reading.
+    static constexpr WideStringView ChildNames[] = {u"class", u"name"};
+    const TQlXmlAttribute* ClassAndName[std::size(ChildNames)];
+    ChildTag.Attributes().FindEach(ChildNames, ClassAndName);
+    const WideStringView ClassText = ClassAndName[0] ? ClassAndName[0]->GetValueView() : WideStringView();
+    const WideStringView Name = ClassAndName[1] ? ClassAndName[1]->GetValueView() : WideStringView();
     const TTarget* Target = GetTarget();
     if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
@@ -262,7 +267,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     std::unique_ptr<TNode> Owned = QlCast<TNode>(Classes.Class->Create());
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
-    if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
+    if (Owned->InheritsFrom(TTarget::StaticClass())) throw EInvalidCast(res::SInvalidCast);  // as FindAncestors tells one
     const auto What = [&] { return Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}); };
     ReadChildOfClass(std::move(Owned), ChildTag, Pulled, Name, Children, What);
   };
@@ -866,7 +871,9 @@ TNode::TChildOrderScope::~TChildOrderScope() {
 bool InClosingDocument(const TNode& Node) {
   const TNode* Top = &Node;
   while (Top->GetParent()) Top = Top->GetParent();
-  const auto* Document = dynamic_cast<const TDocument*>(Top);
+  // Nearly always a document itself, known by its type without a cast's search.
+  const auto* Document =
+      typeid(*Top) == typeid(TDocument) ? static_cast<const TDocument*>(Top) : dynamic_cast<const TDocument*>(Top);
   return Document && Document->GetState() == dsClosing;
 }
 

@@ -1,6 +1,7 @@
 #include "document/storage_targets.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/file_utils.h"
@@ -167,13 +168,17 @@ void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
 }
 
 void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
-  const WideStringView StoredText = Tag.Attributes().ReadView(u"filename");
+  static constexpr WideStringView Names[] = {u"filename", u"date"};
+  const TQlXmlAttribute* Found[std::size(Names)];
+  Tag.Attributes().FindEach(Names, Found);
+  const WideStringView StoredText = Found[0] ? Found[0]->GetValueView() : WideStringView();
   const AnsiString Stored = WideToUtf8(StoredText);
   const TDocument* Document = GetDocument();
   if (Document && StoredNameIsPlain(Stored) && FolderIsPlain(*Document)) {
     // The caption is the name as the file gives it: made relative again it would come back the
-    // same. As many bytes as units is plain ASCII, which converts back unit for unit.
-    AnsiString Absolute = Document->AbsolutePath(Stored);
+    // same. As many bytes as units is plain ASCII, which converts back unit for unit. A plain
+    // name in a plain folder is the two joined (what AbsolutePath makes of it, asked no more).
+    AnsiString Absolute = JoinToFolder(Document->GetFileDir(), Stored);
     if (Absolute != FileName) {
       // The absolute name is the folder and the caption: known again from the two, without a
       // copy of it. A name that is not ASCII keeps the copy.
@@ -192,7 +197,7 @@ void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
     SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
   }
   TRadTarget::ReadFromTag(Tag);
-  const WideStringView Date = Tag.Attributes().ReadView(u"date");
+  const WideStringView Date = Found[1] ? Found[1]->GetValueView() : WideStringView();
   ScanDate = 0;
   // A date that is no time stamp only loses the time of the last scan.
   if (!Date.empty()) {

@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
   ql::EndX11Probe();
   QApplication::setApplicationDisplayName(QStringLiteral("qlviewer"));
   const QStringList Arguments = QApplication::arguments();
-  if (Arguments.size() > 2 || (Arguments.size() == 2 && Arguments[1].startsWith(QLatin1Char('-')))) {
+  // "--" ends the options, as on any command line: a project whose name begins with "-" follows it.
+  const int First = Arguments.size() >= 2 && Arguments[1] == QLatin1String("--") ? 2 : 1;
+  const qsizetype Names = Arguments.size() - First;
+  if (Names > 1 || (Names == 1 && First == 1 && Arguments[1].startsWith(QLatin1Char('-')))) {
     const std::string Usage = ql::WideToUtf8(ql::res::SViewerUsage) + "\n";
     std::fwrite(Usage.data(), 1, Usage.size(), stderr);
     return 2;
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
     Window.show();
     // The name as its bytes: QApplication left only what is not its own in argv, and a name that
     // is not UTF-8 (Latin-1, say) would not survive a round through QString.
-    if (Arguments.size() == 2 && argc == 2) Window.OpenProject(std::filesystem::path(argv[1]));
+    if (Names == 1 && argc == First + 1) Window.OpenProject(std::filesystem::path(argv[First]));
     Result = App.exec();
   }
   return Result;

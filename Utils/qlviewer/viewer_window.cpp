@@ -434,6 +434,8 @@ bool TViewerWindow::PrintCommand() {
   Device.setDocName(QString::fromStdString(ToSystemPath(FDocument->GetFileName()).stem().string()));
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
+  // The pages chosen, as either job takes them before it starts.
+  const TPrintPageRange Pages = TMyPrinter::ChosenPages(Device);
   // A PDF file asked for in the dialog is written as Print to PDF writes one, on the paper and in
   // the orientation chosen, of the pages chosen; what only Qt's printer does (grey, copies, last
   // page first) stays with it.
@@ -443,17 +445,14 @@ bool TViewerWindow::PrintCommand() {
       Device.pageOrder() == QPrinter::FirstPageFirst) {
     const QString Name = Device.outputFileName();
     const QSizeF Paper(Device.pageLayout().fullRectPoints().size());
-    const TPrintPageRange Pages = TMyPrinter::ChosenPages(Device);
     if (!PrintWithProgress(*Printer, [&] { return Printer->PrintToPdf(Name, Paper, Pages); }))
       throw Exception(Format(res::SViewerCannotPrint, {FromQString(Name)}));
   } else if (!PrintWithProgress(*Printer, [&] { return Printer->Print(Device); })) {
     return false;
   }
   // A range wholly past the last page: every row laid out, no job started and no file written.
-  if (Printer->GetJobPagesSent() == 0 && Printer->GetPrintedCount() >= Printer->GetItemCount()) {
-    const TPrintPageRange Pages = TMyPrinter::ChosenPages(Device);
+  if (Printer->GetJobPagesSent() == 0 && Printer->GetPrintedCount() >= Printer->GetItemCount())
     throw Exception(Format(res::SViewerPrintPastEnd, {Printer->GetJobPageCount(), Pages.First, Pages.Last}));
-  }
   return true;
 }
 

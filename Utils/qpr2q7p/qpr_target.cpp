@@ -869,7 +869,10 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     if (!Targets || Guid.empty() || !FIndex) return;
     SetRowReports();
     // All of a project's targets are one source of "target" elements under Targets.
-    auto* Source = dynamic_cast<TTargetSource*>(Targets->GetChildSource());
+    // Nearly always a source of this very kind, known by its type without a cast's search.
+    auto* Held = Targets->GetChildSource();
+    auto* Source = Held && typeid(*Held) == typeid(TTargetSource) ? static_cast<TTargetSource*>(Held)
+                                                                   : dynamic_cast<TTargetSource*>(Held);
     if (!Source) {
       auto Made = std::make_unique<TTargetSource>();
       Source = Made.get();

@@ -5,6 +5,7 @@
 
 #include "core/latin1_units.h"
 #include "core/text_primitives.h"
+#include "core/xml_byte_escape.h"
 
 using namespace ql;
 
@@ -85,8 +86,12 @@ TEST(Latin1Units, PrintableBytesAreThoseTheWriterTakesAsTheyStand) {
         Text[At] = static_cast<char>(B);
         const size_t Expected = IsPrintableUncodedXmlUnit(static_cast<char16_t>(B)) ? Length : At;
         std::string Copy(Length + 16, '\0');
-        ASSERT_EQ(CopyPrintableUncodedBytes(Text.data(), Length, Copy.data()), Expected)
-            << "byte " << B << " at " << At << " of " << Length;
+        const char* P = Text.data();
+        char* To = Copy.data();
+        const bool Stopped = xml_bytes::detail::CopyPlainBytes(Text.data(), P, Text.data() + Length, To);
+        ASSERT_EQ(static_cast<size_t>(P - Text.data()), Expected) << "byte " << B << " at " << At << " of " << Length;
+        ASSERT_EQ(static_cast<size_t>(To - Copy.data()), Expected);
+        ASSERT_EQ(Stopped, Expected < Length);
         ASSERT_EQ(Copy.substr(0, Expected), Text.substr(0, Expected));
       }
 }

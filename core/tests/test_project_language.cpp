@@ -223,3 +223,37 @@ TEST(ProjectLanguage, IdFollowsEachChangeOfItsFields) {
     }
   }
 }
+
+TEST(ProjectLanguage, AnElementReadOverALanguageGivesItTheNamesOfItsOwnId) {
+  const struct {
+    const char* First;
+    const char* Second;
+    const char* Localized;  // nullptr: the second id's own
+    const char* Native;
+  } Cases[] = {
+      {"<lang id=\"de_DE\"/>", "<lang id=\"fr_FR\"/>", nullptr, nullptr},
+      {"<lang id=\"de_DE\" localized=\"L\" native=\"N\"/>", "<lang id=\"fr_FR\"/>", nullptr, nullptr},
+      {"<lang id=\"de_DE\"/>", "<lang id=\"fr_FR\" localized=\"F\"/>", "F", nullptr},
+      {"<lang id=\"de_DE\"/>", "<lang id=\"de_DE\" native=\"D\"/>", nullptr, "D"},
+      {"<lang id=\"zh_TW\"/>", "<lang id=\"sr_SP.lat\"/>", nullptr, nullptr},
+      {"<lang id=\"ar_SA\"/>", "<lang id=\"xx\"/>", nullptr, nullptr},
+  };
+  for (const auto& C : Cases) {
+    auto L = Read(C.First);
+    TQlXmlFile File;
+    TMemoryStream In(std::string("<wrap>") + C.Second + "</wrap>");
+    File.LoadFromStream(In);
+    L->ReadFromTag(*File.Root()->GetChild(0));
+    const auto Fresh = Read(std::string("<lang id=\"") + L->GetId() + "\"/>");
+    EXPECT_EQ(WideToUtf8(L->LocalizedName), C.Localized ? C.Localized : WideToUtf8(Fresh->LocalizedName)) << C.Second;
+    EXPECT_EQ(WideToUtf8(L->NativeName), C.Native ? C.Native : WideToUtf8(Fresh->NativeName)) << C.Second;
+    EXPECT_EQ(Fresh->LocalizedName, Fresh->GetEnglishName()) << C.Second;
+    EXPECT_EQ(Fresh->NativeName, Fresh->GetNativeName()) << C.Second;
+    // Once read, a change of id makes the names it lacks again.
+    L->LocalizedName.clear();
+    L->NativeName.clear();
+    L->SetId("it_IT");
+    EXPECT_EQ(WideToUtf8(L->LocalizedName), "Italian (Italy)") << C.Second;
+    EXPECT_EQ(L->NativeName, L->GetNativeName()) << C.Second;
+  }
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,36 @@ TEST(TextPrimitives, FindAtMostOrAgreesWithPlain) {
         EXPECT_EQ(FindAtMostOr(R.P, E, u'>', u'\u00A0'), text_plain::FindAtMostOr(R.P, E, u'>', u'\u00A0'));
         EXPECT_EQ(FindAtMostOr(R.P, E, u'>', u'\u00A0'), R.P + At);
       });
+}
+
+// The bitmap of those stops over 32 units, against the plain form and the search, with stops at
+// every offset among units just past '>', in 0x80-0xFF and in the high byte; and the bitmap of
+// the units two runs share, against the plain form and the units one by one.
+TEST(TextPrimitives, AtMostOrBitsAndSameUnitsAgreeWithPlain) {
+  std::mt19937 Random(7);
+  const char16_t Units[] = {u'\0', u'\r', u' ', u'"', u'.', u'=', u'>', u'?', u'\u007F', u'\u0080', u'\u00A0',
+                            u'\u00A1', u'\u00FF', u'\u013E', u'\u3E00', u'\u8000', u'\uFFFF'};
+  std::vector<char16_t> Block(40), Other(40);
+  for (int Round = 0; Round < 3000; ++Round) {
+    // Mostly no stop, so that a lone one lands at every offset.
+    for (char16_t& C : Block) C = Random() % 4 ? u'x' : Units[Random() % std::size(Units)];
+    const char16_t* const P = Block.data() + Round % 9;
+    const uint32_t Bits = AtMostOrBits32(P, u'>', u'\u00A0');
+    ASSERT_EQ(Bits, text_plain::AtMostOrBits32(P, u'>', u'\u00A0'));
+    for (unsigned I = 0; I < 32; ++I) {
+      const char16_t* const Next = FindAtMostOr(P + I, P + 32, u'>', u'\u00A0');
+      const uint32_t From = Bits >> I;
+      ASSERT_EQ(Next - P, From ? I + std::countr_zero(From) : 32) << Round << " " << I;
+    }
+    // Units one bit off, or in the other byte, are not the same.
+    for (size_t I = 0; I < Other.size(); ++I)
+      Other[I] = Random() % 3 ? Block[I] : char16_t(Block[I] ^ (Random() % 2 ? 1u << (Random() % 16) : 0x0100u));
+    const char16_t* const Q = Other.data() + Round % 9;
+    uint32_t Same = 0;
+    for (unsigned I = 0; I < 32; ++I) Same |= uint32_t(P[I] == Q[I]) << I;
+    ASSERT_EQ(SameUnits32(P, Q), Same);
+    ASSERT_EQ(text_plain::SameUnits32(P, Q), Same);
+  }
 }
 
 TEST(TextPrimitives, FindEitherOrNonAsciiAgreesWithPlain) {

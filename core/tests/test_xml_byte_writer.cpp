@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "core/streams.h"
+#include "core/tests/test_guarded_pages.h"
 #include "core/text_file.h"
 #include "core/xml_byte_escape.h"
 #include "core/xml_byte_writer.h"
@@ -180,30 +178,7 @@ TEST(XmlByteWriter, WhichFilesTakeBytes) {
   EXPECT_EQ(Lf.find('\r'), std::string::npos);
 }
 
-// Readable pages (16 KB at least) between two that cannot be read: bytes placed at their very
-// start or end show any read or write before or after them.
-class TGuardedPages {
- public:
-  TGuardedPages() {
-    const size_t Page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    FPage = Page;
-    FSize = (16384 + Page - 1) / Page * Page;
-    void* Map = mmap(nullptr, FSize + 2 * Page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Map == MAP_FAILED) throw std::runtime_error("no guarded pages");
-    FMap = static_cast<char*>(Map);
-    if (mprotect(FMap + Page, FSize, PROT_READ | PROT_WRITE) != 0) throw std::runtime_error("no guarded pages");
-  }
-  TGuardedPages(const TGuardedPages&) = delete;
-  TGuardedPages& operator=(const TGuardedPages&) = delete;
-  ~TGuardedPages() { munmap(FMap, FSize + 2 * FPage); }
-  char* Begin() const { return FMap + FPage; }
-  char* End() const { return Begin() + FSize; }
-  size_t Size() const { return FSize; }
-
- private:
-  size_t FPage, FSize;
-  char* FMap;
-};
+using qltest::TGuardedPages;
 
 // The one-byte form of a text of units below 0x100 escapes to what its UTF-16 units escape to:
 // the same bytes, nullptr at the same codes, the same units told of as suspect. Every unit 00-FF

@@ -1548,7 +1548,7 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
     Rows += "  <row name=\"L" + std::to_string(I) + ".Caption\" chars=\"" + std::to_string(I % 97) +
             "\">\n    <native>Caption " + std::string(I % 13, 'x') + " &amp; more</native>\n    <lang id=\"de\" status=\"3\">"
             "Beschriftung " + std::to_string(I) + "</lang>\n    <lang id='fr' comment=\"c\">L\xC3\xA9gende</lang>\n  </row>\n";
-  const std::vector<std::string> Inputs = {
+  std::vector<std::string> Inputs = {
       "<document>\n" + Rows + "</document>\n",
       "<document>\n" + Rows.substr(0, 2000) + "<row name=\"cut\"><native>x</nat",
       "<document>\n" + Rows.substr(0, 2000) + "<row name=\"cut\"><native>x</native",
@@ -1621,6 +1621,41 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       "<r><row><native>&amp;" + std::string(30000, 'x') + "&lt;</native><lang>" + std::string(40000, 'y') +
           "&gt;</lang><lang>" + LongText + "&quot;</lang></row></r>",
   };
+  // Start tags of rows' children, which are read from one bitmap of the units that may end their
+  // pieces: an odd unit at the end of a value at every offset from the tag's start, over both
+  // halves of the bitmap and past it, with each way a tag goes on; odd names and blanks; and
+  // units the reader refuses, each in an input of its own (the first ends the reading).
+  {
+    const char* const Odd[] = {"v", " ", "=", "/", "\t", "\n", "\r", ">", "&amp;", "'", "\xC2\xA0", "\xC3\xA9",
+                               "\xE4\xB8\x80", "\xF0\x9F\x98\x80", "\xC2\x80"};
+    const char* const Ends[] = {"\" b='2'>t</lang>", "\"b='2'>t</lang>", "\" >t</lang>", "\"/>", "\"  b='2'>t</lang>",
+                                "\" b='2' c=\"3\">&amp;</lang>"};
+    std::string Tags = "<r>\n";
+    for (size_t V = 0; V <= 64; ++V)
+      for (const char* U : Odd) Tags += "<row>\n  <lang a=\"" + std::string(V, 'v') + U + Ends[V % 6] + "\n</row>\n";
+    for (const char* Tag : {"<l-n.g:x id=\"1\">t</l-n.g:x>", "<lang\tid=\"1\">t</lang>", "<lang  id=\"1\">t</lang>",
+                            "<lang id = \"1\">t</lang>", "<lang id=\"1\"\t>t</lang>", "<lang id='1\">t</lang>",
+                            "<lang id=\"1\" ?x=\"1\">t</lang>", "<lang id=\"1\"b>t</lang>", "<lang/>", "<lang />"})
+      for (size_t Pad : {0, 20, 40, 60}) Tags += "<row><native>" + std::string(Pad, 'p') + "</native>" + Tag + "</row>\n";
+    Inputs.push_back(Tags + "</r>");
+    for (const char* Bad : {"<", "\x01", "&", "\"", "a\xC2\xA0=\"1"})
+      for (size_t V : {3, 29, 45}) {
+        std::string Input = "<r>\n<row><lang a=\"" + std::string(V, 'v') + Bad + "\">t</lang></row>\n";
+        Inputs.push_back(Input + "<row><lang id=\"" + std::string(100, 'x') + "\">t</lang></row>\n</r>");
+      }
+    // A tag read as one read before it of the same stops: each pair differs only where a unit
+    // the reading passes over stands in the first (a digit, '.', '-') or where no stop stands.
+    for (const auto& [First, Second] : {std::pair{"<lang a1=\"x\">t</lang>", "<lang a =\"x\">t</lang>"},
+                                        {"<lang id=\"1-2\">t</lang>", "<lang id=\"1>2\">t</lang>"},
+                                        {"<lang id=\"1.2\">t</lang>", "<lang id=\"1&amp;2\">t</lang>"},
+                                        {"<lang a=\"1\" b=\"2\">t</lang>", "<lang a=\"1\" ?=\"2\">t</lang>"},
+                                        {"<lang a.b=\"x\">t</lang>", "<lang a/b=\"x\">t</lang>"}})
+      Inputs.push_back("<r>\n<row>" + std::string(First) + "</row>\n<row>" + Second + "</row>\n<row><lang id=\"" +
+                       std::string(70, 'x') + "\">t</lang></row>\n</r>");
+    for (const char* Tag : {"< lang id=\"1\">t</lang>", "<>t</>", "</>"})
+      Inputs.push_back("<r>\n<row><native>a</native>" + std::string(Tag) + "</row>\n<row><lang id=\"" + std::string(70, 'x') +
+                       "\">t</lang></row>\n</r>");
+  }
   TTempDir Dir;
   GReadFlat = 0;
   const auto Read = [&](const std::string& Input, TQlXmlOptions Options, int Way, bool Step, int CancelAt) {

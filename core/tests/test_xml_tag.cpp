@@ -9,6 +9,7 @@
 #include "core/enum_names.h"
 #include "core/ql_lists.h"
 #include "core/time_stamp.h"
+#include "core/xml_attribute_values.h"
 #include "core/xml_arena.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -24,6 +25,27 @@ const TEnumNames TranslationStatus{"tsNotReady", "tsBestGuess", "tsAutoTranslate
 std::string AttrText(const TQlXmlAttributes& A, TQlXmlOptions Options = 0) {
   TQlXmlEntities E;
   return WideToUtf8(A.GetAttributesText({}, Options, E));
+}
+
+TEST(XmlAttributes, AnEnumValueIsReadableWhereItNumbersOrNamesOneOfTheValues) {
+  const struct {
+    const char16_t* Value;
+    bool Readable;
+  } Cases[] = {
+      {u"0", true},           {u"5", true},           {u"6", false},         {u"005", true},
+      {u"006", false},        {u"000000000", true},   {u"000000006", false}, {u"0000000005", true},
+      {u"99999999999999999999", false},               {u"-1", false},        {u"+1", false},
+      {u" 1", false},         {u"1 ", false},         {u"", false},          {u"tsReady", true},
+      {u"TSREADY", true},     {u"tsready ", false},   {u"ts", false},        {u"\u0661", false},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(XmlEnumValueReadable(C.Value, TranslationStatus), C.Readable) << WideToUtf8(C.Value);
+    // Readable exactly where the value read is no stand-in for it.
+    if (C.Readable) {
+      EXPECT_EQ(XmlEnumValue(C.Value, TranslationStatus, 9), XmlEnumValue(C.Value, TranslationStatus, 8))
+          << WideToUtf8(C.Value);
+    }
+  }
 }
 
 TEST(XmlAttributes, WritersOmitDefaultsAndChangeInPlace) {

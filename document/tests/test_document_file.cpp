@@ -748,6 +748,8 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
       "\xE3\x83\x88\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80</lang></row>\n"
       "<row name=\"Codes\"><native>a#Nb#Tc##d#0e\tf</native><lang id=\"de\">g#Lh#Ci#Nj##</lang>"
       "<lang id=\"fr_FR\">k\tl</lang></row>\n"
+      "<row name=\"WideCodes\"><native>\xE6\x97\xA5#N\xE6\x9C\xAC##\t#1F#0</native>"
+      "<lang id=\"de\">\xE8\xAA\x9E#L#C#N##x</lang><lang id=\"ja\">\xE6\x97\xA5 #N#N\xF0\x9F\x98\x80#L</lang></row>\n"
       "<row name=\"Empty\"><native></native><lang id=\"de\"></lang><lang id=\"fr_FR\" comment=\"c\"></lang></row>\n"
       "<row name=\"WithId\" id=\"other &amp; id\"><native>i</native><lang id=\"de\" status=\"5\">j</lang></row>\n"
       "<row name=\"Old\"><native>new</native><old>previous</old><lang id=\"de\">x</lang></row>\n"
@@ -795,7 +797,7 @@ TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
     AsBytes.clear();
     Visit(*Document->GetTarget(0), 0);
     std::sort(AsBytes.begin(), AsBytes.end());
-    EXPECT_EQ(AsBytes, (std::vector<std::string>{"All", "Codes", "Deep", "Empty", "LongLatin", "OnlyNative", "Specials", "WithId"}));
+    EXPECT_EQ(AsBytes, (std::vector<std::string>{"All", "Codes", "Deep", "Empty", "LongLatin", "OnlyNative", "Specials", "WideCodes", "WithId"}));
     const std::array<std::string, 2> Saved = SavedBothWays(*Document, Folder);
     EXPECT_EQ(Saved[true], Saved[false]);
     EXPECT_NE(Saved[true].find("<row name=\"Deep\""), std::string::npos);

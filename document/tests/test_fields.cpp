@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/streams.h"
+#include "core/tests/test_guarded_pages.h"
+#include "core/xml_byte_escape.h"
+#include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/doc_common.h"
@@ -308,6 +314,103 @@ TEST_F(Fields, EveryControlCharacterHasItsCodeOrIsFoundUnwritable) {
         EXPECT_EQ(FindUnwritableUnit(With, true), At) << Length << " " << At << " " << int(Unit);
       }
     }
+}
+
+// A value's text coded and escaped in one pass, from either form the field holds it in (one byte
+// a unit, UTF-16 units), gives the bytes, and the units told of as suspect, that its "#" codes
+// (TStringField::EncodeXmlText: the native text's line breaks by letter, a translation's as "#N")
+// give when they are escaped after: every unit 00-FF at every place of texts of up to 36 units,
+// two codes or specials at every two places (CR, LF and both in either order among them), units
+// of two UTF-16 units each side of a code, lone halves of pairs beside codes, whole texts of every
+// unit. Each text is read from the very start and the very end of readable memory and written so
+// that its room ends where that memory does.
+TEST_F(Fields, CodedTextsEscapeInOnePassAsTheirCodesDo) {
+  using W = TQlXmlByteWriter;
+  qltest::TGuardedPages In, Out;
+  std::string Failures, Expected;
+  int Failed = 0;
+  const auto Check = [&](const WideString& Text, const std::function<std::string()>& Case) {
+    const bool Narrow = std::all_of(Text.begin(), Text.end(), [](char16_t C) { return C < 0x100; });
+    const size_t Room = W::TextRoom(2 * Text.size());
+    char* const To = Out.End() - Room;
+    for (const bool NewLineCode : {false, true}) {
+      const WideString Coded = NewLineCode ? EscapeControlCharsAndNewLines(Text, u"\t") : EscapeControlChars(Text, u"\t");
+      Expected.resize(W::TextRoom(Coded.size()));
+      bool ExpectedSuspect = false;
+      const std::string Want(Expected.data(), W::PutText(Expected.data(), Coded, &ExpectedSuspect));
+      for (const bool AsBytes : {true, false}) {
+        if (AsBytes && !Narrow) continue;
+        const size_t Bytes = AsBytes ? Text.size() : Text.size() * sizeof(char16_t);
+        ASSERT_LE(std::max(Bytes, Room), In.Size());
+        for (char* const From : {In.Begin(), In.End() - Bytes}) {
+          bool Suspect = false;
+          char* End;
+          if (AsBytes) {
+            for (size_t I = 0; I < Text.size(); ++I) From[I] = static_cast<char>(Text[I]);
+            End = xml_bytes::EncodeHashCodedBytes(From, From + Text.size(), To, NewLineCode, &Suspect);
+          } else {
+            std::memcpy(From, Text.data(), Bytes);
+            const auto* Units = reinterpret_cast<const WideChar*>(From);
+            End = xml_bytes::EncodeEscaped<false, true, true>(Units, Units + Text.size(), To, &Suspect, NewLineCode);
+          }
+          const std::string Got = End ? std::string(To, End) : "null";
+          if ((Got != Want || Suspect != ExpectedSuspect) && ++Failed <= 10)
+            Failures += Case() + (AsBytes ? " bytes" : " units") + (NewLineCode ? " #N" : "") +
+                        (From == In.Begin() ? " (at the start)" : " (at the end)") + ": " + Got +
+                        (Suspect ? " suspect" : "") + " against " + Want + (ExpectedSuspect ? " suspect" : "") + "\n";
+        }
+      }
+    }
+  };
+  for (char16_t Unit = 0; Unit < 0x100; ++Unit)
+    for (size_t Length = 1; Length <= 36; ++Length)
+      for (size_t At = 0; At < Length; ++At) {
+        WideString Text(Length, u'p');
+        Text[At] = Unit;
+        Check(Text, [&] { return "unit " + std::to_string(Unit) + " at " + std::to_string(At) + " of " + std::to_string(Length); });
+      }
+  // Codes and specials two by two (the line breaks in every order), then units beyond one byte
+  // beside codes: a pair, a lone first or second half, U+FFFE, a unit of three bytes, U+0100.
+  const std::vector<char16_t> Codes = {u'\r', u'\n', u'#', 0, 0x1F, 0x05, u'\t', u'&', 0xE9};
+  const std::vector<WideString> Beside = {u"\U0001F600", WideString(1, char16_t(0xD800)), WideString(1, char16_t(0xDC00)),
+                                          u"\uFFFE", u"\u3042", u"\u0100"};
+  const auto Place = [&](size_t Length, size_t A, const WideString& First, size_t B, const WideString& Second) {
+    WideString Text(Length, u'q');
+    Text.replace(B, 1, Second);
+    Text.replace(A, 1, First);
+    Check(Text, [&] {
+      return "texts at " + std::to_string(A) + " and " + std::to_string(B) + " of " + std::to_string(Length) + ": " +
+             WideToUtf8(EscapeControlChars(Text, u""));
+    });
+  };
+  // Short texts, and texts of two blocks and the window that ends them.
+  std::vector<size_t> Lengths;
+  for (size_t Length = 2; Length <= 34; ++Length)
+    if (Length <= 17 || Length >= 31) Lengths.push_back(Length);
+  for (const size_t Length : Lengths)
+    for (size_t A = 0; A < Length; ++A)
+      for (size_t B = A + 1; B < Length; ++B) {
+        for (const char16_t First : Codes)
+          for (const char16_t Second : Codes) Place(Length, A, WideString(1, First), B, WideString(1, Second));
+        for (const WideString& Wide : Beside)
+          for (const char16_t Code : {u'\n', u'#', char16_t(0x1F), char16_t(0)}) {
+            Place(Length, A, Wide, B, WideString(1, Code));
+            Place(Length, A, WideString(1, Code), B, Wide);
+          }
+      }
+  WideString Every;
+  for (char16_t Unit = 0; Unit < 0x100; ++Unit) Every += Unit;
+  const WideString Texts[] = {
+      u"",
+      Every,
+      WideString(Every.rbegin(), Every.rend()),
+      Every + u"\u65E5\u672C",
+      WideString(40, u'\n') + WideString(40, u'\r') + WideString(20, u'#'),
+      WideString(510, u'x') + u"\r\n" + WideString(511, u'y') + u"#\r" + WideString(300, u'z') + u"\n",
+      WideString(100, u'\u3042') + u"\r\n\n\r\r" + WideString(1, char16_t(0xD800)) + u"#" + WideString(1, char16_t(0xDC00)),
+  };
+  for (const WideString& Text : Texts) Check(Text, [&] { return "text of " + std::to_string(Text.size()) + " units"; });
+  EXPECT_EQ(Failed, 0) << Failures;
 }
 
 TEST_F(Fields, BinarySummaryAndData) {

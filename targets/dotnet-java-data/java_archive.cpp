@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -205,6 +209,11 @@ void CollectFiles(const fs::path& Folder, const fs::path& Root, std::vector<Ansi
   }
 }
 
+std::string FileBytes(const AnsiString& File) {
+  std::ifstream In(ToSystemPath(File), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
 // The name inside the archive as the project names nodes and links: with "\" separators.
 WideString StoredEntryName(const AnsiString& Name) {
   WideString Result = Utf8ToWide(Name);
@@ -266,6 +275,7 @@ void PackArchive(const AnsiString& Folder, const AnsiString& Archive, const std:
   int Error = 0;
   zip_t* Zip = LibZip().zip_open(ToSystemPath(Archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
   if (!Zip) throw Exception(Format(res::SArchiveWriteError, {Archive, ZipErrorText(Error)}));
+  bool Empty = false;
   try {
     std::set<AnsiString> Added;
     const auto AddFile = [&](const AnsiString& Name) {
@@ -290,9 +300,20 @@ void PackArchive(const AnsiString& Folder, const AnsiString& Archive, const std:
     std::vector<AnsiString> Files;
     CollectFiles(Root, Root, Files);
     for (const AnsiString& Name : Files) AddFile(Name);
+    Empty = Added.empty();
   } catch (...) {
     LibZip().zip_discard(Zip);
     throw;
+  }
+  if (Empty) {
+    // The zip library writes nothing for an archive without entries (and removes one that was
+    // there), so an empty original would build no localized archive at all: write the end
+    // record of an empty archive, which is the whole of one.
+    LibZip().zip_discard(Zip);
+    std::string EndRecord(22, '\0');
+    EndRecord.replace(0, 4, "PK\x05\x06");
+    WriteFileReplacing(ToSystemPath(Archive), EndRecord);
+    return;
   }
   if (LibZip().zip_close(Zip) != 0) {
     const WideString Text = ZipErrorText(Zip);
@@ -382,12 +403,27 @@ void TJavaBinaryTarget::Scan(int) {
       FExtractedFiles.push_back(Name);
     });
 
+    // A bundle's localized copy may be another entry of the archive (Messages_fi beside
+    // Messages, building Finnish): that entry is still read as it was unpacked, so that its rows
+    // keep their texts, and then holds the localized copy again, as the build wrote it.
+    std::map<AnsiString, std::string> Unpacked;
+    if (Building)
+      for (const AnsiString& Name : FExtractedFiles)
+        if (HasFileExt(Name, ".properties")) Unpacked[Name] = FileBytes((fs::path(Temp.Path()) / fs::path(Name)).string());
+
     for (const AnsiString& Name : FExtractedFiles) {
       const AnsiString File = (fs::path(Temp.Path()) / fs::path(Name)).string();
       const WideString Stored = StoredEntryName(Name);
       if (HasFileExt(Name, ".properties")) {
         TNode* Node = FindOrCreateNode(Stored, &TJavaNode::StaticClass());
+        std::optional<std::string> Built;
+        if (Building)
+          if (std::string Now = FileBytes(File); Now != Unpacked[Name]) {
+            Built = std::move(Now);
+            WriteFileReplacing(ToSystemPath(File), Unpacked[Name]);
+          }
         ScanPropertiesBundle(*Node, File, Options, true, lfcIso, true);
+        if (Built) WriteFileReplacing(ToSystemPath(File), *Built);
       } else if (IsPictureFile(File)) {
         auto* Images = dynamic_cast<TJavaImageNode*>(FindOrCreateNode(u"Images", &TJavaImageNode::StaticClass()));
         if (!Images) continue;

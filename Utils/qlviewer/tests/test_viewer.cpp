@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <vector>
 
 #include "core/tests/test_file_size_limit.h"
 #include "core/tests/test_locked_folder.h"
@@ -1302,8 +1303,10 @@ TEST(ViewerProgram, TwoViewersSaveOneProjectAtOnce) {
 
 
 // The program started with a project's name, as a user starts it, under a virtual X server: the
-// window's title names the project it opened whatever bytes or parts the name has, a name that
-// leads to no project gets a message box instead, and no file in the folder changes.
+// window's title names the project it opened whatever bytes or parts the name has (one that
+// begins with "-" after "--", which ends the options), a name that leads to no project gets a
+// message box instead, and no file in the folder changes. An option, or more than one name, gets
+// the usage line and status 2.
 TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "Xvfb or xwininfo is not installed (packages xvfb, x11-utils)";
@@ -1312,7 +1315,7 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
   const fs::path Project = fs::path(QL_EXAMPLES) / "sample.qpr";
   fs::create_directories(Folder / "work" / "sub");
   fs::create_directories(Folder / "home");
-  for (const char* Name : {"caf\xE9.qpr", "s p'a\"ce.qpr", "a.qpr"}) fs::copy_file(Project, Folder / "work" / Name);
+  for (const char* Name : {"caf\xE9.qpr", "s p'a\"ce.qpr", "a.qpr", "-dash.qpr"}) fs::copy_file(Project, Folder / "work" / Name);
   const auto Before = testfiles::FilesBelow(Folder / "work");
   const test::TXvfbServer Server;
   ASSERT_FALSE(Server.Display().empty()) << Server.Error();
@@ -1324,39 +1327,49 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
     std::system(("LC_ALL=C.UTF-8 DISPLAY=" + Display + " xwininfo -root -tree >'" + Out + "' 2>/dev/null").c_str());
     return ReadBytes(Out);
   };
-  const struct {
-    const char* Name;
-    std::string Argument;
-    std::string Seen;  // in the tree of windows once the start-up is done
-    size_t Times = 1;  // so many times
-  } Rows[] = {
-      // Latin-1 bytes: opened as they are, shown with a replacement character.
-      {"name_not_utf8", "caf\xE9.qpr", "\"caf\xEF\xBF\xBD.qpr - qlviewer\""},
-      {"spaces_and_quotes", "s p'a\"ce.qpr", "\"s p'a\"ce.qpr - qlviewer\""},
-      {"relative_path_through_dot_dot", "./sub/../a.qpr", "\"a.qpr - qlviewer\""},
-      // The message box over the empty window.
-      {"missing", "missing.qpr", "\"qlviewer\": (\"qlviewer\" \"qlviewer\")", 2},
-  };
-  for (const auto& Row : Rows) {
-    SCOPED_TRACE(Row.Name);
-    const pid_t Viewer = test::StartChild(
+  // The program with Arguments, its standard error into the file Errors (or nowhere).
+  const auto Start = [&](const std::vector<std::string>& Arguments, const fs::path& Errors = "/dev/null") {
+    return test::StartChild(
         [&] {
           const int I = ::open("/dev/null", O_RDWR);
-          if (I < 0 || ::chdir((Folder / "work").c_str()) != 0) ::_exit(99);
+          const int E = ::open(Errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+          if (I < 0 || E < 0 || ::chdir((Folder / "work").c_str()) != 0) ::_exit(99);
           ::dup2(I, 0);
           ::dup2(I, 1);
-          ::dup2(I, 2);
+          ::dup2(E, 2);
           ::unsetenv("QT_QPA_PLATFORM");
           ::unsetenv("WAYLAND_DISPLAY");
           ::unsetenv("XDG_CONFIG_HOME");
           ::setenv("DISPLAY", Display.c_str(), 1);
           ::setenv("HOME", (Folder / "home").c_str(), 1);
           const std::string Program = QL_VIEWER_PROGRAM;
-          char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>(Row.Argument.c_str()), nullptr};
-          ::execv(Program.c_str(), Arguments);
+          std::vector<char*> Argv = {const_cast<char*>(Program.c_str())};
+          for (const std::string& Argument : Arguments) Argv.push_back(const_cast<char*>(Argument.c_str()));
+          Argv.push_back(nullptr);
+          ::execv(Program.c_str(), Argv.data());
           ::_exit(98);
         },
         false);
+  };
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Seen;  // in the tree of windows once the start-up is done
+    size_t Times = 1;  // so many times
+  } Rows[] = {
+      // Latin-1 bytes: opened as they are, shown with a replacement character.
+      {"name_not_utf8", {"caf\xE9.qpr"}, "\"caf\xEF\xBF\xBD.qpr - qlviewer\""},
+      {"spaces_and_quotes", {"s p'a\"ce.qpr"}, "\"s p'a\"ce.qpr - qlviewer\""},
+      {"relative_path_through_dot_dot", {"./sub/../a.qpr"}, "\"a.qpr - qlviewer\""},
+      {"dash_after_the_end_of_options", {"--", "-dash.qpr"}, "\"-dash.qpr - qlviewer\""},
+      {"plain_name_after_the_end_of_options", {"--", "a.qpr"}, "\"a.qpr - qlviewer\""},
+      // The message box over the empty window.
+      {"missing", {"missing.qpr"}, "\"qlviewer\": (\"qlviewer\" \"qlviewer\")", 2},
+      {"missing_dash_after_the_end_of_options", {"--", "-missing.qpr"}, "\"qlviewer\": (\"qlviewer\" \"qlviewer\")", 2},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const pid_t Viewer = Start(Row.Arguments);
     ASSERT_GT(Viewer, 0);
     std::string Seen;
     const auto Count = [&](const std::string& Text) {
@@ -1370,6 +1383,18 @@ TEST(ViewerProgram, OpensTheProjectItsArgumentNames) {
     int Status = 0;
     EXPECT_TRUE(test::WaitForChild(Viewer, Status, "the viewer to end"));
     EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "ended before it was stopped: " << Status;
+  }
+  const std::vector<std::string> Refused[] = {{"-dash.qpr"}, {"-"}, {"a.qpr", "b.qpr"}, {"--", "a.qpr", "b.qpr"}};
+  for (const auto& Arguments : Refused) {
+    SCOPED_TRACE(Arguments.front() + (Arguments.size() > 1 ? " " + Arguments[1] : std::string()));
+    const fs::path Errors = Folder / "errors.txt";
+    const pid_t Viewer = Start(Arguments, Errors);
+    ASSERT_GT(Viewer, 0);
+    int Status = 0;
+    ASSERT_TRUE(test::WaitForChild(Viewer, Status, "the viewer to refuse its arguments"));
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 2) << Status;
+    EXPECT_NE(ReadBytes(Errors).find("usage: qlviewer [project.qpr]\n"), std::string::npos) << ReadBytes(Errors);
+    fs::remove(Errors);
   }
   EXPECT_EQ(testfiles::FilesBelow(Folder / "work"), Before);
   testfiles::RemoveTestFolder(Folder);

@@ -241,6 +241,43 @@ const TArchiveCase ArchiveCases[] = {
     {"LongName", "File name too long", nullptr},
     {"SpecialCharacters", nullptr, nullptr},
     {"LeadingBytes", nullptr, nullptr},
+    {"Zip64Offsets", nullptr, nullptr},
+    {"Zip64Count", nullptr, nullptr},
+    // Java refuses it as well: its 64-bit end record is not where the record says.
+    {"LeadingBytesZip64", "Cannot open archive", nullptr},
+    {"ExtraFields", nullptr, nullptr},
+    // zipfile refuses the original (its local header names the entry otherwise); Java reads it
+    // by its central directory, as the build does.
+    {"CentralDisagrees", nullptr, nullptr},
+    {"CountDisagrees", "Cannot open archive", nullptr},  // the zip pack checks the count; the peers do not
+    // The peers take the end record in the comment, of an empty archive; the zip pack finds the
+    // one whose central directory is there, so nothing of the archive is lost.
+    {"CommentWithEndRecord", nullptr,
+     "META-INF/: built, not in the archive\n"
+     "META-INF/MANIFEST.MF: built, not in the archive\n"
+     "com/: built, not in the archive\n"
+     "com/example/: built, not in the archive\n"
+     "com/example/Messages.properties: built, not in the archive\n"
+     "com/example/Messages_fi.properties: built, not in the archive\n"
+     "com/example/readme.txt: built, not in the archive\n"},
+    // The localized copy of Messages is Messages_fi, so it replaces that entry; Messages_fi is
+    // still read as the archive has it (its rows keep their texts) and built as Messages_fi_fi.
+    {"LocaleOfTheBuild", nullptr, "Messages_fi.properties: changed\n"},
+    {"NestedJar", nullptr, nullptr},
+    {"EmptyFolder", nullptr, nullptr},
+    {"NoEntries", nullptr, nullptr},
+    // Unpacked into folders, so packed again by the path the folder gives.
+    {"DotSegments", nullptr,
+     "./Messages.properties: not in the built archive\n"
+     "./Messages_fi.properties: not built\n"
+     "a//b.txt: not in the built archive\n"
+     "c/./d.txt: not in the built archive\n"
+     "Messages.properties: built, not in the archive\n"
+     "Messages_fi.properties: built, not in the archive\n"
+     "a/b.txt: built, not in the archive\n"
+     "c/d.txt: built, not in the archive\n"},
+    {"FlaggedNotUtf8", nullptr, nullptr},
+    {"Encrypted", "No password provided", nullptr},  // Java cannot read it either
     {"JarTool", nullptr, nullptr},
     {"ZipTool", nullptr, nullptr},
     {"DotDot", "is refused", nullptr},
@@ -257,6 +294,19 @@ const TArchiveCase ArchiveCases[] = {
 struct TZipEntry {
   std::string Name, Sha, Dump;  // Sha "folder" for a folder entry; Dump: where its bytes are, or "-"
 };
+
+// A peer's line of one entry: "entry", its name, its bytes' sha1 or "folder", and (from zipfile)
+// where its bytes were dumped, apart by tabs.
+TZipEntry EntryOfLine(const std::string& Line) {
+  std::istringstream Fields(Line);
+  std::string Kind;
+  TZipEntry Entry;
+  std::getline(Fields, Kind, '\t');
+  std::getline(Fields, Entry.Name, '\t');
+  std::getline(Fields, Entry.Sha, '\t');
+  std::getline(Fields, Entry.Dump, '\t');
+  return Entry;
+}
 
 // zipfile's reading of each archive by file name: its entries in order, or "!! " and why it refused it.
 std::map<std::string, std::vector<TZipEntry>> ZipReadings(const fs::path& Dump, const std::vector<fs::path>& Archives,
@@ -276,17 +326,39 @@ std::map<std::string, std::vector<TZipEntry>> ZipReadings(const fs::path& Dump, 
     } else if (Line.rfind("!! ", 0) == 0) {
       Refusals[Current] = Line.substr(3);
     } else {
-      std::istringstream Fields(Line);
-      std::string Kind;
-      TZipEntry Entry;
-      std::getline(Fields, Kind, '\t');
-      std::getline(Fields, Entry.Name, '\t');
-      std::getline(Fields, Entry.Sha, '\t');
-      std::getline(Fields, Entry.Dump, '\t');
-      Readings[Current].push_back(Entry);
+      Readings[Current].push_back(EntryOfLine(Line));
     }
   }
   return Readings;
+}
+
+// Java's reading of each archive by file name, and by "<name>#stream" as its stream reader reads
+// it (JarDump's lines, as zipfile's are read), with the reason where it refused it.
+std::map<std::string, std::vector<TZipEntry>> JavaArchiveReadings(const std::vector<fs::path>& Archives,
+                                                                  std::map<std::string, std::string>& Refusals,
+                                                                  std::string& Failure) {
+  std::vector<std::string> Arguments = {DataPath("java/JarDump.java").string()};
+  for (const fs::path& Archive : Archives) Arguments.push_back(Archive.string());
+  std::map<std::string, std::vector<TZipEntry>> Readings;
+  for (const auto& [Name, Text] : testtools::PeerSections("java", Arguments, Failure)) {
+    std::vector<TZipEntry>& Entries = Readings[Name];
+    std::istringstream Lines(Text);
+    for (std::string Line; std::getline(Lines, Line);) {
+      if (Line.rfind("!! ", 0) == 0) {
+        Refusals[Name] = Line.substr(3);
+        continue;
+      }
+      Entries.push_back(EntryOfLine(Line));
+    }
+  }
+  return Readings;
+}
+
+// An archive's entries as "name sha" lines, for comparing two readers' listings.
+std::string Listing(const std::vector<TZipEntry>& Entries) {
+  std::string Text;
+  for (const TZipEntry& Entry : Entries) Text += Entry.Name + " " + Entry.Sha + "\n";
+  return Text;
 }
 
 // Java's reading of each property file by file name (PropDump's lines).
@@ -372,6 +444,9 @@ TEST_F(JavaArchive, SweepReadAndBuiltAsZipfileAndJavaReadThem) {
   ASSERT_TRUE(Failure.empty()) << Failure;
   auto Java = PropertyReadings(FilesBelow(Unpacked), Failure);
   ASSERT_TRUE(Failure.empty()) << Failure;
+  std::map<std::string, std::string> JavaRefusals;
+  auto JavaZip = JavaArchiveReadings(Archives, JavaRefusals, Failure);
+  ASSERT_TRUE(Failure.empty()) << Failure;
 
   for (const TArchiveCase* Each : Cases) {
     const TArchiveCase& Case = *Each;
@@ -390,16 +465,27 @@ TEST_F(JavaArchive, SweepReadAndBuiltAsZipfileAndJavaReadThem) {
       ADD_FAILURE() << Logged[0];
       continue;
     }
-    if (Refusals.count(Name + ".jar") || Refusals.count(Name + "_fi.jar")) {
-      ADD_FAILURE() << "zipfile refuses the archive or its built copy: " << Refusals[Name + ".jar"]
-                    << Refusals[Name + "_fi.jar"];
+    // The built copy is one that both peers read whole, alike, and Java also as a stream.
+    const std::string BuiltFile = Name + "_fi.jar";
+    if (Refusals.count(BuiltFile) || JavaRefusals.count(BuiltFile) || JavaRefusals.count(BuiltFile + "#stream")) {
+      ADD_FAILURE() << "a peer refuses the built copy: zipfile " << Refusals[BuiltFile] << "; Java "
+                    << JavaRefusals[BuiltFile] << "; Java's stream " << JavaRefusals[BuiltFile + "#stream"];
+      continue;
+    }
+    EXPECT_EQ(Listing(JavaZip[BuiltFile]), Listing(Zip[BuiltFile])) << "Java and zipfile read the built copy alike";
+    EXPECT_EQ(Listing(JavaZip[BuiltFile + "#stream"]), Listing(Zip[BuiltFile])) << "and so does Java's stream";
+    // The original as zipfile reads it, or as Java does where zipfile refuses it.
+    const std::string BaseFile = Name + ".jar";
+    if (Refusals.count(BaseFile) && JavaRefusals.count(BaseFile)) {
+      ADD_FAILURE() << "both peers refuse the archive, which was built: " << Refusals[BaseFile] << "; "
+                    << JavaRefusals[BaseFile];
       continue;
     }
     const TNode& Target = *CaseTargets[Name];
 
     // Entries by name, the last of a name counting, as an unpacked archive holds them.
     std::map<std::string, TZipEntry> Base, Built;
-    for (const TZipEntry& Entry : Zip[Name + ".jar"]) Base[Entry.Name] = Entry;
+    for (const TZipEntry& Entry : Refusals.count(BaseFile) ? JavaZip[BaseFile] : Zip[BaseFile]) Base[Entry.Name] = Entry;
     for (const TZipEntry& Entry : Zip[Name + "_fi.jar"]) {
       if (Built.count(Entry.Name)) ADD_FAILURE() << "built twice: " << Entry.Name;
       Built[Entry.Name] = Entry;
@@ -423,7 +509,9 @@ TEST_F(JavaArchive, SweepReadAndBuiltAsZipfileAndJavaReadThem) {
       WideString Stored = Utf8ToWide(EntryName);
       std::replace(Stored.begin(), Stored.end(), u'/', u'\\');
       const TNode* Node = NodeAtPath(Target, WideToUtf8(Stored));
-      const std::string JavaBase = Java[Entry.Dump], JavaBuilt = Java[Built[Localized].Dump];
+      // (an original zipfile refuses has no dump of its own; its copy in the built one has the same bytes)
+      const std::string& BaseDump = Entry.Dump.empty() && Built.count(EntryName) ? Built[EntryName].Dump : Entry.Dump;
+      const std::string JavaBase = Java[BaseDump], JavaBuilt = Java[Built[Localized].Dump];
       if (JavaBuilt != BracketedValues(JavaBase) || (Node ? RowCountBelow(*Node) : 0) != BracketedCount(JavaBuilt)) {
         Report += EntryName + ": read otherwise than Java reads it\n";
         Details += EntryName + ": Java reads\n" + JavaBase + "and from the built bundle\n" + JavaBuilt + "our rows:\n" +

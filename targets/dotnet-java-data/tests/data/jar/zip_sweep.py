@@ -14,6 +14,7 @@ import os
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
 import warnings
 import zipfile
@@ -26,12 +27,17 @@ MANIFEST = b"Manifest-Version: 1.0\r\nCreated-By: sweep\r\n\r\n"
 BUNDLE = b"# texts\ntitle=Example\ngreeting=Hello\\u0021\nsame=Same\n"
 
 
-def info(name, method=zipfile.ZIP_DEFLATED, comment=b""):
+def info(name, method=zipfile.ZIP_DEFLATED, comment=b"", extra=b""):
     entry = zipfile.ZipInfo(name, FIXED)
     entry.compress_type = method
     entry.external_attr = ((0o40755 << 16) | 0x10) if name.endswith("/") else (0o100644 << 16)
     entry.comment = comment
+    entry.extra = extra
     return entry
+
+
+def extra_field(tag, data):
+    return struct.pack("<HH", tag, len(data)) + data
 
 
 def archive(path, entries, method=zipfile.ZIP_DEFLATED, comment=b"", stream=False, zip64=False):
@@ -136,10 +142,69 @@ def make(folder):
         f.write(bytes(corrupt))
     with open(at("NotAnArchive"), "wb") as f:
         f.write(b"title=this is a property file, not an archive\n")
+    # Offsets in their 64-bit fields and a 64-bit end record, as an archive beyond 4 GB has them
+    # (the end record's own fields saturated); and the count of an archive of more than 65,535
+    # entries. Made small by lowering zipfile's limits, since unpacking the real thing takes long.
+    for name, limits, fields in (("Zip64Offsets", {"ZIP64_LIMIT": 64}, {16: b"\xff\xff\xff\xff"}),
+                                 ("Zip64Count", {"ZIP_FILECOUNT_LIMIT": 3}, {8: b"\xff\xff", 10: b"\xff\xff"})):
+        saved = {key: getattr(zipfile, key) for key in limits}
+        for key, value in limits.items():
+            setattr(zipfile, key, value)
+        try:
+            archive(at(name), app)
+        finally:
+            for key, value in saved.items():
+                setattr(zipfile, key, value)
+        data = bytearray(open(at(name), "rb").read())
+        end = data.rfind(b"PK\x05\x06")
+        assert data.rfind(b"PK\x06\x06") > 0, "a 64-bit end record"
+        for offset, value in fields.items():
+            data[end + offset:end + offset + len(value)] = value
+        with open(at(name), "wb") as f:
+            f.write(bytes(data))
+    with open(at("LeadingBytesZip64"), "wb") as f:
+        f.write(b"#!/bin/sh\nexec java -jar \"$0\" \"$@\"\n" + open(at("Zip64Offsets"), "rb").read())
+    with zipfile.ZipFile(at("ExtraFields"), "w") as jar:
+        jar.writestr(info("META-INF/", extra=extra_field(0xCAFE, b"")), b"")  # the jar tool's marker
+        jar.writestr(info("Messages.properties", extra=extra_field(0x5455, b"\x01" + struct.pack("<I", 1700000000))),
+                     BUNDLE)
+        jar.writestr(info("data.bin", extra=extra_field(0x7777, b"unknown") + extra_field(0x6666, b"")), b"\x01\x02")
+    # The local header names the entry otherwise than the central directory, which readers of
+    # the whole archive follow.
+    archive(at("CentralDisagrees"), [("Messages.properties", BUNDLE), ("notes.txt", b"n\n")])
+    data = bytearray(open(at("CentralDisagrees"), "rb").read())
+    local = data.find(b"Messages.properties")
+    data[local:local + 19] = b"Massages.properties"
+    with open(at("CentralDisagrees"), "wb") as f:
+        f.write(bytes(data))
+    # The end record counts fewer entries than the central directory holds.
+    data = bytearray(open(at("Deflated"), "rb").read())
+    end = data.rfind(b"PK\x05\x06")
+    data[end + 8:end + 12] = struct.pack("<HH", 5, 5)
+    with open(at("CountDisagrees"), "wb") as f:
+        f.write(bytes(data))
+    # An archive comment that holds an end record of its own (of an empty archive).
+    archive(at("CommentWithEndRecord"), app, comment=b"x" + b"PK\x05\x06" + bytes(18))
+    archive(at("LocaleOfTheBuild"), [("Messages.properties", BUNDLE), ("Messages_fi.properties", b"title=Vanha\n")])
+    inner = io.BytesIO()
+    with zipfile.ZipFile(inner, "w") as jar:
+        jar.writestr(info("inner/Inner.properties"), b"inner=Inner text\n")
+    archive(at("NestedJar"), [("lib/inner.jar", inner.getvalue()), ("Messages.properties", BUNDLE)])
+    archive(at("EmptyFolder"), [("docs/", b""), ("docs/empty/", b""), ("Messages.properties", BUNDLE)])
+    archive(at("NoEntries"), [])
+    archive(at("DotSegments"), [("./Messages.properties", BUNDLE), ("a//b.txt", b"b\n"), ("c/./d.txt", b"d\n")])
+    # The UTF-8 flag on a name whose bytes are not UTF-8.
+    with zipfile.ZipFile(at("FlaggedNotUtf8"), "w") as jar:
+        entry = info("XXber.properties")
+        entry.flag_bits |= 0x800
+        jar.writestr(entry, BUNDLE)
+        jar.writestr(info("notes.txt"), b"n\n")
+    rename_bytes(at("FlaggedNotUtf8"), b"XXber", b"\xfc\xffber")
     tree = [("META-INF/MANIFEST.MF", MANIFEST), ("com/example/Messages.properties", BUNDLE),
             ("com/example/Labels_de.properties", b"ok=OK\n")]
     by_tool(at("JarTool"), ["jar", "--create", "--no-manifest", "--file"], tree)
     by_tool(at("ZipTool"), ["zip", "-q", "-r"], tree)
+    by_tool(at("Encrypted"), ["zip", "-q", "-r", "-P", "secret"], tree)
 
 
 def read(dump, archives):
