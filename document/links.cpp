@@ -1310,45 +1310,39 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
 // Here, beside its one caller, which it is inlined into.
 [[gnu::always_inline]] inline TRow* TRow::MakeFirstFromRun(TLink* Link, int Languages, WideStringView Native) {
   if (Languages != 1) return nullptr;
-  // The row, its native, its translation with its value and its list, and the native's text,
-  // in one piece of the run. A block of a size a multiple of the full alignment must start on it:
-  // the row and, half the time, the text; the others are an odd number of granules long (the two
-  // fields together an even one). Laid out by where the piece starts, none needs a granule
-  // skipped before it.
+  // The row, its native, its translation's block with the translation, its value and the
+  // native's text, in one piece of the run. A block of a size a multiple of the full alignment
+  // must start on it: the row and, half the time, the text; the others are an odd number of
+  // granules long. Laid out by where the piece starts (the native first when it does not start
+  // on the full alignment, last when it does), none needs a granule skipped before it.
   constexpr std::size_t Full = alignof(std::max_align_t);
   constexpr std::size_t Half = Full / 2;
-  static_assert(sizeof(TRow) % Full == 0 && sizeof(TStringField) % Full == Half &&
-                sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
-  static_assert(IsPooledSize(sizeof(TRow)) && IsPooledSize(sizeof(TStringField)) && IsPooledSize(sizeof(TTranslation)));
+  constexpr std::size_t ListBytes = TTranslationList::BlockBytes(1);
+  static_assert(sizeof(TRow) % Full == 0 && sizeof(TStringField) % Full == Half && ListBytes % Full == Half);
+  static_assert(IsPooledSize(sizeof(TRow)) && IsPooledSize(sizeof(TStringField)) && IsPooledSize(ListBytes));
   const std::size_t TextBytes = Native.empty() ? 0 : TCompactText::BlockBytes(Native);
   // The text gives its block back by its size: one larger than the pool keeps is the system's,
   // never a piece of a run.
   if (TextBytes > pool_detail::LargestPooled) return nullptr;
-  const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + sizeof(TTranslation) + sizeof(TTranslation*) + TextBytes;
+  const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + ListBytes + TextBytes;
   if (!PoolMakeRoom(Bytes)) return nullptr;
-  char* At = PoolCutPiece(Bytes, TextBytes ? 6 : 5);
+  char* At = PoolCutPiece(Bytes, TextBytes ? 5 : 4);
   // Nothing below fails.
   const bool Aligned = reinterpret_cast<std::uintptr_t>(At) % Full == 0;
-  const bool TextEven = TextBytes % Full == 0;
-  char* ListBlock = nullptr;
+  char* NativeBlock = nullptr;
   if (!Aligned) {
-    ListBlock = At;
-    At += sizeof(TTranslation*);
+    NativeBlock = At;
+    At += sizeof(TStringField);
   }
   char* RowBlock = At;
   At += sizeof(TRow);
   char* TextBlock = At;
-  if (TextEven) At += TextBytes;
-  char* NativeBlock = At;
-  char* ValueBlock = At + sizeof(TStringField);
-  At += 2 * sizeof(TStringField);
-  char* TranslationBlock = At;
-  At += sizeof(TTranslation);
-  if (Aligned) {
-    ListBlock = At;
-    At += sizeof(TTranslation*);
-  }
-  if (!TextEven) TextBlock = At;
+  At += TextBytes;
+  char* ListBlock = At;
+  At += ListBytes;
+  char* ValueBlock = At;
+  At += sizeof(TStringField);
+  if (Aligned) NativeBlock = At;
 
   auto* Row = ::new (RowBlock) TRow();
   Row->Initialize();
@@ -1359,10 +1353,9 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   Field->SetRow(Row);
   if (TextBytes) Field->SetFirstTextInBlock(TextBlock, Native);
   else Field->SetNull(false);
-  auto* Translation = ::new (TranslationBlock) TTranslation();
-  Row->FTranslations.AdoptFirst(ListBlock, Translation);
+  TTranslation* Translation = Row->FTranslations.AdoptFirst(ListBlock, Row);
   Translation->Initialize();
-  Translation->Bind(Row, 0);
+  Translation->Bind(0);
   auto* Value = ::new (ValueBlock) TStringField();
   Translation->FValue.reset(Value);
   Value->Initialize();

@@ -31,8 +31,9 @@ inline constexpr std::size_t Granule = sizeof(void*);
 inline constexpr std::size_t ClassCount = 64;
 inline constexpr std::size_t LargestPooled = Granule * ClassCount;
 // Objects of a pooled class (PoolAllocateObject) are pooled up to a larger size: a target is
-// a kilobyte or more, and a project may hold ten thousands of them.
-inline constexpr std::size_t ObjectClassCount = 192;
+// a kilobyte or more, and a project may hold ten thousands of them; a row's block of
+// translations takes 32 bytes for each of up to 63 languages.
+inline constexpr std::size_t ObjectClassCount = 256;
 inline constexpr std::size_t LargestPooledObject = Granule * ObjectClassCount;
 // The room a thread takes from a slab at a time while a TPoolAllocateBatch lives.
 inline constexpr std::size_t RunBytes = 16 * 1024;

@@ -1,6 +1,7 @@
 #include "document/rows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -72,13 +73,16 @@ void TTranslation::Assign(const TQlObject& Source) {
   }
   if (!FValue) {
     FValue = QlCast<TField>(Other->FValue->CreateOfSameClass());
-    FValue->SetRow(FRow);
+    FValue->SetRow(GetRow());
     FValue->SetTranslation(this);
   }
   FValue->Assign(*Other->FValue);
 }
 
-TDocument* TTranslation::GetDocument() const { return FRow ? FRow->GetDocument() : nullptr; }
+TDocument* TTranslation::GetDocument() const {
+  const TRow* Row = GetRow();
+  return Row ? Row->GetDocument() : nullptr;
+}
 
 TLanguage* TTranslation::GetLanguage() const {
   const TDocument* Document = GetDocument();
@@ -86,29 +90,35 @@ TLanguage* TTranslation::GetLanguage() const {
   return Document->GetLanguage(FLanguageIndex);
 }
 
-TField* TTranslation::GetNative() const { return FRow ? FRow->GetNative() : nullptr; }
+TField* TTranslation::GetNative() const {
+  const TRow* Row = GetRow();
+  return Row ? Row->GetNative() : nullptr;
+}
 
-bool TTranslation::IsStringRow() const { return FRow && FRow->IsStringRow(); }
+bool TTranslation::IsStringRow() const {
+  const TRow* Row = GetRow();
+  return Row && Row->IsStringRow();
+}
 
 bool TTranslation::IsEmpty() const { return (!FValue || FValue->IsNull()) && FComment.empty(); }
 
 void TTranslation::SetComment(const WideString& Text) {
   if (Text == FComment.Get()) return;
   FComment.Set(Text);
-  if (FRow) FRow->Changed();
+  if (TRow* Row = GetRow()) Row->Changed();
 }
 
 void TTranslation::SetPercent(uint8_t Value) {
   if (Value == FPercent) return;
   FPercent = Value;
-  if (FRow) FRow->Changed();
+  if (TRow* Row = GetRow()) Row->Changed();
 }
 
 void TTranslation::SetStatus(TTranslationStatus Value) {
   if (Value == FStatus) return;
   if (IsEmpty() && Value != tsNotReady) return;
   FStatus = Value;
-  if (FRow) FRow->Changed();
+  if (TRow* Row = GetRow()) Row->Changed();
 }
 
 void TTranslation::CycleStatus() { SetStatus(static_cast<TTranslationStatus>((FStatus + 1) % 6)); }
@@ -127,7 +137,8 @@ std::unique_ptr<TField> TTranslation::ExchangeValue(std::unique_ptr<TField> Valu
 }
 
 void TTranslation::CreateValue() {
-  FValue = CreateField(FRow ? FRow->GetFieldClass() : nullptr);
+  const TRow* Row = GetRow();
+  FValue = CreateField(Row ? Row->GetFieldClass() : nullptr);
   if (!FValue) return;
   FValue->SetTranslationOwner(this);
   FValue->TranslationAttached();
@@ -172,31 +183,97 @@ void TTranslation::ApplyEditRules() {
   } else if (Settings.AutoModifyStatus && FStatus < Settings.ModifyStatus) {
     SetStatus(Settings.ModifyStatus);
   }
-  if (!FRow) return;
-  FRow->AutoTranslateDuplicates();
+  TRow* Row = GetRow();
+  if (!Row) return;
+  Row->AutoTranslateDuplicates();
   if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
 }
 
 // ---- TTranslationList -------------------------------------------------------------------------
 
+static_assert(sizeof(TTranslation) == 32 && TTranslationList::BlockBytes(1) % alignof(std::max_align_t) != 0,
+              "a row's block of translations takes no granule skipped to align it");
+
 // First to last, as a vector of owners frees them.
 TTranslationList::~TTranslationList() {
-  for (std::uint32_t I = 0; I < FSize; ++I) delete FBegin[I];
-  if (FBegin) PoolFree(FBegin, std::size_t(FCapacity) * sizeof(TTranslation*));
+  for (std::uint32_t I = 0; I < FSize; ++I) (*this)[I]->~TTranslation();
+  if (!FFirst) return;
+  if (FFirst->Owner & 1) {
+    TMore* More = MoreOf(*FFirst);
+    for (const TBlock& Block : More->Blocks) PoolFreeObject(Block.Head, BlockBytes(Block.Room));
+    delete More;
+  }
+  PoolFreeObject(FFirst, BlockBytes(FFirstCount));
+}
+
+TTranslationList::THead* TTranslationList::BlockOf(std::size_t Index, std::size_t& Slot) const {
+  std::size_t Start = FFirstCount;  // the index of a block's first translation
+  for (const TBlock& Block : MoreOf(*FFirst)->Blocks) {
+    if (Index - Start < Block.Room) {
+      Slot = Index - Start;
+      return Block.Head;
+    }
+    Start += Block.Room;
+  }
+  std::abort();  // Index past the room
+}
+
+TTranslation* TTranslationList::Later(std::size_t Index) const {
+  std::size_t Slot = 0;
+  THead* Head = BlockOf(Index, Slot);
+  return Items(Head) + Slot;
+}
+
+TTranslation* TTranslationList::EmplaceLater(TRow* Row) {
+  Grow(Row, std::size_t(FSize) + 1, true);
+  std::size_t Slot = FSize;
+  THead* Head = Slot < FFirstCount ? FFirst : BlockOf(Slot, Slot);
+  TTranslation* Translation = Place(Head, Slot);
+  ++FSize;
+  return Translation;
 }
 
 void TTranslationList::pop_back() noexcept {
-  TTranslation* Last = FBegin[--FSize];
-  delete Last;
+  TTranslation* Last = (*this)[--FSize];
+  Last->~TTranslation();
 }
 
-void TTranslationList::Grow(std::size_t Capacity) {
-  if (Capacity > UINT32_MAX) throw std::bad_alloc();
-  auto* Block = static_cast<TTranslation**>(PoolAllocate(Capacity * sizeof(TTranslation*)));
-  if (FSize) std::memcpy(Block, FBegin, std::size_t(FSize) * sizeof(TTranslation*));
-  if (FBegin) PoolFree(FBegin, std::size_t(FCapacity) * sizeof(TTranslation*));
-  FBegin = Block;
-  FCapacity = static_cast<std::uint32_t>(Capacity);
+void TTranslationList::Grow(TRow* Row, std::size_t Count, bool OneByOne) {
+  static_assert(MostInBlock < TTranslation::NoSlot, "every slot of a block is told from none");
+  if (Count > UINT32_MAX) throw std::bad_alloc();
+  auto Make = [](std::size_t Room, std::uintptr_t Owner) {
+    auto* Head = static_cast<THead*>(PoolAllocateObject(BlockBytes(Room)));
+    Head->Owner = Owner;
+    return Head;
+  };
+  if (!FFirst) {
+    const std::size_t Room = std::min(Count, MostInBlock);
+    FFirst = Make(Room, reinterpret_cast<std::uintptr_t>(Row));
+    FFirstCount = static_cast<std::uint32_t>(Room);
+    if (Count <= Room) return;
+  }
+  TMore* More = (FFirst->Owner & 1) ? MoreOf(*FFirst) : nullptr;
+  std::size_t Room = FFirstCount;
+  if (More)
+    for (const TBlock& Block : More->Blocks) Room += Block.Room;
+  if (Room >= Count) return;
+  const std::size_t Missing = Count - Room;
+  const std::size_t Needed = (Missing + MostInBlock - 1) / MostInBlock;
+  if (!More) {
+    auto Made = std::make_unique<TMore>();
+    Made->Row = Row;
+    Made->Blocks.reserve(Needed);
+    More = Made.release();
+    FFirst->Owner = reinterpret_cast<std::uintptr_t>(More) | 1;
+  } else {
+    More->Blocks.reserve(More->Blocks.size() + Needed);
+  }
+  // Each block is the list's as soon as it is made: a failure leaves it for the list to free.
+  while (Room < Count) {
+    const std::size_t Made = std::min(OneByOne ? std::max(Count - Room, Room) : Count - Room, MostInBlock);
+    More->Blocks.push_back({Make(Made, FFirst->Owner), Made});
+    Room += Made;
+  }
 }
 
 // ---- TRow -------------------------------------------------------------------------------------
@@ -242,20 +319,11 @@ void TRow::SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStrin
   if (Languages == 1 && FTranslations.empty()) {
     // One language (most projects): its translation made as AddTranslations makes it, the row
     // being a text row without translations.
-    TTranslation* Translation = nullptr;
-    TField* Value = nullptr;
-    FTranslations.reserve(1);
-    try {
-      Translation = new TTranslation();
-      Value = new TStringField();
-    } catch (...) {
-      // A failure leaves the list empty.
-      delete Translation;
-      throw;
-    }
-    FTranslations.push_back(std::unique_ptr<TTranslation>(Translation));  // room reserved: no throw
+    FTranslations.reserve(this, 1);
+    auto* Value = new TStringField();
+    TTranslation* Translation = FTranslations.emplace_back(this);  // room reserved: no throw
     Translation->Initialize();
-    Translation->Bind(this, 0);
+    Translation->Bind(0);
     Translation->FValue.reset(Value);
     Value->Initialize();
     Value->SetTranslationOwner(Translation);
@@ -325,64 +393,41 @@ WideString TRow::GetContextPath() const { return FLink ? FLink->GetContextPath()
 void TRow::ThrowTranslationIndexError() { throw EListError(res::SListIndexError); }
 
 TTranslation* TRow::AddTranslation() {
-  auto Translation = std::make_unique<TTranslation>();
-  Translation->Initialize();
-  Translation->Bind(this, GetTranslationCount());
-  TTranslation* Result = Translation.get();
-  FTranslations.push_back(std::move(Translation));
+  TTranslation* Result = FTranslations.emplace_back(this);
+  Result->Initialize();
+  Result->Bind(GetTranslationCount() - 1);
   Result->CreateValue();
   return Result;
 }
 
 void TRow::AddTranslations(int Count) {
   if (Count <= 0) return;
-  FTranslations.reserve(FTranslations.size() + static_cast<size_t>(Count));
-  // Text rows, nearly every row of a project: the translations and their values come from the
-  // pool in one call and lie together; each is still owned and freed on its own.
-  constexpr int Batch = 8;
+  FTranslations.reserve(this, FTranslations.size() + static_cast<size_t>(Count));
   if (GetFieldClass() != &TStringField::StaticClass()) {
     for (int I = 0; I < Count; ++I) AddTranslation();
     return;
   }
-  if (Count == 1) {
-    // One language (most projects): two blocks asked for one by one cost less than a batch.
-    std::unique_ptr<TField> Value = QlCreate<TStringField>();
-    auto Translation = std::make_unique<TTranslation>();
-    Translation->Initialize();
-    Translation->Bind(this, GetTranslationCount());
-    TTranslation* Result = Translation.get();
-    FTranslations.push_back(std::move(Translation));  // room reserved: no throw
-    Result->FValue = std::move(Value);
-    Result->FValue->SetTranslationOwner(Result);
-    Result->FValue->TranslationAttached();
-    return;
-  }
+  // Text rows, nearly every row of a project: the translations are made in the room reserved,
+  // their values mostly cut from the thread's run at once; each value is still owned and freed
+  // on its own.
+  constexpr int Batch = 8;
   for (int Done = 0; Done < Count;) {
     const int N = std::min(Count - Done, Batch);
-    void* Blocks[2 * Batch];
-    // Values first: their size may want the full alignment, which a run of them keeps. Mostly
-    // cut from the thread's run at once (room to spare for the rounding of the sizes).
-    constexpr std::size_t PairRoom = sizeof(TStringField) + sizeof(TTranslation) + 4 * sizeof(void*);
-    if (PoolRunHasRoom(static_cast<std::size_t>(N) * PairRoom)) {
+    void* Blocks[Batch];
+    // Room to spare for the rounding of the sizes.
+    if (PoolRunHasRoom(static_cast<std::size_t>(N) * (sizeof(TStringField) + sizeof(void*)))) {
       for (int I = 0; I < N; ++I) Blocks[I] = PoolCutFromRun<sizeof(TStringField)>();
-      for (int I = 0; I < N; ++I) Blocks[N + I] = PoolCutFromRun<sizeof(TTranslation)>();
     } else {
-      std::size_t Sizes[2 * Batch];
-      for (int I = 0; I < N; ++I) {
-        Sizes[I] = sizeof(TStringField);
-        Sizes[N + I] = sizeof(TTranslation);
-      }
-      PoolAllocateMany(Sizes, static_cast<std::size_t>(2 * N), Blocks);
+      std::size_t Sizes[Batch];
+      for (int I = 0; I < N; ++I) Sizes[I] = sizeof(TStringField);
+      PoolAllocateMany(Sizes, static_cast<std::size_t>(N), Blocks);
     }
-    int TranslationsTaken = 0, ValuesTaken = 0;  // blocks that objects own by now
+    int ValuesTaken = 0;  // blocks that values own by now
     try {
       for (int I = 0; I < N; ++I) {
-        std::unique_ptr<TTranslation> Translation(::new (Blocks[N + I]) TTranslation());
-        TranslationsTaken = I + 1;
-        Translation->Initialize();
-        Translation->Bind(this, GetTranslationCount());
-        TTranslation* Result = Translation.get();
-        FTranslations.push_back(std::move(Translation));  // room reserved: no throw
+        TTranslation* Result = FTranslations.emplace_back(this);  // room reserved: no throw
+        Result->Initialize();
+        Result->Bind(GetTranslationCount() - 1);
         std::unique_ptr<TField> Value(::new (Blocks[I]) TStringField());
         ValuesTaken = I + 1;
         Value->Initialize();
@@ -391,7 +436,6 @@ void TRow::AddTranslations(int Count) {
         Result->FValue->TranslationAttached();
       }
     } catch (...) {
-      for (int I = TranslationsTaken; I < N; ++I) PoolFree(Blocks[N + I], sizeof(TTranslation));
       for (int I = ValuesTaken; I < N; ++I) PoolFree(Blocks[I], sizeof(TStringField));
       throw;
     }

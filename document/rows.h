@@ -2,9 +2,11 @@
 // one translation per project language; a non-owning list of rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/ql_lists.h"
@@ -44,6 +46,8 @@ class TRareText {
   TPooledText FText;
 };
 
+class TTranslationList;
+
 class TTranslation final : public TQlXmlObject {
   QL_CLASS(TTranslation, TQlXmlObject)
   QL_POOLED_OBJECTS
@@ -58,7 +62,8 @@ class TTranslation final : public TQlXmlObject {
   TLanguage* GetLanguage() const;
   TDocument* GetDocument() const;
   TField* GetNative() const;
-  TRow* GetRow() const { return FRow; }
+  // The row whose list holds the translation; nullptr for one of its own (a copy).
+  TRow* GetRow() const;
   TField* GetValue() const { return FValue.get(); }
   int32_t GetLanguageIndex() const { return FLanguageIndex; }
   bool IsStringRow() const;
@@ -96,8 +101,7 @@ class TTranslation final : public TQlXmlObject {
   // Run by the value's Edited: status and comment rules, then the row's duplicate translation.
   void ApplyEditRules();
 
-  // Set by the row that creates the translation, and by the reader.
-  void Bind(TRow* Row, int32_t LanguageIndex) { FRow = Row; FLanguageIndex = LanguageIndex; }
+  // Set by the reader.
   void SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test) {
     FComment.Set(Comment);
     FPercent = Percent;
@@ -108,22 +112,46 @@ class TTranslation final : public TQlXmlObject {
 
  private:
   friend class TRow;  // makes a row's translations and their values in one go
-  // Ordered by size: a project holds one translation per row and language.
+  friend class TTranslationList;  // places them and gives them their slots
+  // Set by the row that makes the translation.
+  void Bind(int32_t LanguageIndex) { FLanguageIndex = LanguageIndex; }
+
+  // The slot of a translation that no list holds.
+  static constexpr std::uint16_t NoSlot = (1u << 14) - 1;
+  // Ordered by size: a project holds one translation per row and language, in 32 bytes.
   TRareText FComment;
   std::unique_ptr<TField> FValue;
-  TRow* FRow = nullptr;  // not owned
   int32_t FLanguageIndex = 0;
   uint8_t FPercent = 100;
   TTranslationStatus FStatus = tsNotReady;
-  bool FHidden = false;
-  bool FTest = false;
+  // Its place in its block of the row's list, which leads to the row (TTranslationList).
+  std::uint16_t FSlot : 14 = NoSlot;
+  bool FHidden : 1 = false;
+  bool FTest : 1 = false;
 };
 
-// A row's translations, one per project language: an owning array of them in a pool block (as
-// a std::vector of owners would hold them, growing alike), which a row just made can be given
-// with its other blocks.
+// A row's translations, one per project language, made in place in pool blocks of the list's
+// own: no block and no list slot for each. The first block has room for as many as the list was
+// first given room for, a further one for as many as room was asked for, or, when the list
+// grows one by one (a language added to a project adds one to every row), for as many as all
+// the blocks before it; none holds more than a pooled object does, and none moves once made.
+// Each block begins with a word that leads to the row, which a translation finds from its slot.
 class TTranslationList {
  public:
+  // The row, or, with the low bit set, the list's TMore once it has blocks past the first.
+  struct THead {
+    std::uintptr_t Owner;
+  };
+  // The bytes of a block of Count translations.
+  static constexpr std::size_t BlockBytes(std::size_t Count) { return sizeof(THead) + Count * sizeof(TTranslation); }
+  // The most translations a block holds.
+  static constexpr std::size_t MostInBlock = (pool_detail::LargestPooledObject - sizeof(THead)) / sizeof(TTranslation);
+  static TRow* RowOf(const THead& Head) {
+    if (Head.Owner & 1) [[unlikely]]
+      return reinterpret_cast<const TMore*>(Head.Owner & ~std::uintptr_t(1))->Row;
+    return reinterpret_cast<TRow*>(Head.Owner);
+  }
+
   TTranslationList() = default;
   TTranslationList(const TTranslationList&) = delete;
   TTranslationList& operator=(const TTranslationList&) = delete;
@@ -131,33 +159,71 @@ class TTranslationList {
 
   bool empty() const { return FSize == 0; }
   std::size_t size() const { return FSize; }
-  TTranslation* operator[](std::size_t Index) const { return FBegin[Index]; }
-  // Room for Count translations (std::bad_alloc: nothing changed).
-  void reserve(std::size_t Count) {
-    if (Count > FCapacity) Grow(Count);
+  // Index below size().
+  [[gnu::always_inline]] TTranslation* operator[](std::size_t Index) const {
+    if (Index < FFirstCount) [[likely]]
+      return Items(FFirst) + Index;
+    return Later(Index);
   }
-  // Takes Translation over (freed when growing fails).
-  void push_back(std::unique_ptr<TTranslation> Translation) {
-    if (FSize == FCapacity) [[unlikely]]
-      Grow(FSize ? 2 * std::size_t(FSize) : 1);
-    FBegin[FSize++] = Translation.release();
+  // Room for Count translations, the blocks naming Row (std::bad_alloc: nothing changed).
+  void reserve(TRow* Row, std::size_t Count) {
+    if (Count > FFirstCount) Grow(Row, Count);
+  }
+  // A new translation (default state) at the end, made in room there is or in a new block
+  // (std::bad_alloc: nothing changed).
+  TTranslation* emplace_back(TRow* Row) {
+    if (FSize < FFirstCount) [[likely]]
+      return Place(FFirst, FSize++);
+    return EmplaceLater(Row);
   }
   void pop_back() noexcept;
-  // The first translation, taken over, in Block (a pool block of one pointer) while the list
-  // holds none and has no block.
-  void AdoptFirst(void* Block, TTranslation* Translation) noexcept {
-    FBegin = static_cast<TTranslation**>(Block);
-    *FBegin = Translation;
-    FSize = FCapacity = 1;
+  // The first translation, made in Block (a pool block of BlockBytes(1)) while the list has no
+  // block.
+  TTranslation* AdoptFirst(void* Block, TRow* Row) noexcept {
+    FFirst = static_cast<THead*>(Block);
+    FFirst->Owner = reinterpret_cast<std::uintptr_t>(Row);
+    FFirstCount = 1;
+    FSize = 1;
+    return Place(FFirst, 0);
   }
 
  private:
-  void Grow(std::size_t Capacity);
+  // What a list with blocks past the first has (seldom: a language added to a project).
+  struct TBlock {
+    THead* Head;
+    std::size_t Room;
+  };
+  struct TMore {
+    TRow* Row;
+    std::vector<TBlock> Blocks;  // past the first, in order
+  };
+  static TMore* MoreOf(const THead& Head) { return reinterpret_cast<TMore*>(Head.Owner & ~std::uintptr_t(1)); }
+  static TTranslation* Items(THead* Head) { return reinterpret_cast<TTranslation*>(Head + 1); }
+  static TTranslation* Place(THead* Head, std::size_t Slot) noexcept {
+    auto* Translation = ::new (Items(Head) + Slot) TTranslation();
+    Translation->FSlot = static_cast<std::uint16_t>(Slot) & TTranslation::NoSlot;
+    return Translation;
+  }
+  // The block past the first that holds Index, and Index's slot in it.
+  THead* BlockOf(std::size_t Index, std::size_t& Slot) const;
+  TTranslation* Later(std::size_t Index) const;
+  TTranslation* EmplaceLater(TRow* Row);
+  // Room for Count; a further block for as many as are missing, or (OneByOne) at least for as
+  // many as there is room for.
+  void Grow(TRow* Row, std::size_t Count, bool OneByOne = false);
+  THead* FFirst = nullptr;
   // Counts of 32 bits: a row has a translation per project language, a few hundred at most.
-  TTranslation** FBegin = nullptr;
   std::uint32_t FSize = 0;
-  std::uint32_t FCapacity = 0;
+  std::uint32_t FFirstCount = 0;  // the room of the first block
 };
+
+inline TRow* TTranslation::GetRow() const {
+  if (FSlot == NoSlot) return nullptr;
+  const auto* Head = reinterpret_cast<const TTranslationList::THead*>(reinterpret_cast<const char*>(this) -
+                                                                        std::size_t(FSlot) * sizeof(TTranslation)) -
+                     1;
+  return TTranslationList::RowOf(*Head);
+}
 
 class TRow final : public TQlObject {
   QL_CLASS(TRow, TQlObject)
@@ -199,7 +265,7 @@ class TRow final : public TQlObject {
   void AppendRelativeContext(WideString& Out) const;
   WideString GetContextPath() const;
   int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
-  TTranslation* GetTranslation(int Index) const {  // EListError outside the list
+  [[gnu::always_inline]] TTranslation* GetTranslation(int Index) const {  // EListError outside the list
     if (Index < 0 || Index >= GetTranslationCount()) ThrowTranslationIndexError();
     return FTranslations[static_cast<size_t>(Index)];
   }

@@ -834,6 +834,21 @@ TEST_F(Rows, TargetAndDocumentFollowEveryMoveOfTheTree) {
   TDocument::Close(std::move(Other));
 }
 
+namespace {
+
+// The target App of Project with its node Form1, which the function returns.
+TNode* AddAppAndForm(TDocument& Project) {
+  auto* App = QlCreate<TRowsTestTarget>().release();
+  App->SetName(u"App");
+  App->SetDocument(&Project);
+  auto* Form = QlCreate<TRowsTestNode>().release();
+  Form->SetName(u"Form1");
+  Form->SetParent(App);
+  return Form;
+}
+
+}  // namespace
+
 // A row's translations are made together for text rows (one language alone, or batches of
 // several): each is as the one a row adds on its own (AddTranslation), for any number of languages.
 TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
@@ -842,12 +857,7 @@ TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
     auto Project = QlCreate<TDocument>();
     const char* Ids[] = {"de", "fi", "fr", "it", "es", "sv", "nl", "pt", "da", "pl", "cs", "hu", "ja", "ru", "tr", "el", "ko"};
     for (int L = 0; L < Languages; ++L) Project->AddLanguageById(Ids[L]);
-    auto* App = QlCreate<TRowsTestTarget>().release();
-    App->SetName(u"App");
-    App->SetDocument(Project.get());
-    auto* Form = QlCreate<TRowsTestNode>().release();
-    Form->SetName(u"Form1");
-    Form->SetParent(App);
+    TNode* Form = AddAppAndForm(*Project);
     Project->SetState(dsProcessing);
     TStringLink* Link = Form->SetStringLink(u"Caption", u"Hello");
     Project->SetState(dsIdle);
@@ -874,6 +884,75 @@ TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
       EXPECT_EQ(Made->GetComment(), Alone->GetComment());
     }
     TDocument::Close(std::move(Project));
+  }
+}
+
+// A row's translations live in blocks of the row's own that never move: languages added one by
+// one to rows made with none, one or several keep every translation where it was, each finding
+// its row and index, its flags apart from its neighbours'; a copy has no row; nothing is left in
+// the pool when the project closes.
+TEST_F(Rows, TranslationsKeepTheirPlaceAndRowAsLanguagesAreAdded) {
+  for (const int Start : {0, 1, 3, 10, 70}) {
+    SCOPED_TRACE(std::to_string(Start) + " languages at first");
+    const size_t LiveBefore = PoolUsage().LiveBlocks;
+    auto Project = QlCreate<TDocument>();
+    int Languages = 0;
+    auto AddLanguage = [&] { Project->AddLanguageById("x" + std::to_string(Languages++)); };
+    for (int L = 0; L < Start; ++L) AddLanguage();
+    TNode* Form = AddAppAndForm(*Project);
+    Project->SetState(dsProcessing);
+    auto* Width = static_cast<TIntegerLink*>(Form->FindOrCreateLink(u"Width", &TIntegerLink::StaticClass()));
+    Width->SetNative(75);
+    TRow* Rows[] = {Form->SetStringLink(u"Caption", u"Hello")->GetRow(), Form->SetStringLink(u"Hint", u"Hint")->GetRow(),
+                    Width->GetRow()};
+    Project->SetState(dsIdle);
+    std::vector<std::vector<const TTranslation*>> Seen(std::size(Rows));
+    for (int Round = 0; Round <= 40; ++Round) {
+      if (Round) AddLanguage();
+      for (size_t R = 0; R < std::size(Rows); ++R) {
+        TRow* Row = Rows[R];
+        ASSERT_NE(Row, nullptr);
+        ASSERT_EQ(Row->GetTranslationCount(), Languages);
+        // Each translation's fields told apart from the others': status, flags and percent set
+        // from its index.
+        for (int I = static_cast<int>(Seen[R].size()); I < Languages; ++I) {
+          TTranslation* Newest = Row->GetTranslation(I);
+          Newest->SetFields(I % 7 ? WideString(u"c") + Utf8ToWide(std::to_string(I)) : WideString(), uint8_t(200 - I),
+                            I % 2, TTranslationStatus(I % 6), I % 3 == 0);
+          Seen[R].push_back(Newest);
+        }
+        for (int I = 0; I < Languages; ++I) {
+          const TTranslation* T = Row->GetTranslation(I);
+          ASSERT_EQ(T, Seen[R][static_cast<size_t>(I)]) << "translation " << I << " moved";
+          EXPECT_EQ(T->GetRow(), Row);
+          EXPECT_EQ(T->GetLanguageIndex(), I);
+          EXPECT_EQ(T->GetLanguage(), Project->GetLanguage(I));
+          ASSERT_NE(T->GetValue(), nullptr);
+          EXPECT_EQ(T->GetValue()->GetTranslation(), T);
+          EXPECT_EQ(T->GetValue()->GetRow(), Row);
+          EXPECT_EQ(T->GetComment(), I % 7 ? WideString(u"c") + Utf8ToWide(std::to_string(I)) : WideString());
+          EXPECT_EQ(T->GetPercent(), 200 - I);
+          EXPECT_EQ(T->GetHidden(), I % 2 == 1);
+          EXPECT_EQ(T->GetStatus(), TTranslationStatus(I % 6));
+          EXPECT_EQ(T->GetTest(), I % 3 == 0);
+        }
+      }
+    }
+    // A copy takes the fields but no row; a row assigned from one with fewer translations keeps
+    // its own beyond them.
+    auto Copy = QlCreate<TTranslation>();
+    Copy->Assign(*Rows[0]->GetTranslation(Languages - 1));
+    EXPECT_EQ(Copy->GetRow(), nullptr);
+    EXPECT_EQ(Copy->GetValue()->GetRow(), nullptr);
+    EXPECT_EQ(Copy->GetStatus(), Rows[0]->GetTranslation(Languages - 1)->GetStatus());
+    EXPECT_EQ(Copy->GetTest(), Rows[0]->GetTranslation(Languages - 1)->GetTest());
+    Copy.reset();
+    Rows[1]->Assign(*Rows[0]);
+    for (int I = 0; I < Languages; ++I) EXPECT_EQ(Rows[1]->GetTranslation(I)->GetRow(), Rows[1]);
+    TDocument::Close(std::move(Project));
+    if (PoolUsage().Pooled) {
+      EXPECT_EQ(PoolUsage().LiveBlocks, LiveBefore);
+    }
   }
 }
 

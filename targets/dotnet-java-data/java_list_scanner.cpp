@@ -23,7 +23,8 @@ WideString EscapeLiteral(WideStringView Text) {
   return Utf8ToWide(TQlTextFile::EscapeUnicodeText(Text, LiteralEscapes));
 }
 
-// The character of a one-letter escape ("\\n"), -1 for another.
+// The character of a one-letter escape ("\\n", "\\s" a blank as in every literal since Java 15),
+// -1 for another.
 int SimpleEscape(WideChar E) {
   switch (E) {
     case u'"': case u'\'': case u'\\': return E;
@@ -31,6 +32,7 @@ int SimpleEscape(WideChar E) {
     case u'f': return 12;
     case u'n': return 10;
     case u'r': return 13;
+    case u's': return 32;
     case u't': return 9;
     default: return -1;
   }
@@ -253,10 +255,6 @@ WideString TJavaListScanner::ReadTextBlock() {
     }
     const WideChar E = Raw[++I];
     if (E == u'\n') continue;
-    if (E == u's') {
-      Result += u' ';
-      continue;
-    }
     if (const int Simple = SimpleEscape(E); Simple >= 0) {
       Result += static_cast<WideChar>(Simple);
       continue;

@@ -45,11 +45,11 @@ std::string LengthText(size_t Length, const std::string& Tag = {}) {
 
 // The units of a text whose block (its length, then its units) fills a run on its own, and of
 // the longest native whose row a scan of one language would cut from one run with it (the row,
-// its native, its translation with its value and list, and the text): Width bytes a unit, two
-// for UTF-16, one for a text whose units are all below 0x100 (these texts).
+// its native, its translation's block with the translation, its value, and the text): Width
+// bytes a unit, two for UTF-16, one for a text whose units are all below 0x100 (these texts).
 constexpr size_t RunTextUnits(size_t Width) { return (pool_detail::RunBytes - TCompactText::HeadBytes) / Width; }
 constexpr size_t RowPieceUnits(size_t Width) {
-  return (pool_detail::RunBytes - sizeof(TRow) - 2 * sizeof(TStringField) - sizeof(TTranslation) - sizeof(void*) -
+  return (pool_detail::RunBytes - sizeof(TRow) - 2 * sizeof(TStringField) - TTranslationList::BlockBytes(1) -
           TCompactText::HeadBytes) /
          Width;
 }

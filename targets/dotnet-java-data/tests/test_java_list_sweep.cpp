@@ -34,6 +34,7 @@ const TBaseCase BaseCases[] = {
     // string literals
     {"Plain", R"({"k", "v"}, {"j", "w"},)", nullptr, nullptr},
     {"ControlEscapes", R"({"k", "a\tb\nc\rd\fe\bf"},)", nullptr, nullptr},
+    {"BlankEscape", R"({"k", "a\sb\s"}, {"j", "x\u005csy"},)", nullptr, nullptr},
     {"QuotesAndBackslash", R"({"k", "\"q\" \'s\' ' \\ end\\"},)", nullptr, nullptr},
     {"OctalEscapes", R"({"a", "\101\102C"}, {"b", "\0x\7y\12z"}, {"c", "\377\400\3777"},)", nullptr, nullptr},
     {"OctalBeforeDecimalDigits", R"({"k", "x\18\19\08"},)", nullptr, nullptr},
