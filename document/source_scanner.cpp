@@ -400,6 +400,10 @@ WideString TranslateJavaEscapes(const WideString& Text) {
 
 }  // namespace
 
+WideString JavaTextBlockValue(const WideString& Content) {
+  return TranslateJavaEscapes(StripIndent(ResolveUnicodeEscapes(Content)));
+}
+
 size_t TSourceScanner::ReadTextBlock(size_t P, WideString& Value) {
   P += 3;
   // The opening quotes end their line: blanks up to the line break are no content.
@@ -430,7 +434,7 @@ size_t TSourceScanner::ReadTextBlock(size_t P, WideString& Value) {
       ++P;
     }
   }
-  Value += TranslateJavaEscapes(StripIndent(ResolveUnicodeEscapes(Content)));
+  Value += JavaTextBlockValue(Content);
   return P;
 }
 

@@ -99,4 +99,9 @@ class TSourceScanner : public TScanner {
   int32_t FWarnedLine = 0;
 };
 
+// A Java text block's value from its content (the lines between the opening quotes' line and the
+// closing quotes, line breaks as LF), as javac makes it: Unicode escapes, incidental white space
+// stripped, then the other escapes.
+WideString JavaTextBlockValue(const WideString& Content);
+
 }  // namespace ql

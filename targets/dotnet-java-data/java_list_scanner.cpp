@@ -12,6 +12,7 @@
 #include "document/file_targets.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
+#include "document/source_scanner.h"
 
 namespace ql {
 
@@ -206,8 +207,8 @@ WideString TJavaListScanner::ReadTextBlock() {
       break;
     }
   }
-  // Its raw lines through the closing quotes, line ends as LF.
-  std::vector<WideString> Lines(1);
+  // Its content through the closing quotes, line ends as LF.
+  WideString Content;
   for (;;) {
     if (Buffer.size() < 3 && !Eof()) {
       ReadLine();
@@ -221,63 +222,13 @@ WideString TJavaListScanner::ReadTextBlock() {
     const WideChar C = ReadChar(false);
     if (C == u'\r' || C == u'\n') {
       if (C == u'\r' && !Buffer.empty() && Buffer[0] == u'\n') ReadChar(false);
-      Lines.emplace_back();
+      Content += u'\n';
       continue;
     }
-    Lines.back() += C;
-    if (C == u'\\' && !Buffer.empty() && Buffer[0] != u'\r' && Buffer[0] != u'\n') Lines.back() += ReadChar(false);
+    Content += C;
+    if (C == u'\\' && !Buffer.empty() && Buffer[0] != u'\r' && Buffer[0] != u'\n') Content += ReadChar(false);
   }
-  // White space common to every line that is not blank (and to the closing line) is incidental,
-  // and so is white space at the end of a line.
-  auto IsBlank = [](WideChar C) { return C == u' ' || C == u'\t' || C == u'\f'; };
-  auto Indent = [&](const WideString& Line) {
-    size_t N = 0;
-    while (N < Line.size() && IsBlank(Line[N])) ++N;
-    return N;
-  };
-  size_t Common = WideString::npos;
-  for (size_t I = 0; I < Lines.size(); ++I)
-    if (I + 1 == Lines.size() || Indent(Lines[I]) < Lines[I].size()) Common = std::min(Common, Indent(Lines[I]));
-  WideString Raw;
-  for (size_t I = 0; I < Lines.size(); ++I) {
-    const bool Blank = Indent(Lines[I]) == Lines[I].size();
-    WideString Line = Blank ? WideString() : Lines[I].substr(std::min(Common, Lines[I].size()));
-    while (!Line.empty() && IsBlank(Line.back())) Line.pop_back();
-    if (I > 0) Raw += u'\n';
-    Raw += Line;
-  }
-  // Then its escapes, with a backslash at a line's end joining the lines and "\\s" a blank.
-  WideString Result;
-  for (size_t I = 0; I < Raw.size(); ++I) {
-    if (Raw[I] != u'\\' || I + 1 == Raw.size()) {
-      Result += Raw[I];
-      continue;
-    }
-    const WideChar E = Raw[++I];
-    if (E == u'\n') continue;
-    if (const int Simple = SimpleEscape(E); Simple >= 0) {
-      Result += static_cast<WideChar>(Simple);
-      continue;
-    }
-    if (E == u'u') {
-      size_t At = I;
-      while (At < Raw.size() && Raw[At] == u'u') ++At;
-      if (const int Value = HexValue(WideStringView(Raw).substr(At, 4)); Value >= 0) {
-        Result += static_cast<WideChar>(Value);
-        I = At + 3;
-        continue;
-      }
-    }
-    if (E >= u'0' && E <= u'7') {
-      size_t Used = 0;
-      Result += OctalEscape(E, WideStringView(Raw).substr(I + 1), Used);
-      I += Used;
-      continue;
-    }
-    Result += u'\\';
-    Result += E;
-  }
-  return Result;
+  return JavaTextBlockValue(Content);
 }
 
 WideString TJavaListScanner::ReadLiteral() {
