@@ -27,8 +27,8 @@ class TJavaListScanner : public TBundleScanner {
   WideChar ReadLiteralEscape();
   WideChar ReadUnicodeEscape();  // after the backslash: "u"s and four hexadecimal digits
   bool ConcatenationFollows();
-  WideString ReadCharLiteral(bool Echo);
-  WideString ReadKeyRest();  // the rest of a pair's key up to its comma, as code  // through its closing quote, on its line
+  WideString ReadCharLiteral(bool Echo);  // through its closing quote, on its line
+  WideString ReadKeyRest();  // the rest of a pair's key up to its comma, as code
   void ReadComment(bool Echo);
   void RenameClass(const TNode& Node);
   void EndPair(TNode& Node);
