@@ -148,7 +148,7 @@ class TTranslationList {
   static constexpr std::size_t MostInBlock = (pool_detail::LargestPooledObject - sizeof(THead)) / sizeof(TTranslation);
   static TRow* RowOf(const THead& Head) {
     if (Head.Owner & 1) [[unlikely]]
-      return reinterpret_cast<const TMore*>(Head.Owner & ~std::uintptr_t(1))->Row;
+      return MoreOf(Head)->Row;
     return reinterpret_cast<TRow*>(Head.Owner);
   }
 

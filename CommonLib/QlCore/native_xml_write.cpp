@@ -25,6 +25,7 @@
 #include "core/pending_files.h"
 #include "core/streams.h"
 #include "core/text_primitives.h"
+#include "platform/file_replacement.h"
 
 namespace ql {
 
@@ -88,19 +89,7 @@ class TReplacingFileStream : public TStream {
 
   int64_t Read(void*, int64_t) override { return 0; }
   int64_t Write(const void* Buffer, int64_t Count) override {
-    const char* Data = static_cast<const char*>(Buffer);
-    int64_t Left = Count;
-    while (Left > 0) {
-      const ssize_t N = ::write(FFd, Data, static_cast<size_t>(Left));
-      if (N > 0) {
-        Data += N;
-        Left -= N;
-      } else if (N < 0 && errno == EINTR) {
-        continue;
-      } else {
-        Fail(N < 0 ? errno : EIO);
-      }
-    }
+    if (Count > 0 && !WriteAllBytes(FFd, static_cast<const char*>(Buffer), static_cast<size_t>(Count))) Fail(errno);
     FPosition += Count > 0 ? Count : 0;
     return Count > 0 ? Count : 0;
   }
@@ -607,7 +596,7 @@ struct TLatin1StopHalves {
       unsigned Set = 0;
       for (unsigned L = 0; L < 16; ++L) {
         const unsigned C = H << 4 | L;
-        Set |= unsigned(C >= 0x80 || !kXmlPlainAscii.Plain[C]) << L;
+        Set |= unsigned(IsLatin1Stop(static_cast<unsigned char>(C))) << L;
       }
       if (!Set) continue;
       unsigned Bit = 0;

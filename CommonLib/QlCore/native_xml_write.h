@@ -231,7 +231,7 @@ static_assert(std::endian::native == std::endian::little, "the forms' bytes are 
 
 // Whether a byte's unit leaves a run taken as it stands: a control but TAB, LF and CR, one of the
 // five specials, or 0x80 and above (as IsPlainXmlUnit<true> tells of its unit).
-[[gnu::always_inline]] inline bool IsLatin1Stop(unsigned char C) { return C >= 0x80 || !kXmlPlainAscii.Plain[C]; }
+[[gnu::always_inline]] constexpr bool IsLatin1Stop(unsigned char C) { return C >= 0x80 || !kXmlPlainAscii.Plain[C]; }
 
 // The stops of a block of Count bytes at P (Not marks them, one at least; Out holds the block's
 // bytes already) written with the bytes between them; returns the end of the block's bytes.
